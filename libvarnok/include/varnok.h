@@ -1,0 +1,58 @@
+/* The C interface of the VARNOK engine library (libvarnok.so.0). */
+#ifndef VARNOK_H
+#define VARNOK_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void *varnok_open_no_mpi(int argc, char **argv, void *ptr);
+void varnok_close(void *handle);
+void varnok_mpi_finalize(void);
+void varnok_kokkos_finalize(void);
+void varnok_python_finalize(void);
+int varnok_version(void *handle);
+
+char *varnok_command(void *handle, const char *cmd);
+void varnok_commands_string(void *handle, const char *text);
+void varnok_file(void *handle, const char *path);
+
+int varnok_extract_setting(void *handle, const char *name);
+void *varnok_extract_global(void *handle, const char *name);
+void *varnok_extract_pair(void *handle, const char *name);
+void *varnok_extract_atom(void *handle, const char *name);
+void *varnok_extract_compute(void *handle, const char *id, int style, int type);
+void *varnok_extract_fix(void *handle, const char *id, int style, int type, int row, int col);
+void *varnok_extract_variable(void *handle, const char *name, const char *group);
+int varnok_extract_variable_datatype(void *handle, const char *name);
+void varnok_free(void *ptr);
+
+int varnok_id_count(void *handle, const char *category);
+int varnok_has_id(void *handle, const char *category, const char *name);
+int varnok_id_name(void *handle, const char *category, int idx, char *buffer, int buf_size);
+int varnok_style_count(void *handle, const char *category);
+int varnok_style_name(void *handle, const char *category, int idx, char *buffer, int buf_size);
+int varnok_variable_info(void *handle, int idx, char *buffer, int buf_size);
+
+double varnok_get_thermo(void *handle, const char *keyword);
+void *varnok_last_thermo(void *handle, const char *what, int index);
+
+int varnok_is_running(void *handle);
+void varnok_force_timeout(void *handle);
+
+int varnok_has_error(void *handle);
+int varnok_get_last_error_message(void *handle, char *buffer, int buf_size);
+
+int varnok_config_has_package(const char *package);
+int varnok_config_accelerator(const char *package, const char *category, const char *setting);
+int varnok_config_has_omp_support(void);
+int varnok_config_has_png_support(void);
+int varnok_config_has_jpeg_support(void);
+int varnok_config_has_curl_support(void);
+int varnok_has_gpu_device(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the optimised program incrementally and starts it.
+# Usage: scripts/run.sh [input-file or any program options]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$ROOT/scripts/setup-deps.sh"
+BUILD="$ROOT/build-run"
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DVG_BUILD_TESTS=OFF
+fi
+cmake --build "$BUILD" --target varnok-gui
+exec "$BUILD/varnok-gui" "$@"

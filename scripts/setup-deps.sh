@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the program and the tests need.
+# Idempotent: only missing packages are installed.
+set -euo pipefail
+
+PKGS=(
+  cmake ninja-build ccache pkg-config g++ clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
+  libqt6svg6 libgl-dev
+  xvfb xauth imagemagick ffmpeg
+  gzip bzip2 zstd xz-utils lz4
+  bash dash zsh tcsh
+  libpng-dev libjpeg-dev zlib1g-dev
+  python3-numpy python3-scipy
+  breeze-icon-theme fonts-dejavu-core
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

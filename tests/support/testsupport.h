@@ -1,0 +1,122 @@
+// Shared helpers for the QtTest executables: an isolated settings store, automatic
+// answers to modal dialogs, recorders for browser addresses and a folder of fake
+// outside programs on PATH.
+#pragma once
+
+#include <QDialogButtonBox>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+namespace vgtest {
+
+// Call before the application object exists: points the settings store, the
+// standard locations and the temporary folder of this process at a private folder.
+void initTestEnvironment();
+// Call right after the application object exists (VG_TEST_MAIN does both).
+void initTestApplication();
+// The private folder made by initTestEnvironment().
+QString testRoot();
+// Removes every key of the (private) settings store.
+void clearSettings();
+
+// A seen modal box or dialog.
+struct SeenDialog {
+    QString className;
+    QString title;
+    QString text;
+    QString informative;
+};
+
+// Answers every modal dialog that opens while it exists. A message box is answered
+// with `button` when it has it, else with its default/escape button; another dialog
+// is accepted or rejected per `acceptDialogs`. An optional hook sees each dialog first
+// and may handle it itself (return true).
+class AutoAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AutoAnswer(QMessageBox::StandardButton button = QMessageBox::Ok,
+                        bool acceptDialogs = true);
+    ~AutoAnswer() override;
+    void setButton(QMessageBox::StandardButton b) { m_button = b; }
+    void setAcceptDialogs(bool accept) { m_accept = accept; }
+    void setHook(std::function<bool(QWidget *)> hook) { m_hook = std::move(hook); }
+    QList<SeenDialog> seen;
+    int count() const { return seen.size(); }
+    bool sawText(const QString &part) const;
+
+private:
+    void poll();
+    QTimer m_timer;
+    QMessageBox::StandardButton m_button;
+    bool m_accept;
+    std::function<bool(QWidget *)> m_hook;
+};
+
+// Records the addresses the program hands to the desktop browser (http and https).
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    UrlRecorder();
+    ~UrlRecorder() override;
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { urls.append(url); }
+};
+
+// A private folder put first on PATH while the object lives, for fake outside programs.
+class PathFixture
+{
+public:
+    PathFixture();
+    ~PathFixture();
+    QString dir() const { return m_dir.path(); }
+    // Writes an executable shell script `name` with the given body (after "#!/bin/sh").
+    QString addScript(const QString &name, const QString &body);
+    // A script that appends each of its arguments on one line to <dir>/<name>.args.
+    QString addRecorder(const QString &name);
+    QStringList recordedArgs(const QString &name) const;
+    // Removes the other folders of PATH, keeping only this one plus `keep`.
+    void isolate(const QStringList &keep = {});
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+};
+
+// The folder of committed test fixtures, tests/<sub>.
+QString fixturePath(const QString &sub);
+
+} // namespace vgtest
+
+#define VG_TEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        vgtest::initTestEnvironment();                                                             \
+        QApplication app(argc, argv);                                                              \
+        vgtest::initTestApplication();                                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+#define VG_TEST_MAIN_CORE(TestObject)                                                              \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        vgtest::initTestEnvironment();                                                             \
+        QCoreApplication app(argc, argv);                                                          \
+        vgtest::initTestApplication();                                                             \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
