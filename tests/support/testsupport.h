@@ -102,6 +102,7 @@ QString fixturePath(const QString &sub);
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         vgtest::initTestEnvironment();                                                             \
+        Q_INIT_RESOURCE(varnokgui);                                                                \
         QApplication app(argc, argv);                                                              \
         vgtest::initTestApplication();                                                             \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
@@ -114,6 +115,7 @@ QString fixturePath(const QString &sub);
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         vgtest::initTestEnvironment();                                                             \
+        Q_INIT_RESOURCE(varnokgui);                                                                \
         QCoreApplication app(argc, argv);                                                          \
         vgtest::initTestApplication();                                                             \
         TestObject tc;                                                                             \

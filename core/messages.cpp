@@ -1,0 +1,123 @@
+#include "core/messages.h"
+
+#include "core/constants.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+struct ButtonIcon {
+    QMessageBox::StandardButton button;
+    const char *icon;
+};
+
+// Ok and Yes share one icon; the standard-button values of QMessageBox and
+// QDialogButtonBox coincide, so one table serves both.
+const ButtonIcon BUTTON_ICONS[] = {
+    {QMessageBox::Ok, ":/icons/dialog-ok.svg"},
+    {QMessageBox::Yes, ":/icons/dialog-ok.svg"},
+    {QMessageBox::No, ":/icons/dialog-no.svg"},
+    {QMessageBox::Cancel, ":/icons/dialog-cancel.svg"},
+    {QMessageBox::Close, ":/icons/window-close.svg"},
+};
+
+void setIconPixmap(QMessageBox &box, const QString &iconPath)
+{
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    box.setIconPixmap(QIcon(iconPath).pixmap(QSize(size, size), box.devicePixelRatio(),
+                                             QIcon::Normal, QIcon::Off));
+}
+
+void showMessage(QWidget *parent, const QString &title, const QString &text,
+                 const QString &informative, const QString &iconPath)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    if (!informative.isEmpty()) box.setInformativeText(QString("<p>%1</p>").arg(informative));
+    setDialogIcons(box, iconPath);
+    box.exec();
+}
+
+// The questions take the parent's icon and font so that they look part of that window.
+void prepareQuestion(QMessageBox &box, QWidget *parent, const QString &title)
+{
+    box.setWindowTitle(title);
+    box.setWindowIcon(parent ? parent->windowIcon() : QIcon());
+    setIconPixmap(box, ":/icons/system-help.svg");
+    if (parent) box.setFont(parent->font());
+}
+
+} // namespace
+
+void information(QWidget *parent, const QString &title, const QString &text,
+                 const QString &informative)
+{
+    showMessage(parent, title, text, informative, ":/icons/help-tutorial.svg");
+}
+
+void warning(QWidget *parent, const QString &title, const QString &text,
+             const QString &informative)
+{
+    showMessage(parent, title, text, informative, ":/icons/warning.svg");
+}
+
+void critical(QWidget *parent, const QString &title, const QString &text,
+              const QString &informative)
+{
+    showMessage(parent, title, text, informative, ":/icons/process-stop.svg");
+}
+
+void setDialogIcons(QMessageBox &box, const QString &iconPath)
+{
+    setIconPixmap(box, iconPath);
+    box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    box.setStandardButtons(QMessageBox::Ok);
+    styleMessageBoxButtons(box);
+}
+
+void styleMessageBoxButtons(QMessageBox &box)
+{
+    for (const auto &row : BUTTON_ICONS)
+        if (QAbstractButton *button = box.button(row.button)) button->setIcon(QIcon(row.icon));
+}
+
+void styleDialogButtons(QDialogButtonBox *box)
+{
+    if (!box) return;
+    for (const auto &row : BUTTON_ICONS) {
+        const auto which = static_cast<QDialogButtonBox::StandardButton>(row.button);
+        if (QPushButton *button = box->button(which)) button->setIcon(QIcon(row.icon));
+    }
+}
+
+bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &kind)
+{
+    QMessageBox box(parent);
+    prepareQuestion(box, parent, "Unexpected File Type");
+    // One multi-argument substitution: a per-cent sign in the file name stays as it is.
+    box.setText(QString("\"%1\" does not look like a %2 file.")
+                    .arg(QFileInfo(path).fileName(), kind));
+    box.setInformativeText("Do you want to open it anyway?");
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    styleMessageBoxButtons(box);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString &informative)
+{
+    QMessageBox box(parent);
+    prepareQuestion(box, parent, "Unsaved Changes");
+    box.setText("The buffer " + name + " has changes");
+    box.setInformativeText(informative);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    styleMessageBoxButtons(box);
+    return box.exec();
+}

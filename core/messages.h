@@ -1,0 +1,29 @@
+// Message boxes and the two standard questions, all with the same look: an icon
+// picture from the resources, the application icon and standard buttons with icons.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class QMessageBox;
+class QDialogButtonBox;
+
+// Modal boxes with an Ok button; a non-empty informative text is shown as one
+// rich-text paragraph.
+void information(QWidget *parent, const QString &title, const QString &text,
+                 const QString &informative = QString());
+void warning(QWidget *parent, const QString &title, const QString &text,
+             const QString &informative = QString());
+void critical(QWidget *parent, const QString &title, const QString &text,
+              const QString &informative = QString());
+
+// Prepares a caller-built box: icon picture, application window icon, Ok button, styled.
+void setDialogIcons(QMessageBox &box, const QString &iconPath);
+// Puts the standard icons on the standard buttons the box has.
+void styleMessageBoxButtons(QMessageBox &box);
+void styleDialogButtons(QDialogButtonBox *box);
+
+// "Open it anyway?" for a file that does not look like a `kind` file; true only for Yes.
+bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &kind);
+// Yes, No or Cancel (a QMessageBox::StandardButton value).
+int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString &informative);

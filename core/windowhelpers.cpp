@@ -1,0 +1,218 @@
+#include "core/windowhelpers.h"
+
+#include "core/constants.h"
+#include "core/messages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTextDocument>
+
+#include <cstdlib>
+#include <unistd.h>
+
+std::unique_ptr<QFont> GUI_MONOFONT;
+std::unique_ptr<QFont> GUI_ALLFONT;
+
+int forcedlayout = -1;
+QList<QKeySequence> mainwindow_shortcuts;
+
+RelaunchExecFunc relaunchExec = [](const char *path, char *const argv[]) {
+    return ::execv(path, argv);
+};
+RelaunchExitFunc relaunchExit = [](int status) { std::exit(status); };
+
+namespace {
+constexpr int TOOL_ICON_SIZE = 24;
+constexpr int TOOL_BUTTON_MARGIN = 6;
+} // namespace
+
+void forceLayout(bool docked)
+{
+    forcedlayout = docked ? 1 : 0;
+}
+
+bool dockedLayout()
+{
+    if (forcedlayout == 0 || forcedlayout == 1) return forcedlayout == 1;
+    return QSettings().value(Keys::DOCKED, false).toBool();
+}
+
+void setMainWindowShortcuts(const QList<QKeySequence> &shortcuts)
+{
+    mainwindow_shortcuts = shortcuts;
+}
+
+bool isMainWindowShortcut(const QKeySequence &seq)
+{
+    if (seq.isEmpty()) return false;
+    return mainwindow_shortcuts.contains(seq);
+}
+
+void scopeShortcut(QWidget *widget, QAction *action, const QKeySequence &seq)
+{
+    if (!widget || !action) return;
+    action->setShortcut(seq);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    widget->addAction(action);
+}
+
+void applyWindowFlags(QWidget *widget)
+{
+    if (!widget) return;
+    Qt::WindowFlags flags = widget->windowFlags();
+    flags &= ~Qt::WindowFlags(0x1 | 0x2);
+    flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    flags |= Qt::CustomizeWindowHint;
+    widget->setWindowFlags(flags);
+}
+
+bool installViewMenuBar(QMenuBar *bar, QMenu *menu, const QList<QMenu *> &menus)
+{
+    if (!bar) return false;
+    if (dockedLayout()) {
+        // The main window shows the view's menus in the docked layout.
+        bar->setNativeMenuBar(false);
+        bar->hide();
+        return false;
+    }
+    if (menu) bar->addMenu(menu);
+    for (QMenu *m : menus)
+        if (m) bar->addMenu(m);
+    return true;
+}
+
+void layoutViewMenuBar(QWidget *view, QMenuBar *bar)
+{
+    if (!view || !bar || bar->isHidden()) return;
+    const QRect area = view->contentsRect();
+    bar->setGeometry(area.left(), area.top(), area.width(), bar->sizeHint().height());
+}
+
+void retireViewMenuBar(QMenuBar *bar)
+{
+    if (!bar) return;
+    bar->setNativeMenuBar(false);
+    bar->hide();
+}
+
+QSize toolButtonSize(const QAbstractButton *button)
+{
+    const int h = button ? button->minimumSizeHint().height() : 0;
+    return {h + TOOL_BUTTON_MARGIN, h + TOOL_BUTTON_MARGIN};
+}
+
+void styleToolButtons(const QSize &size, std::initializer_list<QAbstractButton *> buttons)
+{
+    for (QAbstractButton *button : buttons) {
+        if (!button) continue;
+        button->setMinimumSize(size);
+        button->setMaximumSize(size);
+        button->setIconSize(QSize(TOOL_ICON_SIZE, TOOL_ICON_SIZE));
+    }
+}
+
+QSize viewerFitSize(const QSize &content, const QSize &available, int frame, int scrollBar)
+{
+    const int w = content.width() + frame;
+    const int h = content.height() + frame;
+    const int availW = qMax(0, available.width());
+    const int availH = qMax(0, available.height());
+    if (h > availH) return {qMin(w + scrollBar, availW), availH};
+    if (w > availW) return {availW, qMin(h + scrollBar, availH)};
+    return {w, h};
+}
+
+QSize fitViewerWindow(QWidget *window, QScrollArea *area, const QSize &content,
+                      const QSize &available, const QSize &current)
+{
+    if (!window || !area || content.width() <= 0 || content.height() <= 0) return current;
+    const int frame = 2 * area->frameWidth();
+    const int scrollBar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    const QSize fitted = viewerFitSize(content, available, frame, scrollBar);
+    if (fitted == current) return current;
+    area->setMinimumSize(fitted);
+    window->adjustSize();
+    // Let the user shrink the window again.
+    area->setMinimumSize(0, 0);
+    return window->isVisible() ? fitted : QSize();
+}
+
+QFont monoFontFromSettings()
+{
+    const QFont base = GUI_MONOFONT ? *GUI_MONOFONT : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFontInfo matched(base);
+    QSettings settings;
+    QFont font;
+    font.setFamily(settings.value(Keys::MONOFAMILY, matched.family()).toString());
+    font.setPointSize(settings.value(Keys::MONOSIZE, matched.pointSize()).toInt());
+    font.setStyleHint(base.styleHint(), QFont::PreferDefault);
+    font.setFixedPitch(true);
+    return font;
+}
+
+void reassertMonoFont(QTextDocument *doc)
+{
+    if (!doc) return;
+    const QFont font = monoFontFromSettings();
+    if (doc->defaultFont() != font) doc->setDefaultFont(font);
+}
+
+bool isLightTheme()
+{
+    // The toolkit's colour-scheme hint needs a newer toolkit; compare the palette.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return true;
+    const QPalette palette = QGuiApplication::palette();
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    return text.black() > window.black();
+}
+
+QImage grayscaleImage(const QImage &image)
+{
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const QRgb p = line[x];
+            const int g = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) / 32;
+            const int v = static_cast<int>((g - 145) * 0.4 + 145 + 0.5);
+            line[x] = qRgba(v, v, v, qAlpha(p));
+        }
+    }
+    return result;
+}
+
+QPixmap grayscalePixmap(const QPixmap &pixmap)
+{
+    return QPixmap::fromImage(grayscaleImage(pixmap.toImage()));
+}
+
+void relaunchApplication()
+{
+    QSettings().sync();
+    const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
+    const QStringList args = QCoreApplication::arguments();
+    const QByteArray argv0 = args.isEmpty() ? path : args.first().toLocal8Bit();
+    // The new process starts without options and without an input file.
+    char *argv[] = {const_cast<char *>(argv0.constData()), nullptr};
+    relaunchExec(path.constData(), argv);
+}
+
+void relaunchOrExit(QWidget *parent)
+{
+    relaunchApplication();
+    critical(parent, "VARNOK-GUI Error", "Relaunching VARNOK-GUI failed.",
+             "The changed settings have been saved and take effect when VARNOK-GUI is started "
+             "again. Click on 'Close' to exit.");
+    relaunchExit(1);
+}

@@ -1,0 +1,92 @@
+// Layout mode, application fonts, shortcut registry, view-window helpers and the
+// relaunch of the program.
+#pragma once
+
+#include <QAction>
+#include <QFont>
+#include <QIcon>
+#include <QKeySequence>
+#include <QList>
+#include <QMenu>
+#include <QSize>
+#include <QString>
+#include <initializer_list>
+#include <memory>
+
+class QAbstractButton;
+class QImage;
+class QMenuBar;
+class QPixmap;
+class QScrollArea;
+class QTextDocument;
+class QWidget;
+
+// The application fonts; created by the program entry, deleted at exit. Null before.
+extern std::unique_ptr<QFont> GUI_MONOFONT;
+extern std::unique_ptr<QFont> GUI_ALLFONT;
+
+// Layout forced by the command line: -1 not forced, 0 individual windows, 1 docked.
+extern int forcedlayout;
+void forceLayout(bool docked);
+// The forced layout, else the "docked" setting read anew on every call.
+bool dockedLayout();
+
+// Key sequences of the main window's actions; views must not reuse them.
+extern QList<QKeySequence> mainwindow_shortcuts;
+void setMainWindowShortcuts(const QList<QKeySequence> &shortcuts);
+bool isMainWindowShortcut(const QKeySequence &seq);
+// Gives the action the shortcut, active only while the focus is inside the widget.
+void scopeShortcut(QWidget *widget, QAction *action, const QKeySequence &seq);
+
+// Plain top-level window without minimise and maximise buttons.
+void applyWindowFlags(QWidget *widget);
+
+// Fills a view's own menu bar unless the docked layout shows the menus instead;
+// true when the bar is in use.
+bool installViewMenuBar(QMenuBar *bar, QMenu *menu, const QList<QMenu *> &menus);
+// Places a visible menu bar across the top of the view's contents.
+void layoutViewMenuBar(QWidget *view, QMenuBar *bar);
+void retireViewMenuBar(QMenuBar *bar);
+
+QSize toolButtonSize(const QAbstractButton *button);
+void styleToolButtons(const QSize &size, std::initializer_list<QAbstractButton *> buttons);
+
+// Window content size that shows `content` within `available`, with room for the
+// scroll bar that is needed.
+QSize viewerFitSize(const QSize &content, const QSize &available, int frame, int scrollBar);
+// Fits the window around its scroll area; the new size when the window is visible,
+// an invalid size when it is hidden, `current` when nothing changed.
+QSize fitViewerWindow(QWidget *window, QScrollArea *area, const QSize &content,
+                      const QSize &available, const QSize &current);
+
+// The monospace font of the settings, falling back to the matched GUI_MONOFONT.
+QFont monoFontFromSettings();
+void reassertMonoFont(QTextDocument *doc);
+
+bool isLightTheme();
+QImage grayscaleImage(const QImage &image);
+QPixmap grayscalePixmap(const QPixmap &pixmap);
+
+// Replaces the process by a fresh start of the program (settings synced first);
+// returns only on failure.
+void relaunchApplication();
+// Relaunches, or shows an error box and exits with status 1 (returns only when a
+// test replaced the exit).
+void relaunchOrExit(QWidget *parent);
+// Seams for tests: the process-image replacement (execv by default) and the exit
+// used by relaunchOrExit (std::exit by default; a replacement must not return).
+using RelaunchExecFunc = int (*)(const char *path, char *const argv[]);
+using RelaunchExitFunc = void (*)(int status);
+extern RelaunchExecFunc relaunchExec;
+extern RelaunchExitFunc relaunchExit;
+
+// Adds an action with text and optional icon to the menu, connected to a member slot.
+template <class Receiver, class Slot>
+QAction *addMenuAction(QMenu *menu, const QString &text, const QString &iconPath,
+                       Receiver *receiver, Slot slot)
+{
+    auto *action = menu->addAction(text);
+    if (!iconPath.isEmpty()) action->setIcon(QIcon(iconPath));
+    QObject::connect(action, &QAction::triggered, receiver, slot);
+    return action;
+}

@@ -1,0 +1,128 @@
+#include "core/messages.h"
+
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+// Icons compare by their rendered pictures.
+QImage picture(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
+
+bool pressEscape(QWidget *w)
+{
+    QTest::keyClick(w, Qt::Key_Escape);
+    return true;
+}
+} // namespace
+
+class TstMessages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The resources live in the static library; register them as the program does.
+    void initTestCase() { Q_INIT_RESOURCE(varnokgui); }
+
+    void messageKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("information") << 0;
+        QTest::newRow("warning") << 1;
+        QTest::newRow("critical") << 2;
+    }
+    void messageKinds()
+    {
+        QFETCH(int, kind);
+        vgtest::AutoAnswer answer;
+        QStringList buttons;
+        bool pictures = true;
+        answer.setHook([&](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                for (auto *b : box->buttons())
+                    buttons << b->text() + (b->icon().isNull() ? "" : "+icon");
+                pictures = pictures && !box->iconPixmap().isNull() && !box->windowIcon().isNull();
+            }
+            return false;
+        });
+        void (*show[])(QWidget *, const QString &, const QString &, const QString &) = {
+            information, warning, critical};
+        show[kind](nullptr, "Title", "Text", "");
+        show[kind](nullptr, "Title 2", "Text 2", "a & <b>b</b>");
+        QCOMPARE(answer.count(), 2);
+        QCOMPARE(answer.seen[0].title, QString("Title"));
+        QCOMPARE(answer.seen[0].text, QString("Text"));
+        QCOMPARE(answer.seen[0].informative, QString());
+        QCOMPARE(answer.seen[1].informative, QString("<p>a & <b>b</b></p>"));
+        QCOMPARE(buttons.size(), 2); // Ok alone in each box
+        QVERIFY(buttons[0].endsWith("+icon"));
+        QVERIFY(pictures);
+    }
+
+    void dialogButtonIcons()
+    {
+        styleDialogButtons(nullptr); // nothing happens
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
+                             | QDialogButtonBox::No | QDialogButtonBox::Close
+                             | QDialogButtonBox::Apply);
+        styleDialogButtons(&box);
+        const QImage ok = picture(QIcon(":/icons/dialog-ok.svg"));
+        QVERIFY(!ok.isNull());
+        QCOMPARE(picture(box.button(QDialogButtonBox::Ok)->icon()), ok);
+        QCOMPARE(picture(box.button(QDialogButtonBox::Yes)->icon()), ok);
+        QCOMPARE(picture(box.button(QDialogButtonBox::No)->icon()),
+                 picture(QIcon(":/icons/dialog-no.svg")));
+        QCOMPARE(picture(box.button(QDialogButtonBox::Cancel)->icon()),
+                 picture(QIcon(":/icons/dialog-cancel.svg")));
+        QCOMPARE(picture(box.button(QDialogButtonBox::Close)->icon()),
+                 picture(QIcon(":/icons/window-close.svg")));
+    }
+
+    void unexpectedFile()
+    {
+        {
+            vgtest::AutoAnswer escape;
+            escape.setHook(pressEscape);
+            QVERIFY(!confirmUnexpectedFile(nullptr, "/some/dir/log%1.bin", "text"));
+            QCOMPARE(escape.seen.value(0).title, QString("Unexpected File Type"));
+            QCOMPARE(escape.seen.value(0).text, QString("\"log%1.bin\" does not look like a text file."));
+            QCOMPARE(escape.seen.value(0).informative, QString("Do you want to open it anyway?"));
+        }
+        vgtest::AutoAnswer yes(QMessageBox::Yes);
+        QVERIFY(confirmUnexpectedFile(nullptr, "data.bin", "data"));
+    }
+
+    void unsavedChanges_data()
+    {
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("result");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << int(QMessageBox::Yes);
+        QTest::newRow("no") << int(QMessageBox::No) << int(QMessageBox::No);
+        QTest::newRow("escape") << int(QMessageBox::Escape) << int(QMessageBox::Cancel);
+    }
+    void unsavedChanges()
+    {
+        QFETCH(int, press);
+        vgtest::AutoAnswer answer{QMessageBox::StandardButton(press)};
+        if (press == QMessageBox::Escape) answer.setHook(pressEscape);
+        QFETCH(int, result);
+        QCOMPARE(showUnsavedChangesDialog(nullptr, "in.melt", "Save?"), result);
+        QCOMPARE(answer.seen.value(0).text, QString("The buffer in.melt has changes"));
+        QCOMPARE(answer.seen.value(0).informative, QString("Save?"));
+    }
+
+    void unsavedChangesEmptyName()
+    {
+        vgtest::AutoAnswer answer(QMessageBox::No);
+        showUnsavedChangesDialog(nullptr, "", "");
+        QCOMPARE(answer.seen.value(0).text, QString("The buffer  has changes"));
+    }
+};
+
+VG_TEST_MAIN(TstMessages)
+#include "tst_messages.moc"

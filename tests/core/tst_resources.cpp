@@ -1,0 +1,123 @@
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+QStringList resourceLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Every picture the windows ask for by resource path.
+const char *const ICONS =
+    "antialias.svg application-exit.svg application-plot.svg autobonds.svg binary-file-icon.svg "
+    "birch-murnaghan-eos.png chart-smooth.svg comment-out.svg csv-file-icon.svg defocus.svg "
+    "depth-cue.svg dialog-cancel.svg dialog-no.svg dialog-ok.svg document-check.svg "
+    "document-new.svg document-open-recent.svg document-open.svg document-save-as.svg "
+    "document-save.svg edit-copy.svg edit-cut.svg edit-delete.svg edit-paste.svg edit-redo.svg "
+    "edit-undo.svg emblem-photos.png expand-text.svg export-movie.svg extend-run.svg "
+    "file-clipboard.svg fit-window.svg format-indent-less-3.svg go-first.svg go-last.svg "
+    "go-next-2.svg go-previous-2.svg gtk-zoom-fit.svg gtk-zoom-in.svg gtk-zoom-out.svg hd-img.svg "
+    "help-browser.svg help-faq.svg help-tutorial.svg image-cache.svg image-shiny.svg "
+    "image-viewer.svg image-x-generic.svg matsci1-logo.png matsci12-logo.png matsci18-logo.png "
+    "media-playback-start-2.svg media-playlist-repeat.svg move-recenter.svg "
+    "object-flip-horizontal.svg object-flip-vertical.svg object-rotate-left.svg "
+    "object-rotate-right.svg ovito.png preferences-desktop-font.svg "
+    "preferences-desktop-personal.svg preferences-desktop.svg preferences-reset.svg "
+    "process-stop.svg reference-lines.svg rotate-down.svg rotate-left.svg rotate-right.svg "
+    "rotate-up.svg run-file.svg search.svg show-axes.png show-box.png skull.svg system-dryrun.svg "
+    "system-help.svg system-restart.svg system-run.svg trash.svg tutorial-logo.png "
+    "tutorial1-logo.png tutorial3-logo.png tutorial8-logo.png txt-file-icon.svg uncomment.svg "
+    "utilities-terminal.svg varnok-gui-banner.png varnok-gui-icon-128x128.png "
+    "varnok-icon-128x128.png varnok-plugin.png vdw-style.svg vmd.svg warning.svg window-close.svg "
+    "x-office-drawing.svg yaml-file-icon.svg "    ;
+} // namespace
+
+class TstResources : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The resources live in the static library; register them as the program does.
+    void initTestCase() { Q_INIT_RESOURCE(varnokgui); }
+
+    void internalCommands()
+    {
+        QFile f(":/varnok_internal_commands.txt");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.size(), 662);
+        const QStringList words = QString::fromUtf8(bytes).split('\n');
+        QCOMPARE(words.size(), 71); // 70 lines, each ended by a line feed
+        QCOMPARE(words.first(), QString("clear"));
+        QCOMPARE(words[69], QString("reset_atoms"));
+        QCOMPARE(words.last(), QString());
+    }
+
+    void imageStyles()
+    {
+        const QStringList lines = resourceLines(":/image_style.table");
+        QCOMPARE(lines.size(), 37);
+        int computes = 0;
+        for (const QString &line : lines) {
+            const QStringList w = line.split(' ');
+            QCOMPARE(w.size(), 2);
+            QVERIFY(w[0] == "compute" || w[0] == "fix");
+            computes += w[0] == "compute";
+        }
+        QCOMPARE(computes, 3);
+        QCOMPARE(lines.count("fix wall/reflect"), 2);
+    }
+
+    void helpIndex()
+    {
+        const QStringList lines = resourceLines(":/help_index.table");
+        QSet<QString> commands;
+        QSet<QString> all(lines.begin(), lines.end());
+        for (const QString &line : lines) {
+            const QStringList w = line.split(' ');
+            QVERIFY2(w.size() >= 2 && w[0].endsWith(".html"), qPrintable(line));
+            if (w.size() == 2) commands.insert(w[1]);
+        }
+        for (const char *l : {"angle_charmm.html angle_style charmm", "angle_charmm.html angle_style charmm/kk",
+                              "compute_pe.html compute pe", "fix_nve.html fix nve",
+                              "pair_lj.html pair_style lj/cut", "run.html run", "group2ndx.html ndx2group",
+                              "dump_image.html dump image", "pair_ldd.html pair_coeff ldd indicator dpd",
+                              "pair_lj.html pair_style lj/cut/omp", "fix_nve.html fix nve/opt"})
+            QVERIFY2(all.contains(l), l);
+        // Every command word the engine handles itself has a page.
+        for (const QString &word : resourceLines(":/varnok_internal_commands.txt"))
+            QVERIFY2(commands.contains(word), qPrintable(word));
+        // Every fix and compute that draws graphics has a page.
+        for (const QString &line : resourceLines(":/image_style.table")) {
+            const QStringList w = line.split(' ');
+            bool found = false;
+            for (const QString &h : lines)
+                found = found || h.endsWith(" " + w[0] + " " + w[1]);
+            QVERIFY2(found, qPrintable(line));
+        }
+    }
+
+    void iconsExist()
+    {
+        for (const QString &name : QString(ICONS).split(' ', Qt::SkipEmptyParts)) {
+            const QString path = ":/icons/" + name;
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QVERIFY2(!QIcon(path).pixmap(16, 16).isNull(), qPrintable(path));
+        }
+        for (int n = 1; n <= 8; ++n)
+            QVERIFY(QFile::exists(QString(":/icons/tutorial%1-logo.png").arg(n)));
+        for (int n = 1; n <= 18; ++n)
+            QVERIFY(QFile::exists(QString(":/icons/matsci%1-logo.png").arg(n)));
+        QVERIFY(QFile::exists(":/icons/index.theme"));
+    }
+};
+
+VG_TEST_MAIN(TstResources)
+#include "tst_resources.moc"

@@ -1,0 +1,261 @@
+#include "core/constants.h"
+#include "core/windowhelpers.h"
+
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+QByteArray execPath;
+QList<QByteArray> execArgs;
+int exitStatus = -1;
+
+int failingExec(const char *path, char *const argv[])
+{
+    execPath = path;
+    execArgs.clear();
+    for (int i = 0; argv[i]; ++i)
+        execArgs << argv[i];
+    return -1;
+}
+
+void recordExit(int status)
+{
+    exitStatus = status;
+}
+
+struct Receiver : QObject {
+    int calls = 0;
+    void slot() { ++calls; }
+};
+} // namespace
+
+class TstWindowHelpers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The resources live in the static library; register them as the program does.
+    void initTestCase() { Q_INIT_RESOURCE(varnokgui); }
+
+    void cleanup()
+    {
+        forcedlayout = -1;
+        vgtest::clearSettings();
+    }
+
+    void layoutFollowsSettingUnlessForced()
+    {
+        QSettings().setValue(Keys::DOCKED, true);
+        QVERIFY(dockedLayout());
+        QSettings().setValue(Keys::DOCKED, false);
+        QVERIFY(!dockedLayout()); // read anew on every call
+        QSettings().setValue(Keys::DOCKED, true);
+        forceLayout(false); // -w
+        QVERIFY(!dockedLayout());
+        forceLayout(true);
+        QSettings().setValue(Keys::DOCKED, false);
+        QVERIFY(dockedLayout());
+        QVERIFY(!QSettings().value(Keys::DOCKED).toBool()); // never written
+    }
+
+    void shortcutRegistry()
+    {
+        setMainWindowShortcuts({QKeySequence("Ctrl+S"), QKeySequence(), QKeySequence("Ctrl+K, Ctrl+C")});
+        QVERIFY(isMainWindowShortcut(QKeySequence("Ctrl+S")));
+        QVERIFY(isMainWindowShortcut(QKeySequence("Ctrl+K, Ctrl+C")));
+        QVERIFY(!isMainWindowShortcut(QKeySequence("Ctrl+K")));
+        QVERIFY(!isMainWindowShortcut(QKeySequence())); // even though registered
+        setMainWindowShortcuts({});
+        QVERIFY(!isMainWindowShortcut(QKeySequence("Ctrl+S")));
+    }
+
+    void scopedShortcut()
+    {
+        QWidget view;
+        QAction action;
+        scopeShortcut(nullptr, &action, QKeySequence("Ctrl+D"));
+        QVERIFY(action.shortcut().isEmpty());
+        scopeShortcut(&view, &action, QKeySequence("Ctrl+D"));
+        QCOMPARE(action.shortcut(), QKeySequence("Ctrl+D"));
+        QCOMPARE(action.shortcutContext(), Qt::WidgetWithChildrenShortcut);
+        QVERIFY(view.actions().contains(&action));
+    }
+
+    void windowFlags()
+    {
+        applyWindowFlags(nullptr);
+        QDialog dialog;
+        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowMaximizeButtonHint);
+        applyWindowFlags(&dialog);
+        const Qt::WindowFlags f = dialog.windowFlags();
+        QVERIFY(!(f & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
+        QVERIFY(f & Qt::CustomizeWindowHint);
+        QCOMPARE(f & Qt::WindowType_Mask, Qt::Window); // parentless: a plain window
+    }
+
+    void viewMenuBar()
+    {
+        QVERIFY(!installViewMenuBar(nullptr, nullptr, {}));
+        QWidget view;
+        QMenu file("&File"), run("&Run");
+        auto *bar = new QMenuBar(&view);
+        forceLayout(false);
+        QVERIFY(installViewMenuBar(bar, &file, {&run, nullptr}));
+        QCOMPARE(bar->actions().size(), 2);
+        view.resize(300, 200);
+        layoutViewMenuBar(&view, bar);
+        QCOMPARE(bar->geometry().topLeft(), view.contentsRect().topLeft());
+        QCOMPARE(bar->width(), view.contentsRect().width());
+
+        auto *docked = new QMenuBar(&view);
+        forceLayout(true);
+        QVERIFY(!installViewMenuBar(docked, &file, {&run}));
+        QVERIFY(docked->isHidden());
+        QVERIFY(docked->actions().isEmpty());
+        retireViewMenuBar(bar);
+        QVERIFY(bar->isHidden());
+    }
+
+    void toolButtons()
+    {
+        QToolButton a, b;
+        const QSize size = toolButtonSize(&a);
+        const int h = a.minimumSizeHint().height();
+        QCOMPARE(size, QSize(h + 6, h + 6));
+        styleToolButtons(size, {&a, &b});
+        QCOMPARE(b.minimumSize(), size);
+        QCOMPARE(b.maximumSize(), size);
+        QCOMPARE(b.iconSize(), QSize(24, 24));
+    }
+
+    void fitSize_data()
+    {
+        QTest::addColumn<QSize>("content");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("vertical bar") << QSize(800, 600) << QSize(1000, 500) << QSize(817, 500);
+        QTest::newRow("horizontal bar") << QSize(1200, 300) << QSize(1000, 500) << QSize(1000, 317);
+        QTest::newRow("fits") << QSize(300, 200) << QSize(1000, 500) << QSize(302, 202);
+        QTest::newRow("both too big") << QSize(2000, 2000) << QSize(1000, 500) << QSize(1000, 500);
+        QTest::newRow("negative space") << QSize(10, 10) << QSize(-5, -5) << QSize(0, 0);
+    }
+    void fitSize()
+    {
+        QFETCH(QSize, content);
+        QFETCH(QSize, available);
+        QFETCH(QSize, fitted);
+        QCOMPARE(viewerFitSize(content, available, 2, 15), fitted);
+    }
+
+    void fitWindow()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *area = new QScrollArea;
+        area->setWidget(new QLabel("picture"));
+        layout->addWidget(area);
+        const QSize current(123, 45);
+        QCOMPARE(fitViewerWindow(&window, area, QSize(0, 10), QSize(800, 600), current), current);
+        const int frame = 2 * area->frameWidth();
+        const QSize same(100 + frame, 80 + frame);
+        QCOMPARE(fitViewerWindow(&window, area, QSize(100, 80), QSize(800, 600), same), same);
+        // Hidden: resized, invalid result, and the area can shrink again.
+        const QSize result = fitViewerWindow(&window, area, QSize(200, 150), QSize(800, 600), current);
+        QVERIFY(!result.isValid());
+        QVERIFY(window.width() >= 200 + frame);
+        QCOMPARE(area->minimumSize(), QSize(0, 0));
+    }
+
+    void monoFont()
+    {
+        GUI_MONOFONT = std::make_unique<QFont>("Monospace");
+        GUI_MONOFONT->setStyleHint(QFont::Monospace);
+        QFont f = monoFontFromSettings();
+        QVERIFY(f.fixedPitch());
+        QCOMPARE(f.styleHint(), QFont::Monospace);
+        QSettings().setValue(Keys::MONOFAMILY, "Some Family");
+        QSettings().setValue(Keys::MONOSIZE, 17);
+        f = monoFontFromSettings();
+        QCOMPARE(f.family(), QString("Some Family"));
+        QCOMPARE(f.pointSize(), 17);
+
+        QTextDocument doc;
+        reassertMonoFont(nullptr);
+        reassertMonoFont(&doc);
+        QCOMPARE(doc.defaultFont(), f);
+        GUI_MONOFONT.reset();
+    }
+
+    void grayscale()
+    {
+        QImage image(3, 1, QImage::Format_ARGB32);
+        image.setPixel(0, 0, qRgba(0, 0, 0, 255));
+        image.setPixel(1, 0, qRgba(255, 255, 255, 100));
+        image.setPixel(2, 0, qRgba(145, 145, 145, 7));
+        const QImage grey = grayscaleImage(image);
+        QCOMPARE(grey.pixel(0, 0), qRgba(87, 87, 87, 255));
+        QCOMPARE(grey.pixel(1, 0), qRgba(189, 189, 189, 100));
+        QCOMPARE(grey.pixel(2, 0), qRgba(145, 145, 145, 7));
+        QCOMPARE(grayscalePixmap(QPixmap::fromImage(image)).toImage().pixel(0, 0), qRgba(87, 87, 87, 255));
+    }
+
+    void lightTheme()
+    {
+        QPalette light;
+        light.setColor(QPalette::WindowText, Qt::black);
+        light.setColor(QPalette::Window, Qt::white);
+        const QPalette old = QApplication::palette();
+        QApplication::setPalette(light);
+        QVERIFY(isLightTheme());
+        QPalette dark = light;
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        QApplication::setPalette(dark);
+        QVERIFY(!isLightTheme());
+        QApplication::setPalette(old);
+    }
+
+    void menuAction()
+    {
+        QMenu menu;
+        Receiver receiver;
+        QAction *plain = addMenuAction(&menu, "&Plain", QString(), &receiver, &Receiver::slot);
+        QAction *icon = addMenuAction(&menu, "&Icon", ":/icons/dialog-ok.svg", &receiver, &Receiver::slot);
+        QCOMPARE(menu.actions().size(), 2);
+        QVERIFY(plain->icon().isNull());
+        QVERIFY(!icon->icon().isNull());
+        QVERIFY(plain->shortcut().isEmpty());
+        plain->trigger();
+        icon->trigger();
+        QCOMPARE(receiver.calls, 2);
+    }
+
+    void relaunchFailureShowsErrorAndExits()
+    {
+        QSettings().setValue(Keys::DOCKED, true); // must be on disk before the exec
+        relaunchExec = failingExec;
+        relaunchExit = recordExit;
+        vgtest::AutoAnswer answer;
+        relaunchOrExit(nullptr);
+        QCOMPARE(QString::fromUtf8(execPath), QCoreApplication::applicationFilePath());
+        QCOMPARE(execArgs.size(), 1); // no options, no input file
+        QCOMPARE(exitStatus, 1);
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI Error"));
+        QCOMPARE(answer.seen[0].text, QString("Relaunching VARNOK-GUI failed."));
+    }
+};
+
+VG_TEST_MAIN(TstWindowHelpers)
+#include "tst_windowhelpers.moc"
