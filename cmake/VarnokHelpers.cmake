@@ -31,11 +31,20 @@ function(vg_add_test)
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# In a private build narrowed to a few folders, other subsystems' benchmarks and fuzz
+# targets may miss their code: build them only on request there.
+function(vg_exclude_when_narrowed target)
+  if(NOT "${VG_FOLDERS}" STREQUAL "${VG_ALL_FOLDERS}")
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 # vg_add_bench(NAME <name> SOURCES <files...> [LIBS <libs...>]): built with the tests, run by hand.
 function(vg_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE varnokgui ${B_LIBS})
+  vg_exclude_when_narrowed(${B_NAME})
 endfunction()
 
 # vg_add_fuzz(NAME <name> SOURCES <files...> [LIBS <libs...>] [SECONDS <s>]):
@@ -45,6 +54,7 @@ function(vg_add_fuzz)
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE varnokgui ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  vg_exclude_when_narrowed(${F_NAME})
   if(NOT F_SECONDS)
     set(F_SECONDS 10)
   endif()
