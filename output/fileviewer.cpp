@@ -1,0 +1,196 @@
+#include "output/fileviewer.h"
+
+#include "core/constants.h"
+#include "core/windowhelpers.h"
+#include "mainwindow/varnokgui.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QShortcut>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+const Decompressor decompressors[] = {
+    {QStringLiteral("gz"), QStringLiteral("gzip"), {}},
+    {QStringLiteral("bz2"), QStringLiteral("bzip2"), {}},
+    {QStringLiteral("zst"), QStringLiteral("zstd"), {}},
+    {QStringLiteral("xz"), QStringLiteral("xz"), {}},
+    {QStringLiteral("lzma"), QStringLiteral("xz"), {QStringLiteral("--format=lzma")}},
+    {QStringLiteral("lz4"), QStringLiteral("lz4"), {}},
+};
+
+QString decompressedText(const Decompressor &dec, const QString &fileName, int timeoutMs,
+                         const std::function<bool()> &cancelRequested)
+{
+    QProcess process;
+    // Nobody reads the messages; a full error pipe must not stall the program.
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(dec.program, decompressorArguments(dec, fileName), QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeoutMs))
+        return QStringLiteral("\nCould not open compressed file %1 with decompression program %2\n")
+            .arg(fileName, dec.program);
+
+    // Collect bytes and decode once, so that characters split between reads survive.
+    // Wait in short slices so that the user can cancel a slow or stuck program.
+    QByteArray data;
+    QElapsedTimer sinceOutput;
+    sinceOutput.start();
+    bool stalled = false;
+    bool cancelled = false;
+    for (;;) {
+        if (process.waitForReadyRead(qMin(timeoutMs, 100))) {
+            data += process.readAllStandardOutput();
+            sinceOutput.restart();
+        } else if (process.state() == QProcess::NotRunning) {
+            break;
+        } else if (sinceOutput.elapsed() >= timeoutMs) {
+            stalled = true;
+            break;
+        }
+        if (cancelRequested && cancelRequested()) {
+            cancelled = true;
+            break;
+        }
+    }
+
+    QString problem;
+    if (stalled || cancelled) {
+        problem = cancelled ? QStringLiteral("cancelled")
+                            : QStringLiteral("no output for %1 seconds, stopped").arg(timeoutMs / 1000.0);
+        process.kill();
+        process.waitForFinished(timeoutMs);
+    } else if (process.exitStatus() != QProcess::NormalExit) {
+        problem = QStringLiteral("the program crashed");
+    } else if (process.exitCode() != 0) {
+        problem = QStringLiteral("exit code %1").arg(process.exitCode());
+    }
+    // Output that arrived with the end of the program is still buffered here.
+    data += process.readAllStandardOutput();
+
+    QString text = QString::fromUtf8(data);
+    if (!problem.isEmpty())
+        text += QStringLiteral("\nDecompression of file %1 with program %2 failed (%3); "
+                               "the text may be incomplete\n")
+                    .arg(fileName, dec.program, problem);
+    return text;
+}
+
+QString plainText(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("\nCould not open file %1: %2\n").arg(fileName, file.errorString());
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    return in.readAll();
+}
+} // namespace
+
+std::optional<Decompressor> decompressorFor(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    for (const auto &dec : decompressors)
+        if (dec.suffix == suffix) return dec;
+    return std::nullopt;
+}
+
+QStringList decompressorArguments(const Decompressor &dec, const QString &fileName)
+{
+    QStringList args{QStringLiteral("-cdf")};
+    args += dec.extraArgs;
+    // A name that begins with a dash would be taken for an option.
+    args << (fileName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + fileName : fileName);
+    return args;
+}
+
+QString readViewerText(const QString &fileName, int timeoutMs,
+                       const std::function<bool()> &cancelRequested)
+{
+    if (const auto dec = decompressorFor(fileName))
+        return decompressedText(*dec, fileName, timeoutMs, cancelRequested);
+    return plainText(fileName);
+}
+
+FileViewer::FileViewer(const QString &file, VarnokGui *mainwin, const QString &title,
+                       QWidget *parent)
+    : QPlainTextEdit(parent), menuBar(new QMenuBar(this)), fileName(file), mainwin(mainwin)
+{
+    auto *fileMenu = new QMenu(QStringLiteral("&File"), menuBar);
+    fileMenu->setObjectName(Cfg::VIEW_FILE_MENU);
+    auto *closeAct = fileMenu->addAction(QIcon(QStringLiteral(":/icons/window-close.svg")),
+                                         QStringLiteral("&Close"));
+    connect(closeAct, &QAction::triggered, this, &QWidget::close);
+    scopeShortcut(this, closeAct, QKeySequence(Qt::CTRL | Qt::Key_W));
+    auto *quitAct = fileMenu->addAction(QIcon(QStringLiteral(":/icons/application-exit.svg")),
+                                        QStringLiteral("&Quit"));
+    connect(quitAct, &QAction::triggered, this, &FileViewer::quit);
+    scopeShortcut(this, quitAct, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    if (!mainwin) quitAct->setVisible(false);
+    if (installViewMenuBar(menuBar, fileMenu, mainwin ? mainwin->sharedMenus() : QList<QMenu *>()))
+        setViewportMargins(0, menuBar->sizeHint().height(), 0, 0);
+
+    auto *stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash), this);
+    stop->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(stop, &QShortcut::activated, this, &FileViewer::stopRun);
+
+    // A decompressor that takes long gets a busy dialog from which it can be cancelled.
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer waiting;
+    waiting.start();
+    const QString text = readViewerText(fileName, 30000, [&] {
+        if (!progress && waiting.elapsed() >= 1000) {
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Decompressing %1 ...").arg(fileName), QStringLiteral("Cancel"), 0, 0);
+            progress->setWindowTitle(QStringLiteral("VARNOK-GUI - Viewer"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(0);
+            progress->show();
+        }
+        if (!progress) return false;
+        QCoreApplication::processEvents();
+        return progress->wasCanceled();
+    });
+    progress.reset();
+    document()->setDefaultFont(monoFontFromSettings());
+    setPlainText(text);
+    moveCursor(QTextCursor::Start);
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    if (!dockedLayout()) setMinimumSize(800, 500);
+    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setWindowTitle(title.isEmpty() ? QStringLiteral("VARNOK-GUI - Viewer - ") + fileName : title);
+    applyWindowFlags(this);
+}
+
+void FileViewer::quit()
+{
+    if (mainwin) mainwin->quit();
+}
+
+void FileViewer::stopRun()
+{
+    if (mainwin) mainwin->stopRun();
+}
+
+void FileViewer::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    layoutViewMenuBar(this, menuBar);
+}
+
+void FileViewer::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) reassertMonoFont(document());
+}

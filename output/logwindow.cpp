@@ -1,0 +1,322 @@
+#include "output/logwindow.h"
+
+#include "core/constants.h"
+#include "core/fileutils.h"
+#include "core/messages.h"
+#include "core/windowhelpers.h"
+#include "mainwindow/varnokgui.h"
+#include "output/flagwarnings.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QShortcut>
+#include <QSpacerItem>
+#include <QTextBlock>
+#include <QUrl>
+
+namespace {
+// Lines of the engine's thermodynamic YAML output.
+const QRegularExpression is_yaml(QStringLiteral(R"(^(keywords:.*$|data:$|---$|\.\.\.$|  - \[.*\]$))"),
+                                 QRegularExpression::MultilineOption);
+
+template <class Receiver, class Slot>
+QShortcut *addShortcut(Receiver *receiver, const QKeySequence &keys, Slot slot)
+{
+    auto *shortcut = new QShortcut(keys, receiver);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, receiver, slot);
+    return shortcut;
+}
+
+QAction *makeAction(QWidget *view, const QString &text, const QString &icon)
+{
+    auto *action = new QAction(QIcon(icon), text, view);
+    return action;
+}
+} // namespace
+
+bool isYamlLine(const QString &line)
+{
+    // Every YAML line starts with one of these; skip the pattern for the rest.
+    if (line.isEmpty() || !QStringView(u"kd-. ").contains(line.front())) return false;
+    return is_yaml.match(line).hasMatch();
+}
+
+QStringList yamlLines(const QTextDocument *document)
+{
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (isYamlLine(text)) lines.append(text);
+    }
+    return lines;
+}
+
+QString errorUrlInLine(const QString &line)
+{
+    QString text = line;
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const auto match = FlagWarnings::errorUrlPattern().match(text.trimmed());
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString wordAt(const QString &line, int pos)
+{
+    const int len = int(line.size());
+    if (len == 0) return QString();
+    int begin = qBound(0, qMin(pos, len - 1), len - 1);
+    while (begin >= 0 && !line.at(begin).isSpace()) --begin;
+    ++begin;
+    int end = begin;
+    while (end < len && !line.at(end).isSpace()) ++end;
+    return line.mid(begin, end - begin);
+}
+
+LogWindow::LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent)
+    : QPlainTextEdit(parent), runFile(file), mainwin(mainwin)
+{
+    if (!dockedLayout()) {
+        QSettings settings;
+        resize(settings.value(Keys::LOGX, 500).toInt(), settings.value(Keys::LOGY, 320).toInt());
+    }
+    document()->setDefaultFont(monoFontFromSettings());
+
+    summary = new QLabel(FlagWarnings::summaryText(0, 0));
+    summary->setMargin(1);
+    auto *frame = new QFrame;
+    frame->setAutoFillBackground(true);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(2);
+    auto *button = new QPushButton(QIcon(QStringLiteral(":/icons/warning.svg")), QString());
+    button->setToolTip(QStringLiteral("Jump to next warning"));
+    connect(button, &QPushButton::released, this, &LogWindow::nextWarning);
+    auto *box = new QHBoxLayout(frame);
+    box->addWidget(summary, 10);
+    box->addWidget(button, 1);
+
+    // The summary box floats at the bottom centre, over the text.
+    auto *grid = new QGridLayout(this);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 0, 1, 3);
+    grid->addWidget(frame, 1, 1);
+    grid->setColumnStretch(0, 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 5);
+
+    flagWarnings = new FlagWarnings(summary, document());
+
+    saveAction = makeAction(this, QStringLiteral("&Save Log to File ..."),
+                            QStringLiteral(":/icons/document-save-as.svg"));
+    connect(saveAction, &QAction::triggered, this, &LogWindow::saveAs);
+    scopeShortcut(this, saveAction, QKeySequence(Qt::CTRL | Qt::Key_S));
+    yamlAction = makeAction(this, QStringLiteral("&Export YAML Data to File ..."),
+                            QStringLiteral(":/icons/yaml-file-icon.svg"));
+    connect(yamlAction, &QAction::triggered, this, &LogWindow::extractYaml);
+    scopeShortcut(this, yamlAction, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    urlAction = makeAction(this, QStringLiteral("Open &URL in Web Browser"),
+                           QStringLiteral(":/icons/help-browser.svg"));
+    connect(urlAction, &QAction::triggered, this, &LogWindow::openErrorUrl);
+    nextAction = makeAction(this, QStringLiteral("&Jump to next warning or error"),
+                            QStringLiteral(":/icons/warning.svg"));
+    connect(nextAction, &QAction::triggered, this, &LogWindow::nextWarning);
+    scopeShortcut(this, nextAction, QKeySequence(Qt::CTRL | Qt::Key_N));
+    closeAction = makeAction(this, QStringLiteral("&Close"), QStringLiteral(":/icons/window-close.svg"));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    scopeShortcut(this, closeAction, QKeySequence(Qt::CTRL | Qt::Key_W));
+    quitAction = makeAction(this, QStringLiteral("&Quit"), QStringLiteral(":/icons/application-exit.svg"));
+    connect(quitAction, &QAction::triggered, this, &LogWindow::quit);
+    scopeShortcut(this, quitAction, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_Slash), &LogWindow::stopRun);
+    addShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_Return), &LogWindow::runBuffer);
+
+    menuBar = new QMenuBar(this);
+    auto *fileMenu = new QMenu(QStringLiteral("&File"), menuBar);
+    fileMenu->setObjectName(Cfg::VIEW_FILE_MENU);
+    fileMenu->addAction(saveAction);
+    fileMenu->addAction(yamlAction);
+    fileMenu->addAction(nextAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(closeAction);
+    fileMenu->addAction(quitAction);
+    if (installViewMenuBar(menuBar, fileMenu, mainwin ? mainwin->sharedMenus() : QList<QMenu *>()))
+        setViewportMargins(0, menuBar->sizeHint().height(), 0, 0);
+    applyWindowFlags(this);
+}
+
+LogWindow::~LogWindow() = default;
+
+void LogWindow::reset(const QString &file)
+{
+    runFile = file;
+    clear();
+    flagWarnings->reset();
+}
+
+bool LogWindow::checkYaml() const
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (isYamlLine(block.text())) return true;
+    return false;
+}
+
+QString LogWindow::defaultName(const QString &suffix) const
+{
+    return QDir::current().absoluteFilePath(defaultFileStem(runFile) + suffix);
+}
+
+bool LogWindow::writeText(const QString &name, const QString &text)
+{
+    QSaveFile file(QFileInfo(name).absoluteFilePath());
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) {
+        const QByteArray bytes = text.toUtf8();
+        ok = file.write(bytes) == bytes.size() && file.commit();
+    }
+    if (!ok)
+        warning(this, QStringLiteral("LogWindow Warning"),
+                QStringLiteral("Cannot save to file ") + name + QStringLiteral(":"),
+                file.errorString());
+    return ok;
+}
+
+bool LogWindow::saveToFile(const QString &chosen)
+{
+    QString text = toPlainText();
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    return writeText(ensureFileSuffix(chosen, QStringLiteral("log")), text);
+}
+
+bool LogWindow::extractYamlToFile(const QString &chosen)
+{
+    QString text;
+    for (const QString &line : yamlLines(document())) text += line + QLatin1Char('\n');
+    return writeText(ensureFileSuffix(chosen, QStringLiteral("yaml")), text);
+}
+
+void LogWindow::saveAs()
+{
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Log to File"),
+                                                      defaultName(QStringLiteral(".log")),
+                                                      Cfg::FILTER_LOG);
+    if (!name.isEmpty()) saveToFile(name);
+}
+
+void LogWindow::extractYaml()
+{
+    if (!checkYaml()) return;
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save YAML data to File"),
+                                                      defaultName(QStringLiteral(".yaml")),
+                                                      Cfg::FILTER_YAML);
+    if (!name.isEmpty()) extractYamlToFile(name);
+}
+
+void LogWindow::nextWarning()
+{
+    if (flagWarnings->flaggedCount() <= 0) return;
+    QTextCursor found = document()->find(FlagWarnings::warningPattern(), textCursor());
+    if (found.isNull())
+        found = document()->find(FlagWarnings::warningPattern(), QTextCursor(document()));
+    if (found.isNull()) return;
+    QTextCursor next(found.block());
+    // The last line has no line after it: go to the end so the next call wraps.
+    if (!next.movePosition(QTextCursor::NextBlock)) next.movePosition(QTextCursor::End);
+    setTextCursor(next);
+}
+
+void LogWindow::openErrorUrl()
+{
+    if (!errorPage.isEmpty()) QDesktopServices::openUrl(QUrl(errorPage));
+}
+
+void LogWindow::stopRun()
+{
+    if (mainwin) mainwin->stopRun();
+}
+
+void LogWindow::runBuffer()
+{
+    if (mainwin) mainwin->runBuffer();
+}
+
+void LogWindow::quit()
+{
+    if (mainwin) mainwin->quit();
+}
+
+QMenu *LogWindow::buildContextMenu(const QPoint &pos)
+{
+    if (!textCursor().hasSelection()) setTextCursor(cursorForPosition(pos));
+    QMenu *menu = createStandardContextMenu(pos);
+    menu->addSeparator();
+    menu->addAction(saveAction);
+    if (checkYaml()) menu->addAction(yamlAction);
+    const QString url = errorUrlInLine(textCursor().block().text());
+    if (!url.isEmpty()) {
+        errorPage = url;
+        menu->addAction(urlAction);
+    }
+    menu->addAction(nextAction);
+    menu->addSeparator();
+    menu->addAction(closeAction);
+    menu->addAction(quitAction);
+    return menu;
+}
+
+void LogWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = buildContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LogWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QTextCursor cursor = textCursor();
+        const QString word = wordAt(cursor.block().text(), cursor.positionInBlock());
+        const auto match = FlagWarnings::errorUrlPattern().match(word);
+        if (match.hasMatch()) {
+            errorPage = match.captured(1);
+            if (!errorPage.isEmpty()) {
+                QDesktopServices::openUrl(QUrl(errorPage));
+                return;
+            }
+        }
+    }
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void LogWindow::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    layoutViewMenuBar(this, menuBar);
+}
+
+void LogWindow::closeEvent(QCloseEvent *event)
+{
+    if (!isMaximized() && !dockedLayout()) {
+        QSettings settings;
+        settings.setValue(Keys::LOGX, width());
+        settings.setValue(Keys::LOGY, height());
+    }
+    QPlainTextEdit::closeEvent(event);
+}
+
+void LogWindow::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) reassertMonoFont(document());
+}

@@ -1,0 +1,273 @@
+#include "output/fileviewer.h"
+
+#include "core/constants.h"
+#include "mainwindow/varnokgui.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+class RecordingGui : public VarnokGui
+{
+public:
+    QStringList calls;
+    QList<QMenu *> menus;
+    QList<QMenu *> sharedMenus() const override { return menus; }
+    void quit() override { calls << "quit"; }
+    void stopRun() override { calls << "stopRun"; }
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Text of about 1.5 MB with multi-byte characters throughout, so that reads of
+// the decompressor's output end inside characters.
+QString sampleText()
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QString("%1 Temp=%2 \u00c5ngstr\u00f6m \u03b5=1 \u2192 \U0001F600 done\n").arg(i).arg(i * 0.5);
+    return text;
+}
+
+// Compresses `plain` with the real program into `out`.
+bool compress(const QString &program, const QStringList &options, const QString &plain,
+              const QString &out)
+{
+    QProcess p;
+    p.setStandardOutputFile(out);
+    p.start(program, options + QStringList{"-c", plain});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+class TestFileViewer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString text;
+    QString plainPath;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        text = sampleText();
+        plainPath = dir.filePath("log.txt");
+        QVERIFY(writeFile(plainPath, text.toUtf8()));
+    }
+
+    void choosesDecompressor_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("gz") << "log.gz" << "gzip" << QStringList{"-cdf", "log.gz"};
+        QTest::newRow("bz2") << "/d/log.bz2" << "bzip2" << QStringList{"-cdf", "/d/log.bz2"};
+        QTest::newRow("zst") << "a.zst" << "zstd" << QStringList{"-cdf", "a.zst"};
+        QTest::newRow("xz") << "a.xz" << "xz" << QStringList{"-cdf", "a.xz"};
+        QTest::newRow("lzma") << "a.b.lzma" << "xz" << QStringList{"-cdf", "--format=lzma", "a.b.lzma"};
+        QTest::newRow("lz4") << "a.lz4" << "lz4" << QStringList{"-cdf", "a.lz4"};
+        QTest::newRow("dash name") << "-rf.gz" << "gzip" << QStringList{"-cdf", "./-rf.gz"};
+        QTest::newRow("capitals") << "log.GZ" << "" << QStringList{};
+        QTest::newRow("last suffix only") << "log.gz.txt" << "" << QStringList{};
+        QTest::newRow("no suffix") << "gz" << "" << QStringList{};
+    }
+
+    void choosesDecompressor()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        const auto dec = decompressorFor(file);
+        QCOMPARE(dec.has_value(), !program.isEmpty());
+        if (!dec) return;
+        QCOMPARE(dec->program, program);
+        QCOMPARE(decompressorArguments(*dec, file), args);
+    }
+
+    void realDecompressors_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("gzip") << "gz" << "gzip" << QStringList{};
+        QTest::newRow("bzip2") << "bz2" << "bzip2" << QStringList{};
+        QTest::newRow("zstd") << "zst" << "zstd" << QStringList{"-q"};
+        QTest::newRow("xz") << "xz" << "xz" << QStringList{};
+        QTest::newRow("lzma") << "lzma" << "xz" << QStringList{"--format=lzma"};
+        QTest::newRow("lz4") << "lz4" << "lz4" << QStringList{"-q"};
+    }
+
+    void realDecompressors()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, program);
+        QFETCH(QStringList, options);
+        const QString packed = dir.filePath("log.txt." + suffix);
+        QVERIFY(compress(program, options, plainPath, packed));
+        // The whole text, to its last byte, with no character broken between reads.
+        const QString shown = readViewerText(packed);
+        QCOMPARE(shown.size(), text.size());
+        QVERIFY(shown == text);
+
+        // A truncated file shows what could be decompressed and says it is incomplete.
+        const QByteArray bytes = readBytes(packed);
+        const QString cut = dir.filePath("cut." + suffix);
+        QVERIFY(writeFile(cut, bytes.left(bytes.size() / 2)));
+        const QString partial = readViewerText(cut);
+        QVERIFY(partial.contains(QString("Decompression of file %1 with program %2 failed").arg(cut, program)));
+        const QString body = partial.left(partial.lastIndexOf("\nDecompression of file"));
+        QVERIFY(body.size() < text.size());
+        // Up to the last whole line, what is shown is the file's text.
+        QVERIFY(text.startsWith(body.left(body.lastIndexOf('\n') + 1)));
+    }
+
+    void corruptFile()
+    {
+        const QString bad = dir.filePath("bad.xz");
+        QVERIFY(writeFile(bad, QByteArray("\xfd" "7zXZ\0garbage garbage", 20)));
+        QVERIFY(readViewerText(bad).contains("Decompression of file " + bad + " with program xz failed"));
+    }
+
+    void missingDecompressor()
+    {
+        const QString packed = dir.filePath("gone.zst");
+        QVERIFY(writeFile(packed, "x"));
+        vgtest::PathFixture path;
+        path.isolate();
+        FileViewer viewer(packed);
+        QCOMPARE(viewer.toPlainText(),
+                 "\nCould not open compressed file " + packed + " with decompression program zstd\n");
+        QVERIFY(viewer.isReadOnly());
+    }
+
+    // A decompressor that neither writes nor ends is stopped after the wait.
+    void hangingDecompressor()
+    {
+        const QString packed = dir.filePath("slow.gz");
+        QVERIFY(writeFile(packed, "x"));
+        vgtest::PathFixture path;
+        path.addScript("gzip", "echo partial\nexec sleep 60");
+        QElapsedTimer clock;
+        clock.start();
+        const QString shown = readViewerText(packed, 1000);
+        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(shown.startsWith("partial\n"));
+        QVERIFY(shown.contains("Decompression of file " + packed + " with program gzip failed"));
+    }
+
+    // The user can stop a slow decompressor; the viewer keeps what it wrote.
+    void cancelledDecompressor()
+    {
+        const QString packed = dir.filePath("stuck.gz");
+        QVERIFY(writeFile(packed, "x"));
+        vgtest::PathFixture path;
+        path.addScript("gzip", "echo partial\nexec sleep 60");
+        int asked = 0;
+        const QString shown = readViewerText(packed, 60000, [&] { return ++asked >= 3; });
+        QCOMPARE(asked, 3);
+        QVERIFY(shown.startsWith("partial\n"));
+        QVERIFY(shown.contains("with program gzip failed (cancelled)"));
+
+        // In the viewer, through the busy dialog that appears while it waits.
+        QStringList dialogs;
+        vgtest::AutoAnswer answers;
+        answers.setHook([&](QWidget *w) {
+            auto *progress = qobject_cast<QProgressDialog *>(w);
+            if (!progress) return false;
+            dialogs << progress->labelText();
+            progress->cancel();
+            return true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        FileViewer viewer(packed);
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(dialogs, QStringList{"Decompressing " + packed + " ..."});
+        QVERIFY(viewer.toPlainText().startsWith("partial\n"));
+        QVERIFY(viewer.toPlainText().contains("(cancelled)"));
+    }
+
+    void plainFiles()
+    {
+        // Binary bytes are shown as text; nothing is refused here.
+        const QString binary = dir.filePath("data.bin");
+        QVERIFY(writeFile(binary, QByteArray("ab\0\xff\xfe" "cd\n", 8)));
+        QCOMPARE(readViewerText(binary), QString::fromUtf8(QByteArray("ab\0\xff\xfe" "cd\n", 8)));
+
+        const QString missing = dir.filePath("nothere.log");
+        QVERIFY(readViewerText(missing).startsWith("\nCould not open file " + missing + ": "));
+        QVERIFY(readViewerText(missing).endsWith("\n"));
+    }
+
+    void standAloneViewer()
+    {
+        const QString empty = dir.filePath("empty.txt");
+        QVERIFY(writeFile(empty, ""));
+        FileViewer viewer(empty);
+        QCOMPARE(viewer.toPlainText(), QString());
+        QVERIFY(viewer.isReadOnly());
+        QCOMPARE(viewer.lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(viewer.windowTitle(), "VARNOK-GUI - Viewer - " + empty);
+        QCOMPARE(viewer.minimumSize(), QSize(800, 500));
+        auto *bar = viewer.findChild<QMenuBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->actions().size(), 1);
+        QMenu *file = bar->actions().first()->menu();
+        QCOMPARE(file->objectName(), Cfg::VIEW_FILE_MENU);
+        QStringList visible;
+        for (const QAction *a : file->actions())
+            if (a->isVisible()) visible << a->text();
+        QCOMPARE(visible, QStringList{"&Close"});
+        viewer.stopRun();
+        viewer.quit();
+    }
+
+    void withMainWindow()
+    {
+        const QString copy = dir.filePath("copy.log");
+        QVERIFY(QFile::copy(plainPath, copy));
+        RecordingGui gui;
+        auto *runMenu = new QMenu("&Run", &gui);
+        gui.menus = {runMenu};
+        FileViewer viewer(copy, &gui, "VARNOK-GUI: restart info for x");
+        // The text is read once: deleting the file leaves the view as it was.
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(viewer.toPlainText() == text);
+        QCOMPARE(viewer.textCursor().position(), 0);
+        QCOMPARE(viewer.windowTitle(), QString("VARNOK-GUI: restart info for x"));
+        auto *bar = viewer.findChild<QMenuBar *>();
+        QCOMPARE(bar->actions().size(), 2);
+        QCOMPARE(bar->actions().at(1)->menu(), runMenu);
+        viewer.show();
+        QApplication::setActiveWindow(&viewer);
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        viewer.setFocus();
+        QTest::keyClick(&viewer, Qt::Key_Slash, Qt::ControlModifier);
+        QTest::keyClick(&viewer, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(gui.calls, (QStringList{"stopRun", "quit"}));
+        QTest::keyClick(&viewer, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!viewer.isVisible());
+    }
+};
+
+VG_TEST_MAIN(TestFileViewer)
+#include "tst_fileviewer.moc"

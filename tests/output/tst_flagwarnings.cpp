@@ -1,0 +1,137 @@
+#include "output/flagwarnings.h"
+
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+namespace {
+// One letter per character of the block: 'r' red bold, 'b' blue bold, '.' plain.
+QString colours(const QTextBlock &block)
+{
+    QString map(block.text().size(), QLatin1Char('.'));
+    for (const auto &range : block.layout()->formats()) {
+        if (range.format.fontWeight() != QFont::Bold) continue;
+        const QColor c = range.format.foreground().color();
+        const QChar letter = c == QColor(QColorConstants::Red) ? 'r' : c == QColor(QColorConstants::Blue) ? 'b' : '?';
+        for (int i = range.start; i < range.start + range.length; ++i) map[i] = letter;
+    }
+    return map;
+}
+
+void append(QPlainTextEdit &edit, const QString &text)
+{
+    edit.moveCursor(QTextCursor::End);
+    edit.insertPlainText(text);
+    edit.moveCursor(QTextCursor::End);
+}
+} // namespace
+
+class TestFlagWarnings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void summaryText()
+    {
+        QCOMPARE(FlagWarnings::summaryText(0, 0), QString("0 Warnings / Errors - 0 Lines"));
+        QCOMPARE(FlagWarnings::summaryText(3, 123456), QString("3 Warnings / Errors - 123456 Lines"));
+    }
+
+    void marking_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("flagged");
+        QTest::addColumn<QString>("url"); // expected blue text, empty for none
+
+        const QString url = "https://docs.varnok.example/err0007";
+        QTest::newRow("warning alone") << "WARNING" << true << "";
+        QTest::newRow("error line") << "ERROR: Unknown command: foo (src/input.cpp:42)" << true << "";
+        QTest::newRow("longer word") << "ERRORS were found" << true << "";
+        QTest::newRow("leading blank") << " WARNING: x" << false << "";
+        QTest::newRow("mixed case") << "Warning: x" << false << "";
+        QTest::newRow("address only") << "For more information see " + url + "." << false << url;
+        QTest::newRow("address in error") << "ERROR: bad atom (" + url + "abc)" << true << url;
+        QTest::newRow("dots are literal") << "see https://docsXvarnokYexample/err0007" << false << "";
+        QTest::newRow("no digits") << "see https://docs.varnok.example/err" << false << "";
+    }
+
+    void marking()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, flagged);
+        QFETCH(QString, url);
+
+        QPlainTextEdit edit;
+        QLabel label;
+        auto *fw = new FlagWarnings(&label, edit.document());
+        append(edit, line + "\n");
+        QCOMPARE(fw->flaggedCount(), flagged ? 1 : 0);
+
+        QString expected(line.size(), flagged ? 'r' : '.');
+        if (!url.isEmpty()) expected.replace(line.indexOf(url), url.size(), QString(url.size(), 'b'));
+        QCOMPARE(colours(edit.document()->firstBlock()), expected);
+    }
+
+    // A line that arrives in several chunks, or is highlighted again, is one line.
+    void countsLinesNotPasses()
+    {
+        QPlainTextEdit edit;
+        QLabel label;
+        auto *fw = new FlagWarnings(&label, edit.document());
+        append(edit, "WARNING: Using 'neigh_modify every 1 delay 0 check");
+        append(edit, " yes' setting");
+        append(edit, " during minimization\nStep Temp\nWAR");
+        append(edit, "NING: second\n");
+        append(edit, "ERROR: third\n");
+        QCOMPARE(fw->flaggedCount(), 3);
+        fw->rehighlight();
+        QCOMPARE(fw->flaggedCount(), 3);
+        QTRY_COMPARE(label.text(), FlagWarnings::summaryText(3, edit.document()->lineCount()));
+        QCOMPARE(edit.document()->lineCount(), 5);
+    }
+
+    void summaryUpdatesOncePerTurn()
+    {
+        QPlainTextEdit edit;
+        QLabel label("initial");
+        new FlagWarnings(&label, edit.document());
+        QString text;
+        for (int i = 0; i < 500; ++i) text += i % 5 ? QString("line %1\n").arg(i) : "WARNING: w\n";
+        append(edit, text);
+        // Nothing is written before the event loop runs; then the final numbers.
+        QCOMPARE(label.text(), QString("initial"));
+        QTRY_COMPARE(label.text(), FlagWarnings::summaryText(100, 501));
+    }
+
+    void reset()
+    {
+        QPlainTextEdit edit;
+        QLabel label;
+        auto *fw = new FlagWarnings(&label, edit.document());
+        append(edit, "ERROR: x\n");
+        QTRY_COMPARE(label.text(), FlagWarnings::summaryText(1, 2));
+        edit.clear();
+        fw->reset();
+        QCOMPARE(fw->flaggedCount(), 0);
+        QCOMPARE(label.text(), FlagWarnings::summaryText(0, 0));
+        append(edit, "WARNING: y\n");
+        QCOMPARE(fw->flaggedCount(), 1);
+    }
+
+    void withoutLabel()
+    {
+        QPlainTextEdit edit;
+        auto *fw = new FlagWarnings(nullptr, edit.document());
+        append(edit, "WARNING: y\n");
+        fw->reset();
+        fw->updateSummary();
+        QCOMPARE(fw->flaggedCount(), 0);
+    }
+};
+
+VG_TEST_MAIN(TestFlagWarnings)
+#include "tst_flagwarnings.moc"

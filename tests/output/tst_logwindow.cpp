@@ -1,0 +1,408 @@
+#include "output/logwindow.h"
+
+#include "core/constants.h"
+#include "mainwindow/varnokgui.h"
+#include "output/flagwarnings.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+namespace {
+const QString url = "https://docs.varnok.example/err0001";
+
+// Captured output of a short run, in the chunks the update timer hands over; the
+// first warning line is split between two chunks.
+const QStringList chunks = {
+    "VARNOK (2 September 2026)\nWARNING: Using 'neigh_modify every 1 delay 0 check",
+    " yes' setting during minimization (src/min.cpp:176)\nPer MPI rank memory 3.1 Mbytes\n",
+    "---\nkeywords: ['Step', 'Temp', 'E_pair']\ndata:\n  - [0, 3, -6.77]\n",
+    "  - [100, 1.65, -5.76]\n...\nLoop time of 0.1 on 1 procs\n",
+    "ERROR: Unknown command: foo (src/input.cpp:314)\nFor more information see " + url
+        + ".\nLast command: foo\n",
+};
+const QStringList yamlExpected = {"---", "keywords: ['Step', 'Temp', 'E_pair']", "data:",
+                                  "  - [0, 3, -6.77]", "  - [100, 1.65, -5.76]", "..."};
+
+class RecordingGui : public VarnokGui
+{
+public:
+    QStringList calls;
+    QList<QMenu *> menus;
+    QList<QMenu *> sharedMenus() const override { return menus; }
+    void doRun(bool useBuffer, bool dryRun) override
+    {
+        calls << QString("doRun %1 %2").arg(useBuffer).arg(dryRun);
+    }
+    void quit() override { calls << "quit"; }
+    void stopRun() override { calls << "stopRun"; }
+};
+
+void feed(LogWindow &view)
+{
+    for (const QString &chunk : chunks) {
+        view.moveCursor(QTextCursor::End);
+        view.insertPlainText(chunk);
+        view.moveCursor(QTextCursor::End);
+    }
+}
+
+QTextBlock blockStarting(const LogWindow &view, const QString &prefix)
+{
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+        if (b.text().startsWith(prefix)) return b;
+    return {};
+}
+
+QStringList actionTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    return texts;
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<missing>");
+}
+
+QPoint pointOf(LogWindow &view, const QTextBlock &block, int column)
+{
+    QTextCursor c(block);
+    c.setPosition(block.position() + column);
+    return view.cursorRect(c).center();
+}
+// The press of a real double click places the cursor before the double-click event.
+void doubleClick(LogWindow &view, const QPoint &pos)
+{
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, pos);
+}
+} // namespace
+
+class TestLogWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { vgtest::clearSettings(); }
+
+    void emptyView()
+    {
+        vgtest::AutoAnswer answers;
+        LogWindow view("in.melt", nullptr);
+        QCOMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(0, 0));
+        QVERIFY(!view.checkYaml());
+        view.nextWarning();
+        QCOMPARE(view.textCursor().position(), 0);
+        view.extractYaml(); // no YAML: no dialog
+        QCOMPARE(answers.count(), 0);
+        std::unique_ptr<QMenu> menu(view.buildContextMenu(QPoint(5, 5)));
+        const QStringList texts = actionTexts(menu.get());
+        QVERIFY(texts.contains("&Save Log to File ..."));
+        QVERIFY(!texts.contains("&Export YAML Data to File ..."));
+        QVERIFY(!texts.contains("Open &URL in Web Browser"));
+        // Without a main window the forwarded commands do nothing.
+        view.stopRun();
+        view.runBuffer();
+        view.quit();
+    }
+
+    void markingAndSummary()
+    {
+        LogWindow view("in.melt", nullptr);
+        feed(view);
+        const int lines = view.document()->lineCount();
+        QCOMPARE(lines, 14);
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(2, lines));
+
+        const QTextBlock warn = blockStarting(view, "WARNING");
+        const auto warnFormats = warn.layout()->formats();
+        QCOMPARE(warnFormats.size(), 1);
+        QCOMPARE(warnFormats.first().start, 0);
+        QCOMPARE(warnFormats.first().length, warn.text().size());
+        QCOMPARE(warnFormats.first().format.foreground().color(), QColor(QColorConstants::Red));
+
+        const QTextBlock info = blockStarting(view, "For more");
+        const auto infoFormats = info.layout()->formats();
+        QCOMPARE(infoFormats.size(), 1);
+        QCOMPARE(infoFormats.first().start, int(info.text().indexOf(url)));
+        QCOMPARE(infoFormats.first().length, url.size());
+        QCOMPARE(infoFormats.first().format.foreground().color(), QColor(QColorConstants::Blue));
+        QVERIFY(blockStarting(view, "Last command").layout()->formats().isEmpty());
+    }
+
+    void nextWarningWraps()
+    {
+        LogWindow view("in.melt", nullptr);
+        feed(view);
+        const int afterWarning = blockStarting(view, "WARNING").next().position();
+        const int afterError = blockStarting(view, "ERROR").next().position();
+        view.moveCursor(QTextCursor::End);
+        view.nextWarning(); // nothing below the cursor: wraps to the first
+        QCOMPARE(view.textCursor().position(), afterWarning);
+        QVERIFY(!view.textCursor().hasSelection());
+        view.nextWarning();
+        QCOMPARE(view.textCursor().position(), afterError);
+        view.nextWarning();
+        QCOMPARE(view.textCursor().position(), afterWarning);
+
+        // A flagged last line without a line break after it does not trap the jump.
+        view.moveCursor(QTextCursor::End);
+        view.insertPlainText("ERROR: at the end");
+        view.moveCursor(QTextCursor::Start);
+        view.nextWarning();
+        view.nextWarning();
+        view.nextWarning();
+        QCOMPARE(view.textCursor().position(), view.document()->characterCount() - 1);
+        view.nextWarning();
+        QCOMPARE(view.textCursor().position(), afterWarning);
+    }
+
+    void contextMenuAndErrorPage()
+    {
+        vgtest::UrlRecorder urls;
+        LogWindow view("in.melt", nullptr);
+        view.resize(900, 600);
+        view.show();
+        feed(view);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QTextBlock info = blockStarting(view, "For more");
+        std::unique_ptr<QMenu> menu(view.buildContextMenu(pointOf(view, info, 2)));
+        QCOMPARE(view.textCursor().block().blockNumber(), info.blockNumber());
+        const QStringList texts = actionTexts(menu.get());
+        const QStringList tail = {"&Save Log to File ...", "&Export YAML Data to File ...",
+                                  "Open &URL in Web Browser", "&Jump to next warning or error",
+                                  "&Close", "&Quit"};
+        QCOMPARE(texts.mid(texts.size() - tail.size()), tail);
+        QCOMPARE(view.errorUrl(), url);
+        for (QAction *a : menu->actions())
+            if (a->text() == "Open &URL in Web Browser") a->trigger();
+        QCOMPARE(urls.urls, QList<QUrl>{QUrl(url)});
+
+        // A line without an address gives no open entry; the stored address stays.
+        menu.reset(view.buildContextMenu(pointOf(view, blockStarting(view, "Last"), 2)));
+        QVERIFY(!actionTexts(menu.get()).contains("Open &URL in Web Browser"));
+        QCOMPARE(view.errorUrl(), url);
+
+        // Double click on the address word opens the page without the full stop.
+        urls.urls.clear();
+        doubleClick(view, pointOf(view, info, int(info.text().indexOf(url)) + 10));
+        QCOMPARE(urls.urls, QList<QUrl>{QUrl(url)});
+        // Elsewhere a double click selects the word as usual.
+        urls.urls.clear();
+        doubleClick(view, pointOf(view, info, 1));
+        QVERIFY(urls.urls.isEmpty());
+        QCOMPARE(view.textCursor().selectedText(), QString("For"));
+    }
+
+    void words_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("middle") << "see https://x/err1. now" << 8 << "https://x/err1.";
+        QTest::newRow("at blank") << "ab cd" << 2 << "cd";
+        QTest::newRow("line start") << "ab cd" << 0 << "ab";
+        QTest::newRow("past end") << "ab cd" << 99 << "cd";
+        QTest::newRow("empty") << "" << 0 << "";
+        QTest::newRow("tab") << "a\tbcd" << 3 << "bcd";
+    }
+
+    void words()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, pos);
+        QFETCH(QString, word);
+        QCOMPARE(wordAt(line, pos), word);
+    }
+
+    void yamlLinesRecognised_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("yaml");
+        QTest::newRow("keywords") << "keywords: ['Step', 'Temp']" << true;
+        QTest::newRow("data") << "data:" << true;
+        QTest::newRow("data and more") << "data: 1" << false;
+        QTest::newRow("start") << "---" << true;
+        QTest::newRow("end") << "..." << true;
+        QTest::newRow("four dots") << "...." << false;
+        QTest::newRow("row") << "  - [100, 1.65, -5.76]" << true;
+        QTest::newRow("row one blank") << " - [100]" << false;
+        QTest::newRow("row unclosed") << "  - [100, 1.65" << false;
+        QTest::newRow("thermo column") << "     100    1.65   -5.76" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void yamlLinesRecognised()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, yaml);
+        QCOMPARE(isYamlLine(line), yaml);
+    }
+
+    void errorUrlInLines()
+    {
+        QCOMPARE(errorUrlInLine("\tFor more information see " + url + ".\t"), url);
+        QCOMPARE(errorUrlInLine("see " + url + "23)"), url + "23");
+        QCOMPARE(errorUrlInLine("see https://docs.varnok.example/erratum"), QString());
+    }
+
+    void saveLog()
+    {
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        LogWindow view("in.melt", nullptr);
+        feed(view);
+        const QString text = view.toPlainText();
+        QVERIFY(text.endsWith("foo\n"));
+
+        QVERIFY(view.saveToFile(dir.filePath("run")));
+        QCOMPARE(readFile(dir.filePath("run.log")), text);
+        view.moveCursor(QTextCursor::End);
+        view.insertPlainText("no newline");
+        QVERIFY(view.saveToFile(dir.filePath("run.txt")));
+        QCOMPARE(readFile(dir.filePath("run.txt")), text + "no newline\n");
+        QCOMPARE(answers.count(), 0);
+
+        // A name that cannot be written is reported, not passed off as saved.
+        QFile blocker(dir.filePath("notadir"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!view.saveToFile(dir.filePath("notadir/run.log")));
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.seen.first().title, QString("LogWindow Warning"));
+        QCOMPARE(answers.seen.first().text,
+                 "Cannot save to file " + dir.filePath("notadir/run.log") + ":");
+        QVERIFY(!answers.seen.first().informative.isEmpty());
+    }
+
+    void extractYamlLines()
+    {
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        LogWindow view("in.melt", nullptr);
+        feed(view);
+        QVERIFY(view.checkYaml());
+        QVERIFY(view.extractYamlToFile(dir.filePath("thermo")));
+        QCOMPARE(readFile(dir.filePath("thermo.yaml")), yamlExpected.join('\n') + "\n");
+        QVERIFY(!view.extractYamlToFile(dir.filePath("missing/thermo.yaml")));
+        QTRY_VERIFY(answers.sawText("Cannot save to file"));
+    }
+
+    void saveDialogs()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QStringList titles, proposed;
+        vgtest::AutoAnswer answers;
+        answers.setHook([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog) return false;
+            titles << dialog->windowTitle();
+            proposed << dialog->selectedFiles().value(0);
+            dialog->selectFile(dir.filePath(titles.size() == 1 ? "out" : "data.yml"));
+            static_cast<QDialog *>(dialog)->accept();
+            return true;
+        });
+        LogWindow view("/somewhere/in.melt", nullptr);
+        feed(view);
+        view.saveAs();
+        view.extractYaml();
+        QCOMPARE(titles, (QStringList{"Save Log to File", "Save YAML data to File"}));
+        QCOMPARE(proposed, (QStringList{dir.filePath("melt.log"), dir.filePath("melt.yaml")}));
+        QCOMPARE(readFile(dir.filePath("out.log")), view.toPlainText());
+        QCOMPARE(readFile(dir.filePath("data.yml")), yamlExpected.join('\n') + "\n");
+    }
+
+    void resetKeepsAddress()
+    {
+        LogWindow view("in.melt", nullptr);
+        feed(view);
+        // With a selection the context menu keeps the cursor's line.
+        QTextCursor c(blockStarting(view, "For more"));
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        view.setTextCursor(c);
+        std::unique_ptr<QMenu> menu(view.buildContextMenu(QPoint(1, 1)));
+        QCOMPARE(view.errorUrl(), url);
+        view.reset("in.other");
+        QCOMPARE(view.errorUrl(), url);
+        QCOMPARE(view.toPlainText(), QString());
+        QCOMPARE(view.warnings()->flaggedCount(), 0);
+        QCOMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(0, 0));
+        view.insertPlainText("WARNING: again\n");
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(1, 2));
+    }
+
+    void forwardsToMainWindow()
+    {
+        RecordingGui gui;
+        auto *runMenu = new QMenu("&Run", &gui);
+        auto *aboutMenu = new QMenu("&About", &gui);
+        gui.menus = {runMenu, aboutMenu};
+        LogWindow view("in.melt", &gui);
+        view.stopRun();
+        view.runBuffer();
+        view.quit();
+        QCOMPARE(gui.calls, (QStringList{"stopRun", "doRun 1 0", "quit"}));
+
+        // The same through the keyboard while the view has the focus.
+        gui.calls.clear();
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Slash, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(gui.calls, (QStringList{"stopRun", "doRun 1 0", "quit"}));
+
+        auto *bar = view.findChild<QMenuBar *>();
+        QVERIFY(bar);
+        const auto menus = bar->actions();
+        QCOMPARE(menus.size(), 3);
+        QCOMPARE(menus.at(0)->menu()->objectName(), Cfg::VIEW_FILE_MENU);
+        QCOMPARE(menus.at(1)->menu(), runMenu);
+        QCOMPARE(menus.at(2)->menu(), aboutMenu);
+        QCOMPARE(actionTexts(menus.at(0)->menu()),
+                 (QStringList{"&Save Log to File ...", "&Export YAML Data to File ...",
+                              "&Jump to next warning or error", "&Close", "&Quit"}));
+    }
+
+    void closeStoresSize()
+    {
+        {
+            LogWindow view("in.melt", nullptr);
+            view.resize(640, 410);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(view.close());
+            QVERIFY(!view.isVisible());
+            QSettings settings;
+            QCOMPARE(settings.value(Keys::LOGX).toInt(), 640);
+            QCOMPARE(settings.value(Keys::LOGY).toInt(), 410);
+        }
+        LogWindow view("in.melt", nullptr);
+        QCOMPARE(view.size(), QSize(640, 410));
+        view.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.isMaximized());
+        view.close();
+        QSettings settings;
+        QCOMPARE(settings.value(Keys::LOGX).toInt(), 640);
+    }
+};
+
+VG_TEST_MAIN(TestLogWindow)
+#include "tst_logwindow.moc"
