@@ -1,0 +1,231 @@
+#include "numerics/customfit.h"
+
+#include "numerics/compiledexpression.h"
+#include "numerics/leptonmini/leptonmini.h"
+#include "numerics/levmar.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <map>
+#include <string>
+
+namespace {
+
+using VarMap = std::map<std::string, double>;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CustomFit", text);
+}
+
+bool isFiniteValue(double v)
+{
+    return std::fabs(v) <= std::numeric_limits<double>::max();
+}
+
+// Samples i = 0..k of [xmin, xmax]; eval may throw.
+template<class Eval>
+QList<QPointF> sample(double xmin, double xmax, int npoints, const Eval &eval)
+{
+    const int k = std::max(npoints, 1);
+    QList<QPointF> points;
+    points.reserve(k + 1);
+    for (int i = 0; i <= k; ++i) {
+        const double x = i * (xmax - xmin) / k + xmin;
+        const double value = eval(x);
+        if (isFiniteValue(value))
+            points.append(QPointF(x, value));
+    }
+    return points;
+}
+
+CustomFit failed(const QString &message)
+{
+    CustomFit fit;
+    fit.error = message;
+    return fit;
+}
+
+} // namespace
+
+CustomCurve evalCustomCurve(const QString &expression, double xmin, double xmax, int npoints,
+                            const QString &variable)
+{
+    CustomCurve curve;
+    const QString text = expression.trimmed();
+    if (text.isEmpty()) {
+        curve.error = tr("The expression is empty.");
+        return curve;
+    }
+    const CompiledExpression compiled(text);
+    if (!compiled.ok) {
+        curve.error = compiled.error;
+        return curve;
+    }
+    try {
+        VarMap vars;
+        double &x = vars[variable.toStdString()];
+        curve.points = sample(xmin, xmax, npoints, [&](double at) {
+            x = at;
+            return compiled.evaluate(vars);
+        });
+        curve.ok = true;
+    } catch (const std::exception &e) {
+        curve.points.clear();
+        curve.error = QString::fromUtf8(e.what());
+    }
+    return curve;
+}
+
+CustomFit fitCustomCurve(const QString &expression, const QList<FitParam> &params,
+                         const std::vector<double> &xs, const std::vector<double> &ys, double xmin,
+                         double xmax, int npoints, const QString &variable,
+                         const std::vector<double> &weights, SumExecution exec)
+{
+    const QString text = expression.trimmed();
+    if (text.isEmpty())
+        return failed(tr("The expression is empty."));
+    if (params.isEmpty())
+        return failed(tr("No fit parameters were given."));
+    if (xs.size() != ys.size())
+        return failed(tr("The x and y data have different lengths."));
+    const std::size_t m = xs.size();
+    const std::size_t n = static_cast<std::size_t>(params.size());
+    if (m < n)
+        return failed(tr("Too few data points (%1) for %2 parameters.").arg(m).arg(n));
+
+    QStringList names;
+    for (const FitParam &p : params) {
+        const QString name = p.name.trimmed();
+        if (name.isEmpty())
+            return failed(tr("A fit parameter has an empty name."));
+        if (name == variable)
+            return failed(tr("Parameter name '%1' clashes with the variable name.").arg(name));
+        if (names.contains(name))
+            return failed(tr("Duplicate parameter name '%1'.").arg(name));
+        names.append(name);
+    }
+    // A NaN or infinite data value would make every cost NaN: no step could be
+    // accepted and the fit would end "converged" with a NaN residual.
+    for (std::size_t i = 0; i < m; ++i)
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]))
+            return failed(tr("The data contain values that are not finite."));
+
+    const std::string var = variable.toStdString();
+    std::vector<std::string> pnames;
+    for (const QString &name : names)
+        pnames.push_back(name.toStdString());
+
+    try {
+        const LeptonMini::ParsedExpression model = LeptonMini::Parser::parse(text.toStdString()).optimize();
+        std::vector<LeptonMini::ParsedExpression> derivs;
+        for (const std::string &p : pnames)
+            derivs.push_back(model.differentiate(p).optimize());
+
+        VarMap probe;
+        for (std::size_t j = 0; j < n; ++j)
+            probe[pnames[j]] = params[static_cast<int>(j)].value;
+        probe[var] = xs[0];
+        (void)model.evaluate(probe);
+
+        const bool weighted = weights.size() == m;
+        std::vector<double> factor(m, 1.0);
+        if (weighted) {
+            std::size_t positive = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                const double w = weights[i];
+                if (w > 0.0) {
+                    if (std::isinf(w))
+                        return failed(tr("The weights contain infinite values."));
+                    factor[i] = std::sqrt(w);
+                    ++positive;
+                } else {
+                    factor[i] = 0.0;
+                }
+            }
+            // Points of weight 0 do not constrain the fit: with fewer of the others
+            // than parameters the solution is not determined.
+            if (positive < n)
+                return failed(tr("Too few points with a positive weight (%1) for %2 parameters.")
+                                  .arg(positive)
+                                  .arg(n));
+        }
+
+        const LevmarModel residuals = [&](const std::vector<double> &p, std::vector<double> &r,
+                                          std::vector<std::vector<double>> &J) {
+            VarMap base;
+            for (std::size_t j = 0; j < n; ++j)
+                base[pnames[j]] = p[j];
+            std::vector<unsigned char> good(m, 1);
+            // Each point is independent; every range gets its own variable map.
+            numerics::forEachRange(m, static_cast<double>(n + 1) * 16.0, exec,
+                                   [&](std::size_t begin, std::size_t end) {
+                VarMap vars = base;
+                double &x = vars[var];
+                for (std::size_t i = begin; i < end; ++i) {
+                    try {
+                        x = xs[i];
+                        const double f = model.evaluate(vars);
+                        if (!std::isfinite(f)) {
+                            good[i] = 0;
+                            continue;
+                        }
+                        r[i] = (f - ys[i]) * factor[i];
+                        for (std::size_t j = 0; j < n; ++j) {
+                            const double d = derivs[j].evaluate(vars);
+                            if (!std::isfinite(d)) {
+                                good[i] = 0;
+                                break;
+                            }
+                            J[i][j] = d * factor[i];
+                        }
+                    } catch (const std::exception &) {
+                        good[i] = 0;
+                    }
+                }
+            });
+            for (unsigned char g : good)
+                if (!g)
+                    return false;
+            return true;
+        };
+
+        std::vector<double> start;
+        for (const FitParam &p : params)
+            start.push_back(p.value);
+        const LevmarResult res = levmarFit(static_cast<int>(m), static_cast<int>(n), start, residuals, 200, 1e-12);
+        if (!res.ok)
+            return failed(QString::fromUtf8(res.message.c_str()));
+
+        CustomFit fit;
+        VarMap fitted;
+        for (std::size_t j = 0; j < n; ++j) {
+            fit.params.append(FitParam{names[static_cast<int>(j)], res.params[j]});
+            fitted[pnames[j]] = res.params[j];
+        }
+        double &x = fitted[var];
+        fit.curve = sample(xmin, xmax, npoints, [&](double at) {
+            x = at;
+            return model.evaluate(fitted);
+        });
+        if (weighted) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < m; ++i) {
+                x = xs[i];
+                const double d = model.evaluate(fitted) - ys[i];
+                sum += d * d;
+            }
+            fit.rms = std::sqrt(sum / static_cast<double>(m));
+        } else {
+            fit.rms = res.rms;
+        }
+        fit.iterations = res.iterations;
+        fit.ok = true;
+        return fit;
+    } catch (const std::exception &e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+}

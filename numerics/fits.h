@@ -1,0 +1,46 @@
+// Linear least-squares fits for chart post-processing: polynomials and the
+// third-order Birch-Murnaghan equation of state, with their evaluators.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// One named fit parameter: start value on input, fitted value on output.
+struct FitParam
+{
+    QString name;
+    double value = 0.0;
+};
+
+struct PolyFit
+{
+    std::vector<double> coeffs; // c0 .. cd, ascending powers of x
+    double rms = 0.0;
+    bool ok = false;
+};
+
+struct EosFit
+{
+    std::array<double, 4> coeffs{}; // E(t) = c0 + c1 t + c2 t^2 + c3 t^3, t = V^(-2/3)
+    double vol0 = 0.0;
+    double energy0 = 0.0;
+    double bulk0 = 0.0;
+    double bulk0Prime = 0.0;
+    double rms = 0.0;
+    bool ok = false;
+};
+
+double evalPolynomial(const std::vector<double> &coefficients, double x);
+double evalBirchMurnaghan(const EosFit &fit, double V);
+
+// Fails (ok false) for mismatched lengths, a negative degree, degree >= points,
+// non-finite data, fewer distinct x values than degree + 1, or when the normal
+// equations give non-finite coefficients or residual.
+PolyFit polynomialFit(const std::vector<double> &x, const std::vector<double> &y, int degree);
+
+// Fails for mismatched lengths, fewer than 4 points, a volume that is not a
+// positive finite number, or when no positive minimum exists; the coefficients
+// are kept in the last case.
+EosFit birchMurnaghanFit(const std::vector<double> &V, const std::vector<double> &E);

@@ -1,0 +1,32 @@
+// Transforms of sampled data: normalised autocorrelation, continuous Fourier
+// transform by the trapezoid rule, and the static structure factor S(q) of a
+// radial distribution function. An empty result means unusable input.
+#pragma once
+
+#include "numerics/parallel.h"
+
+#include <vector>
+
+enum class FourierKind { Cosine = 0, Sine = 1, Power = 2 };
+enum class FourierWindow { None = 0, Hann = 1 };
+
+// r[0..maxLag] of the mean-removed series, normalised by r[0]; a maxLag below 1 or
+// beyond the data means n-1. Empty for fewer than 2 samples, a constant series or
+// non-finite values.
+std::vector<double> autocorrelation(const std::vector<double> &x, int maxLag,
+                                    SumExecution exec = SumExecution::Parallel);
+
+// Per angular frequency of k: twice the cosine or sine integral of y(x), or the
+// squared magnitude of the complex integral. Empty for fewer than 2 samples,
+// mismatched lengths, an unknown kind or non-finite values.
+std::vector<double> fourierTransform(const std::vector<double> &x, const std::vector<double> &y,
+                                     const std::vector<double> &k, FourierKind kind,
+                                     FourierWindow window,
+                                     SumExecution exec = SumExecution::Parallel);
+
+// S(q) = 1 + 4 pi rho * integral of (g(r) - 1) r^2 sin(q r)/(q r) dr per q.
+// Empty for fewer than 2 samples, mismatched lengths or non-finite values.
+std::vector<double> structureFactor(const std::vector<double> &r, const std::vector<double> &g,
+                                    double rho, const std::vector<double> &q,
+                                    FourierWindow window,
+                                    SumExecution exec = SumExecution::Parallel);
