@@ -1,0 +1,246 @@
+#include "recvarnok.h"
+
+#include "varnok.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace rec {
+
+std::vector<std::string> calls;
+bool failOpen = false;
+int datatype = 0;
+int nameResult = 1;
+std::string nameBytes;
+int hasError = 0;
+bool variableNull = false;
+double variableValue = 0.0;
+void *lastVariable = nullptr;
+
+namespace {
+int instance;
+
+std::string h(void *p)
+{
+    return p == &instance ? "h" : p ? "?" : "null";
+}
+
+std::string s(const char *t)
+{
+    return t ? std::string(t) : std::string("<nullptr>");
+}
+
+void log(std::string line)
+{
+    calls.push_back(std::move(line));
+}
+
+int fill(char *buf, int size)
+{
+    if (buf && size > 0)
+        std::memcpy(buf, nameBytes.data(), std::min<size_t>(nameBytes.size(), size_t(size)));
+    return nameResult;
+}
+} // namespace
+
+void reset()
+{
+    calls.clear();
+    failOpen = false;
+    datatype = 0;
+    nameResult = 1;
+    nameBytes.clear();
+    hasError = 0;
+    variableNull = false;
+    variableValue = 0.0;
+    lastVariable = nullptr;
+}
+
+void *handle()
+{
+    return &instance;
+}
+
+} // namespace rec
+
+using rec::h;
+using rec::log;
+using rec::s;
+using std::to_string;
+
+extern "C" {
+
+void *varnok_open_no_mpi(int argc, char **argv, void *ptr)
+{
+    std::string line = "varnok_open_no_mpi(" + to_string(argc);
+    for (int i = 0; i < argc; ++i) line += "," + s(argv[i]);
+    log(line + "," + h(ptr) + ")");
+    return rec::failOpen ? nullptr : rec::handle();
+}
+void varnok_close(void *p) { log("varnok_close(" + h(p) + ")"); }
+void varnok_mpi_finalize(void) { log("varnok_mpi_finalize()"); }
+void varnok_kokkos_finalize(void) { log("varnok_kokkos_finalize()"); }
+void varnok_python_finalize(void) { log("varnok_python_finalize()"); }
+int varnok_version(void *p)
+{
+    log("varnok_version(" + h(p) + ")");
+    return 20260902;
+}
+char *varnok_command(void *p, const char *cmd)
+{
+    log("varnok_command(" + h(p) + "," + s(cmd) + ")");
+    return nullptr;
+}
+void varnok_commands_string(void *p, const char *text)
+{
+    log("varnok_commands_string(" + h(p) + "," + s(text) + ")");
+}
+void varnok_file(void *p, const char *path) { log("varnok_file(" + h(p) + "," + s(path) + ")"); }
+int varnok_extract_setting(void *p, const char *name)
+{
+    log("varnok_extract_setting(" + h(p) + "," + s(name) + ")");
+    return 7;
+}
+void *varnok_extract_global(void *p, const char *name)
+{
+    log("varnok_extract_global(" + h(p) + "," + s(name) + ")");
+    return rec::handle();
+}
+void *varnok_extract_pair(void *p, const char *name)
+{
+    log("varnok_extract_pair(" + h(p) + "," + s(name) + ")");
+    return rec::handle();
+}
+void *varnok_extract_atom(void *p, const char *name)
+{
+    log("varnok_extract_atom(" + h(p) + "," + s(name) + ")");
+    return rec::handle();
+}
+void *varnok_extract_compute(void *p, const char *id, int style, int type)
+{
+    log("varnok_extract_compute(" + h(p) + "," + s(id) + "," + to_string(style) + "," +
+        to_string(type) + ")");
+    return rec::handle();
+}
+void *varnok_extract_fix(void *p, const char *id, int style, int type, int row, int col)
+{
+    log("varnok_extract_fix(" + h(p) + "," + s(id) + "," + to_string(style) + "," +
+        to_string(type) + "," + to_string(row) + "," + to_string(col) + ")");
+    return rec::handle();
+}
+void *varnok_extract_variable(void *p, const char *name, const char *group)
+{
+    log("varnok_extract_variable(" + h(p) + "," + s(name) + "," + s(group) + ")");
+    if (rec::variableNull) return nullptr;
+    auto *v = static_cast<double *>(std::malloc(sizeof(double)));
+    *v = rec::variableValue;
+    rec::lastVariable = v;
+    return v;
+}
+int varnok_extract_variable_datatype(void *p, const char *name)
+{
+    log("varnok_extract_variable_datatype(" + h(p) + "," + s(name) + ")");
+    return rec::datatype;
+}
+void varnok_free(void *ptr)
+{
+    log(std::string("varnok_free(") +
+        (ptr == nullptr ? "null" : ptr == rec::lastVariable ? "variable" : "?") + ")");
+    std::free(ptr);
+}
+int varnok_id_count(void *p, const char *category)
+{
+    log("varnok_id_count(" + h(p) + "," + s(category) + ")");
+    return 3;
+}
+int varnok_has_id(void *p, const char *category, const char *name)
+{
+    log("varnok_has_id(" + h(p) + "," + s(category) + "," + s(name) + ")");
+    return 1;
+}
+int varnok_id_name(void *p, const char *category, int idx, char *buffer, int size)
+{
+    log("varnok_id_name(" + h(p) + "," + s(category) + "," + to_string(idx) + "," +
+        to_string(size) + ")");
+    return rec::fill(buffer, size);
+}
+int varnok_style_count(void *p, const char *category)
+{
+    log("varnok_style_count(" + h(p) + "," + s(category) + ")");
+    return 4;
+}
+int varnok_style_name(void *p, const char *category, int idx, char *buffer, int size)
+{
+    log("varnok_style_name(" + h(p) + "," + s(category) + "," + to_string(idx) + "," +
+        to_string(size) + ")");
+    return rec::fill(buffer, size);
+}
+int varnok_variable_info(void *p, int idx, char *buffer, int size)
+{
+    log("varnok_variable_info(" + h(p) + "," + to_string(idx) + "," + to_string(size) + ")");
+    return rec::fill(buffer, size);
+}
+double varnok_get_thermo(void *p, const char *keyword)
+{
+    log("varnok_get_thermo(" + h(p) + "," + s(keyword) + ")");
+    return 2.5;
+}
+void *varnok_last_thermo(void *p, const char *what, int index)
+{
+    log("varnok_last_thermo(" + h(p) + "," + s(what) + "," + to_string(index) + ")");
+    return rec::handle();
+}
+int varnok_is_running(void *p)
+{
+    log("varnok_is_running(" + h(p) + ")");
+    return 2;
+}
+void varnok_force_timeout(void *p) { log("varnok_force_timeout(" + h(p) + ")"); }
+int varnok_has_error(void *p)
+{
+    log("varnok_has_error(" + h(p) + ")");
+    return rec::hasError;
+}
+int varnok_get_last_error_message(void *p, char *buffer, int size)
+{
+    log("varnok_get_last_error_message(" + h(p) + "," + to_string(size) + ")");
+    return rec::fill(buffer, size);
+}
+int varnok_config_has_package(const char *pkg)
+{
+    log("varnok_config_has_package(" + s(pkg) + ")");
+    return 5;
+}
+int varnok_config_accelerator(const char *pkg, const char *category, const char *setting)
+{
+    log("varnok_config_accelerator(" + s(pkg) + "," + s(category) + "," + s(setting) + ")");
+    return 1;
+}
+int varnok_config_has_omp_support(void)
+{
+    log("varnok_config_has_omp_support()");
+    return 1;
+}
+int varnok_config_has_png_support(void)
+{
+    log("varnok_config_has_png_support()");
+    return 0;
+}
+int varnok_config_has_jpeg_support(void)
+{
+    log("varnok_config_has_jpeg_support()");
+    return 1;
+}
+int varnok_config_has_curl_support(void)
+{
+    log("varnok_config_has_curl_support()");
+    return 0;
+}
+int varnok_has_gpu_device(void)
+{
+    log("varnok_has_gpu_device()");
+    return 0;
+}
+
+} // extern "C"

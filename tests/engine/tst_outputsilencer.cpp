@@ -1,0 +1,134 @@
+// Silencing of standard output around engine commands, and collection of toolkit
+// messages.
+#include "capturetestmain.h"
+#include "core/outputsilencer.h"
+#include "fdutil.h"
+
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct Seen {
+    QtMsgType type;
+    QString text;
+};
+QList<Seen> seenByOuter;
+
+void outerHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    seenByOuter.append({type, text});
+}
+
+} // namespace
+
+class TestOutputSilencer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nestedBrackets()
+    {
+        const auto original = fdIdentity(STDOUT_FILENO);
+        const auto null = pathIdentity("/dev/null");
+        QVERIFY(original != null);
+
+        silenceStdout();
+        QVERIFY(isStdoutSilenced());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), null);
+        silenceStdout();
+        std::printf("discarded\n");
+        restoreStdout();
+        QVERIFY(isStdoutSilenced());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), null);
+        restoreStdout();
+        QVERIFY(!isStdoutSilenced());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+
+        // An unmatched restore with nothing silenced changes nothing.
+        restoreStdout();
+        QVERIFY(!isStdoutSilenced());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        // ... and the counter did not go negative: one request silences again.
+        silenceStdout();
+        QCOMPARE(fdIdentity(STDOUT_FILENO), null);
+        restoreStdout();
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void unmatchedRestoreUndoesSilence()
+    {
+        // The capture releases a silence once before it redirects.
+        const auto original = fdIdentity(STDOUT_FILENO);
+        silenceStdout();
+        silenceStdout();
+        restoreStdout();
+        QVERIFY(isStdoutSilenced());
+        restoreStdout();
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void ignoredWhileCaptureActive()
+    {
+        const auto original = fdIdentity(STDOUT_FILENO);
+        notifyCaptureState(true);
+        silenceStdout();
+        QVERIFY(!isStdoutSilenced());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        notifyCaptureState(false);
+        restoreStdout(); // finds nothing counted and nothing silenced
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        silenceStdout(); // the ignored request left no count behind
+        restoreStdout();
+        QVERIFY(!isStdoutSilenced());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void collectsMessages()
+    {
+        seenByOuter.clear();
+        const QtMessageHandler before = qInstallMessageHandler(outerHandler);
+        {
+            QtMessageSilencer silencer;
+            qDebug("first %d", 1);
+            qWarning("second");
+            qInfo("third");
+            qCritical("bad");
+            QCOMPARE(silencer.messages(), QString("first 1\nsecond\nthird"));
+        }
+        qWarning("after");
+        QCOMPARE(seenByOuter.size(), 2);
+        QCOMPARE(seenByOuter[0].type, QtCriticalMsg);
+        QCOMPARE(seenByOuter[0].text, QString("bad"));
+        QCOMPARE(seenByOuter[1].text, QString("after"));
+        qInstallMessageHandler(before);
+    }
+
+    void nestedSilencers()
+    {
+        seenByOuter.clear();
+        const QtMessageHandler before = qInstallMessageHandler(outerHandler);
+        {
+            QtMessageSilencer outer;
+            qWarning("to outer");
+            {
+                QtMessageSilencer inner;
+                qWarning("to inner");
+                qCritical("critical inside");
+                QCOMPARE(inner.messages(), QString("to inner"));
+            }
+            qWarning("outer again");
+            QCOMPARE(outer.messages(), QString("to outer\nouter again"));
+            QVERIFY(QtMessageSilencer().messages().isEmpty());
+        }
+        qWarning("free");
+        QCOMPARE(seenByOuter.size(), 2);
+        QCOMPARE(seenByOuter[0].text, QString("critical inside"));
+        QCOMPARE(seenByOuter[1].text, QString("free"));
+        QVERIFY(qInstallMessageHandler(before) == &outerHandler);
+    }
+};
+
+VG_CAPTURE_TEST_MAIN(TestOutputSilencer)
+#include "tst_outputsilencer.moc"

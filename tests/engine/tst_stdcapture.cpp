@@ -1,0 +1,425 @@
+// Capture of the process's standard output: self-test, chunked reads, the drain,
+// trimming, diagnostics, and output printed by the engine on the worker thread.
+#include "capturetestmain.h"
+#include "core/outputsilencer.h"
+#include "engine/stdcapture.h"
+#include "engine/varnokrunner.h"
+#include "engine/varnokwrapper.h"
+#include "fdutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes straight to the standard-output descriptor, as the engine's stdio does.
+void writeOut(const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+// Binary bytes, NULs and UTF-8 sequences that chunk borders will cut through.
+std::string pattern(size_t size)
+{
+    const std::string unit = std::string("thermo \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 ", 17) +
+                             std::string("\0\x01\xff\r\n", 5);
+    std::string out;
+    while (out.size() < size) out += unit;
+    out.resize(size);
+    out.back() = 'Z';
+    return out;
+}
+
+void openEngine(VarnokWrapper &w)
+{
+    char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+    char *argv[] = {a0, a1, a2};
+    silenceStdout();
+    w.open(3, argv);
+    restoreStdout();
+}
+
+} // namespace
+
+class TestStdCapture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void chunksAndTotals()
+    {
+        const auto original = fdIdentity(STDOUT_FILENO);
+        StdCapture c;
+        QVERIFY2(c.ok, c.error.c_str());
+        QVERIFY(c.error.empty());
+        QVERIFY(c.getChunk().empty()); // not capturing
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str()); // the self-test passed
+        QVERIFY(fdIdentity(STDOUT_FILENO) != original);
+        QVERIFY(c.getChunk().empty()); // the marker was consumed, nothing waits
+        QCOMPARE(c.total, std::uint64_t(0));
+
+        std::printf("%s", std::string(100, 'a').c_str());
+        QCOMPARE(c.getChunk(), std::string(100, 'a'));
+        writeOut(std::string(40, 'b'));
+        QCOMPARE(c.getChunk(), std::string(40, 'b'));
+        QVERIFY(c.getChunk().empty());
+        QCOMPARE(c.total, std::uint64_t(140));
+        QCOMPARE(c.getBufferUse(), 100.0 / 65536.0);
+
+        QVERIFY(c.endCapture());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        QVERIFY(c.getCapture().empty());
+        QVERIFY(!c.endCapture());
+        QVERIFY(c.getChunk().empty());
+
+        // The object serves the next capture; counters start afresh.
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        QCOMPARE(c.total, std::uint64_t(0));
+        QCOMPARE(c.getBufferUse(), 0.0);
+        std::printf("rest\n");
+        QVERIFY(c.endCapture());
+        QCOMPARE(c.getCapture(), std::string("rest"));
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void endWithoutCapture()
+    {
+        StdCapture c;
+        QVERIFY(!c.endCapture());
+        QVERIFY(c.getCapture().empty());
+        QVERIFY(c.probeRunEnd().empty());
+        QCOMPARE(c.readPipe(), 0);
+    }
+
+    void trimming_data()
+    {
+        QTest::addColumn<QByteArray>("printed");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("trailing breaks") << QByteArray("abc\r\n\n") << QByteArray("abc");
+        QTest::newRow("only breaks kept") << QByteArray("\n\n") << QByteArray("\n\n");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("inner breaks kept") << QByteArray("\r\na\nb\n") << QByteArray("\r\na\nb");
+        QTest::newRow("no break") << QByteArray("x") << QByteArray("x");
+    }
+    void trimming()
+    {
+        QFETCH(QByteArray, printed);
+        QFETCH(QByteArray, expected);
+        StdCapture c;
+        c.beginCapture();
+        writeOut(printed.toStdString());
+        QVERIFY(c.endCapture());
+        QCOMPARE(QByteArray::fromStdString(c.getCapture()), expected);
+    }
+
+    void nothingLostUnderLoad_data()
+    {
+        QTest::addColumn<bool>("lineEnds");
+        QTest::newRow("binary and UTF-8 lines") << true;
+        QTest::newRow("megabytes without a line end") << false;
+    }
+    void nothingLostUnderLoad()
+    {
+        // A writer thread fills the pipe much faster than one tick drains it;
+        // every byte must come back, in order, across the chunks and the drain.
+        QFETCH(bool, lineEnds);
+        const auto original = fdIdentity(STDOUT_FILENO);
+        const std::string sent = lineEnds ? pattern(3 * 1024 * 1024 + 17)
+                                          : std::string(3 * 1024 * 1024 + 17, 'x');
+        StdCapture c;
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            size_t at = 0, step = 1;
+            while (at < sent.size()) {
+                const size_t n = std::min(step, sent.size() - at);
+                writeOut(sent.substr(at, n));
+                at += n;
+                step = step * 7 % 100003 + 1; // uneven write sizes
+            }
+            done = true;
+        });
+        std::string got;
+        std::uint64_t sum = 0;
+        size_t largest = 0;
+        while (!done) {
+            const std::string chunk = c.getChunk();
+            sum += chunk.size();
+            largest = std::max(largest, chunk.size());
+            got += chunk;
+            if (chunk.empty()) std::this_thread::yield();
+        }
+        writer.join();
+        QVERIFY(largest <= 65536);
+        QCOMPARE(c.total, sum);
+        QVERIFY(c.getBufferUse() > 0.0 && c.getBufferUse() <= 1.0);
+        QVERIFY(c.endCapture());
+        got += c.getCapture();
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        QCOMPARE(got.size(), sent.size());
+        QVERIFY(got == sent);
+    }
+
+    void drainOfAFullPipe()
+    {
+        // Nobody reads while exactly one pipe-full is written: the drain's first
+        // read is a full one, takes all of it and then finds the pipe empty.
+        StdCapture c;
+        c.beginCapture();
+        const std::string sent = pattern(65536);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            writeOut(sent);
+            done = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < 10000) std::this_thread::yield();
+        const bool fitted = done;
+        if (!fitted) c.getChunk(); // unblock the writer before failing
+        writer.join();
+        QVERIFY2(fitted, "the pipe holds less than 64 KiB");
+        QVERIFY(c.endCapture());
+        QVERIFY(c.getCapture() == sent);
+    }
+
+    void probeRunEnd()
+    {
+        StdCapture c;
+        c.beginCapture();
+        std::printf("unread tail\n");
+        const std::string reason = c.probeRunEnd();
+        QVERIFY2(reason.find("the capture stayed intact for the whole run") == 0, reason.c_str());
+        int readEnd = -1, writeEnd = -1, saved = -1;
+        QCOMPARE(std::sscanf(reason.c_str() + reason.find("(stdout fd 1, pipe "),
+                             "(stdout fd 1, pipe %d/%d, saved %d)", &readEnd, &writeEnd, &saved),
+                 3);
+        // Programs started meanwhile must not inherit the pipe or the saved stdout.
+        for (int fd : {readEnd, writeEnd, saved})
+            QVERIFY2(fd > 2 && (fcntl(fd, F_GETFD) & FD_CLOEXEC), qPrintable(QString::number(fd)));
+        QCOMPARE(c.total, std::uint64_t(0));
+        std::printf("after probe\n");
+        QVERIFY(c.endCapture());
+        QCOMPARE(c.getCapture(), std::string("unread tail\nafter probe"));
+    }
+
+    void restartWhileCapturing()
+    {
+        const auto original = fdIdentity(STDOUT_FILENO);
+        StdCapture c;
+        c.beginCapture();
+        std::printf("first run\n");
+        c.beginCapture(); // ends the first capture, starts a new one
+        QVERIFY2(c.ok, c.error.c_str());
+        QCOMPARE(c.getCapture(), std::string("first run"));
+        std::printf("second run\n");
+        QVERIFY(c.endCapture());
+        QCOMPARE(c.getCapture(), std::string("second run"));
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void silenceAndCapture()
+    {
+        const auto original = fdIdentity(STDOUT_FILENO);
+        StdCapture c;
+        silenceStdout();
+        c.beginCapture(); // undoes the silence before redirecting
+        QVERIFY(!isStdoutSilenced());
+        QVERIFY2(c.ok, c.error.c_str());
+        silenceStdout(); // ignored: the capture owns standard output
+        QVERIFY(!isStdoutSilenced());
+        std::printf("still captured\n");
+        restoreStdout();
+        QCOMPARE(c.getChunk(), std::string("still captured\n"));
+        QVERIFY(c.endCapture());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        silenceStdout(); // works again once the capture ended
+        QVERIFY(isStdoutSilenced());
+        restoreStdout();
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void foreignBytesFailTheSelfTest()
+    {
+        // b saves a's redirected descriptor; ending b puts standard output back on
+        // a's pipe, so a stray line lands there before a's next self-test.
+        const auto original = fdIdentity(STDOUT_FILENO);
+        StdCapture a;
+        a.beginCapture();
+        StdCapture b;
+        QVERIFY(a.endCapture());
+        b.beginCapture();
+        QVERIFY2(b.ok, b.error.c_str());
+        QVERIFY(b.endCapture());
+        std::printf("stray\n");
+        a.beginCapture();
+        QVERIFY(!a.ok);
+        QVERIFY2(a.error.find("the capture pipe returned something other than the test marker "
+                              "(stdout fd 1, pipe ") == 0,
+                 a.error.c_str());
+        // A failed self-test does not stop the capture, and later ones skip it.
+        std::printf("kept\n");
+        QCOMPARE(a.getChunk(), std::string("kept\n"));
+        QVERIFY(a.probeRunEnd().empty());
+        QVERIFY(a.endCapture());
+        a.beginCapture();
+        std::printf("again\n");
+        QVERIFY(a.endCapture());
+        QCOMPARE(a.getCapture(), std::string("again"));
+        QVERIFY(!a.ok);
+        // a puts back the standard output it saved first.
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void refusesWhenStdoutCannotBeDuplicated()
+    {
+        const auto original = fdIdentity(STDOUT_FILENO);
+        int maxFd = 0;
+        if (DIR *d = opendir("/proc/self/fd")) {
+            while (dirent *e = readdir(d)) maxFd = std::max(maxFd, atoi(e->d_name));
+            closedir(d);
+        }
+        rlimit old {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit low = old;
+        low.rlim_cur = rlim_t(maxFd + 8);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        // Take every free descriptor, then give back two: room for the pipe, none
+        // for the duplicate of standard output.
+        std::vector<int> fillers;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+        QVERIFY(fillers.size() >= 2);
+        ::close(fillers.back());
+        fillers.pop_back();
+        ::close(fillers.back());
+        fillers.pop_back();
+        auto *c = new StdCapture;
+        for (int fd : fillers) ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &old);
+
+        QVERIFY(!c->ok);
+        QVERIFY2(c->error.find("stdout could not be duplicated (stdout fd 1, pipe ") == 0,
+                 c->error.c_str());
+        QVERIFY2(c->error.find(", saved -1)") != std::string::npos, c->error.c_str());
+        const std::string error = c->error;
+        c->beginCapture();
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original); // not redirected
+        QVERIFY(c->getChunk().empty());
+        QVERIFY(!c->endCapture());
+        QCOMPARE(c->error, error);
+        delete c;
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    void stdoutWithoutDescriptor()
+    {
+        // A process started with fd 1 closed: the capture attaches it to the null
+        // device, so that it has something to save and put back.
+        const int keep = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        QVERIFY(keep >= 0);
+        ::close(STDOUT_FILENO);
+        bool ok = false;
+        std::pair<dev_t, ino_t> attached, restored;
+        std::string captured;
+        {
+            StdCapture c;
+            ok = c.ok;
+            attached = fdIdentity(STDOUT_FILENO);
+            c.beginCapture();
+            std::printf("into the pipe\n");
+            c.endCapture();
+            restored = fdIdentity(STDOUT_FILENO);
+            captured = c.getCapture();
+        }
+        dup2(keep, STDOUT_FILENO);
+        ::close(keep);
+        QVERIFY(ok);
+        QCOMPARE(attached, pathIdentity("/dev/null"));
+        QCOMPARE(restored, pathIdentity("/dev/null"));
+        QCOMPARE(captured, std::string("into the pipe"));
+    }
+
+    void destroyedWhileCapturing()
+    {
+        // Standard output must not stay on a pipe whose reader is gone: the next
+        // write would raise SIGPIPE.
+        const auto original = fdIdentity(STDOUT_FILENO);
+        {
+            StdCapture c;
+            c.beginCapture();
+        }
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        silenceStdout(); // the capture flag was cleared
+        QVERIFY(isStdoutSilenced());
+        restoreStdout();
+    }
+
+    void engineOutputOnWorker_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("normal") << "print hello\nprint 'second line'\n"
+                                << QStringList{"hello\nsecond line"} << QStringList{};
+        QTest::newRow("failing") << "print before\nno_such_command 1 2\nprint after\n"
+                                 << QStringList{"before\n", "ERROR"} << QStringList{"after"};
+    }
+    void engineOutputOnWorker()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        const auto original = fdIdentity(STDOUT_FILENO);
+        VarnokWrapper w;
+        openEngine(w);
+        QVERIFY(w.version() > 0);
+        StdCapture c;
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+
+        auto *runner = new VarnokRunner(this);
+        runner->setupRun(&w, input.toStdString(), std::string(), true);
+        QSignalSpy spy(runner, &VarnokRunner::resultReady);
+        connect(runner, &QThread::finished, runner, &QObject::deleteLater);
+        runner->start();
+        std::string got;
+        QElapsedTimer t;
+        t.start();
+        while (spy.isEmpty() && t.elapsed() < 60000) {
+            got += c.getChunk();
+            spy.wait(10);
+        }
+        const bool ended = runner->wait(60000);
+        QVERIFY(c.endCapture());
+        QVERIFY(ended);
+        QCOMPARE(spy.count(), 1);
+        got += c.getCapture();
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        for (const QString &p : present)
+            QVERIFY2(got.find(p.toStdString()) != std::string::npos, got.c_str());
+        for (const QString &a : absent)
+            QVERIFY2(got.find(a.toStdString()) == std::string::npos, got.c_str());
+        w.close();
+    }
+};
+
+VG_CAPTURE_TEST_MAIN(TestStdCapture)
+#include "tst_stdcapture.moc"

@@ -1,0 +1,641 @@
+// The bundled engine library, driven only through its C interface.
+#include "testsupport.h"
+#include "varnok.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// An engine instance for one test.
+struct Engine {
+    void *h = nullptr;
+    explicit Engine(const QByteArrayList &extra = {})
+    {
+        QByteArrayList words = {"VARNOK-GUI", "-log", "none"};
+        words += extra;
+        std::vector<char *> argv;
+        for (auto &w : words) argv.push_back(w.data());
+        h = varnok_open_no_mpi((int)argv.size(), argv.data(), nullptr);
+    }
+    ~Engine() { varnok_close(h); }
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+    void run(const QByteArray &text) { varnok_commands_string(h, text.constData()); }
+    QString error()
+    {
+        char buf[1024];
+        if (!varnok_has_error(h)) return {};
+        varnok_get_last_error_message(h, buf, sizeof buf);
+        return QString::fromLocal8Bit(buf);
+    }
+    int intItem(const char *what) { return *static_cast<int *>(varnok_last_thermo(h, what, 0)); }
+    int64_t step() { return *static_cast<int64_t *>(varnok_last_thermo(h, "step", 0)); }
+};
+
+// Standard output of the process diverted into a file, as the front end diverts fd 1.
+class Capture {
+public:
+    Capture()
+    {
+        fflush(stdout);
+        path = dir.filePath("stdout.txt");
+        saved = dup(1);
+        int fd = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+    }
+    QString text()
+    {
+        if (saved >= 0) {
+            fflush(stdout);
+            dup2(saved, 1);
+            close(saved);
+            saved = -1;
+        }
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromLocal8Bit(f.readAll());
+    }
+    ~Capture() { text(); }
+
+private:
+    QTemporaryDir dir;
+    QString path;
+    int saved = -1;
+};
+
+QByteArray melt(int cells, double temp = 3.0)
+{
+    return QByteArray("units lj\natom_style atomic\nlattice fcc 0.8442\n") + "region box block 0 " + QByteArray::number(cells) + " 0 " +
+           QByteArray::number(cells) + " 0 " + QByteArray::number(cells) +
+           "\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\nvelocity all create " + QByteArray::number(temp) +
+           " 87287 loop geom\npair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nneighbor 0.3 bin\n"
+           "neigh_modify every 1 delay 0 check yes\nfix 1 all nve\n";
+}
+
+double printedValue(const QString &out, const QString &tag)
+{
+    QRegularExpression re("^" + tag + " (\\S+)$", QRegularExpression::MultilineOption);
+    auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+}
+
+// reading the message clears it, so read it once
+#define VERIFY_NO_ERROR(engine)                                                                                        \
+    do {                                                                                                               \
+        QString err_ = (engine).error();                                                                               \
+        QVERIFY2(err_.isEmpty(), qPrintable(err_));                                                                    \
+    } while (0)
+
+// Runs input on a second thread, as the front end's worker does. Leaving the
+// scope releases the thermo lock, stops the run and waits for the thread.
+class Worker {
+public:
+    Worker(Engine &e, QByteArray script) : e_(e), t_([this, script] {
+        e_.run(script);
+        done = true;
+    }) {}
+    ~Worker()
+    {
+        varnok_last_thermo(e_.h, "unlock", 0);
+        varnok_force_timeout(e_.h);
+        t_.join();
+    }
+    std::atomic<bool> done{false};
+
+private:
+    Engine &e_;
+    std::thread t_;
+};
+
+template <class Pred> bool waitFor(Pred p, int ms = 20000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!p()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+class TestLibVarnok : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nullHandle();
+    void meltThermoAndLock();
+    void forceTimeout();
+    void dryRun();
+    void errors_data();
+    void errors();
+    void restartAndData();
+    void images();
+    void infoConfigStyles();
+    void variables();
+    void extraction();
+    void styleLists();
+    void kspaceRequired();
+    void energyConservation();
+    void langevinThermostat();
+};
+
+void TestLibVarnok::nullHandle()
+{
+    char buf[64] = "x";
+    QCOMPARE(varnok_version(nullptr), 0);
+    QCOMPARE(varnok_has_error(nullptr), 0);
+    QCOMPARE(varnok_get_last_error_message(nullptr, buf, sizeof buf), 1);
+    QCOMPARE(QByteArray(buf), QByteArray("Invalid VARNOK handle"));
+    QCOMPARE(varnok_is_running(nullptr), 0);
+    QCOMPARE(varnok_extract_setting(nullptr, "box_exist"), 0);
+    QCOMPARE(varnok_id_count(nullptr, "compute"), 0);
+    QCOMPARE(varnok_id_name(nullptr, "compute", 0, buf, sizeof buf), 0);
+    QCOMPARE(varnok_extract_variable_datatype(nullptr, "x"), -1);
+    QVERIFY(varnok_extract_compute(nullptr, "c1", 1, 1) == nullptr);
+    QVERIFY(varnok_last_thermo(nullptr, "step", 0) == nullptr);
+    varnok_free(nullptr);
+    varnok_command(nullptr, "clear");
+    varnok_commands_string(nullptr, "clear");
+    varnok_force_timeout(nullptr);
+    varnok_close(nullptr);
+
+    qputenv("VARNOK_ENGINE_FAIL_OPEN", "1");
+    {
+        Engine e;
+        QVERIFY(e.h == nullptr);
+    }
+    qunsetenv("VARNOK_ENGINE_FAIL_OPEN");
+
+    // the test hooks for the front end's own tests
+    QTemporaryDir dir;
+    const QString argvLog = dir.filePath("argv.log");
+    qputenv("VARNOK_ENGINE_ARGV_LOG", argvLog.toLocal8Bit());
+    qputenv("VARNOK_ENGINE_VERSION", "20200101");
+    qputenv("VARNOK_ENGINE_GIT_BRANCH", "feature-x");
+    {
+        Engine hooked({"-echo", "screen"});
+        QCOMPARE(varnok_version(hooked.h), 20200101);
+        QCOMPARE(QByteArray(static_cast<char *>(varnok_extract_global(hooked.h, "git_branch"))), QByteArray("feature-x"));
+    }
+    qunsetenv("VARNOK_ENGINE_ARGV_LOG");
+    qunsetenv("VARNOK_ENGINE_VERSION");
+    qunsetenv("VARNOK_ENGINE_GIT_BRANCH");
+    QFile log(argvLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("VARNOK-GUI -log none -echo screen\n"));
+
+    Engine e;
+    QVERIFY(e.h != nullptr);
+    QVERIFY(varnok_version(e.h) >= 20260902);
+    QCOMPARE(varnok_extract_setting(e.h, "bigint"), 8);
+    QCOMPARE(varnok_extract_setting(e.h, "no_such_setting"), 0);
+}
+
+// Thermo columns, the set-up flag, the line index and the lock that holds the
+// worker while the front end copies a row.
+void TestLibVarnok::meltThermoAndLock()
+{
+    Engine e;
+    QByteArray script = melt(3) + "thermo_style custom step temp epair etotal press\nthermo 10\nrun 40\n";
+    const int runLine = script.count('\n') - 1;
+
+    {
+        varnok_last_thermo(e.h, "lock", 0);
+        Worker worker(e, script);
+        // the worker blocks inside its set-up when it publishes the step-0 row
+        QVERIFY(waitFor([&] { return e.intItem("setup") != 0; }));
+        QVERIFY(varnok_is_running(e.h));
+        QCOMPARE(e.step(), int64_t(0));
+        QCOMPARE(e.intItem("num"), 0);
+        varnok_last_thermo(e.h, "unlock", 0);
+        QVERIFY(waitFor([&] { return worker.done.load(); }));
+    }
+
+    VERIFY_NO_ERROR(e);
+    QVERIFY(!varnok_is_running(e.h));
+    QCOMPARE(e.intItem("setup"), 0);
+    QCOMPARE(e.intItem("line"), runLine);
+    QCOMPARE(e.step(), int64_t(40));
+    QCOMPARE(e.intItem("num"), 5);
+    const char *names[] = {"Step", "Temp", "E_pair", "TotEng", "Press"};
+    for (int i = 0; i < 5; ++i) QCOMPARE(QByteArray(static_cast<char *>(varnok_last_thermo(e.h, "keyword", i))), QByteArray(names[i]));
+    QCOMPARE(*static_cast<int *>(varnok_last_thermo(e.h, "type", 0)), 4);
+    QCOMPARE(*static_cast<int64_t *>(varnok_last_thermo(e.h, "data", 0)), int64_t(40));
+    QCOMPARE(*static_cast<int *>(varnok_last_thermo(e.h, "type", 1)), 2);
+    double temp = *static_cast<double *>(varnok_last_thermo(e.h, "data", 1));
+    QVERIFY(temp > 0.5 && temp < 3.0);
+    QVERIFY(varnok_last_thermo(e.h, "keyword", 5) == nullptr);
+    QCOMPARE(varnok_extract_setting(e.h, "box_exist"), 1);
+    QCOMPARE(varnok_extract_setting(e.h, "thermo_every"), 10);
+
+    // while the front end holds the lock, the published row does not change
+    qputenv("VARNOK_ENGINE_STEP_DELAY_US", "200");
+    Engine slow;
+    qunsetenv("VARNOK_ENGINE_STEP_DELAY_US");
+    Worker w2(slow, melt(3) + "thermo 1\nrun 100000000\n");
+    QVERIFY(waitFor([&] { return slow.step() > 5 && slow.intItem("setup") == 0; }));
+    varnok_last_thermo(slow.h, "lock", 0);
+    double before = *static_cast<double *>(varnok_last_thermo(slow.h, "data", 1));
+    int64_t rowStep = *static_cast<int64_t *>(varnok_last_thermo(slow.h, "data", 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    QCOMPARE(*static_cast<double *>(varnok_last_thermo(slow.h, "data", 1)), before);
+    QCOMPARE(*static_cast<int64_t *>(varnok_last_thermo(slow.h, "data", 0)), rowStep);
+    varnok_last_thermo(slow.h, "unlock", 0);
+}
+
+// A stop request ends a huge run at once; later runs of the same input do no
+// steps until the timeout is switched off.
+void TestLibVarnok::forceTimeout()
+{
+    Engine e;
+    Capture cap;
+    double secs = 0;
+    {
+        Worker worker(e, melt(2) + "run 100000000\nprint \"AFTER1 $(step)\"\nrun 50\nprint \"AFTER2 $(step)\"\n"
+                                   "timer timeout off\nrun 10\nprint \"AFTER3 $(step)\"\n");
+        QVERIFY(waitFor([&] { return e.step() > 0; }));
+        auto t0 = std::chrono::steady_clock::now();
+        varnok_force_timeout(e.h);
+        QVERIFY(waitFor([&] { return worker.done.load(); }));
+        secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    QVERIFY2(secs < 1.0, qPrintable(QString::number(secs)));
+    VERIFY_NO_ERROR(e);
+    QString out = cap.text();
+    double a1 = printedValue(out, "AFTER1"), a2 = printedValue(out, "AFTER2"), a3 = printedValue(out, "AFTER3");
+    QVERIFY(a1 > 0 && a1 < 100000000);
+    QCOMPARE(a2, a1);
+    QCOMPARE(a3, a1 + 10);
+    // a new input starts without the old stop request
+    e.run("run 5\n");
+    QCOMPARE(e.step(), int64_t(a3 + 5));
+
+    // a stop request also ends an input that loops without end
+    {
+        Worker loop(e, "label again\nrun 1\njump SELF again\n");
+        QVERIFY(waitFor([&] { return e.step() > a3 + 10; }));
+        varnok_force_timeout(e.h);
+        QVERIFY(waitFor([&] { return loop.done.load(); }));
+    }
+    VERIFY_NO_ERROR(e);
+}
+
+void TestLibVarnok::dryRun()
+{
+    QTemporaryDir dir;
+    Engine e;
+    varnok_command(e.h, "clear");
+    varnok_command(e.h, "timer timeout 0 every 1");
+    QByteArray img = dir.filePath("dry.*.ppm").toLocal8Bit();
+    Capture cap;
+    e.run(melt(2) + "dump d1 all image 10 '" + img + "' type type size 64 48\nthermo 10\nrun 100\nrun 100\n");
+    QString out = cap.text();
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(e.step(), int64_t(0));
+    QCOMPARE(out.count("for 0 steps"), 2);
+    QVERIFY(QFile::exists(dir.filePath("dry.0.ppm")));
+    QVERIFY(!QFile::exists(dir.filePath("dry.10.ppm")));
+    // the next input, sent after "clear" like every real run, runs its steps again
+    varnok_command(e.h, "clear");
+    e.run(melt(2) + "run 10\n");
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(e.step(), int64_t(10));
+}
+
+void TestLibVarnok::errors_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("docs");
+    QByteArray m = melt(2);
+    const int after = m.count('\n');
+    QTest::newRow("unknown command") << QByteArray("units lj\nprint ok\nfrobnicate 1 2\nprint never") << "Unknown command: frobnicate 1 2" << 2
+                                     << "https://docs.varnok.example/err0001";
+    QTest::newRow("division by zero") << QByteArray("variable a equal 1/0\nprint $(v_a)\n") << "Divide by 0 in variable formula" << 1
+                                      << "https://docs.varnok.example/err0006";
+    QTest::newRow("missing include") << QByteArray("\n\ninclude /nonexistent/in.file\n") << "Cannot open input script" << 2 << "";
+    QTest::newRow("continued line") << QByteArray("print 'a' &\n  screen maybe\n") << "Expected boolean parameter" << 0 << "";
+    QTest::newRow("lost atom") << QByteArray("boundary f f f\n") + m + "velocity all set 1000 0 0\nrun 100\n" << "Lost atoms" << after + 2
+                               << "https://docs.varnok.example/err0002";
+    QTest::newRow("image keyword") << m + "dump d all image 1 x.ppm type type frobnicate yes\n" << "Illegal dump image command: unknown keyword frobnicate" << after << "";
+    QTest::newRow("image colour") << m + "dump d all image 1 x.ppm type type\ndump_modify d backcolor nocolour\n" << "unknown color nocolour" << after + 1 << "";
+    QTest::newRow("image region id") << m + "dump d all image 1 x.ppm type type region nowhere red filled\n" << "region ID nowhere does not exist" << after << "";
+    QTest::newRow("image arg count") << m + "dump d all image 1 x.ppm type type size 100\n" << "Illegal dump image command: expected 2 arguments after size" << after << "";
+    QTest::newRow("not a restart file") << QByteArray("read_restart plain.txt\n") << "not a valid restart file" << 0 << "";
+    QTest::newRow("unmatched quote") << QByteArray("print \"abc\n") << "Unmatched double quote" << 0 << "";
+    QTest::newRow("run without box") << QByteArray("run 0\n") << "before simulation box is defined" << 0 << "";
+}
+
+void TestLibVarnok::errors()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+    QFETCH(int, line);
+    QFETCH(QString, docs);
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QFile plain("plain.txt");
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("not a restart file\n");
+    plain.close();
+    struct Back {
+        QString d;
+        ~Back() { QDir::setCurrent(d); }
+    } back{cwd};
+    Engine e;
+    Capture cap;
+    e.run(script);
+    QString out = cap.text();
+    QVERIFY(varnok_has_error(e.h));
+    QCOMPARE(e.intItem("line"), line);
+    char buf[1024];
+    QCOMPARE(varnok_get_last_error_message(e.h, buf, sizeof buf), 1);
+    QVERIFY2(QString(buf).contains(message), buf);
+    QVERIFY(!varnok_has_error(e.h));
+    QCOMPARE(varnok_get_last_error_message(e.h, buf, sizeof buf), 0);
+    QVERIFY2(out.contains(QRegularExpression("^ERROR: .*" + QRegularExpression::escape(message) + ".*\\(\\S+:\\d+\\)$",
+                                             QRegularExpression::MultilineOption)),
+             qPrintable(out));
+    if (!docs.isEmpty()) QVERIFY(out.contains("For more information see " + docs + "\n"));
+    QVERIFY(!out.contains("never"));
+    // the engine stays usable and a new call clears a stale error
+    e.run("print still-alive\n");
+    QVERIFY(!varnok_has_error(e.h));
+    QVERIFY(varnok_version(e.h) > 0);
+}
+
+void TestLibVarnok::restartAndData()
+{
+    QTemporaryDir dir;
+    QByteArray rst = dir.filePath("a.restart").toLocal8Bit(), data = dir.filePath("a.data").toLocal8Bit();
+    Engine e;
+    Capture cap;
+    e.run(melt(2) + "pair_modify shift yes\nrun 20\nprint \"PE1 $(pe)\"\nwrite_restart '" + rst + "'\nwrite_data '" + data + "'\n");
+    QFile f(QString::fromLocal8Bit(rst));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.read(16), QByteArray("VarnoK RestartT\0", 16));
+    f.close();
+
+    e.run("clear\n");
+    QCOMPARE(varnok_extract_setting(e.h, "box_exist"), 0);
+    e.run("read_restart '" + rst + "'\nrun 0 post no\nprint \"PE2 $(pe)\"\nprint \"STEP2 $(step)\"\n");
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(varnok_extract_setting(e.h, "box_exist"), 1);
+    QCOMPARE(varnok_extract_setting(e.h, "ntypes"), 1);
+    QCOMPARE(QByteArray(static_cast<char *>(varnok_extract_global(e.h, "pair_style"))), QByteArray("lj/cut"));
+    QCOMPARE(static_cast<double *>(varnok_extract_atom(e.h, "mass"))[1], 1.0);
+    e.run("clear\npair_style lj/cut 2.5\nread_data '" + data + "'\npair_modify shift yes\n"
+          "run 0 post no\nprint \"PE3 $(pe)\"\n");
+    VERIFY_NO_ERROR(e);
+    QString out = cap.text();
+    QVERIFY(std::fabs(printedValue(out, "PE1")) > 1.0);
+    QVERIFY(std::fabs(printedValue(out, "PE2") - printedValue(out, "PE1")) < 1e-9);
+    QCOMPARE(printedValue(out, "STEP2"), 20.0);
+    QVERIFY(std::fabs(printedValue(out, "PE3") - printedValue(out, "PE1")) < 1e-9);
+
+    // a damaged restart file is an error and leaves no system behind
+    QByteArray bytes;
+    {
+        QFile in(QString::fromLocal8Bit(rst));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        bytes = in.readAll();
+    }
+    QFile cut(dir.filePath("cut.restart"));
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    e.run("clear\nread_restart '" + cut.fileName().toLocal8Bit() + "'\n");
+    QVERIFY(e.error().startsWith("Invalid restart file"));
+    QCOMPARE(varnok_extract_setting(e.h, "box_exist"), 0);
+}
+
+void TestLibVarnok::images()
+{
+    QTemporaryDir dir;
+    Engine e;
+    QCOMPARE(QByteArray(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0))), QByteArray());
+    QByteArray ppm = dir.filePath("m.*.ppm").toLocal8Bit();
+    e.run(melt(2) + "dump d1 all image 5 '" + ppm + "' type type size 120 80 view 70 20 axes yes 0.3 0.05 box yes 0.02\n"
+                    "dump_modify d1 pad 4 backcolor white backcolor2 gray acolor 1 blue\nrun 10\n");
+    VERIFY_NO_ERROR(e);
+    QString last = dir.filePath("m.0010.ppm");
+    QCOMPARE(QString::fromLocal8Bit(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0))), last);
+    QImage img(last);
+    QCOMPARE(img.size(), QSize(120, 80));
+    // atoms are drawn in the middle, the gradient background at the top corner
+    QColor centre = img.pixelColor(60, 40), corner = img.pixelColor(1, 1);
+    QVERIFY(centre.blue() > centre.red());
+    QVERIFY(corner.red() > 200 && corner.green() > 200);
+
+    struct Case {
+        const char *file;
+        bool supported;
+    } cases[] = {{"w.png", varnok_config_has_png_support() != 0}, {"w.jpg", varnok_config_has_jpeg_support() != 0}, {"w.ppm", true}};
+    for (auto &c : cases) {
+        QByteArray path = dir.filePath(c.file).toLocal8Bit();
+        e.run("write_dump all image '" + path + "' type type size 64 50 noinit modify backcolor black\n");
+        if (!c.supported) {
+            QVERIFY(!e.error().isEmpty());
+            continue;
+        }
+        VERIFY_NO_ERROR(e);
+        QImage w(QString::fromLocal8Bit(path));
+        QCOMPARE(w.size(), QSize(64, 50));
+        QCOMPARE(QByteArray(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0))), path);
+    }
+    e.run("undump d1\nrun 5\n");
+    QCOMPARE(varnok_id_count(e.h, "dump"), 0);
+    QVERIFY(!QFile::exists(dir.filePath("m.0015.ppm")));
+}
+
+void TestLibVarnok::infoConfigStyles()
+{
+    Engine e;
+    Capture cap;
+    varnok_command(e.h, "info config styles");
+    QString out = cap.text();
+    qsizetype p1 = out.indexOf("VARNOK version");
+    qsizetype p2 = out.indexOf("Styles information", p1);
+    qsizetype p3 = out.indexOf("Info-Info-Info", p1);
+    QVERIFY(p1 >= 0 && p2 > p1 && p3 > p2);
+    QVERIFY(out.mid(p2, p3 - p2).contains(QRegularExpression("^Pair styles:$", QRegularExpression::MultilineOption)));
+
+    Engine f;
+    Capture cap2;
+    f.run(melt(2) + "compute myid all ke/atom\ninfo computes fixes\n");
+    QString listing = cap2.text();
+    QVERIFY(listing.contains("Compute[0]:  myid,  style = ke/atom,  group = all\n"));
+    QVERIFY(listing.contains("Fix[0]:  1,  style = nve,  group = all\n"));
+}
+
+void TestLibVarnok::variables()
+{
+    Engine e;
+    varnok_command(e.h, "variable a index 7");
+    Capture cap;
+    e.run("variable a index 3\nprint \"A=${a}\"\nvariable gone delete\nvariable s string hello\nvariable q equal 2*v_n\n"
+          "variable n loop 3\nlabel top\nprint \"N=$n Q=$(v_q)\"\nnext n\njump SELF top\nprint \"end\"\n");
+    QString out = cap.text();
+    VERIFY_NO_ERROR(e);
+    QVERIFY(out.contains("A=7\n"));
+    QVERIFY(out.contains("N=1 Q=2\nN=2 Q=4\nN=3 Q=6\nend\n"));
+    QCOMPARE(varnok_extract_variable_datatype(e.h, "s"), 3);
+    QCOMPARE(varnok_extract_variable_datatype(e.h, "q"), 0);
+    QCOMPARE(varnok_extract_variable_datatype(e.h, "n"), -1); // deleted by the exhausted next
+    char buf[1024];
+    QVERIFY(varnok_variable_info(e.h, 0, buf, sizeof buf));
+    QVERIFY(QByteArray(buf).startsWith("Variable[0]: a") && QByteArray(buf).endsWith("\n"));
+    // clear keeps variables
+    varnok_command(e.h, "clear");
+    double *v = static_cast<double *>(varnok_extract_variable(e.h, "a", nullptr));
+    QVERIFY(v);
+    QCOMPARE(*v, 7.0);
+    varnok_free(v);
+    e.run("shell putenv VARNOK_TEST_PUTENV=works\n");
+    QCOMPARE(qgetenv("VARNOK_TEST_PUTENV"), QByteArray("works"));
+}
+
+void TestLibVarnok::extraction()
+{
+    Engine e;
+    e.run(melt(2) + "run 0 post no\ncompute k all ke/atom\ncompute p all property/atom id x\ncompute t all temp\n"
+                    "compute s all reduce sum c_k\nvariable twice atom 2*x\n");
+    VERIFY_NO_ERROR(e);
+    const int n = 32;
+    auto *ke = static_cast<double *>(varnok_extract_compute(e.h, "k", 1, 1));
+    auto *sum = static_cast<double *>(varnok_extract_compute(e.h, "s", 0, 0));
+    QVERIFY(ke && sum);
+    double total = 0;
+    for (int i = 0; i < n; ++i) total += ke[i];
+    QVERIFY(std::fabs(total - *sum) < 1e-12 && total > 0);
+    QCOMPARE(*static_cast<int *>(varnok_extract_compute(e.h, "p", 1, 5)), 2);
+    auto **rows = static_cast<double **>(varnok_extract_compute(e.h, "p", 1, 2));
+    QVERIFY(rows);
+    QCOMPARE(rows[n - 1][0], double(n));
+    auto *t = static_cast<double *>(varnok_extract_compute(e.h, "t", 0, 0));
+    QVERIFY(t && std::fabs(*t - 3.0) < 1e-9);
+    QVERIFY(varnok_extract_compute(e.h, "k", 0, 0) == nullptr); // not a global value
+    QVERIFY(varnok_extract_compute(e.h, "nope", 0, 0) == nullptr);
+    auto *twice = static_cast<double *>(varnok_extract_variable(e.h, "twice", "all"));
+    QVERIFY(twice);
+    QCOMPARE(twice[n - 1], 2.0 * rows[n - 1][1]);
+    varnok_free(twice);
+    QCOMPARE(varnok_extract_variable_datatype(e.h, "twice"), 1);
+}
+
+void TestLibVarnok::styleLists()
+{
+    auto names = [](void *h, const char *cat) {
+        QStringList out;
+        char buf[1024];
+        for (int i = 0; i < varnok_style_count(h, cat); ++i)
+            if (varnok_style_name(h, cat, i, buf, sizeof buf)) out << buf;
+        return out;
+    };
+    Engine e;
+    QStringList pair = names(e.h, "pair"), fix = names(e.h, "fix"), cmd = names(e.h, "command");
+    QVERIFY(pair.contains("lj/cut") && pair.contains("lj/cut/omp") && pair.contains("lj/cut/opt"));
+    QVERIFY(fix.contains("nve/opt") && fix.contains("nve/omp"));
+    QVERIFY(cmd.contains("run") && cmd.contains("write_dump") && !cmd.contains("angle_style"));
+    QCOMPARE(names(e.h, "angle"), QStringList());
+    e.run("angle_style harmonic\n");
+    QVERIFY(e.error().startsWith("Unknown command: angle_style"));
+    // accelerated variants work and follow the active suffix
+    e.run(melt(2) + "pair_style lj/cut/omp 2.5\npair_coeff 1 1 1.0 1.0\nrun 0 post no\n");
+    VERIFY_NO_ERROR(e);
+
+    qputenv("VARNOK_ENGINE_PACKAGES", "OPT");
+    Engine opt;
+    Engine bad({"-suffix", "omp"});
+    qunsetenv("VARNOK_ENGINE_PACKAGES");
+    QVERIFY(!names(opt.h, "pair").contains("lj/cut/omp"));
+    QVERIFY(bad.h != nullptr);
+    QVERIFY(bad.error().contains("OPENMP"));
+
+    Engine sfx({"-suffix", "omp", "-pk", "omp", "4"});
+    QVERIFY(sfx.error().isEmpty());
+    sfx.run(melt(2) + "run 0 post no\n");
+    QCOMPARE(QByteArray(static_cast<char *>(varnok_extract_global(sfx.h, "pair_style"))), QByteArray("lj/cut/omp"));
+}
+
+void TestLibVarnok::kspaceRequired()
+{
+    Engine e;
+    e.run("units real\natom_style charge\nlattice sc 4.0\nregion box block 0 3 0 3 0 3\ncreate_box 2 box\ncreate_atoms 1 box\n"
+          "mass * 20.0\nvelocity all create 100 4321\npair_style lj/cut/coul/long 8.0\npair_coeff * * 0.1 3.0\n");
+    VERIFY_NO_ERROR(e);
+    varnok_command(e.h, "run 0 post no");
+    QVERIFY(e.error().contains("requires a KSpace style"));
+    varnok_command(e.h, "kspace_style zero 1.0e-6");
+    varnok_command(e.h, "run 0 post no");
+    VERIFY_NO_ERROR(e);
+}
+
+// Total energy under plain velocity Verlet stays put once the melt has settled.
+void TestLibVarnok::energyConservation()
+{
+    Engine e;
+    Capture cap;
+    e.run(melt(4, 1.5) + "pair_modify shift yes\nthermo 100\nrun 500\nvariable e equal etotal\nvariable e0 equal $(etotal:%.15g)\n"
+                         "variable dev equal abs(v_e-v_e0)\n");
+    e.run("thermo_style custom step etotal v_dev\nthermo 50\nrun 1000\nprint \"E0 ${e0}\"\nprint \"E1 $(etotal:%.15g)\"\n");
+    QString out = cap.text();
+    VERIFY_NO_ERROR(e);
+    double e0 = printedValue(out, "E0"), e1 = printedValue(out, "E1");
+    QVERIFY(std::isfinite(e0) && e0 < 0.0);
+    QVERIFY2(std::fabs(e1 - e0) / std::fabs(e0) < 1e-3, qPrintable(QString("%1 -> %2").arg(e0).arg(e1)));
+    // every thermo row along the way too
+    QRegularExpression row("^\\s+\\d+\\s+(\\S+)\\s+(\\S+)$", QRegularExpression::MultilineOption);
+    int rows = 0;
+    for (auto it = row.globalMatch(out); it.hasNext();) {
+        auto m = it.next();
+        if (std::fabs(m.captured(1).toDouble() - e0) < 1.0) {
+            ++rows;
+            QVERIFY(m.captured(2).toDouble() / std::fabs(e0) < 1e-3);
+        }
+    }
+    QVERIFY(rows >= 20);
+}
+
+void TestLibVarnok::langevinThermostat()
+{
+    Engine e;
+    Capture cap;
+    e.run(melt(3, 0.5) + "fix 2 all langevin 2.0 2.0 0.1 48279\nthermo 100\nrun 1000\n"
+                         "compute t all temp\n");
+    e.run("thermo_style custom step c_t\nthermo 10\nrun 500\n");
+    QString out = cap.text();
+    VERIFY_NO_ERROR(e);
+    QRegularExpression row("^\\s+(\\d+)\\s+(\\S+)$", QRegularExpression::MultilineOption);
+    double sum = 0;
+    int n = 0;
+    for (auto it = row.globalMatch(out); it.hasNext();) {
+        auto m = it.next();
+        if (m.captured(1).toInt() > 1000) {
+            sum += m.captured(2).toDouble();
+            ++n;
+        }
+    }
+    QVERIFY(n >= 40);
+    double mean = sum / n;
+    QVERIFY2(std::fabs(mean - 2.0) < 0.15, qPrintable(QString::number(mean)));
+}
+
+VG_TEST_MAIN_CORE(TestLibVarnok)
+#include "tst_libvarnok.moc"
