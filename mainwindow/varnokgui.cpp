@@ -1,73 +1,276 @@
-#include "varnokgui.h"
+#include "mainwindow/varnokgui.h"
 
+#include "charts/chartwindow.h"
+#include "core/constants.h"
+#include "core/fileutils.h"
+#include "core/smallwidgets.h"
+#include "core/windowhelpers.h"
+#include "editor/codeeditor.h"
+#include "editor/highlighter.h"
+#include "engine/stdcapture.h"
+#include "mainwindow/mainwindowdata.h"
+#include "mainwindow/mainwindowlogic.h"
+#include "mainwindow/windowlayout.h"
+#include "output/commandwindow.h"
+#include "output/logwindow.h"
+#include "slideshow/slideshow.h"
+#include "snapshot/imageviewer.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QStatusBar>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextBlock>
 
 VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height)
-    : QMainWindow(parent), currentDir(QDir::currentPath())
+    : QMainWindow(parent), capture(new StdCapture), mainWidth(width), mainHeight(height)
 {
-    setWindowTitle("VARNOK-GUI - *unknown*");
-    editor = new QPlainTextEdit(this);
+    showMinimized();
+    QSettings settings;
+
+    // Fonts are written back so that every start leaves them in the store.
+    const QFontInfo allInfo(GUI_ALLFONT ? *GUI_ALLFONT : QApplication::font());
+    QFont guiFont;
+    guiFont.setFamily(settingString(settings, Keys::ALLFAMILY, allInfo.family()));
+    int allSize = settingInt(settings, Keys::ALLSIZE, allInfo.pointSize());
+    if (allSize <= 0) allSize = allInfo.pointSize();
+    guiFont.setPointSize(allSize);
+    if (GUI_ALLFONT) guiFont.setStyleHint(GUI_ALLFONT->styleHint());
+    settings.setValue(Keys::ALLFAMILY, guiFont.family());
+    settings.setValue(Keys::ALLSIZE, guiFont.pointSize());
+
+    QFont monoFont = monoFontFromSettings();
+    if (monoFont.pointSize() <= 0) monoFont.setPointSize(QFontInfo(monoFont).pointSize());
+    settings.setValue(Keys::MONOFAMILY, monoFont.family());
+    settings.setValue(Keys::MONOSIZE, monoFont.pointSize());
+
+    setupUi(settings, guiFont, monoFont);
+    currentFile.clear();
+
+    currentDir = QDir(".").absolutePath();
+    if (isUnsuitableStartDir(currentDir)) currentDir = QDir::homePath();
+    QDir::setCurrent(currentDir);
+    dirLabel->setText(" Directory: " + currentDir);
+
+    setAutoFillBackground(true);
+    purgeLibraryLeftovers();
+    setupAccelerators(settings);
+    baseArgs = {"VARNOK-GUI", "-log", "none"};
+    installEventFilter(this);
+    settings.sync();
+    updateRecents(QString());
+
+    if (!file.isEmpty() && !file.endsWith("varnok-gui.exe"))
+        openFile(file);
+    else
+        updateEditorTitle(QString());
+
+    startVarnok();
+    populateSyntax();
+    editor->setCommandList(syntax.completionList(StyleCat::Command, false));
+    editor->setVariableList(syntax.completionList(StyleCat::Variable, false));
+    editor->setUnitsList(syntax.completionList(StyleCat::Units, false));
+    editor->setExtraList(syntax.completionList(StyleCat::Extra, false));
+    editor->setColorList(syntax.completionList(StyleCat::Color, false));
+    editor->setImageKwList(syntax.completionList(StyleCat::ImageKw, false));
+    editor->setFileList();
+    editor->setFixList(syntax.completionList(StyleCat::Fix, false));
+    editor->setComputeList(syntax.completionList(StyleCat::Compute, false));
+    editor->setDumpList(syntax.completionList(StyleCat::Dump, false));
+    editor->setAtomList(syntax.completionList(StyleCat::Atom, false));
+    editor->setPairList(syntax.completionList(StyleCat::Pair, true));
+    editor->setBondList(syntax.completionList(StyleCat::Bond, true));
+    editor->setAngleList(syntax.completionList(StyleCat::Angle, true));
+    editor->setDihedralList(syntax.completionList(StyleCat::Dihedral, true));
+    editor->setImproperList(syntax.completionList(StyleCat::Improper, true));
+    editor->setKspaceList(syntax.completionList(StyleCat::Kspace, true));
+    editor->setRegionList(syntax.completionList(StyleCat::Region, false));
+    editor->setIntegrateList(syntax.completionList(StyleCat::Integrate, false));
+    editor->setMinimizeList(syntax.completionList(StyleCat::Minimize, false));
+
+    settings.beginGroup(Keys::GROUP_REFORMAT);
+    editor->reformatOnReturn = settingBool(settings, Keys::RETURN, false);
+    editor->automaticCompletion = settingBool(settings, Keys::AUTOMATIC, true);
+    settings.endGroup();
+
+    applyProxySetting(wrapper, settings);
+
+    if (dockedLayout() && settingBool(settings, Keys::MAXIMIZED, false))
+        showMaximized();
+    else
+        showNormal();
+}
+
+void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
+{
+    setObjectName("VarnokGui");
+    setWindowTitle("VARNOK-GUI");
+    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    const bool docked = dockedLayout();
+
+    editor = new CodeEditor(this);
+    editor->syntax = &syntax;
+    editor->setEnabled(true);
+    editor->setAcceptDrops(true);
+    editor->setStyleSheet(bannerStyle());
+    if (!docked) editor->setMinimumSize(400, 300);
+    EditorHooks hooks;
+    hooks.isRunning = [this]() { return runInProgress(); };
+    hooks.gitBranch = [this]() {
+        const void *branch = wrapper.extractGlobal("git_branch");
+        return branch ? QString::fromUtf8(static_cast<const char *>(branch)) : QString();
+    };
+    hooks.stopRun = [this]() { stopRun(); };
+    hooks.runBuffer = [this]() { runBuffer(); };
+    hooks.runFile = [this]() { runFile(); };
+    hooks.editVariables = [this]() { editVariables(); };
+    hooks.viewFile = [this](const QString &path) { viewFile(path); };
+    hooks.inspectFile = [this](const QString &path) { inspectFile(path); };
+    hooks.openFile = [this](const QString &path) { openFile(path); };
+    editor->setHooks(hooks);
+
+    mainMenuBar = new QMenuBar(this);
+    createFileMenu();
+    createEditMenu();
+    createRunMenu();
+    createViewMenu();
+    createTutorialMenu();
+    createAboutMenu();
+    setMenuBar(mainMenuBar);
+
+    QList<QKeySequence> shortcuts;
+    for (QAction *action : findChildren<QAction *>())
+        if (!action->shortcut().isEmpty()) shortcuts.append(action->shortcut());
+    setMainWindowShortcuts(shortcuts);
+    // File and Edit shortcuts keep working while a docked view's File menu replaces them.
+    addActions(fileMenu->actions());
+    addActions(editMenu->actions());
+
+    createStatusBar();
+
+    editor->document()->setPlainText(citeMe());
+    editor->document()->setModified(false);
+
+    syntax.loadCommandSpecs(Cfg::SYNTAX_SPEC_TABLE);
+    syntax.setStyles(StyleCat::Color, varnokImageColors());
+    highlighter = new Highlighter(&syntax, editor->document());
+
+    connect(editor->document(), &QTextDocument::modificationChanged, this, &VarnokGui::modified);
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this]() {
+        const QTextCursor cursor = editor->textCursor();
+        highlighter->setCursorPos(cursor.blockNumber(), cursor.positionInBlock());
+    });
+
+    setFont(guiFont);
+    editor->setFont(monoFont);
+    editor->document()->setDefaultFont(monoFont);
     setCentralWidget(editor);
-    statusLabel = new QLabel("Ready.", this);
-    statusBar()->addWidget(statusLabel);
-    runProgress = new QProgressBar(this);
-    runProgress->setRange(0, 1000);
-    runProgress->hide();
-    dirLabel = new QLabel(currentDir, this);
-    statusBar()->addWidget(dirLabel);
-    resize(width > 0 ? width : 800, height > 0 ? height : 600);
-    if (!file.isEmpty()) openFile(file);
+
+    applyWindowSize(settings);
+    resize(mainWidth, mainHeight);
+
+    windowLayout = new WindowLayout(this, docked ? LayoutMode::Docked : LayoutMode::Individual);
+    if (docked) {
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget *, QWidget *now) { updateMenuBarForFocus(now); });
+        connect(windowLayout, &WindowLayout::viewActivated, this, &VarnokGui::updateMenuBarForFocus);
+    }
+    createVariableWindow();
 }
 
-VarnokGui::~VarnokGui() = default;
-
-QList<QMenu *> VarnokGui::sharedMenus() const
+void VarnokGui::applyWindowSize(QSettings &settings)
 {
-    return {};
+    const bool docked = dockedLayout();
+    QSize available;
+    if (QScreen *screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
+    const QSize fallback = defaultMainWindowSize(docked, available);
+    // A stored size that is not a usable window size counts as not stored.
+    if (mainWidth < 400) {
+        mainWidth = settingInt(settings, docked ? Keys::DOCKMAINX : Keys::MAINX, fallback.width());
+        if (mainWidth <= 0) mainWidth = fallback.width();
+    }
+    if (mainHeight < 300) {
+        mainHeight = settingInt(settings, docked ? Keys::DOCKMAINY : Keys::MAINY, fallback.height());
+        if (mainHeight <= 0) mainHeight = fallback.height();
+    }
 }
 
-void VarnokGui::doRun(bool, bool) {}
-
-void VarnokGui::openFile(const QString &path)
+VarnokGui::~VarnokGui()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    editor->setPlainText(QString::fromUtf8(f.readAll()));
-    currentFile = path;
-    setWindowTitle("VARNOK-GUI - " + QFileInfo(path).fileName());
+    if (windowLayout) windowLayout->saveState();
+    // No focus or dock signal may reach this half-destroyed window.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    delete windowLayout;
+    windowLayout = nullptr;
+    delete highlighter;
+    delete capture;
+    delete statusLabel;
+    delete cpuLabel;
+    delete logWindow;
+    delete imageWindow;
+    delete chartWindow;
+    delete dirLabel;
+    delete variablesLabel;
+    delete slideShow;
+    delete commandWindow;
+    qDeleteAll(inspectList);
 }
 
-void VarnokGui::viewFile(const QString &) {}
-
-void VarnokGui::openImageFiles(const QList<QString> &) {}
-
-bool VarnokGui::plotFile(const QString &)
+bool VarnokGui::eventFilter(QObject *watched, QEvent *event)
 {
-    return true;
+    if (watched == this && event->type() == QEvent::Close) {
+        event->ignore();
+        quit();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void VarnokGui::setFont(const QFont &font)
 {
-    QMainWindow::setFont(font);
+    QWidget::setFont(font);
+    if (editor) {
+        editor->setFont(font);
+        mainMenuBar->setFont(font);
+    }
 }
 
-void VarnokGui::quit()
+void VarnokGui::defaults()
 {
-    QApplication::quit();
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty()) return;
+    for (const QString &name : {Cfg::VARNOK_LIB_MACOS, Cfg::VARNOK_LIB_WINDOWS, Cfg::VARNOK_LIB_LINUX}) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo::exists(path) && !QFile::remove(path)) renameToBackup(path);
+    }
+    purgeLibraryLeftovers();
 }
 
-void VarnokGui::stopRun() {}
-
-void VarnokGui::runBuffer()
+QString VarnokGui::askSaveFileName(const QString &caption, const QString &proposal)
 {
-    doRun(true, false);
+    return QFileDialog::getSaveFileName(this, caption, proposal, Cfg::FILTER_INPUT);
 }
 
-void VarnokGui::adoptChartResult(ChartWindow *, const QString &) {}
+QString VarnokGui::askOpenFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(this, caption, dir, filter);
+}
+
+QStringList VarnokGui::askOpenFileNames(const QString &caption, const QString &dir,
+                                        const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(this, caption, dir, filter);
+}

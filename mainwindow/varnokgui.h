@@ -1,18 +1,41 @@
-// The main window. Until the main-window work lands this is a plain window that
-// offers the calls the views make on it; the views depend only on these members.
+// The main window: the input editor, menus and status bar, the engine instance and
+// the pointers to every output view.
 #pragma once
 
+#include "editor/inputvariables.h"
+#include "editor/varnoksyntax.h"
+#include "engine/varnokwrapper.h"
+
+#include <QByteArray>
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringList>
 
-class QMenu;
+class QAction;
 class QLabel;
-class QProgressBar;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
+class QProgressBar;
+class QSettings;
+class QStatusBar;
+class QTimer;
 class ChartWindow;
+class CodeEditor;
+class CommandWindow;
+class FileViewer;
+class Highlighter;
+class ImageViewer;
 class LogWindow;
+class SlideShow;
+class StdCapture;
 class TutorialWizard;
+class VarnokRunner;
+class WindowLayout;
 
 class VarnokGui : public QMainWindow
 {
@@ -22,6 +45,18 @@ public:
     explicit VarnokGui(QWidget *parent = nullptr, const QString &file = QString(), int width = 0,
                        int height = 0);
     ~VarnokGui() override;
+
+    // Views opened by one restart-file inspection.
+    struct InspectData {
+        QPointer<FileViewer> infoView;
+        QPointer<FileViewer> dataView;
+        QPointer<ImageViewer> imageView;
+    };
+    // A file of a tutorial download.
+    struct DownloadItem {
+        int index = 0;
+        QString file;
+    };
 
     // The main window's Run, View, Tutorials and About menus that exist, in this order.
     virtual QList<QMenu *> sharedMenus() const;
@@ -33,22 +68,178 @@ public:
     virtual bool plotFile(const QString &path);
     virtual void setFont(const QFont &font);
 
-    QString currentDir;
-    int nthreads = 1;
-    QPlainTextEdit *editor = nullptr;
-    LogWindow *logWindow = nullptr;
-    QLabel *variableWindow = nullptr;
+    // Documents.
+    void writeFile(const QString &path);
+    void autoSave();
+    void updateEditorTitle(const QString &name);
+    void updateRecents(const QString &path);
+    void purgeInspectList();
+    void saveToPath(const QString &answer);
+    QString proposedSaveName() const;
+
+    // Engine instance.
+    void setupAccelerators(QSettings &settings);
+    void startVarnok();
+    void appendAcceleratorArgs(int accelerator, QSettings &settings);
+    void closeVarnokInstance();
+    bool hasSystemState();
+    void setupPlugin(QSettings &settings);
+    bool engineOpen();
+    // An operation that needs an idle engine must not start while this is true.
+    bool runInProgress();
+    void abortRun();
+    void populateSyntax();
+    void setDocver();
+    void inspectFile(const QString &path);
+    // Ends the program after a fatal start-up error; replaceable so callers can observe it.
+    static void (*exitProgram)(int status);
+
+    // Views.
+    void createLogWindow(QSettings &settings);
+    void createChartWindow(QSettings &settings);
+    void createVariableWindow();
+    void createCommandWindow();
+    void closeOutputWindows();
+
+    // Menus.
+    void updateMenuBarForFocus(QWidget *now);
+    QString aboutVersionText() const;
+
+    // Members, in the order of the main window's description.
+    CodeEditor *editor = nullptr;
+    QMenuBar *mainMenuBar = nullptr;
+    QMenu *fileMenu = nullptr;
+    QMenu *editMenu = nullptr;
+    QMenu *borrowedFileMenu = nullptr;
+    QMenu *runMenu = nullptr;
+    QMenu *viewMenu = nullptr;
+    QMenu *tutorialsMenu = nullptr;
+    QMenu *aboutMenu = nullptr;
+    QStatusBar *mainStatusBar = nullptr;
+    QList<QAction *> recentActions;
+    VarnokSyntax syntax;
+    bool dryRun = false;
+    Highlighter *highlighter = nullptr;
+    StdCapture *capture = nullptr;
     QLabel *statusLabel = nullptr;
-    QProgressBar *runProgress = nullptr;
+    QLabel *cpuLabel = nullptr;
+    int cpuState = -1;
+    LogWindow *logWindow = nullptr;
+    ImageViewer *imageWindow = nullptr;
+    ChartWindow *chartWindow = nullptr;
+    SlideShow *slideShow = nullptr;
+    CommandWindow *commandWindow = nullptr;
+    QTimer *updateTimer = nullptr;
     QLabel *dirLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QLabel *engineIcon = nullptr;
+    QLabel *variablesLabel = nullptr;
     TutorialWizard *tutorialWizard = nullptr;
+    WindowLayout *windowLayout = nullptr;
+    QList<InspectData *> inspectList;
+    QString currentDir;
+    QStringList recentFiles;
+    QList<VariableEntry> variables;
+    VarnokWrapper wrapper;
+    VarnokRunner *runner = nullptr;
+    QString docPath;
+    QString captureProblem;
+    int runCounter = 0;
+    bool showSlides = true;
+    QStringDecoder logDecoder{QStringDecoder::Utf8};
+    int lastExtend = 1000;
+    QList<QByteArray> baseArgs;
+    int nthreads = 1;
+    int mainWidth = 0;
+    int mainHeight = 0;
+    // From the start of the worker until the run is done; checked together with the
+    // engine's own running flag.
+    bool runActive = false;
+
+    // Earlier names of the variables view and the progress bar, kept for callers.
+    QLabel *&variableWindow = variablesLabel;
+    QProgressBar *&runProgress = progressBar;
 
 public Q_SLOTS:
     virtual void quit();
     virtual void stopRun();
     virtual void runBuffer();
+    void newDocument();
+    void open();
+    void view();
+    void openImages();
+    void inspect();
+    void writeRestart();
+    void openRecent();
+    void getDirectory();
+    void startExe();
+    void save();
+    void saveAs();
+    void copy();
+    void cut();
+    void paste();
+    void undo();
+    void redo();
+    void findAndReplace();
+    void runFile();
+    void extendRun();
+    void checkInput();
+    void dryRunBuffer();
+    void restartVarnok();
+    void editVariables();
+    void renderImage();
+    void plotDataFile();
     virtual void adoptChartResult(ChartWindow *window, const QString &title);
+    bool viewSlides();
+    void viewImage();
+    void viewChart();
+    void viewLog();
+    void viewCommand();
+    void openCommandWindow();
+    bool viewVariables();
+    void about();
+    void help();
+    void manual();
+    void tutorialWeb();
+    void startTutorial(int collection, int tutno);
+    void howto();
+    void logUpdate();
+    void modified();
+    void preferences();
+    void defaults();
+    void runDone();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // File dialogs, replaceable so that callers can supply the answer.
+    virtual QString askSaveFileName(const QString &caption, const QString &proposal);
+    virtual QString askOpenFileName(const QString &caption, const QString &dir,
+                                    const QString &filter);
+    virtual QStringList askOpenFileNames(const QString &caption, const QString &dir,
+                                         const QString &filter);
+
     QString currentFile;
+
+private:
+    void setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont);
+    void applyWindowSize(QSettings &settings);
+    void createFileMenu();
+    void createEditMenu();
+    void createRunMenu();
+    void createViewMenu();
+    void createTutorialMenu();
+    void createAboutMenu();
+    void createStatusBar();
+    void enterBannerState();
+    void closeInstanceSilently();
+    void refreshBufferLists();
+    // The unsaved-changes question; false when the operation must be abandoned.
+    bool askToSave(const QString &informative);
+
+    bool saveFailed = false;
+
+    template <typename Slot>
+    QAction *addMenuAction(QMenu *menu, const QString &iconPath, const QString &text,
+                           const QString &shortcut, Slot slot);
 };

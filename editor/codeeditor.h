@@ -1,0 +1,197 @@
+// The input-script editor: a plain-text editor with a line-number gutter, run and
+// error marks, marks on overridden index-variable values, reformatting, completion,
+// commenting, documentation look-up and a context menu.
+//
+// The editor never includes the main window. What it needs from it (engine state,
+// run and file commands) arrives through EditorHooks, which the main window fills
+// once after creating the editor; an unset hook means "not available" (the menu
+// then offers the run entries, nothing opens, the engine reads as not running).
+#pragma once
+
+#include "editor/completion.h"
+#include "editor/inputvariables.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAbstractItemView;
+class QCompleter;
+class QMenu;
+class QShortcut;
+class VarnokSyntax;
+class CodeEditor;
+
+// Calls from the editor into its main window.
+struct EditorHooks
+{
+    std::function<bool()> isRunning;       // VarnokWrapper::isRunning
+    std::function<QString()> gitBranch;    // engine global "git_branch" as text, empty without engine
+    std::function<void()> stopRun;         // VarnokGui::stopRun
+    std::function<void()> runBuffer;       // VarnokGui::runBuffer
+    std::function<void()> runFile;         // VarnokGui::runFile
+    std::function<void()> editVariables;   // VarnokGui::editVariables
+    std::function<void(const QString &)> viewFile;    // VarnokGui::viewFile
+    std::function<void(const QString &)> inspectFile; // VarnokGui::inspectFile
+    std::function<void(const QString &)> openFile;    // VarnokGui::openFile (dropped files)
+};
+
+class LineNumberArea : public QWidget
+{
+public:
+    explicit LineNumberArea(CodeEditor *editor);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    CodeEditor *codeEditor;
+};
+
+class CodeEditor : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    // "No line" for setCursor/setHighlight.
+    static constexpr int NO_LINE = 0x40000000;
+
+    explicit CodeEditor(QWidget *parent = nullptr);
+    ~CodeEditor() override;
+
+    void setHooks(const EditorHooks &hooks) { this->hooks = hooks; }
+
+    // Font of the gutter and default font of the document; the widget's own font stays.
+    void setFont(const QFont &font);
+    int lineNumberAreaWidth();
+    void lineNumberAreaPaintEvent(QPaintEvent *event);
+
+    // 0-based lines; a line that does not exist moves nothing.
+    void setCursor(int line);
+    void setHighlight(int line, bool error);
+    void setVariableOverrides(const QList<VariableEntry> &entries);
+
+    // Completion lists from the syntax tables (each replaces its completer's model).
+    void setCommandList(const QStringList &words);
+    void setFixList(const QStringList &words);
+    void setComputeList(const QStringList &words);
+    void setDumpList(const QStringList &words);
+    void setAtomList(const QStringList &words);
+    void setPairList(const QStringList &words);
+    void setBondList(const QStringList &words);
+    void setAngleList(const QStringList &words);
+    void setDihedralList(const QStringList &words);
+    void setImproperList(const QStringList &words);
+    void setKspaceList(const QStringList &words);
+    void setRegionList(const QStringList &words);
+    void setIntegrateList(const QStringList &words);
+    void setMinimizeList(const QStringList &words);
+    void setVariableList(const QStringList &words);
+    void setUnitsList(const QStringList &words);
+    void setExtraList(const QStringList &words);
+    void setColorList(const QStringList &words);
+    void setImageKwList(const QStringList &words);
+
+    // Lists rebuilt from the buffer and the working directory.
+    void setGroupList();
+    void setFixIDList();
+    void setComputeIDList();
+    void setFileList();
+    // Variable references: "${gui_run}", "v_gui_run", the engine's variables and the
+    // buffer's variable definitions. The main window passes the engine's variable
+    // names (VarnokWrapper::idName("variable", i) for every i); the overload without
+    // argument reuses the names passed last.
+    void setVarNameList(const QStringList &engineVariableNames);
+    void setVarNameList();
+
+    void popupCompletion(const QString &prefix, QAbstractItemView *previousPopup);
+    QString reformatLine(const QString &line);
+
+    void findHelp(QString &page, QString &name);
+    // The context menu for a viewport position (contextMenuEvent runs it); the caller owns it.
+    QMenu *buildContextMenu(const QPoint &pos);
+    void setDocver();
+
+    // Fields the main window writes directly.
+    VarnokSyntax *syntax = nullptr;
+    bool reformatOnReturn = false;
+    bool automaticCompletion = true;
+
+public slots:
+    void updateLineNumberAreaWidth(int blockCount);
+    void updateLineNumberArea(const QRect &rect, int dy);
+    void getHelp();
+    void openHelp();
+    void openUrl();
+    void viewFile();
+    void inspectFile();
+    void reformatCurrentLine();
+    void runCompletion();
+    void insertCompletedCommand(const QString &text);
+    void commentSelection();
+    void uncommentSelection();
+    void commentLine();
+    void uncommentLine();
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+
+public:
+    // Readable state (tests and the main window inspect it).
+    LineNumberArea *lineNumberArea = nullptr;
+    QShortcut *helpShortcut = nullptr;
+    QCompleter *currentCompleter = nullptr;
+    QCompleter *commandCompleter = nullptr;
+    QCompleter *fixCompleter = nullptr;
+    QCompleter *computeCompleter = nullptr;
+    QCompleter *dumpCompleter = nullptr;
+    QCompleter *atomCompleter = nullptr;
+    QCompleter *pairCompleter = nullptr;
+    QCompleter *bondCompleter = nullptr;
+    QCompleter *angleCompleter = nullptr;
+    QCompleter *dihedralCompleter = nullptr;
+    QCompleter *improperCompleter = nullptr;
+    QCompleter *kspaceCompleter = nullptr;
+    QCompleter *regionCompleter = nullptr;
+    QCompleter *integrateCompleter = nullptr;
+    QCompleter *minimizeCompleter = nullptr;
+    QCompleter *variableCompleter = nullptr;
+    QCompleter *unitsCompleter = nullptr;
+    QCompleter *groupCompleter = nullptr;
+    QCompleter *varNameCompleter = nullptr;
+    QCompleter *fixIDCompleter = nullptr;
+    QCompleter *computeIDCompleter = nullptr;
+    QCompleter *fileCompleter = nullptr;
+    QCompleter *extraCompleter = nullptr;
+    QCompleter *colorCompleter = nullptr;
+    QCompleter *imageKwCompleter = nullptr;
+    QHash<QString, VariableEntry> variableOverrides;
+    int highlightLine = NO_LINE;
+    bool highlightError = false;
+    QString docver;
+    QMap<QString, QString> commandHelp, fixHelp, computeHelp, pairHelp, bondHelp, angleHelp,
+        dihedralHelp, improperHelp;
+
+private:
+    QCompleter *completerFor(const CompletionTarget &target) const;
+    void replaceCurrentLine(const QString &text);
+    void applyTypingRule();
+    void openDocPage(const QString &page);
+    void guardLongLines(int from, int charsRemoved, int charsAdded);
+
+    EditorHooks hooks;
+    QStringList engineVariables;
+};

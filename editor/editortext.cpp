@@ -1,0 +1,245 @@
+#include "editor/editortext.h"
+
+#include "core/constants.h"
+#include "core/fileutils.h"
+#include "editor/inputscanner.h"
+#include "editor/tokenizer.h"
+#include "editor/varnoksyntax.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdio>
+
+int blankBeforeCursor(const QString &line, int p)
+{
+    const int n = int(line.size());
+    if (n == 0) return -1;
+    int i = std::min(n - 1, std::max(p, 0));
+    while (i >= 0 && !line.at(i).isSpace())
+        --i;
+    return i;
+}
+
+WordRange wordAtCursor(const QString &line, int p)
+{
+    const int n = int(line.size());
+    const int i = blankBeforeCursor(line, p);
+    int j = i + 1;
+    while (j < n && !line.at(j).isSpace())
+        ++j;
+    return {i + 1, j};
+}
+
+ReformatWidths reformatWidthsFromSettings()
+{
+    QSettings settings;
+    settings.beginGroup(Keys::GROUP_REFORMAT);
+    ReformatWidths w;
+    w.command = settings.value(Keys::COMMAND, 16).toInt();
+    w.type = settings.value(Keys::TYPE, 4).toInt();
+    w.id = settings.value(Keys::ID, 4).toInt();
+    w.name = settings.value(Keys::NAME, 8).toInt();
+    settings.endGroup();
+    return w;
+}
+
+static void padTo(QString &text, qsizetype length)
+{
+    if (text.size() < length) text.append(QString(length - text.size(), QLatin1Char(' ')));
+}
+
+QString reformatLineText(const QString &line, const ReformatWidths &widths)
+{
+    const QStringList words = splitLine(line);
+    if (words.isEmpty()) return QString();
+    const QString &cmd = words.first();
+    if (cmd.startsWith(QLatin1Char('#'))) return line;
+
+    static const QSet<QString> typeCoeffs = {"bond_coeff", "angle_coeff", "dihedral_coeff",
+                                             "improper_coeff", "mass"};
+    int field1 = 0, field2 = 0;
+    if (cmd == QLatin1String("pair_coeff")) {
+        field1 = field2 = widths.type;
+    } else if (cmd == QLatin1String("fix") || cmd == QLatin1String("compute")
+               || cmd == QLatin1String("dump")) {
+        field1 = widths.id;
+        field2 = widths.name;
+    } else if (typeCoeffs.contains(cmd)) {
+        field1 = widths.type;
+    }
+
+    QString result = cmd;
+    if (words.size() > 1) padTo(result, widths.command - 1);
+    for (int k = 1; k < words.size(); ++k) {
+        result += QLatin1Char(' ');
+        const qsizetype wordStart = result.size();
+        result += words.at(k);
+        const int field = k == 1 ? field1 : (k == 2 ? field2 : 0);
+        if (field > 0) padTo(result, wordStart + field);
+    }
+    return result;
+}
+
+QString uncommentText(const QString &line)
+{
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('#')) return line.left(i) + line.mid(i + 1);
+        if (!c.isSpace()) break;
+    }
+    return line;
+}
+
+QString commentSelectionText(const QString &selection)
+{
+    QString out;
+    for (const QString &part : selection.split(QLatin1Char('\n')))
+        out += QLatin1Char('#') + part + QLatin1Char('\n');
+    return out;
+}
+
+QString uncommentSelectionText(const QString &selection)
+{
+    QString out;
+    for (const QString &part : selection.split(QLatin1Char('\n')))
+        out += uncommentText(part) + QLatin1Char('\n');
+    return out;
+}
+
+QStringList scanDefinedIds(const QString &text, const QString &command)
+{
+    InputScanner scanner;
+    scanner.scan(text);
+    QStringList ids;
+    QSet<QString> seen;
+    for (const auto &cmd : scanner.commands) {
+        if (cmd.words.size() < 2 || cmd.words.at(0).text != command) continue;
+        const QString &id = cmd.words.at(1).text;
+        if (id.isEmpty() || seen.contains(id)) continue;
+        seen.insert(id);
+        ids.append(id);
+    }
+    return ids;
+}
+
+QStringList variableReferenceList(const QStringList &engineNames, const QStringList &scriptNames)
+{
+    QStringList list = {QStringLiteral("${gui_run}"), QStringLiteral("v_gui_run")};
+    QSet<QString> seen(list.begin(), list.end());
+    auto add = [&](const QString &form) {
+        if (seen.contains(form)) return;
+        seen.insert(form);
+        list.append(form);
+    };
+    auto addName = [&](const QString &name) {
+        if (name.isEmpty()) return;
+        if (name.size() == 1) add(QLatin1Char('$') + name);
+        add(QStringLiteral("${%1}").arg(name));
+        add(QStringLiteral("v_") + name);
+    };
+    for (const QString &name : engineNames)
+        addName(name);
+    for (const QString &name : scriptNames)
+        addName(name);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+void parseHelpIndex(const QString &text, HelpIndex &index)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    if (text.isEmpty()) return;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        const QStringList f = line.split(blanks, Qt::SkipEmptyParts);
+        if (f.size() == 2) {
+            index.command[f[1]] = f[0];
+        } else if (f.size() < 2) {
+            fprintf(stderr, "unhandled help item: %s\n", line.toLocal8Bit().constData());
+        } else {
+            const QString &cmd = f[1];
+            if (cmd == QLatin1String("pair_style")) index.pair[f[2]] = f[0];
+            else if (cmd == QLatin1String("bond_style")) index.bond[f[2]] = f[0];
+            else if (cmd == QLatin1String("angle_style")) index.angle[f[2]] = f[0];
+            else if (cmd == QLatin1String("dihedral_style")) index.dihedral[f[2]] = f[0];
+            else if (cmd == QLatin1String("improper_style")) index.improper[f[2]] = f[0];
+            else if (cmd == QLatin1String("fix")) index.fix[f[2]] = f[0];
+            else if (cmd == QLatin1String("compute")) index.compute[f[2]] = f[0];
+            else if (cmd == QLatin1String("kspace_style"))
+                index.command[QStringLiteral("kspace_style")] = QStringLiteral("kspace_style.html");
+        }
+    }
+}
+
+bool loadHelpIndex(const QString &path, HelpIndex &index)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    parseHelpIndex(text, index);
+    return true;
+}
+
+QString docverForBranch(const QString &branch)
+{
+    if (branch == QLatin1String("stable") || branch == QLatin1String("maintenance"))
+        return QStringLiteral("/stable/");
+    if (branch == QLatin1String("release")) return QStringLiteral("/");
+    return QStringLiteral("/latest/");
+}
+
+void findHelpPage(const VarnokSyntax *syntax, const HelpIndex &index, int prevState,
+                  const QString &line, QString &page, QString &name)
+{
+    page.clear();
+    name.clear();
+    const int state = std::max(prevState, 0);
+    const LineTokens tokens = tokenizeLine(line, state);
+    const QHash<int, QString> args = argumentTexts(tokens, line);
+
+    QString command;
+    int row = -1;
+    if (state & BlockState::CARRY_MASK) {
+        row = BlockState::specField(state) - 1;
+        const CommandSpec *spec = syntax ? syntax->spec(row) : nullptr;
+        if (spec) command = spec->name;
+        else row = -1;
+    } else {
+        command = args.value(0);
+        if (syntax) row = syntax->specIndex.value(command, -1);
+    }
+    if (command.isEmpty()) return;
+
+    const CommandSpec *spec = syntax ? syntax->spec(row) : nullptr;
+    if (spec) {
+        for (int pos = 1; pos <= spec->args.size(); ++pos) {
+            const ArgSpec &a = spec->args.at(pos - 1);
+            if (a.role != ArgRole::Style) continue;
+            const QString style = args.value(pos);
+            const QMap<QString, QString> *map = nullptr;
+            switch (a.style) {
+            case StyleCat::Fix: map = &index.fix; break;
+            case StyleCat::Compute: map = &index.compute; break;
+            case StyleCat::Pair: map = &index.pair; break;
+            case StyleCat::Bond: map = &index.bond; break;
+            case StyleCat::Angle: map = &index.angle; break;
+            case StyleCat::Dihedral: map = &index.dihedral; break;
+            case StyleCat::Improper: map = &index.improper; break;
+            default: break;
+            }
+            if (!style.isEmpty() && map && map->contains(style)) {
+                page = map->value(style);
+                name = QStringLiteral("%1 %2").arg(command, style);
+                return;
+            }
+            break;
+        }
+    }
+    name = command;
+    page = index.command.value(command);
+}

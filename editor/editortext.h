@@ -1,0 +1,59 @@
+// Text operations of the input editor that need no widget: the word at the cursor,
+// column reformatting, commenting, scans for defined IDs, the variable-reference list,
+// the documentation index and the documentation page of a line.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class VarnokSyntax;
+
+// The whitespace-delimited word around position p of a line: [start, end).
+struct WordRange
+{
+    int start = 0;
+    int end = 0;
+};
+WordRange wordAtCursor(const QString &line, int p);
+// Position of the nearest white space at or before min(n - 1, p), or -1.
+int blankBeforeCursor(const QString &line, int p);
+
+struct ReformatWidths
+{
+    int command = 16;
+    int type = 4;
+    int id = 4;
+    int name = 8;
+};
+// Widths from the "reformat" settings group, with the editor's defaults.
+ReformatWidths reformatWidthsFromSettings();
+QString reformatLineText(const QString &line, const ReformatWidths &widths);
+
+// Drops the first '#' preceded only by white space.
+QString uncommentText(const QString &line);
+QString commentSelectionText(const QString &selection);
+QString uncommentSelectionText(const QString &selection);
+
+// Second words of the logical commands whose first word is `command`, in order of
+// first definition, without repeats.
+QStringList scanDefinedIds(const QString &text, const QString &command);
+// Sorted reference forms of variables: "${gui_run}", "v_gui_run", then the engine's
+// and the script's names ("$x" only for one-letter names), each form once.
+QStringList variableReferenceList(const QStringList &engineNames, const QStringList &scriptNames);
+
+// Documentation pages by command word and by style name.
+struct HelpIndex
+{
+    QMap<QString, QString> command, fix, compute, pair, bond, angle, dihedral, improper;
+};
+// Parses the index text; lines with fewer than two fields are reported on stderr.
+void parseHelpIndex(const QString &text, HelpIndex &index);
+bool loadHelpIndex(const QString &path, HelpIndex &index);
+
+// Version path of the manual for the engine's branch name.
+QString docverForBranch(const QString &branch);
+
+// Page and shown name for a line whose previous line left `prevState`.
+void findHelpPage(const VarnokSyntax *syntax, const HelpIndex &index, int prevState,
+                  const QString &line, QString &page, QString &name);

@@ -1,0 +1,306 @@
+// The buffer and its file: New, Open, Save, autosave, recent files and quitting.
+#include "mainwindow/varnokgui.h"
+
+#include "core/constants.h"
+#include "core/fileutils.h"
+#include "core/messages.h"
+#include "core/outputsilencer.h"
+#include "editor/codeeditor.h"
+#include "engine/varnokrunner.h"
+#include "mainwindow/mainwindowdata.h"
+#include "mainwindow/mainwindowlogic.h"
+#include "mainwindow/windowlayout.h"
+#include "output/fileviewer.h"
+#include "snapshot/imageviewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTextStream>
+
+namespace {
+
+const QString MODIFIED_MARK = QStringLiteral(" - *modified*");
+
+// Larger files are no input scripts; reading them would stall the window.
+constexpr qint64 MAX_INPUT_FILE_SIZE = 256LL * 1024 * 1024;
+
+// Writes the text (ending in a newline) atomically; the old file stays intact on failure.
+bool saveText(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        *error = file.errorString();
+        return false;
+    }
+    QTextStream out(&file);
+    out << text;
+    if (!text.endsWith(QLatin1Char('\n'))) out << '\n';
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        *error = file.errorString();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void VarnokGui::enterBannerState()
+{
+    editor->document()->setPlainText(citeMe());
+    editor->document()->setModified(false);
+    editor->setStyleSheet(bannerStyle());
+}
+
+void VarnokGui::closeInstanceSilently()
+{
+    silenceStdout();
+    wrapper.close();
+    restoreStdout();
+    engineIcon->hide();
+}
+
+void VarnokGui::refreshBufferLists()
+{
+    QStringList names;
+    const int count = wrapper.idCount("variable");
+    for (int i = 0; i < count; ++i) names.append(wrapper.idName("variable", i));
+    editor->setGroupList();
+    editor->setVarNameList(names);
+    editor->setComputeIDList();
+    editor->setFixIDList();
+    editor->setFileList();
+}
+
+bool VarnokGui::askToSave(const QString &informative)
+{
+    if (!editor->document()->isModified()) return true;
+    const int answer = showUnsavedChangesDialog(this, currentFile, informative);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer != QMessageBox::Yes) return true;
+    // A cancelled Save dialog goes on without saving; a failed write must not lose the buffer.
+    saveFailed = false;
+    save();
+    return !saveFailed;
+}
+
+void VarnokGui::writeFile(const QString &path)
+{
+    if (path.isEmpty()) return;
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    QString error;
+    if (!saveText(info.absoluteFilePath(), editor->document()->toPlainText(), &error)) {
+        saveFailed = true;
+        warning(this, "VARNOK-GUI Warning", "Cannot save to file " + path + ":", error);
+        return;
+    }
+    currentFile = info.fileName();
+    currentDir = info.absolutePath();
+    updateEditorTitle(currentFile);
+    QDir::setCurrent(currentDir);
+    updateRecents(info.absoluteFilePath());
+    dirLabel->setText(" Directory: " + currentDir);
+    editor->setFileList();
+    editor->document()->setModified(false);
+}
+
+QString VarnokGui::proposedSaveName() const
+{
+    return QDir(QDir::currentPath()).filePath(defaultFileStem(currentFile) + ".vnk");
+}
+
+void VarnokGui::saveToPath(const QString &answer)
+{
+    if (answer.isEmpty()) return;
+    writeFile(ensureFileSuffix(answer, "vnk"));
+}
+
+void VarnokGui::save()
+{
+    purgeInspectList();
+    if (!currentFile.isEmpty()) {
+        writeFile(currentFile);
+        return;
+    }
+    saveToPath(askSaveFileName("Save", proposedSaveName()));
+}
+
+void VarnokGui::saveAs()
+{
+    saveToPath(askSaveFileName("Save as", proposedSaveName()));
+}
+
+void VarnokGui::autoSave()
+{
+    if (currentFile.isEmpty() || !editor->document()->isModified()) return;
+    QSettings settings;
+    settings.beginGroup(Keys::GROUP_REFORMAT);
+    if (settingBool(settings, Keys::AUTOSAVE, false)) writeFile(currentFile);
+}
+
+void VarnokGui::newDocument()
+{
+    if (!askToSave("Do you want to save the current file before starting a new input?")) return;
+    currentFile.clear();
+    enterBannerState();
+    abortRun();
+    closeOutputWindows();
+    closeInstanceSilently();
+    updateEditorTitle(QString());
+    runCounter = 0;
+}
+
+void VarnokGui::open()
+{
+    openFile(askOpenFileName("Open the file", QDir::currentPath(), Cfg::FILTER_INPUT));
+}
+
+void VarnokGui::openRecent()
+{
+    if (auto *action = qobject_cast<QAction *>(sender())) openFile(action->data().toString());
+}
+
+void VarnokGui::openFile(const QString &path)
+{
+    if (path.isEmpty()) return;
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    if (info.exists() && looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "text")) return;
+    if (!askToSave("Do you want to save the file before opening a new file?")) return;
+    abortRun();
+    closeOutputWindows();
+    closeInstanceSilently();
+    purgeInspectList();
+    editor->setStyleSheet(QString());
+    editor->setHighlight(CodeEditor::NO_LINE, false);
+
+    currentFile = info.fileName();
+    currentDir = info.absolutePath();
+    updateRecents(info.absoluteFilePath());
+    QDir::setCurrent(currentDir);
+
+    QFile file(info.absoluteFilePath());
+    QString problem;
+    if (info.isDir()) {
+        problem = "Is a folder";
+    } else if (info.size() > MAX_INPUT_FILE_SIZE) {
+        problem = "File is too large to edit";
+    } else if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        const QString text = in.readAll();
+        editor->document()->clear();
+        editor->document()->setPlainText(text);
+        editor->moveCursor(QTextCursor::Start);
+        file.close();
+    } else {
+        problem = file.errorString();
+    }
+    if (!problem.isEmpty()) {
+        warning(this, "VARNOK-GUI Warning", "Cannot open file " + info.absoluteFilePath() + ":",
+                problem + "\n\nWill create new file on saving editor buffer.");
+        editor->document()->clear();
+        enterBannerState();
+    }
+
+    updateEditorTitle(currentFile);
+    runCounter = 0;
+    editor->document()->setModified(false);
+    refreshBufferLists();
+    dirLabel->setText(" Directory: " + currentDir);
+    statusLabel->setText(Cfg::STATUS_READY);
+    cpuLabel->hide();
+    variables = parseInputVariables(editor->document()->toPlainText());
+}
+
+void VarnokGui::modified()
+{
+    QString title = windowTitle();
+    title.remove(MODIFIED_MARK);
+    if (editor->document()->isModified()) {
+        editor->setStyleSheet(QString());
+        title += MODIFIED_MARK;
+    }
+    setWindowTitle(title);
+}
+
+void VarnokGui::updateEditorTitle(const QString &name)
+{
+    QString title = "VARNOK-GUI - Editor - " + (name.isEmpty() ? QStringLiteral("*unknown*") : name);
+    if (windowLayout && windowLayout->layoutMode() == LayoutMode::Docked && runCounter > 0)
+        title += QString(" - Run %1").arg(runCounter);
+    setWindowTitle(title);
+}
+
+void VarnokGui::updateRecents(const QString &path)
+{
+    QSettings settings;
+    if (settings.contains(Keys::RECENT)) {
+        const QVariant stored = settings.value(Keys::RECENT);
+        // A single text is what the store gives back for a one-entry list.
+        recentFiles = stored.canConvert<QStringList>() ? stored.toStringList() : QStringList();
+    }
+    recentFiles = updatedRecentList(recentFiles, path);
+    if (recentFiles.isEmpty())
+        settings.remove(Keys::RECENT);
+    else
+        settings.setValue(Keys::RECENT, recentFiles);
+    for (int i = 1; i <= recentActions.size(); ++i) {
+        QAction *action = recentActions[i - 1];
+        if (!action) continue;
+        action->setVisible(false);
+        if (i <= recentFiles.size() && !recentFiles[i - 1].isEmpty()) {
+            action->setText(QString("&%1. ").arg(i) + QFileInfo(recentFiles[i - 1]).fileName());
+            action->setData(recentFiles[i - 1]);
+            action->setVisible(true);
+        }
+    }
+}
+
+void VarnokGui::purgeInspectList()
+{
+    for (auto it = inspectList.begin(); it != inspectList.end();) {
+        InspectData *data = *it;
+        if (data->infoView && !data->infoView->isVisible()) delete data->infoView.data();
+        if (data->dataView && !data->dataView->isVisible()) delete data->dataView.data();
+        if (data->imageView && !data->imageView->isVisible()) delete data->imageView.data();
+        if (!data->infoView && !data->dataView && !data->imageView) {
+            delete data;
+            it = inspectList.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void VarnokGui::quit()
+{
+    if (runInProgress()) abortRun();
+    autoSave();
+    if (!askToSave("Do you want to save the file before exiting?")) return;
+    QSettings settings;
+    if (!isMaximized()) {
+        const bool docked = windowLayout && windowLayout->layoutMode() == LayoutMode::Docked;
+        settings.setValue(docked ? Keys::DOCKMAINX : Keys::MAINX, width());
+        settings.setValue(docked ? Keys::DOCKMAINY : Keys::MAINY, height());
+    }
+    settings.sync();
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->clear();
+    removeEventFilter(this);
+    silenceStdout();
+    wrapper.finalize();
+    restoreStdout();
+    engineIcon->hide();
+    QCoreApplication::quit();
+}

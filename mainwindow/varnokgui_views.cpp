@@ -1,0 +1,233 @@
+// Creation, placement and clean-up of the output views and the auxiliary views.
+#include "mainwindow/varnokgui.h"
+
+#include "charts/chartwindow.h"
+#include "core/constants.h"
+#include "core/fileutils.h"
+#include "core/messages.h"
+#include "core/windowhelpers.h"
+#include "mainwindow/mainwindowlogic.h"
+#include "mainwindow/windowlayout.h"
+#include "output/commandwindow.h"
+#include "output/fileviewer.h"
+#include "output/logwindow.h"
+#include "plotdata/plotdatadialog.h"
+#include "slideshow/slideshow.h"
+#include "snapshot/imageviewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+const QString IMAGE_FILTER = QStringLiteral(
+    "Image and movie files (*.png *.jpg *.jpeg *.bmp *.ppm *.pgm *.gif *.tif *.tiff *.tga *.eps "
+    "*.sgi *.webp *.mp4 *.m4v *.mkv *.webm *.avi *.mov *.mpg *.mpeg *.ogv *.wmv *.flv);;Image "
+    "files (*.png *.jpg *.jpeg *.bmp *.ppm *.pgm *.gif *.tif *.tiff *.tga *.eps *.sgi *.webp);;"
+    "Movie files (*.mp4 *.m4v *.mkv *.webm *.avi *.mov *.mpg *.mpeg *.ogv *.wmv *.flv *.gif);;"
+    "All files (*)");
+
+} // namespace
+
+void VarnokGui::createLogWindow(QSettings &settings)
+{
+    if (logWindow) {
+        logWindow->reset(currentFile);
+    } else {
+        logWindow = new LogWindow(currentFile, this, nullptr);
+        logWindow->setReadOnly(true);
+        logWindow->setCenterOnScroll(true);
+        logWindow->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+    logWindow->moveCursor(QTextCursor::End);
+    logWindow->setWindowTitle(QString("VARNOK-GUI - Output - %1 - Run %2").arg(currentFile).arg(runCounter));
+    logWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    if (!dockedLayout()) logWindow->setMinimumSize(400, 300);
+    windowLayout->place(ViewSlot::Log, logWindow);
+    windowLayout->setVisible(ViewSlot::Log, settingBool(settings, Keys::VIEWLOG, true));
+}
+
+void VarnokGui::createChartWindow(QSettings &settings)
+{
+    if (chartWindow) {
+        chartWindow->reset(currentFile);
+    } else {
+        chartWindow = new ChartWindow(currentFile, this, nullptr);
+        connect(chartWindow, &ChartWindow::resultWindowCreated, this, &VarnokGui::adoptChartResult);
+    }
+    chartWindow->setWindowTitle(QString("VARNOK-GUI - Charts - %1 - Run %2").arg(currentFile).arg(runCounter));
+    chartWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    if (!dockedLayout()) chartWindow->setMinimumSize(400, 300);
+    if (const void *units = wrapper.extractGlobal("units"))
+        chartWindow->setUnits(QString::fromUtf8(static_cast<const char *>(units)));
+    chartWindow->setNorm(wrapper.extractSetting("thermo_norm") != 0);
+    chartWindow->setRangeEnabled(false);
+    windowLayout->place(ViewSlot::Chart, chartWindow);
+    windowLayout->setVisible(ViewSlot::Chart, settingBool(settings, Keys::VIEWCHART, true));
+}
+
+bool VarnokGui::viewSlides()
+{
+    if (!slideShow) {
+        slideShow = new SlideShow(currentFile, this, nullptr);
+        if (!dockedLayout()) slideShow->setMinimumSize(400, 300);
+        windowLayout->place(ViewSlot::Slides, slideShow);
+    }
+    return windowLayout->toggle(ViewSlot::Slides);
+}
+
+bool VarnokGui::viewVariables()
+{
+    if (!variablesLabel) createVariableWindow();
+    return windowLayout->toggle(ViewSlot::Variables);
+}
+
+void VarnokGui::createVariableWindow()
+{
+    variablesLabel = new QLabel(QString());
+    variablesLabel->setWindowTitle("VARNOK-GUI - Current Variables");
+    variablesLabel->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    variablesLabel->setMinimumSize(100, 50);
+    variablesLabel->setText("(none)");
+    variablesLabel->setFont(monoFontFromSettings());
+    variablesLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    variablesLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+    variablesLabel->setContentsMargins(5, 5, 5, 5);
+    variablesLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    applyWindowFlags(variablesLabel);
+    windowLayout->place(ViewSlot::Variables, variablesLabel);
+    windowLayout->hide(ViewSlot::Variables);
+}
+
+void VarnokGui::createCommandWindow()
+{
+    if (commandWindow) return;
+    commandWindow = new CommandWindow(this, nullptr);
+    commandWindow->setWindowTitle("VARNOK-GUI - Commands");
+    commandWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    windowLayout->place(ViewSlot::Command, commandWindow);
+}
+
+void VarnokGui::openCommandWindow()
+{
+    createCommandWindow();
+    windowLayout->raise(ViewSlot::Command);
+}
+
+void VarnokGui::adoptChartResult(ChartWindow *window, const QString &title)
+{
+    if (!window) return;
+    connect(window, &ChartWindow::resultWindowCreated, this, &VarnokGui::adoptChartResult);
+    windowLayout->addAuxiliaryView(window, ViewSlot::Chart, title);
+}
+
+void VarnokGui::openImageFiles(const QList<QString> &files)
+{
+    if (files.isEmpty()) return;
+    for (const QString &file : files) {
+        if (isImageFile(file) || isMovieFile(file)) continue;
+        if (!confirmUnexpectedFile(this, file, "image or movie")) return;
+        break;
+    }
+    auto *show = new SlideShow(files.first(), nullptr, nullptr);
+    show->setAttribute(Qt::WA_DeleteOnClose);
+    show->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    windowLayout->addAuxiliaryView(show, ViewSlot::Slides,
+                                   QString("Slides: %1").arg(QFileInfo(files.first()).fileName()));
+    for (const QString &file : files) {
+        if (isMovieFile(file))
+            show->addMovie(file);
+        else
+            show->addImage(file, QString());
+    }
+    if (show->imagefiles.isEmpty()) show->close();
+}
+
+void VarnokGui::openImages()
+{
+    openImageFiles(askOpenFileNames("Open Image or Movie File(s)", currentDir, IMAGE_FILTER));
+}
+
+bool VarnokGui::plotFile(const QString &path)
+{
+    if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "data")) return true;
+    QString error;
+    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, this, &error));
+    if (!dialog) {
+        critical(this, "Plot Data File", "Could not read data from file:", error);
+        return true;
+    }
+    if (dialog->exec() != QDialog::Accepted) return false;
+    if (dialog->yColumns().isEmpty()) {
+        warning(this, "Plot Data File", "No data columns were selected to plot.");
+        return true;
+    }
+    const PlotData data = dialog->buildData();
+    const QString name = QFileInfo(path).fileName();
+    auto *window = new ChartWindow(path, nullptr, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QString("Plot: %1 - VARNOK-GUI").arg(name));
+    window->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    if (!dockedLayout()) window->setMinimumSize(400, 300);
+    window->loadData(data, dialog->xColumn(), dialog->yColumns(), dialog->buildErrors());
+    connect(window, &ChartWindow::resultWindowCreated, this, &VarnokGui::adoptChartResult);
+    windowLayout->addAuxiliaryView(window, ViewSlot::Chart, QString("Plot: %1").arg(name));
+    return true;
+}
+
+void VarnokGui::plotDataFile()
+{
+    const QString path = askOpenFileName("Open Data File to Plot", QDir::currentPath(), Cfg::FILTER_DATA);
+    if (!path.isEmpty()) plotFile(path);
+}
+
+void VarnokGui::viewFile(const QString &path)
+{
+    if (path.isEmpty()) return;
+    const QString name = QFileInfo(path).fileName();
+    const QString hint = "\nUse \"View Image or Movie File(s)...\" (Ctrl+Shift+J) to open it.";
+    if (isMovieFile(path)) {
+        warning(this, "Cannot View Movie as Text",
+                "\"" + name + "\" is a movie file and cannot be displayed in the text viewer." + hint);
+        return;
+    }
+    if (isImageFile(path)) {
+        warning(this, "Cannot View Image as Text",
+                "\"" + name + "\" is an image file and cannot be displayed in the text viewer." + hint);
+        return;
+    }
+    if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "text")) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        warning(this, "VARNOK-GUI Warning", "Cannot open file " + path + ":", file.errorString());
+        return;
+    }
+    file.close();
+    auto *viewer = new FileViewer(path, this, QString(), nullptr);
+    windowLayout->addAuxiliaryView(viewer, ViewSlot::Chart, name);
+}
+
+void VarnokGui::view()
+{
+    viewFile(askOpenFileName("Open the file", QDir::currentPath(), QString()));
+}
+
+void VarnokGui::closeOutputWindows()
+{
+    delete chartWindow;
+    delete logWindow;
+    delete slideShow;
+    delete imageWindow;
+    delete variablesLabel;
+    chartWindow = nullptr;
+    logWindow = nullptr;
+    slideShow = nullptr;
+    imageWindow = nullptr;
+    variablesLabel = nullptr;
+}

@@ -1,0 +1,230 @@
+#include "editor/highlighter.h"
+#include "editor/varnoksyntax.h"
+#include "testsupport.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest>
+
+namespace {
+// Edits reach the highlighter only through a document layout (the editor's kind here);
+// its first full pass is queued and edits wait for it: wait until an edit is highlighted.
+void settle(QTextDocument &doc)
+{
+    doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            doc.setPlainText("run 1 # probe");
+            return !doc.firstBlock().layout()->formats().isEmpty();
+        },
+        5000));
+}
+
+// The format the highlighter put on one character of a block.
+QTextCharFormat formatAt(const QTextBlock &block, int column)
+{
+    QTextCharFormat result;
+    for (const QTextLayout::FormatRange &r : block.layout()->formats())
+        if (column >= r.start && column < r.start + r.length) result = r.format;
+    return result;
+}
+
+bool sameLook(const QTextCharFormat &a, const QTextCharFormat &b)
+{
+    return a.foreground() == b.foreground() && a.fontWeight() == b.fontWeight()
+           && a.background() == b.background();
+}
+} // namespace
+
+class TestHighlighter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void formatSlots_data();
+    void formatSlots();
+    void underlineFollowsCursor();
+    void nothingUnknownWithoutEngineCommands();
+    void colourWords();
+    void continuedLines();
+    void hugeInput();
+
+private:
+    QTextBlock lastBlockOf(QTextDocument &doc, const QString &text);
+    VarnokSyntax syntax;
+};
+
+void TestHighlighter::initTestCase()
+{
+    QVERIFY(syntax.loadCommandSpecs(QStringLiteral(":/command_specs.table")));
+    QStringList commands;
+    for (const CommandSpec &s : syntax.specs)
+        commands << s.name;
+    syntax.setStyles(StyleCat::Command, commands);
+    syntax.setStyles(StyleCat::Pair, {"lj/cut", "hybrid"});
+    syntax.setStyles(StyleCat::Fix, {"nve"});
+    syntax.setStyles(StyleCat::Compute, {"reduce"});
+    syntax.setStyles(StyleCat::Dump, {"image", "custom"});
+    syntax.setStyles(StyleCat::Color, {"red", "white", "yellow", "blue"});
+}
+
+QTextBlock TestHighlighter::lastBlockOf(QTextDocument &doc, const QString &text)
+{
+    doc.setPlainText(text);
+    return doc.lastBlock();
+}
+
+void TestHighlighter::formatSlots_data()
+{
+    QTest::addColumn<QString>("text"); // the last line is checked
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("slot");     // -1: no format at all, -2: colour of the word
+    QTest::addColumn<bool>("underlined");
+
+    const QString pair = "pair_style lj/cut 2.5";
+    QTest::newRow("particle command") << pair << 0 << 3 << false;
+    QTest::newRow("known style") << pair << 11 << 4 << false;
+    QTest::newRow("number") << pair << 18 << 8 << false;
+    QTest::newRow("unknown style") << "pair_style lj/nope 2.5" << 11 << 4 << true;
+    QTest::newRow("unknown command") << "frobnicate 1" << 0 << 7 << true;
+    QTest::newRow("run command") << "run 100" << 0 << 4 << false;
+    QTest::newRow("defid") << "fix mine all nve" << 4 << 8 << false;
+    QTest::newRow("group") << "fix mine all nve" << 9 << 9 << false;
+    QTest::newRow("known substyle") << "pair_style hybrid lj/cut 2.5" << 18 << 13 << false;
+    QTest::newRow("unknown substyle stays plain") << "pair_style hybrid foo 2.5" << 18 << -1 << false;
+    QTest::newRow("comment") << "fix 1 all nve # note $x" << 14 << 10 << false;
+    QTest::newRow("reference in comment") << "fix 1 all nve # note $x" << 21 << 10 << false;
+    QTest::newRow("string") << "print \"a b\" ${x}" << 7 << 9 << false;
+    QTest::newRow("dollar reference") << "print \"a b\" ${x}" << 13 << 11 << false;
+    QTest::newRow("continuation mark") << "run 100 &" << 8 << 12 << false;
+    QTest::newRow("special word") << "pair_coeff * * NULL" << 15 << 12 << false;
+    QTest::newRow("reference word") << "compute 1 all reduce sum c_temp c_" << 25 << 11 << false;
+    QTest::newRow("bare prefix is no reference") << "compute 1 all reduce sum c_temp c_" << 32
+                                                 << -1 << false;
+    const QString img = "dump 1 all image 100 out.png type type axes yes 0.5 red";
+    QTest::newRow("image keyword at 8") << img << 39 << 9 << false;
+    QTest::newRow("colour word") << img << 53 << -2 << false;
+    QTest::newRow("image keyword at 6 is plain") << "dump 1 all image 100 out.png axes" << 29
+                                                 << -1 << false;
+    const QString wd = "write_dump all image out.png type type modify backcolor white";
+    QTest::newRow("embedded keyword") << wd << 39 << 2 << false;
+    QTest::newRow("embedded position 2") << wd << 46 << 9 << false;
+    QTest::newRow("embedded colour") << wd << 56 << -2 << false;
+    QTest::newRow("continued fix style") << "fix 1 all &\n   nve" << 3 << 4 << false;
+    QTest::newRow("continued write_dump")
+        << "write_dump all image out.png type type modify &\nbackcolor white" << 0 << 9 << false;
+}
+
+void TestHighlighter::formatSlots()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(int, slot);
+    QFETCH(bool, underlined);
+    QTextDocument doc;
+    Highlighter hl(&syntax, &doc);
+    settle(doc);
+    const QTextBlock block = lastBlockOf(doc, text);
+    const QTextCharFormat f = formatAt(block, column);
+    if (slot == -1) {
+        QCOMPARE(f.propertyCount(), 0);
+    } else if (slot == -2) {
+        QVERIFY(f.foreground().color().isValid());
+        QCOMPARE(f.fontWeight(), 700);
+        QVERIFY(!sameLook(f, hl.format(9)));
+    } else {
+        QVERIFY2(sameLook(f, hl.format(slot)),
+                 qPrintable(QString("colour %1").arg(f.foreground().color().name())));
+    }
+    QCOMPARE(f.underlineStyle() == QTextCharFormat::WaveUnderline, underlined);
+    if (underlined) QCOMPARE(f.underlineColor(), hl.underline());
+}
+
+void TestHighlighter::underlineFollowsCursor()
+{
+    QTextDocument doc;
+    Highlighter hl(&syntax, &doc);
+    settle(doc);
+    doc.setPlainText("frobnicate 1\nrun 10");
+    const QTextBlock first = doc.firstBlock();
+    QVERIFY(formatAt(first, 0).underlineStyle() == QTextCharFormat::WaveUnderline);
+    // Cursor at the end of the word being typed: both ends of the word count.
+    hl.setCursorPos(0, 10);
+    QVERIFY(formatAt(first, 0).underlineStyle() != QTextCharFormat::WaveUnderline);
+    hl.setCursorPos(0, 12);
+    QVERIFY(formatAt(first, 0).underlineStyle() == QTextCharFormat::WaveUnderline);
+    hl.setCursorPos(0, 3);
+    hl.setCursorPos(1, 0);
+    QVERIFY(formatAt(first, 0).underlineStyle() == QTextCharFormat::WaveUnderline);
+}
+
+void TestHighlighter::nothingUnknownWithoutEngineCommands()
+{
+    VarnokSyntax bare;
+    QVERIFY(bare.loadCommandSpecs(QStringLiteral(":/command_specs.table")));
+    QTextDocument doc;
+    Highlighter hl(&bare, &doc);
+    settle(doc);
+    doc.setPlainText("frobnicate 1\npair_style lj/nope 2.5\npair_style hybrid lj/cut 1");
+    for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next())
+        for (const auto &r : b.layout()->formats())
+            QVERIFY(r.format.underlineStyle() != QTextCharFormat::WaveUnderline);
+    QCOMPARE(formatAt(doc.lastBlock(), 18).propertyCount(), 0); // substyle stays plain
+    // No syntax at all: nothing crashes, command words get the neutral format.
+    QTextDocument plain;
+    Highlighter none(nullptr, &plain);
+    settle(plain);
+    plain.setPlainText("fix 1 all nve\n");
+    QVERIFY(sameLook(formatAt(plain.firstBlock(), 0), none.format(7)));
+}
+
+void TestHighlighter::colourWords()
+{
+    QCOMPARE(qRound(wcagContrast(Qt::black, Qt::white)), 21);
+    QVERIFY(qAbs(wcagContrast(Qt::yellow, Qt::white) - 1.07) < 0.01);
+
+    QTextDocument doc;
+    Highlighter hl(&syntax, &doc);
+    settle(doc);
+    const QTextBlock b = lastBlockOf(doc, "dump_modify 1 backcolor yellow boxcolor blue");
+    const QTextCharFormat yellow = formatAt(b, 24);
+    QCOMPARE(yellow.foreground().color(), QColor(Qt::yellow));
+    QCOMPARE(yellow.background().color(), QColor(32, 32, 32));
+    const QTextCharFormat blue = formatAt(b, 40);
+    QCOMPARE(blue.foreground().color(), QColor(Qt::blue));
+    QCOMPARE(blue.background().style(), Qt::NoBrush);
+}
+
+void TestHighlighter::continuedLines()
+{
+    QTextDocument doc;
+    Highlighter hl(&syntax, &doc);
+    settle(doc);
+    doc.setPlainText("fix 1 all &\n   nve\nrun 10");
+    // After the continued command ends, the next line starts a new one.
+    QCOMPARE(doc.findBlockByNumber(1).userState(), 0);
+    QVERIFY(sameLook(formatAt(doc.lastBlock(), 0), hl.format(4)));
+    // Editing the first line re-highlights the continuation below it.
+    QTextCursor c(doc.firstBlock());
+    c.movePosition(QTextCursor::EndOfBlock);
+    c.deletePreviousChar();
+    QVERIFY(!sameLook(formatAt(doc.findBlockByNumber(1), 3), hl.format(4)));
+}
+
+void TestHighlighter::hugeInput()
+{
+    // A 1 MB line, invalid UTF-8 and a missing final newline highlight without trouble.
+    QTextDocument doc;
+    Highlighter hl(&syntax, &doc);
+    settle(doc);
+    QString big = "print \"" + QString(1 << 20, 'x');
+    doc.setPlainText(big + "\nvariable a string " + QString::fromUtf8("\xff\xfe\xc3(") + " $a");
+    QCOMPARE(doc.blockCount(), 2);
+    QVERIFY(sameLook(formatAt(doc.firstBlock(), 100000), hl.format(9)));
+    QVERIFY(sameLook(formatAt(doc.lastBlock(), doc.lastBlock().length() - 2), hl.format(11)));
+}
+
+VG_TEST_MAIN(TestHighlighter)
+#include "tst_highlighter.moc"

@@ -1,0 +1,822 @@
+// The main window in the individual-windows layout with the real engine library:
+// start-up, menus, documents, engine start arguments, about box and hand-offs.
+#include "mainwindow/varnokgui.h"
+
+#include "core/constants.h"
+#include "core/windowhelpers.h"
+#include "editor/codeeditor.h"
+#include "mainwindow/aboutdialog.h"
+#include "mainwindow/windowlayout.h"
+#include "charts/chartwindow.h"
+#include "output/logwindow.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// Main window whose file dialogs answer from the test.
+class TestGui : public VarnokGui
+{
+public:
+    using VarnokGui::VarnokGui;
+    QString saveAnswer;
+    QString openAnswer;
+    QStringList asked;
+    QString file() const { return currentFile; }
+
+protected:
+    QString askSaveFileName(const QString &caption, const QString &proposal) override
+    {
+        asked << caption + "|" + proposal;
+        return saveAnswer;
+    }
+    QString askOpenFileName(const QString &caption, const QString &, const QString &) override
+    {
+        asked << caption;
+        return openAnswer;
+    }
+};
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString("<missing>");
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// Replaces the buffer the way typing does, so that it counts as modified.
+void typeText(VarnokGui &gui, const QString &text)
+{
+    gui.editor->selectAll();
+    gui.editor->insertPlainText(text);
+}
+
+QAction *findAction(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+int exitStatus = -1;
+void recordExit(int status)
+{
+    exitStatus = status;
+}
+
+// Engine-related environment that each test sets anew.
+const char *const ENGINE_ENV[] = {"VARNOK_ENGINE_PACKAGES", "VARNOK_ENGINE_FAIL_OPEN",
+                                  "VARNOK_ENGINE_VERSION", "VARNOK_ENGINE_GIT_BRANCH",
+                                  "OMP_NUM_THREADS", "https_proxy"};
+
+} // namespace
+
+class TestVarnokGui : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString argvLog;
+
+    QStringList engineStarts() const { return readAll(argvLog).split('\n', Qt::SkipEmptyParts); }
+
+private slots:
+    void initTestCase()
+    {
+        forceLayout(false);
+        argvLog = work.filePath("argv.log");
+        qputenv("VARNOK_ENGINE_ARGV_LOG", argvLog.toLocal8Bit());
+        VarnokGui::exitProgram = recordExit;
+    }
+
+    void init()
+    {
+        vgtest::clearSettings();
+        for (const char *name : ENGINE_ENV) qunsetenv(name);
+        QFile::remove(argvLog);
+        QDir::setCurrent(work.path());
+        exitStatus = -1;
+    }
+
+    void startUp()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QVERIFY(gui.isVisible());
+        QCOMPARE(answer.count(), 0);
+        QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - *unknown*"));
+        QSettings settings;
+        for (const QString &key : {Keys::ALLFAMILY, Keys::ALLSIZE, Keys::MONOFAMILY, Keys::MONOSIZE})
+            QVERIFY2(settings.contains(key), qPrintable(key));
+        QVERIFY(settings.value(Keys::ALLSIZE).toInt() > 0);
+        // Banner state until the first change.
+        QVERIFY(gui.editor->toPlainText().startsWith("# When using VARNOK-GUI in your project"));
+        QVERIFY(gui.editor->styleSheet().contains("varnok-gui-banner.png"));
+        QVERIFY(!gui.editor->document()->isModified());
+        gui.editor->insertPlainText("units lj\n");
+        QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - *unknown* - *modified*"));
+        QVERIFY(gui.editor->styleSheet().isEmpty());
+        // Engine open with the base arguments and the engine icon shown.
+        QVERIFY(gui.engineOpen());
+        QVERIFY(!gui.engineIcon->isHidden());
+        QCOMPARE(gui.baseArgs, (QList<QByteArray>{"VARNOK-GUI", "-log", "none"}));
+        QCOMPARE(gui.dirLabel->text(), " Directory: " + QDir::currentPath());
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        // Individual layout: 1024 x 512 unless the screen is smaller.
+        QVERIFY(gui.width() <= 1024 && gui.height() <= 512);
+        QVERIFY(gui.editor->minimumWidth() == 400);
+        // The engine's style lists reached the syntax tables.
+        QVERIFY(gui.syntax.completionList(StyleCat::Command, false).contains("variable"));
+        QVERIFY(gui.syntax.completionList(StyleCat::Pair, true).contains("none"));
+        QVERIFY(!gui.syntax.completionList(StyleCat::Fix, false).contains("none"));
+    }
+
+    void fileArgument_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("own executable") << "/opt/x/varnok-gui.exe" << "VARNOK-GUI - Editor - *unknown*" << 0;
+        QTest::newRow("capitals") << "/opt/x/VARNOK-GUI.EXE" << "VARNOK-GUI - Editor - VARNOK-GUI.EXE" << 1;
+        QTest::newRow("input") << "in.arg" << "VARNOK-GUI - Editor - in.arg" << 0;
+    }
+    void fileArgument()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(int, warnings);
+        writeText(work.filePath("in.arg"), "units lj\n");
+        vgtest::AutoAnswer answer;
+        TestGui gui(nullptr, file);
+        QCOMPARE(answer.count(), warnings);
+        QCOMPARE(gui.windowTitle(), title);
+        // The engine starts after the file was loaded.
+        QVERIFY(gui.engineOpen());
+        QVERIFY(!gui.engineIcon->isHidden());
+    }
+
+    void windowSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QVariant>("storedX");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("given") << 400 << 300 << QVariant(900) << QSize(400, 300);
+        QTest::newRow("too small uses stored") << 399 << 299 << QVariant(700) << QSize(700, 512);
+        // An invalid expected size stands for the default, capped by the screen.
+        QTest::newRow("garbage stored") << 0 << 0 << QVariant("wide") << QSize();
+        QTest::newRow("negative stored") << 0 << 0 << QVariant(-5) << QSize();
+    }
+    void windowSize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QVariant, storedX);
+        QFETCH(QSize, expected);
+        QSettings().setValue(Keys::MAINX, storedX);
+        TestGui gui(nullptr, QString(), width, height);
+        if (!expected.isValid())
+            expected = QSize(1024, 512).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+        QCOMPARE(QSize(gui.mainWidth, gui.mainHeight), expected);
+    }
+
+    void menus()
+    {
+        vgtest::PathFixture path;
+        path.addRecorder("ovito");
+        path.isolate();
+        TestGui gui;
+        QStringList titles;
+        for (QAction *action : gui.mainMenuBar->actions()) titles << action->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Run", "&View", "&Tutorials", "&About"}));
+        QCOMPARE(gui.sharedMenus(), (QList<QMenu *>{gui.runMenu, gui.viewMenu, gui.tutorialsMenu, gui.aboutMenu}));
+
+        const struct {
+            QMenu *menu;
+            const char *text;
+            const char *shortcut;
+        } entries[] = {{gui.fileMenu, "&New Input File", "Ctrl+N"},
+                       {gui.fileMenu, "Save Input File &As", "Ctrl+Shift+S"},
+                       {gui.fileMenu, "&Write Restart File...", ""},
+                       {gui.fileMenu, "&Quit", "Ctrl+Q"},
+                       {gui.editMenu, "&Find and Replace...", "Ctrl+F"},
+                       {gui.runMenu, "&Run VARNOK from Editor Buffer", "Ctrl+Return"},
+                       {gui.runMenu, "&Stop VARNOK", "Ctrl+/"},
+                       {gui.runMenu, "Relaunch &VARNOK Instance", ""},
+                       {gui.viewMenu, "&Slide Show Window", "Ctrl+L"},
+                       {gui.viewMenu, "Co&mmand Window", ""},
+                       {gui.viewMenu, "P&references...", "Ctrl+P"},
+                       {gui.aboutMenu, "VARNOK &Tutorial Website", "Ctrl+Shift+T"}};
+        for (const auto &entry : entries) {
+            QAction *action = findAction(entry.menu, entry.text);
+            QVERIFY2(action, entry.text);
+            QCOMPARE(action->shortcut(), QKeySequence(entry.shortcut, QKeySequence::NativeText));
+        }
+        // Panel entries only in the docked layout; viewers only when found on PATH.
+        QVERIFY(!findAction(gui.viewMenu, "&Next Panel"));
+        QVERIFY(findAction(gui.runMenu, "View in &OVITO")->isEnabled());
+        QVERIFY(!findAction(gui.runMenu, "View in VM&D")->isEnabled());
+        QCOMPARE(findAction(gui.runMenu, "View in VM&D")->data().toString(), QString("vmd"));
+        // File and Edit shortcuts work without their menus in the bar.
+        QVERIFY(gui.actions().contains(findAction(gui.fileMenu, "&Save Input File")));
+        QVERIFY(gui.actions().contains(findAction(gui.editMenu, "&Undo")));
+        QVERIFY(isMainWindowShortcut(QKeySequence("Ctrl+S")));
+        // The individual layout never swaps the menu bar.
+        gui.updateMenuBarForFocus(gui.statusLabel);
+        QCOMPARE(gui.mainMenuBar->actions().size(), 6);
+        QVERIFY(gui.recentActions.size() == 5);
+    }
+
+    void saveNamesAndNewline()
+    {
+        TestGui gui;
+        typeText(gui, "units lj");
+        gui.saveAnswer = work.filePath("test");
+        gui.save();
+        QCOMPARE(gui.asked, (QStringList{"Save|" + QDir(work.path()).filePath("varnok.vnk")}));
+        QCOMPARE(readAll(work.filePath("test.vnk")), QString("units lj\n"));
+        QCOMPARE(gui.file(), QString("test.vnk"));
+        QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - test.vnk"));
+        QVERIFY(!gui.editor->document()->isModified());
+
+        // A buffer that already ends in a newline gets none added; a suffix is kept.
+        typeText(gui, "units real\n");
+        gui.saveAnswer = work.filePath("other.txt");
+        gui.saveAs();
+        QCOMPARE(readAll(work.filePath("other.txt")), QString("units real\n"));
+        QCOMPARE(gui.recentFiles.first(), work.filePath("other.txt"));
+
+        // Save As proposes the stem of in.melt.
+        writeText(work.filePath("in.melt"), "units lj\n");
+        gui.openFile(work.filePath("in.melt"));
+        gui.asked.clear();
+        gui.saveAnswer.clear();
+        gui.saveAs();
+        QCOMPARE(gui.asked, (QStringList{"Save as|" + QDir(work.path()).filePath("melt.vnk")}));
+    }
+
+    void failedSaveChangesNothing()
+    {
+        TestGui gui;
+        writeText(work.filePath("in.keep"), "old\n");
+        gui.openFile(work.filePath("in.keep"));
+        typeText(gui, "new text");
+        const QStringList recent = gui.recentFiles;
+        const QString title = gui.windowTitle();
+        vgtest::AutoAnswer answer;
+        gui.saveAnswer = work.filePath("missing-folder/out.vnk");
+        gui.saveAs();
+        QVERIFY(answer.sawText("Cannot save to file " + work.filePath("missing-folder/out.vnk") + ":"));
+        QCOMPARE(gui.file(), QString("in.keep"));
+        QVERIFY(gui.editor->document()->isModified());
+        QCOMPARE(gui.recentFiles, recent);
+        QCOMPARE(gui.windowTitle(), title);
+        QCOMPARE(readAll(work.filePath("in.keep")), QString("old\n"));
+    }
+
+    void autosaveFailureKeepsBufferOnQuit()
+    {
+        QTemporaryDir folder;
+        TestGui gui;
+        writeText(folder.filePath("in.gone"), "old\n");
+        gui.openFile(folder.filePath("in.gone"));
+        typeText(gui, "precious");
+        QSettings().setValue(Keys::GROUP_REFORMAT + "/" + Keys::AUTOSAVE, true);
+        QVERIFY(folder.remove());
+        // Autosave cannot write, then Yes in the question cannot either: quit is abandoned.
+        vgtest::AutoAnswer answer(QMessageBox::Yes);
+        gui.quit();
+        QVERIFY(answer.sawText("Cannot save to file in.gone:"));
+        QVERIFY(answer.sawText("Do you want to save the file before exiting?"));
+        // Quit stopped before storing the window size.
+        QVERIFY(!QSettings().contains(Keys::MAINX));
+        QCOMPARE(gui.editor->toPlainText(), QString("precious"));
+        QVERIFY(gui.editor->document()->isModified());
+    }
+
+    void quitAutosave_data()
+    {
+        QTest::addColumn<bool>("autosave");
+        QTest::newRow("autosave on") << true;
+        QTest::newRow("autosave off") << false;
+    }
+    void quitAutosave()
+    {
+        QFETCH(bool, autosave);
+        QSettings().setValue(Keys::GROUP_REFORMAT + "/" + Keys::AUTOSAVE, autosave);
+        TestGui gui;
+        writeText(work.filePath("in.q"), "old\n");
+        gui.openFile(work.filePath("in.q"));
+        typeText(gui, "changed");
+        vgtest::AutoAnswer answer(QMessageBox::No);
+        gui.quit();
+        QCOMPARE(answer.sawText("Do you want to save the file before exiting?"), !autosave);
+        QCOMPARE(readAll(work.filePath("in.q")), autosave ? QString("changed\n") : QString("old\n"));
+        QVERIFY(!gui.engineOpen());
+        QVERIFY(gui.engineIcon->isHidden());
+        QCOMPARE(QSettings().value(Keys::MAINX).toInt(), gui.width());
+    }
+
+    void cancelKeepsWindow()
+    {
+        TestGui gui;
+        typeText(gui, "unsaved");
+        vgtest::AutoAnswer answer(QMessageBox::Cancel);
+        QCloseEvent close;
+        QApplication::sendEvent(&gui, &close);
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(gui.isVisible());
+        QVERIFY(gui.engineOpen());
+        // New asks too, and Cancel keeps the buffer.
+        gui.newDocument();
+        QCOMPARE(gui.editor->toPlainText(), QString("unsaved"));
+    }
+
+    void openRules()
+    {
+        QTemporaryDir other;
+        writeText(other.filePath("in.lj"), "units lj\n");
+        TestGui gui;
+        gui.openFile(other.filePath("in.lj"));
+        QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(other.path()).canonicalFilePath());
+        QCOMPARE(gui.dirLabel->text(), " Directory: " + gui.currentDir);
+        QCOMPARE(gui.editor->toPlainText(), QString("units lj\n"));
+        QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - in.lj"));
+        QVERIFY(gui.editor->styleSheet().isEmpty());
+        // Open closes the engine instance; the next operation opens a new one.
+        QVERIFY(!gui.engineOpen());
+        QVERIFY(gui.engineIcon->isHidden());
+        // The recent entry shows the file name and carries the path.
+        QCOMPARE(gui.recentActions[0]->text(), QString("&1. in.lj"));
+        QVERIFY(gui.recentActions[0]->isVisible() || !gui.fileMenu->isVisible());
+        QCOMPARE(gui.recentActions[0]->data().toString(), other.filePath("in.lj"));
+        QVERIFY(!gui.recentActions[1]->isVisible());
+    }
+
+    void openBadInput_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("missing") << "missing" << int(QMessageBox::Ok) << "Cannot open file" << true;
+        QTest::newRow("binary refused") << "binary" << int(QMessageBox::No) << "binary" << false;
+        QTest::newRow("huge") << "huge" << int(QMessageBox::Yes) << "File is too large to edit" << true;
+        QTest::newRow("folder") << "folder" << int(QMessageBox::Ok) << "Cannot open file" << true;
+    }
+    void openBadInput()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, button);
+        QFETCH(QString, message);
+        QFETCH(bool, opened);
+        const QString path = work.filePath("bad." + kind);
+        if (kind == "binary") writeText(path, QByteArray("ab\0cd", 5));
+        if (kind == "huge") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(300LL * 1024 * 1024)); // sparse
+        }
+        if (kind == "folder") QDir(work.path()).mkpath(path);
+        TestGui gui;
+        typeText(gui, "kept");
+        gui.editor->document()->setModified(false);
+        vgtest::AutoAnswer answer(static_cast<QMessageBox::StandardButton>(button));
+        gui.openFile(path);
+        QVERIFY2(answer.sawText(message), qPrintable(answer.seen.isEmpty() ? "none" : answer.seen.last().text));
+        if (opened) {
+            QCOMPARE(gui.file(), "bad." + kind);
+            QVERIFY(gui.editor->toPlainText().startsWith("# When using VARNOK-GUI"));
+            QVERIFY(answer.sawText("Will create new file on saving editor buffer."));
+        } else {
+            QCOMPARE(gui.editor->toPlainText(), QString("kept"));
+            QVERIFY(gui.file().isEmpty());
+        }
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
+
+    void recentList()
+    {
+        QTemporaryDir folder;
+        QStringList files;
+        for (int i = 0; i < 6; ++i) {
+            files << folder.filePath(QString("in.%1").arg(i));
+            writeText(files.last(), "units lj\n");
+        }
+        TestGui gui;
+        for (int i = 0; i < 5; ++i) gui.openFile(files[i]);
+        QCOMPARE(gui.recentFiles.first(), files[4]);
+        // A known file keeps its place.
+        gui.openFile(files[2]);
+        QCOMPARE(gui.recentFiles.first(), files[4]);
+        // A sixth drops the oldest; a deleted file goes at the next update.
+        gui.openFile(files[5]);
+        QCOMPARE(gui.recentFiles.size(), 5);
+        QVERIFY(!gui.recentFiles.contains(files[0]));
+        QFile::remove(files[3]);
+        gui.updateRecents(QString());
+        QVERIFY(!gui.recentFiles.contains(files[3]));
+        QCOMPARE(QSettings().value(Keys::RECENT).toStringList(), gui.recentFiles);
+        // A damaged stored list is replaced by what is still readable.
+        QSettings().setValue(Keys::RECENT, 42);
+        gui.updateRecents(files[1]);
+        QCOMPARE(gui.recentFiles, QStringList{files[1]});
+    }
+
+    void engineArguments_data()
+    {
+        QTest::addColumn<QString>("packages");
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QByteArray>("omp");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("accelerator");
+        const int derived = qMax(1, QThread::idealThreadCount() >= 34 ? 16 : QThread::idealThreadCount() / 2);
+        const QString n = QString::number(derived);
+        QTest::newRow("fresh store") << "OPENMP,OPT" << QVariantMap{} << QByteArray()
+                                     << "-suffix omp -pk omp " + n << 2;
+        QTest::newRow("omp env") << "OPENMP" << QVariantMap{} << QByteArray("3") << "-suffix omp -pk omp 3" << 2;
+        QTest::newRow("omp env abc") << "OPENMP" << QVariantMap{} << QByteArray("abc")
+                                     << "-suffix omp -pk omp " + n << 2;
+        QTest::newRow("omp env zero") << "OPENMP" << QVariantMap{} << QByteArray("0")
+                                      << "-suffix omp -pk omp " + n << 2;
+        QTest::newRow("stored threads negative")
+            << "OPENMP" << QVariantMap{{Keys::NTHREADS, -4}} << QByteArray("2") << "-suffix omp -pk omp 2" << 2;
+        QTest::newRow("no openmp package") << "OPT" << QVariantMap{} << QByteArray() << "" << 0;
+        QTest::newRow("intel missing") << "OPENMP" << QVariantMap{{Keys::ACCELERATOR, 3}} << QByteArray("4")
+                                       << "" << 0;
+        QTest::newRow("opt") << "OPT" << QVariantMap{{Keys::ACCELERATOR, 1}} << QByteArray("4") << "-suffix opt" << 1;
+        QTest::newRow("intel hybrid")
+            << "OPENMP,INTEL" << QVariantMap{{Keys::ACCELERATOR, 3}, {Keys::INTELPREC, 0}, {Keys::NTHREADS, 2}}
+            << QByteArray() << "-suffix hybrid intel omp -pk omp 2 -pk intel 0 omp 2 mode double" << 3;
+        QTest::newRow("kokkos") << "KOKKOS" << QVariantMap{{Keys::ACCELERATOR, 4}, {Keys::NTHREADS, 2}}
+                                << QByteArray() << "-kokkos on t 2 -suffix kk" << 4;
+        QTest::newRow("gpu")
+            << "GPU" << QVariantMap{{Keys::ACCELERATOR, 5}, {Keys::NTHREADS, 2}, {Keys::GPUNEIGH, false}}
+            << QByteArray() << "-suffix gpu -pk gpu 1 omp 2 neigh no pair/only off" << 5;
+        QTest::newRow("accelerator garbage") << "OPENMP" << QVariantMap{{Keys::ACCELERATOR, "fast"}}
+                                             << QByteArray("2") << "-suffix omp -pk omp 2" << 2;
+        QTest::newRow("echo cite") << "OPT" << QVariantMap{{Keys::ECHO, true}, {Keys::CITE, true}}
+                                   << QByteArray() << "-echo screen -cite screen" << 0;
+    }
+    void engineArguments()
+    {
+        QFETCH(QString, packages);
+        QFETCH(QVariantMap, stored);
+        QFETCH(QByteArray, omp);
+        QFETCH(QString, expected);
+        QFETCH(int, accelerator);
+        qputenv("VARNOK_ENGINE_PACKAGES", packages.toLatin1());
+        if (!omp.isNull()) qputenv("OMP_NUM_THREADS", omp);
+        {
+            QSettings settings;
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it) settings.setValue(it.key(), it.value());
+        }
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QCOMPARE(answer.count(), 0);
+        QVERIFY(gui.engineOpen());
+        const QString base = "VARNOK-GUI -log none";
+        QCOMPARE(engineStarts(), QStringList{expected.isEmpty() ? base : base + " " + expected});
+        QCOMPARE(QSettings().value(Keys::ACCELERATOR).toInt(), accelerator);
+        if (accelerator <= 1) QCOMPARE(qgetenv("OMP_NUM_THREADS"), QByteArray("1"));
+        // A second start on the open instance changes nothing.
+        gui.startVarnok();
+        QCOMPARE(engineStarts().size(), 1);
+        QCOMPARE(gui.baseArgs, (QList<QByteArray>{"VARNOK-GUI", "-log", "none"}));
+        // After a relaunch the next start opens a new instance with the same words.
+        gui.restartVarnok();
+        QVERIFY(!gui.engineOpen());
+        QVERIFY(gui.engineIcon->isHidden());
+        gui.startVarnok();
+        QVERIFY(!gui.engineIcon->isHidden());
+        QCOMPARE(engineStarts().size(), 2);
+        QCOMPARE(engineStarts().at(1), engineStarts().at(0));
+    }
+
+    void engineCannotOpen()
+    {
+        qputenv("VARNOK_ENGINE_FAIL_OPEN", "1");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(answer.sawText("Error launching VARNOK:"));
+        QVERIFY(!answer.sawText("Incompatible"));
+        QCOMPARE(exitStatus, -1);
+        QVERIFY(gui.isVisible());
+        QVERIFY(!gui.engineOpen());
+        QVERIFY(gui.engineIcon->isHidden());
+        // The editor and files still work without an engine.
+        writeText(work.filePath("in.noengine"), "units lj\n");
+        gui.openFile(work.filePath("in.noengine"));
+        QCOMPARE(gui.editor->toPlainText(), QString("units lj\n"));
+        // The about box says what was captured (nothing) and the citation.
+        answer.seen.clear();
+        QString info;
+        answer.setHook([&info](QWidget *w) {
+            if (auto *dialog = qobject_cast<AboutDialog *>(w))
+                info = qobject_cast<QLabel *>(dialog->infoScrollArea()->widget())->text();
+            return false;
+        });
+        gui.about();
+        QVERIFY(answer.sawText("Error launching VARNOK:"));
+        QVERIFY(info.startsWith("# When using VARNOK-GUI"));
+    }
+
+    void engineTooOld()
+    {
+        qputenv("VARNOK_ENGINE_VERSION", "20260901");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QCOMPARE(exitStatus, 1);
+        QVERIFY(answer.sawText("Incompatible VARNOK Version:"));
+        QVERIFY(answer.sawText("a VARNOK version of at least 2 September 2026"));
+        QVERIFY(!gui.engineOpen());
+    }
+
+    void aboutText()
+    {
+        TestGui gui;
+        vgtest::AutoAnswer answer;
+        QString version, info, config;
+        bool fits = false;
+        answer.setHook([&](QWidget *w) {
+            auto *dialog = qobject_cast<AboutDialog *>(w);
+            if (!dialog) return false;
+            version = dialog->findChildren<QLabel *>().at(1)->text();
+            info = qobject_cast<QLabel *>(dialog->infoScrollArea()->widget())->text();
+            if (dialog->configScrollArea())
+                config = qobject_cast<QLabel *>(dialog->configScrollArea()->widget())->text();
+            fits = dialog->width() <= dialog->maximumWidth() && dialog->minimumWidth() == dialog->maximumWidth();
+            return false;
+        });
+        gui.about();
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(fits);
+        QVERIFY(version.startsWith("<b>This is VARNOK-GUI version 3.1.1</b>"));
+        QVERIFY(version.contains("<li>with individual windows layout</li>"));
+        QVERIFY(info.startsWith("VARNOK version"));
+        QVERIFY(info.endsWith("please cite: https://varnok-gui.example/cite"));
+        QVERIFY(!info.contains("Styles information"));
+        QVERIFY(config.startsWith("Styles information"));
+        QVERIFY(!config.contains(" \n"));
+        QVERIFY(!config.contains("\n\n\n\n"));
+        QVERIFY(!config.contains("Info-Info-Info"));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(config));
+
+        // While a run is active the engine is not touched.
+        gui.runActive = true;
+        info.clear();
+        config.clear();
+        gui.about();
+        QVERIFY(info.startsWith("VARNOK is currently running. VARNOK config info not available."));
+        QVERIFY(config.isEmpty());
+        // Relaunch refuses during a run, too.
+        answer.seen.clear();
+        answer.setHook(nullptr);
+        gui.restartVarnok();
+        QVERIFY(answer.sawText("Must stop current run before relaunching VARNOK"));
+        QVERIFY(gui.engineOpen());
+        gui.runActive = false;
+    }
+
+    void manualBranch_data()
+    {
+        QTest::addColumn<QByteArray>("branch");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("maintenance") << QByteArray("maintenance") << false << "https://docs.varnok.example/stable/";
+        QTest::newRow("release") << QByteArray("release") << false << "https://docs.varnok.example/";
+        QTest::newRow("develop") << QByteArray("develop") << false << "https://docs.varnok.example/latest/";
+        QTest::newRow("closed instance") << QByteArray("release") << true << "https://docs.varnok.example/latest/";
+    }
+    void manualBranch()
+    {
+        QFETCH(QByteArray, branch);
+        QFETCH(bool, closeFirst);
+        QFETCH(QString, url);
+        qputenv("VARNOK_ENGINE_GIT_BRANCH", branch);
+        vgtest::UrlRecorder urls;
+        TestGui gui;
+        if (closeFirst) gui.newDocument();
+        gui.manual();
+        // Fixed for the rest of the program, even with a new instance.
+        gui.startVarnok();
+        gui.manual();
+        QCOMPARE(urls.urls, (QList<QUrl>{QUrl(url), QUrl(url)}));
+    }
+
+    void damagedSettingsFallBack()
+    {
+        {
+            QSettings settings;
+            settings.setValue(Keys::ALLSIZE, "huge");
+            settings.setValue(Keys::MAXIMIZED, "perhaps");
+            settings.setValue(Keys::INTELPREC, 17);
+            settings.setValue(Keys::GPUNEIGH, "sometimes");
+            settings.setValue(Keys::GROUP_REFORMAT + "/" + Keys::AUTOMATIC, "x");
+            settings.setValue(Keys::GROUP_REFORMAT + "/" + Keys::RETURN, 3.5);
+            settings.setValue(Keys::HTTPS_PROXY, "http://127.0.0.1:3128");
+        }
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QCOMPARE(answer.count(), 0);
+        QSettings settings;
+        QVERIFY(settings.value(Keys::ALLSIZE).toInt() > 0);
+        QCOMPARE(settings.value(Keys::INTELPREC).toInt(), 1);
+        QCOMPARE(settings.value(Keys::GPUNEIGH).toBool(), true);
+        QVERIFY(gui.editor->automaticCompletion);
+        QVERIFY(!gui.editor->reformatOnReturn);
+        QVERIFY(!gui.isMaximized());
+        // The proxy setting reached the engine, which put it into the environment.
+        QCOMPARE(qgetenv("https_proxy"), QByteArray("http://127.0.0.1:3128"));
+    }
+
+    void viewFileMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("movie") << "clip.mp4" << QByteArray("x") << "Cannot View Movie as Text";
+        QTest::newRow("image") << "pic.png" << QByteArray("x") << "Cannot View Image as Text";
+        QTest::newRow("missing") << "" << QByteArray() << "Cannot open file";
+        QTest::newRow("binary refused") << "data.bin" << QByteArray("a\0b", 3) << "does not look like a text file";
+        QTest::newRow("text") << "notes.txt" << QByteArray("hello\n") << "";
+    }
+    void viewFileMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString path = work.filePath(name.isEmpty() ? "absent.txt" : name);
+        if (!name.isEmpty()) writeText(path, content);
+        TestGui gui;
+        vgtest::AutoAnswer answer(QMessageBox::No);
+        gui.viewFile(path);
+        if (message.isEmpty()) {
+            QCOMPARE(answer.count(), 0);
+            QTRY_VERIFY(QApplication::topLevelWidgets().count() > 0);
+            bool shown = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                shown = shown || (w->isVisible() && w->windowTitle().contains("notes.txt"));
+            QVERIFY(shown);
+        } else {
+            QCOMPARE(answer.count(), 1);
+            QVERIFY2(answer.sawText(message), qPrintable(answer.seen.first().title + answer.seen.first().text));
+        }
+        QFile::remove(path);
+    }
+
+    void auxiliaryFiles()
+    {
+        writeText(work.filePath("a.png"), "not really");
+        writeText(work.filePath("b.txt"), "text");
+        TestGui gui;
+        // One question for the unexpected file; No opens nothing.
+        vgtest::AutoAnswer answer(QMessageBox::No);
+        const int before = QApplication::topLevelWidgets().size();
+        gui.openImageFiles({work.filePath("a.png"), work.filePath("b.txt"), work.filePath("c.png")});
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(answer.sawText("b.txt"));
+        QCOMPARE(QApplication::topLevelWidgets().size(), before);
+        // A data file that cannot be read reports it and lets a batch go on.
+        answer.seen.clear();
+        QVERIFY(gui.plotFile(work.filePath("b.txt")));
+        QVERIFY(answer.sawText("Could not read data from file:"));
+        // The variables view comes back fresh after the views were closed.
+        gui.variablesLabel->setText("x = 1");
+        gui.closeOutputWindows();
+        QVERIFY(!gui.variablesLabel);
+        QVERIFY(gui.viewVariables());
+        QCOMPARE(gui.variablesLabel->text(), QString("(none)"));
+        QCOMPARE(gui.variableWindow, gui.variablesLabel);
+        QVERIFY(gui.variablesLabel->isVisible());
+    }
+
+    void libraryLeftovers()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList names = {"libvarnok.dll", "libvarnok.dll.old", "libvarnok.dll1",
+                                   "libvarnok.so.0", "libvarnok.so.0.bak", "other.txt"};
+        for (const QString &name : names) writeText(QDir(folder).filePath(name), "x");
+        QSettings().setValue(Keys::PLUGIN_PATH, QDir(folder).filePath("libvarnok.dll1"));
+        {
+            TestGui gui;
+            QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+            QCOMPARE(left, (QStringList{"libvarnok.dll", "libvarnok.dll1", "libvarnok.so.0", "other.txt"}));
+            // Reset clears the store and removes the library copies themselves.
+            gui.defaults();
+            QVERIFY(QSettings().allKeys().isEmpty());
+            left = QDir(folder).entryList(QDir::Files, QDir::Name);
+            QCOMPARE(left, QStringList{"other.txt"});
+            gui.quit();
+        }
+        // Quitting after the reset stores the window size again.
+        QVERIFY(QSettings().contains(Keys::MAINX));
+        QDir(folder).removeRecursively();
+    }
+
+    void runViews()
+    {
+        writeText(work.filePath("in.views"), "units lj\n");
+        QSettings().setValue(Keys::VIEWLOG, false);
+        TestGui gui;
+        gui.openFile(work.filePath("in.views"));
+        gui.startVarnok();
+        QSettings settings;
+        gui.createLogWindow(settings);
+        gui.createChartWindow(settings);
+        QVERIFY(gui.logWindow && !gui.logWindow->isVisible());
+        QVERIFY(gui.chartWindow->isVisible());
+        QCOMPARE(gui.logWindow->windowTitle(), QString("VARNOK-GUI - Output - in.views - Run 0"));
+        QCOMPARE(gui.chartWindow->windowTitle(), QString("VARNOK-GUI - Charts - in.views - Run 0"));
+        QCOMPARE(gui.logWindow->minimumSize(), QSize(400, 300));
+        QVERIFY(gui.logWindow->isReadOnly());
+        const char *units = static_cast<const char *>(gui.wrapper.extractGlobal("units"));
+        QVERIFY(units);
+        QCOMPARE(gui.chartWindow->unitsText(), QString::fromUtf8(units));
+        // The View entry shows the hidden output view and remembers it.
+        gui.viewLog();
+        QVERIFY(gui.logWindow->isVisible());
+        QCOMPARE(QSettings().value(Keys::VIEWLOG).toBool(), true);
+        // A second run reuses the views.
+        LogWindow *log = gui.logWindow;
+        gui.runCounter = 2;
+        gui.createLogWindow(settings);
+        QCOMPARE(gui.logWindow, log);
+        QCOMPARE(log->windowTitle(), QString("VARNOK-GUI - Output - in.views - Run 2"));
+    }
+
+    void quickHelp()
+    {
+        TestGui gui;
+        vgtest::AutoAnswer answer;
+        gui.help();
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen.first().title, QString("VARNOK-GUI Quick Help"));
+        QVERIFY(answer.sawText("This is VARNOK-GUI version 3.1.1"));
+        QVERIFY(answer.sawText("<b>Ctrl-Enter</b>"));
+        QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - *unknown*"));
+    }
+
+    void preferencesHandOff_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("restarted");
+        QTest::addColumn<QByteArray>("omp");
+        QTest::newRow("reformat only") << Keys::GROUP_REFORMAT + "/" + Keys::RETURN << QVariant(true) << true
+                                       << false << QByteArray("3");
+        QTest::newRow("pair only") << Keys::GPUPAIRONLY << QVariant(true) << true << true << QByteArray("3");
+        QTest::newRow("accelerator none") << Keys::ACCELERATOR << QVariant(0) << true << true << QByteArray("1");
+        QTest::newRow("cancelled") << Keys::ACCELERATOR << QVariant(0) << false << false << QByteArray("3");
+    }
+    void preferencesHandOff()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(bool, accept);
+        QFETCH(bool, restarted);
+        QFETCH(QByteArray, omp);
+        QSettings().setValue(Keys::NTHREADS, 3);
+        TestGui gui;
+        QCOMPARE(gui.nthreads, 3);
+        vgtest::AutoAnswer answer(QMessageBox::Ok, accept);
+        answer.setHook([&](QWidget *w) {
+            if (w->objectName() == "preferences") QSettings().setValue(key, value);
+            return false;
+        });
+        gui.preferences();
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(gui.engineOpen(), !restarted);
+        QCOMPARE(gui.engineIcon->isHidden(), restarted);
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), omp);
+        QCOMPARE(gui.editor->reformatOnReturn, accept && key.endsWith(Keys::RETURN));
+    }
+};
+
+VG_TEST_MAIN(TestVarnokGui)
+#include "tst_varnokgui.moc"

@@ -1,0 +1,308 @@
+// Placement of the views: the docked layout inside the main window (docks, toggles,
+// focus cycle, menu swap, auxiliary docks, shares) and the individual-windows layout.
+#include "mainwindow/windowlayout.h"
+
+#include "charts/chartwindow.h"
+#include "core/constants.h"
+#include "core/windowhelpers.h"
+#include "editor/codeeditor.h"
+#include "mainwindow/varnokgui.h"
+#include "output/logwindow.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList menuTitles(QMenuBar *bar)
+{
+    QStringList titles;
+    for (QAction *action : bar->actions()) titles << action->text();
+    return titles;
+}
+
+bool hasFocusIn(QWidget *widget)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+} // namespace
+
+class TestWindowLayout : public QObject
+{
+    Q_OBJECT
+
+    // A docked main window with the output and chart views placed and shown.
+    std::unique_ptr<VarnokGui> dockedGui()
+    {
+        forceLayout(true);
+        auto gui = std::make_unique<VarnokGui>();
+        QSettings settings;
+        gui->createLogWindow(settings);
+        gui->createChartWindow(settings);
+        QApplication::setActiveWindow(gui.get());
+        if (!QTest::qWaitForWindowActive(gui.get())) qWarning("main window not active");
+        gui->editor->setFocus();
+        QCoreApplication::processEvents();
+        return gui;
+    }
+
+private slots:
+    void init()
+    {
+        vgtest::clearSettings();
+        qputenv("VARNOK_ENGINE_PACKAGES", "OPT");
+    }
+
+    void docksAndMenus()
+    {
+        auto gui = dockedGui();
+        WindowLayout *layout = gui->windowLayout;
+        QCOMPARE(layout->layoutMode(), LayoutMode::Docked);
+        const struct {
+            ViewSlot slot;
+            const char *name;
+            Qt::DockWidgetArea area;
+        } expected[] = {{ViewSlot::Log, "dock_output", Qt::BottomDockWidgetArea},
+                        {ViewSlot::Chart, "dock_charts", Qt::RightDockWidgetArea},
+                        {ViewSlot::Image, "dock_image", Qt::RightDockWidgetArea},
+                        {ViewSlot::Slides, "dock_slideshow", Qt::RightDockWidgetArea},
+                        {ViewSlot::Variables, "dock_variables", Qt::BottomDockWidgetArea},
+                        {ViewSlot::Command, "dock_commands", Qt::BottomDockWidgetArea}};
+        for (const auto &row : expected) {
+            QDockWidget *dock = layout->dock(row.slot);
+            QVERIFY(dock);
+            QCOMPARE(dock->objectName(), QString(row.name));
+            QCOMPARE(gui->dockWidgetArea(dock), row.area);
+            QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+        }
+        QCOMPARE(layout->dock(ViewSlot::Log)->widget(), gui->logWindow);
+        QVERIFY(layout->isVisible(ViewSlot::Log));
+        QVERIFY(layout->isVisible(ViewSlot::Chart));
+        QVERIFY(!layout->isVisible(ViewSlot::Variables));
+        QVERIFY(!layout->dock(ViewSlot::Image)->isVisible());
+        // A lone dock shows the tab-like title; one with a visible tab sibling none.
+        QDockWidget *logDock = layout->dock(ViewSlot::Log);
+        QCOMPARE(logDock->titleBarWidget()->objectName(), QString("dockTabTitle"));
+        layout->show(ViewSlot::Variables);
+        QTRY_COMPARE(logDock->titleBarWidget()->objectName(), QString("dockEmptyTitle"));
+        layout->hide(ViewSlot::Variables);
+        QTRY_COMPARE(logDock->titleBarWidget()->objectName(), QString("dockTabTitle"));
+        // Docked views have no minimum size of their own.
+        QCOMPARE(gui->logWindow->minimumSize(), QSize(0, 0));
+        // The panel entries exist in the docked layout.
+        QStringList viewEntries;
+        for (QAction *action : gui->viewMenu->actions()) viewEntries << action->text();
+        QVERIFY(viewEntries.contains("&Next Panel"));
+        QVERIFY(viewEntries.contains("&Previous Panel"));
+        // The title of a run carries its number in the docked layout.
+        gui->runCounter = 3;
+        gui->updateEditorTitle("in.lj");
+        QCOMPARE(gui->windowTitle(), QString("VARNOK-GUI - Editor - in.lj - Run 3"));
+        QCOMPARE(gui->dirLabel->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        gui->quit();
+    }
+
+    void focusCycleAndMenuSwap()
+    {
+        auto gui = dockedGui();
+        WindowLayout *layout = gui->windowLayout;
+        const QList<QDockWidget *> panels = layout->orderedPanels();
+        QCOMPARE(panels, (QList<QDockWidget *>{layout->dock(ViewSlot::Chart), layout->dock(ViewSlot::Log)}));
+        QVERIFY(hasFocusIn(gui->editor));
+        QCOMPARE(menuTitles(gui->mainMenuBar),
+                 (QStringList{"&File", "&Edit", "&Run", "&View", "&Tutorials", "&About"}));
+
+        layout->focusNextPane(true);
+        QVERIFY(hasFocusIn(gui->chartWindow));
+        layout->focusNextPane(true);
+        QVERIFY(hasFocusIn(gui->logWindow));
+        // The output view's File menu stands in for File and Edit.
+        QCOMPARE(gui->mainMenuBar->actions().first()->menu()->objectName(), Cfg::VIEW_FILE_MENU);
+        QVERIFY(!menuTitles(gui->mainMenuBar).contains("&Edit"));
+        QCOMPARE(gui->mainMenuBar->actions().size(), 5);
+        {
+            // Ctrl+S still saves the buffer while the view's File menu is shown.
+            vgtest::AutoAnswer answer(QMessageBox::Cancel, false);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE(answer.count(), 1);
+            QCOMPARE(answer.seen.first().title, QString("Save"));
+        }
+        QApplication::setActiveWindow(gui.get());
+        QTRY_VERIFY(hasFocusIn(gui->logWindow));
+        layout->focusNextPane(true);
+        QVERIFY(hasFocusIn(gui->editor));
+        QCOMPARE(menuTitles(gui->mainMenuBar),
+                 (QStringList{"&File", "&Edit", "&Run", "&View", "&Tutorials", "&About"}));
+        layout->focusNextPane(false);
+        QVERIFY(hasFocusIn(gui->logWindow));
+        layout->focusNextPane(false);
+        QVERIFY(hasFocusIn(gui->chartWindow));
+        gui->quit();
+    }
+
+    void toggleAndClose()
+    {
+        auto gui = dockedGui();
+        WindowLayout *layout = gui->windowLayout;
+        QVERIFY(hasFocusIn(gui->editor));
+        // A visible panel without the focus comes to the front; nothing is stored.
+        QVERIFY(layout->toggle(ViewSlot::Log));
+        QVERIFY(!QSettings().contains(Keys::VIEWLOG));
+        QVERIFY(hasFocusIn(gui->logWindow));
+        // Focused: it hides and the choice is stored.
+        QVERIFY(!layout->toggle(ViewSlot::Log));
+        QVERIFY(!layout->isVisible(ViewSlot::Log));
+        QCOMPARE(QSettings().value(Keys::VIEWLOG).toBool(), false);
+        QVERIFY(layout->toggle(ViewSlot::Log));
+        QCOMPARE(QSettings().value(Keys::VIEWLOG).toBool(), true);
+        // Slots without a view do nothing.
+        QVERIFY(!layout->toggle(ViewSlot::Image));
+        QVERIFY(!QSettings().contains(Keys::VIEWCHART));
+        // A close request of a standard view only hides its dock.
+        QPointer<LogWindow> log = gui->logWindow;
+        log->close();
+        QVERIFY(log);
+        QVERIFY(!layout->dock(ViewSlot::Log)->isVisible());
+        // Deleting the views (New) empties the slots and hides their docks.
+        gui->closeOutputWindows();
+        QVERIFY(!log);
+        QVERIFY(!layout->view(ViewSlot::Log));
+        QVERIFY(!layout->dock(ViewSlot::Chart)->isVisible());
+        QVERIFY(!layout->toggle(ViewSlot::Chart));
+        gui->quit();
+    }
+
+    void auxiliaryDocks()
+    {
+        QTemporaryDir dir;
+        const QString text = dir.filePath("notes.txt");
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("hello\n");
+        f.close();
+        auto gui = dockedGui();
+        WindowLayout *layout = gui->windowLayout;
+        gui->viewFile(text);
+        QCOMPARE(layout->auxiliaryDocks().size(), 1);
+        QDockWidget *first = layout->auxiliaryDocks().first();
+        QCOMPARE(first->objectName(), QString("dock_aux_1"));
+        QCOMPARE(first->windowTitle(), QString("notes.txt"));
+        QCOMPARE(first->features(), QDockWidget::DockWidgetClosable);
+        QVERIFY(gui->tabifiedDockWidgets(layout->dock(ViewSlot::Chart)).contains(first));
+        QPointer<QDockWidget> guard(first);
+        first->widget()->close();
+        QTRY_VERIFY(!guard);
+        QVERIFY(layout->auxiliaryDocks().isEmpty());
+        gui->viewFile(text);
+        QCOMPARE(layout->auxiliaryDocks().first()->objectName(), QString("dock_aux_2"));
+        gui->quit();
+    }
+
+    void sharesAndSavedState()
+    {
+        {
+            // Without saved shares: half the width, a quarter of the height.
+            QMainWindow main;
+            WindowLayout layout(&main, LayoutMode::Docked);
+            QCOMPARE(layout.rightSplitShare(), 0.5);
+            QCOMPARE(layout.bottomSplitShare(), 0.25);
+            // Several requests in one pass post one re-apply.
+            QVERIFY(layout.isSplitPending());
+            QCoreApplication::processEvents();
+            QVERIFY(!layout.isSplitPending());
+            layout.place(ViewSlot::Log, new QLabel("log"));
+            layout.show(ViewSlot::Log);
+            layout.hide(ViewSlot::Log);
+            QVERIFY(layout.isSplitPending());
+            QCoreApplication::processEvents();
+            QVERIFY(!layout.isSplitPending());
+        }
+        double right = 0;
+        {
+            auto gui = dockedGui();
+            right = gui->windowLayout->rightSplitShare();
+            QVERIFY(right > 0 && right < 1);
+            gui->quit();
+        }
+        // The destructor stored the arrangement and the shares.
+        QSettings settings;
+        QVERIFY(!settings.value(Keys::DOCKSTATE).toByteArray().isEmpty());
+        QCOMPARE(settings.value(Keys::DOCKSPLITH).toDouble(), right);
+        settings.setValue(Keys::DOCKSPLITH, 0.3);
+        {
+            QMainWindow main;
+            WindowLayout layout(&main, LayoutMode::Docked);
+            QCOMPARE(layout.rightSplitShare(), 0.3);
+        }
+        // A damaged share falls back to its default; the legacy state key goes.
+        settings.setValue(Keys::DOCKSPLITV, "wide");
+        settings.setValue(Keys::DOCKSPLITH, 0);
+        settings.setValue(Keys::DOCKSTATE_LEGACY, QByteArray("old"));
+        QMainWindow main;
+        WindowLayout layout(&main, LayoutMode::Docked);
+        QCOMPARE(layout.rightSplitShare(), 0.5);
+        QCOMPARE(layout.bottomSplitShare(), 0.25);
+        QVERIFY(!QSettings().contains(Keys::DOCKSTATE_LEGACY));
+    }
+
+    void collidingShortcutsSwitchedOff()
+    {
+        auto gui = dockedGui();
+        auto *view = new QWidget;
+        auto *save = new QAction("Save", view);
+        save->setShortcut(QKeySequence("Ctrl+S"));
+        auto *other = new QAction("Other", view);
+        other->setShortcut(QKeySequence("Ctrl+Alt+J"));
+        gui->windowLayout->place(ViewSlot::Image, view);
+        QVERIFY(save->shortcut().isEmpty());
+        QCOMPARE(other->shortcut(), QKeySequence("Ctrl+Alt+J"));
+        QCOMPARE(view->focusPolicy(), Qt::ClickFocus);
+        delete view;
+        QVERIFY(!gui->windowLayout->view(ViewSlot::Image));
+        gui->quit();
+    }
+
+    void individualWindows()
+    {
+        QMainWindow main;
+        WindowLayout layout(&main, LayoutMode::Individual);
+        QVERIFY(!layout.dock(ViewSlot::Log));
+        auto *view = new QLabel("log");
+        layout.place(ViewSlot::Log, view);
+        layout.place(ViewSlot::Variables, view);
+        QVERIFY(!layout.isVisible(ViewSlot::Log));
+        layout.show(ViewSlot::Log);
+        QVERIFY(view->isVisible());
+        QCOMPARE(layout.presenter(ViewSlot::Log), static_cast<QWidget *>(view));
+        // The first toggle of a visible window hides it.
+        QVERIFY(!layout.toggle(ViewSlot::Log));
+        QVERIFY(!view->isVisible());
+        QCOMPARE(QSettings().value(Keys::VIEWLOG).toBool(), false);
+        // A close request closes the window in this layout.
+        layout.show(ViewSlot::Log);
+        view->close();
+        QVERIFY(!view->isVisible());
+        // Destroyed: cleared from both slots.
+        delete view;
+        QVERIFY(!layout.view(ViewSlot::Log));
+        QVERIFY(!layout.view(ViewSlot::Variables));
+        QVERIFY(!layout.isSplitPending());
+        layout.saveState();
+        QVERIFY(!QSettings().contains(Keys::DOCKSTATE));
+    }
+};
+
+VG_TEST_MAIN(TestWindowLayout)
+#include "tst_windowlayout.moc"
