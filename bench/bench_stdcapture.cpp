@@ -1,6 +1,7 @@
 // Throughput of the standard-output capture: the engine prints a thermo row per
 // step on the worker thread while this thread reads one chunk per tick, as the main
-// window does. Baseline: the same run with standard output on /dev/null.
+// window does, and once more with a reader that never idles. Baseline: the same run
+// with standard output on /dev/null. Arguments: [steps] [tick in ms].
 #include "core/outputsilencer.h"
 #include "engine/stdcapture.h"
 #include "engine/varnokrunner.h"
@@ -23,6 +24,62 @@ namespace {
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+struct Captured
+{
+    bool ok = false;
+    double secs = 0;
+    std::uint64_t bytes = 0, newlines = 0;
+    long ticks = 0;
+    double bufferUse = 0;
+    std::vector<double> chunkSecs; // sorted
+    double chunkMs(double q) const
+    {
+        return chunkSecs.empty() ? 0.0 : chunkSecs[size_t(q * double(chunkSecs.size() - 1))] * 1e3;
+    }
+};
+
+// One run of the input with its output captured, read one chunk every tickMs
+// milliseconds (0: as fast as the reader can).
+Captured runCaptured(VarnokWrapper &w, const QString &path, int tickMs)
+{
+    Captured out;
+    StdCapture cap;
+    cap.beginCapture();
+    if (!cap.ok) {
+        cap.endCapture();
+        std::fprintf(stderr, "capture not working: %s\n", cap.error.c_str());
+        return out;
+    }
+    const auto t0 = Clock::now();
+    VarnokRunner r;
+    r.setupRun(&w, std::string(), path.toStdString(), true);
+    r.start();
+    auto next = Clock::now();
+    while (!r.isFinished()) {
+        next += std::chrono::milliseconds(tickMs);
+        const auto c0 = Clock::now();
+        const std::string chunk = cap.getChunk();
+        out.chunkSecs.push_back(seconds(Clock::now() - c0));
+        out.bytes += chunk.size();
+        out.newlines += std::uint64_t(std::count(chunk.begin(), chunk.end(), '\n'));
+        ++out.ticks;
+        if (tickMs > 0)
+            std::this_thread::sleep_until(next);
+        else if (chunk.empty())
+            std::this_thread::yield();
+    }
+    r.wait();
+    cap.endCapture();
+    out.secs = seconds(Clock::now() - t0);
+    const std::string rest = cap.getCapture();
+    out.bytes += rest.size();
+    out.newlines += std::uint64_t(std::count(rest.begin(), rest.end(), '\n')) + (rest.empty() ? 0 : 1);
+    out.bufferUse = cap.getBufferUse();
+    std::sort(out.chunkSecs.begin(), out.chunkSecs.end());
+    out.ok = true;
+    return out;
 }
 
 } // namespace
@@ -79,49 +136,26 @@ int main(int argc, char **argv)
     restoreStdout();
     const QString baseError = w.lastErrorMessage();
 
-    // Through the capture, read once per tick.
-    StdCapture cap;
-    cap.beginCapture();
-    if (!cap.ok) {
-        std::fprintf(stderr, "capture not working: %s\n", cap.error.c_str());
-        return 1;
-    }
-    std::uint64_t bytes = 0, newlines = 0;
-    std::vector<double> chunkSecs;
-    long ticks = 0;
-    t0 = Clock::now();
-    VarnokRunner r;
-    r.setupRun(&w, std::string(), path.toStdString(), true);
-    r.start();
-    auto next = Clock::now();
-    while (!r.isFinished()) {
-        next += std::chrono::milliseconds(tickMs);
-        const auto c0 = Clock::now();
-        const std::string chunk = cap.getChunk();
-        chunkSecs.push_back(seconds(Clock::now() - c0));
-        bytes += chunk.size();
-        newlines += std::uint64_t(std::count(chunk.begin(), chunk.end(), '\n'));
-        ++ticks;
-        std::this_thread::sleep_until(next);
-    }
-    r.wait();
-    cap.endCapture();
-    const double capSecs = seconds(Clock::now() - t0);
-    const std::string rest = cap.getCapture();
-    bytes += rest.size();
-    newlines += std::uint64_t(std::count(rest.begin(), rest.end(), '\n')) + (rest.empty() ? 0 : 1);
+    // Through the capture, read once per tick as the main window does; then with
+    // a reader that polls without pause, which shows the cost of the pipe itself.
+    const Captured ticked = runCaptured(w, path, tickMs);
+    if (!ticked.ok) return 1;
+    const Captured eager = runCaptured(w, path, 0);
+    if (!eager.ok) return 1;
     w.close();
 
-    const double mb = double(bytes) / 1e6;
-    std::printf("engine lines printed:      %llu (%ld steps)%s\n", (unsigned long long)newlines, lines,
+    const double mb = double(ticked.bytes) / 1e6;
+    std::printf("engine lines printed:      %llu (%ld steps)%s\n",
+                (unsigned long long)ticked.newlines, lines,
                 baseError.isEmpty() ? "" : qPrintable(" engine error: " + baseError));
     std::printf("output size:               %.1f MB\n", mb);
     std::printf("baseline (/dev/null):      %.3f s, %.1f MB/s\n", baseSecs, mb / baseSecs);
-    std::printf("capture, %d ms ticks:      %.3f s, %.1f MB/s (%ld ticks)\n", tickMs, capSecs,
-                mb / capSecs, ticks);
-    std::sort(chunkSecs.begin(), chunkSecs.end());
-    const auto at = [&](double q) { return chunkSecs.empty() ? 0.0 : chunkSecs[size_t(q * double(chunkSecs.size() - 1))] * 1e3; };
-    std::printf("getChunk time:             max %.3f ms, p99 %.3f ms, median %.3f ms; buffer use %.0f%%\n",
-                at(1.0), at(0.99), at(0.5), cap.getBufferUse() * 100);
+    std::printf("capture, %d ms ticks:      %.3f s, %.1f MB/s (%ld ticks)\n", tickMs, ticked.secs,
+                mb / ticked.secs, ticked.ticks);
+    std::printf("capture, reader not idle:  %.3f s, %.1f MB/s\n", eager.secs,
+                double(eager.bytes) / 1e6 / eager.secs);
+    std::printf("getChunk time (ticks):     max %.3f ms, p99 %.3f ms, median %.3f ms; buffer use %.0f%%\n",
+                ticked.chunkMs(1.0), ticked.chunkMs(0.99), ticked.chunkMs(0.5),
+                ticked.bufferUse * 100);
     return 0;
 }

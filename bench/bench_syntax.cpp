@@ -45,14 +45,14 @@ QString makeScript(int lines)
     QString text;
     QTextStream out(&text);
     int written = 0;
-    for (int b = 0; written < lines; ++b) {
-        for (const QString &l : block) {
-            if (written == lines)
-                break;
+    for (int b = 0; written + block.size() <= lines; ++b) {
+        for (const QString &l : block)
             out << QString(l).replace(QLatin1String("%1"), QString::number(b)) << '\n';
-            ++written;
-        }
+        written += int(block.size());
     }
+    // Whole blocks only, so that no string or continuation is left open at the end.
+    for (; written < lines; ++written)
+        out << "thermo 100\n";
     out.flush();
     text.chop(1);
     return text;
@@ -105,10 +105,11 @@ int main(int argc, char **argv)
         }
     });
     const SyntaxChecker checker(&syntax);
-    int issues = 0;
+    QList<LintIssue> found;
     const double tCheck = best([&] {
-        issues = int(checker.check(text, {QStringLiteral("gui_run")}, QDir::currentPath()).size());
+        found = checker.check(text, {QStringLiteral("gui_run")}, QDir::currentPath());
     });
+    const int issues = int(found.size());
 
     QTextStream(stdout) << "input: " << lines << " lines, " << text.size() << " characters\n"
                         << "baseline split into lines and words: " << qRound64(lines / tSplit)
@@ -117,6 +118,6 @@ int main(int argc, char **argv)
                         << " lines/s (" << tTokenize * 1e3 << " ms)\n"
                         << "SyntaxChecker::check:                " << qRound64(lines / tCheck)
                         << " lines/s (" << tCheck * 1e3 << " ms, " << issues << " issues; budget 1000 ms)\n"
-                        << "(" << sink << ")\n";
+                        << SyntaxChecker::formatIssues(found, 3) << "(" << sink << ")\n";
     return tCheck < 1.0 ? 0 : 1;
 }

@@ -1,9 +1,6 @@
 #include "core/commandline.h"
 
-#include "core/fileutils.h"
-
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,21 +72,13 @@ StartOptions evaluateCommandLine(const QCommandLineParser &parser)
     return opts;
 }
 
-TextFileCheck checkTextFile(const QString &path)
+bool answeredOnTerminal(const QStringList &arguments)
 {
-    TextFileCheck check;
-    const QString quoted = '"' + QFileInfo(path).fileName() + '"';
-    if (isMovieFile(path)) {
-        check = {false, "Cannot View Movie as Text",
-                 quoted + " is a movie file. Use -i/--image to open it."};
-    } else if (isImageFile(path)) {
-        check = {false, "Cannot View Image as Text",
-                 quoted + " is an image file. Use -i/--image to open it."};
-    } else if (compressedTextSuffix(path).isEmpty() && looksLikeBinaryFile(path)) {
-        // Compressed text is binary on disk; the viewer decompresses it.
-        check = {false, "Cannot View Binary File as Text", quoted + " appears to be a binary file."};
-    }
-    return check;
+    QCommandLineParser parser;
+    setupCommandLine(parser);
+    if (!parser.parse(arguments)) return true;
+    return parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version") ||
+           (parser.isSet("joined") && parser.isSet("windows"));
 }
 
 void reopenInvalidStdStreams()

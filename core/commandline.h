@@ -29,17 +29,12 @@ struct StartOptions {
 
 StartOptions evaluateCommandLine(const QCommandLineParser &parser);
 
+// The arguments (program name first) ask only for text on the terminal: help, the
+// version, an option error or the conflicting layout options. No window opens then.
+bool answeredOnTerminal(const QStringList &arguments);
+
 // Base-10 int of the text; 0 when it is not a number or outside the int range.
 int parseWindowDimension(const QString &text);
-
-// Why a file cannot be shown as text: a box title and text, or ok.
-struct TextFileCheck {
-    bool ok = true;
-    QString title;
-    QString text;
-};
-// Movies, images and binary files are refused; compressed text files are allowed.
-TextFileCheck checkTextFile(const QString &path);
 
 // Reopens standard input, output or error on /dev/null when its descriptor is not valid.
 void reopenInvalidStdStreams();

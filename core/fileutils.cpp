@@ -17,8 +17,8 @@ const QStringList movieExtensions = {"mp4", "m4v", "mkv", "webm", "avi", "mov",
                                      "mpg", "mpeg", "ogv", "wmv", "flv"};
 const QStringList months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-// Decompressed by the text viewer through an outside program.
-const QStringList compressedExtensions = {"gz", "bz2", "zst", "xz", "lz4"};
+// Compressed files: their content is never sniffed for a picture.
+const QStringList compressedExtensions = {"gz", "bz2", "zst", "xz", "lzma", "lz4"};
 
 QString lowerSuffix(const QString &path)
 {

@@ -1,84 +1,19 @@
 // Program entry: prepares the process, reads the command line and runs one mode.
-#include "charts/chartwindow.h"
 #include "core/commandline.h"
-#include "core/constants.h"
-#include "core/messages.h"
+#include "core/startmodes.h"
 #include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
-#include "output/fileviewer.h"
-#include "plotdata/plotdatadialog.h"
-#include "slideshow/slideshow.h"
-#include "core/fileutils.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QIcon>
 #include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-int runChart(const QString &file)
-{
-    QString error;
-    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(file, nullptr, &error));
-    if (!dialog) {
-        critical(nullptr, "Plot Data File", "Could not read data from file:", error);
-        return 1;
-    }
-    if (dialog->exec() != QDialog::Accepted) return 0;
-    const PlotData data = dialog->buildData();
-    const PlotErrors errors = dialog->buildErrors();
-    const int xColumn = dialog->xColumn();
-    QList<int> yColumns = dialog->yColumns();
-    if (yColumns.isEmpty()) yColumns.append(xColumn);
-
-    auto *chart = new ChartWindow(file, nullptr, nullptr);
-    chart->setAttribute(Qt::WA_DeleteOnClose);
-    chart->setWindowTitle(QString("Plot: %1 - VARNOK-GUI").arg(QFileInfo(file).fileName()));
-    chart->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    chart->setMinimumSize(400, 300);
-    chart->loadData(data, xColumn, yColumns, errors);
-    chart->show();
-    return QApplication::exec();
-}
-
-int runImages(const QStringList &files)
-{
-    auto *slides = new SlideShow(files.first(), nullptr, nullptr);
-    slides->setAttribute(Qt::WA_DeleteOnClose);
-    slides->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    slides->show();
-    for (const QString &file : files) {
-        if (isMovieFile(file))
-            slides->addMovie(file);
-        else
-            slides->addImage(file, QString());
-    }
-    if (slides->imagefiles.isEmpty()) {
-        delete slides;
-        return 0;
-    }
-    return QApplication::exec();
-}
-
-int runText(const QString &file)
-{
-    const TextFileCheck check = checkTextFile(file);
-    if (!check.ok) {
-        critical(nullptr, check.title, check.text, QString());
-        return 1;
-    }
-    auto *viewer = new FileViewer(file, nullptr, QString(), nullptr);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
-    viewer->show();
-    return QApplication::exec();
-}
 
 int runMainWindow(const StartOptions &opts)
 {
@@ -98,6 +33,14 @@ int main(int argc, char **argv)
     reopenInvalidStdStreams();
     qputenv("LC_ALL", "C.UTF-8");
     qputenv("OMP_PROC_BIND", "false");
+    // Help, version and option errors are answered on the terminal: they must work
+    // without a display, where the default platform would abort the program.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (answeredOnTerminal(arguments)) qputenv("QT_QPA_PLATFORM", "minimal");
+    }
 
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("VARNOK-GUI Developers");
@@ -129,19 +72,17 @@ int main(int argc, char **argv)
     QIcon::setThemeName("varnokgui");
 
     int status = 0;
-    switch (opts.mode) {
-    case StartMode::Chart:
-        status = runChart(opts.chartFile);
-        break;
-    case StartMode::Image:
-        status = runImages(opts.imageFiles);
-        break;
-    case StartMode::Text:
-        status = runText(opts.textFile);
-        break;
-    case StartMode::MainWindow:
+    if (opts.mode == StartMode::MainWindow) {
         status = runMainWindow(opts);
-        break;
+    } else {
+        ModeStart start;
+        if (opts.mode == StartMode::Chart)
+            start = startChartMode(opts.chartFile);
+        else if (opts.mode == StartMode::Image)
+            start = startImageMode(opts.imageFiles);
+        else
+            start = startTextMode(opts.textFile);
+        status = start.window ? QApplication::exec() : start.status;
     }
     // The fonts go before the application object they were made for.
     GUI_MONOFONT.reset();

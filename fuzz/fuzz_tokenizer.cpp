@@ -34,19 +34,28 @@ static const VarnokSyntax &syntax()
     return s;
 }
 
-static void checkLine(const QString &line, const LineTokens &lt)
+static void checkLine(const QString &line, int prev, const LineTokens &lt)
 {
     const int n = int(line.size());
     FUZZ_ASSERT(lt.state >= 0);
     FUZZ_ASSERT((lt.state & ~0x07ffffff) == 0);
     FUZZ_ASSERT(!(lt.unterminated && lt.state != 0));
+    // The command field is only ever carried over, never made up.
+    const int S = prev < 0 ? 0 : prev;
+    FUZZ_ASSERT(BlockState::specField(lt.state)
+                == (BlockState::carriesOver(S) ? BlockState::specField(S) : 0)
+                || lt.state == 0);
     int end = 0;
+    bool commentSeen = false;
     for (int i = 0; i < lt.tokens.size(); ++i) {
         const Token &t = lt.tokens.at(i);
         FUZZ_ASSERT(t.length >= 1);
         FUZZ_ASSERT(t.start >= end);
         FUZZ_ASSERT(t.start + t.length <= n);
         end = t.start + t.length;
+        // Nothing but the continuation follows a comment.
+        FUZZ_ASSERT(!commentSeen || t.type == TokType::Continuation);
+        commentSeen = commentSeen || t.type == TokType::Comment;
         if (t.type == TokType::Comment || t.type == TokType::Continuation)
             FUZZ_ASSERT(t.arg == -1);
         else
@@ -72,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int prev = state;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const LineTokens lt = tokenizeLine(line, prev);
-        checkLine(line, lt);
+        checkLine(line, prev, lt);
         for (const Token &r : findVarRefs(line)) {
             FUZZ_ASSERT(r.type == TokType::VarRef && r.length >= 1);
             FUZZ_ASSERT(r.start >= 0 && r.start + r.length <= line.size());

@@ -10,4 +10,8 @@ if [ ! -f "$BUILD/build.ninja" ]; then
         -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DVG_BUILD_TESTS=OFF
 fi
 cmake --build "$BUILD" --target varnok-gui
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting VARNOK-GUI in a virtual X server (xvfb-run)." >&2
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD/varnok-gui" "$@"
+fi
 exec "$BUILD/varnok-gui" "$@"

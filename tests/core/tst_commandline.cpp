@@ -1,4 +1,5 @@
 #include "core/commandline.h"
+#include "core/startmodes.h"
 
 #include "testsupport.h"
 
@@ -34,6 +35,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QString program()
 {
     return qEnvironmentVariable("VG_BUILD_DIR") + "/varnok-gui";
+}
+
+// Runs the program as from a terminal without any display: no platform chosen.
+void runHeadless(QProcess &p, const QStringList &args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(program(), args);
 }
 } // namespace
 
@@ -134,7 +145,9 @@ private Q_SLOTS:
         QTest::newRow("binary") << "data.bin" << "Cannot View Binary File as Text"
                                 << "\"data.bin\" appears to be a binary file.";
         QTest::newRow("compressed text") << "log.txt.gz" << "" << "";
-        QTest::newRow("compressed upper case") << "LOG.XZ" << "" << "";
+        // The viewer decompresses by the exact suffix: this one it would show raw.
+        QTest::newRow("compressed upper case") << "LOG.XZ" << "Cannot View Binary File as Text"
+                                               << "\"LOG.XZ\" appears to be a binary file.";
         QTest::newRow("plain text") << "log.txt" << "" << "";
         QTest::newRow("missing") << "absent.txt" << "" << "";
         QTest::newRow("folder") << "sub" << "" << "";
@@ -164,6 +177,28 @@ private Q_SLOTS:
         QCOMPARE(check.text, text);
     }
 
+    void terminalOnlyRequests_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("help") << QStringList{"-h"} << true;
+        QTest::newRow("help with a file") << QStringList{"in.melt", "--help"} << true;
+        QTest::newRow("help-all") << QStringList{"--help-all"} << true;
+        QTest::newRow("version") << QStringList{"-v", "-t", "log.txt"} << true;
+        QTest::newRow("conflicting layouts") << QStringList{"-j", "-c", "d.csv", "-w"} << true;
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << true;
+        QTest::newRow("missing value") << QStringList{"-t"} << true;
+        QTest::newRow("main window") << QStringList{"in.melt"} << false;
+        QTest::newRow("joined") << QStringList{"-j", "-x", "abc"} << false;
+        QTest::newRow("text viewer") << QStringList{"-t", "log.txt"} << false;
+    }
+    void terminalOnlyRequests()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, terminal);
+        QCOMPARE(answeredOnTerminal(QStringList{"varnok-gui"} + args), terminal);
+    }
+
     void invalidStreamsGoToNull()
     {
         const int saved = ::dup(0);
@@ -184,19 +219,22 @@ private Q_SLOTS:
     {
         if (!QFile::exists(program())) QSKIP("the program is not built in this configuration");
         QProcess p;
-        p.start(program(), {"--help"});
+        runHeadless(p, {"--help"});
         QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
-        for (const char *part : {"This is VARNOK-GUI v3.1.1", "auto-completion that can run VARNOK directly",
-                                 "-x, --width <width>", "Override VARNOK-GUI editor window width",
-                                 "-s, --style <style>", "(default: Fusion)",
-                                 "-i, --image <file>", "(may be given",
-                                 "-t, --text <file>", "-j, --joined", "-w, --windows",
+        QVERIFY(help.contains(
+            "\nThis is VARNOK-GUI v3.1.1\n\nA graphical editor for VARNOK input files with syntax "
+            "highlighting and\nauto-completion that can run VARNOK directly. It has built-in "
+            "capabilities\nfor monitoring, visualization, plotting, and capturing console output.\n"));
+        for (const char *part : {"-x, --width <width>", "Override VARNOK-GUI editor window width",
+                                 "-s, --style <style>", "(default: Fusion)", "-i, --image <file>",
+                                 "(may be given", "-t, --text <file>", "-j, --joined", "-w, --windows",
                                  "The VARNOK input file to open (optional)."})
             QVERIFY2(help.contains(part), part);
 
-        p.start(program(), {"--version"});
+        runHeadless(p, {"--version"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains("3.1.1"));
@@ -206,7 +244,7 @@ private Q_SLOTS:
     {
         if (!QFile::exists(program())) QSKIP("the program is not built in this configuration");
         QProcess p;
-        p.start(program(), {"-j", "-w", "-t", "whatever"});
+        runHeadless(p, {"-j", "-w", "-t", "whatever"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
@@ -221,9 +259,10 @@ private Q_SLOTS:
     {
         if (!QFile::exists(program())) QSKIP("the program is not built in this configuration");
         QProcess p;
-        p.start(program(), {"--no-such-option"});
+        runHeadless(p, {"--no-such-option"});
         QVERIFY(p.waitForFinished(60000));
-        QVERIFY(p.exitCode() != 0);
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
         QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains("no-such-option"));
     }
 };

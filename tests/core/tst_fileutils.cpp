@@ -249,7 +249,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("suffix");
-        for (const char *s : {"gz", "bz2", "zst", "xz", "lz4"})
+        for (const char *s : {"gz", "bz2", "zst", "xz", "lzma", "lz4"})
             QTest::newRow(s) << QString("log.txt.") + s << QString(s);
         QTest::newRow("upper case") << "LOG.GZ" << "gz";
         QTest::newRow("plain") << "log.txt" << "";

@@ -1,8 +1,12 @@
+#include "engine/varnokwrapper.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QIcon>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
@@ -12,6 +16,29 @@ QStringList resourceLines(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The rows of the command table, comments and blank lines left out.
+QList<QStringList> commandRows()
+{
+    QList<QStringList> rows;
+    for (const QString &line : resourceLines(":/command_specs.table")) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith('#')) continue;
+        rows.append(trimmed.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts));
+    }
+    return rows;
+}
+
+// "command" -> styles (empty string for the command's own page) of the help index.
+QHash<QString, QSet<QString>> helpEntries()
+{
+    QHash<QString, QSet<QString>> entries;
+    for (const QString &line : resourceLines(":/help_index.table")) {
+        const QStringList w = line.split(' ');
+        if (w.size() >= 2) entries[w[1]].insert(w.size() >= 3 ? w[2] : QString());
+    }
+    return entries;
 }
 
 // Every picture the windows ask for by resource path.
@@ -46,6 +73,63 @@ class TstResources : public QObject
 private Q_SLOTS:
     // The resources live in the static library; register them as the program does.
     void initTestCase() { Q_INIT_RESOURCE(varnokgui); }
+
+    void commandTable()
+    {
+        const QList<QStringList> rows = commandRows();
+        QCOMPARE(rows.size(), 114);
+        QMap<QString, int> perCategory;
+        QSet<QString> words;
+        for (const QStringList &row : rows) {
+            QVERIFY2(row.size() == 3 || row.size() == 4, qPrintable(row.join(' ')));
+            perCategory[row[1]]++;
+            words.insert(row[0]);
+        }
+        QCOMPARE(words.size(), 114);
+        const QMap<QString, int> expected{{"lattice", 13}, {"output", 23}, {"particle", 27}, {"run", 16},
+                                          {"setup", 19},   {"modify", 10}, {"special", 6}};
+        QCOMPARE(perCategory, expected);
+        QCOMPARE(rows.first(), (QStringList{"units", "lattice", "1", "style:units"}));
+        QCOMPARE(rows.last(), (QStringList{"next", "special", "1", "label"}));
+        const auto pairStyle = std::find_if(rows.begin(), rows.end(),
+                                            [](const QStringList &r) { return r[0] == "pair_style"; });
+        QCOMPARE(*pairStyle, (QStringList{"pair_style", "particle", "1", "style:pair,substyle:pair*"}));
+        // The file begins with the comment that explains the format.
+        QVERIFY(resourceLines(":/command_specs.table").first().startsWith('#'));
+    }
+
+    // The help index has a page for every command the editor knows and every style
+    // the bundled engine accepts.
+    void helpIndexCoversCommandsAndEngineStyles()
+    {
+        const QHash<QString, QSet<QString>> help = helpEntries();
+        for (const QStringList &row : commandRows())
+            QVERIFY2(help.value(row[0]).contains(QString()), qPrintable(row[0]));
+
+        VarnokWrapper engine;
+        char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+        char *argv[] = {a0, a1, a2};
+        engine.open(3, argv);
+        QVERIFY(engine.styleCount("pair") > 0);
+        QVERIFY(engine.styleCount("command") > 0);
+        for (int i = 0; i < engine.styleCount("command"); ++i) {
+            const QString word = engine.styleName("command", i);
+            QVERIFY2(help.value(word).contains(QString()), qPrintable("command " + word));
+        }
+        const QList<QPair<const char *, QString>> styleCommands{
+            {"fix", "fix"},           {"compute", "compute"},         {"dump", "dump"},
+            {"atom", "atom_style"},   {"pair", "pair_style"},         {"bond", "bond_style"},
+            {"angle", "angle_style"}, {"dihedral", "dihedral_style"}, {"improper", "improper_style"},
+            {"kspace", "kspace_style"}, {"region", "region"},         {"integrate", "run_style"},
+            {"minimize", "min_style"}};
+        for (const auto &[category, command] : styleCommands) {
+            for (int i = 0; i < engine.styleCount(category); ++i) {
+                const QString style = engine.styleName(category, i);
+                QVERIFY2(help.value(command).contains(style), qPrintable(command + " " + style));
+            }
+        }
+        engine.close();
+    }
 
     void internalCommands()
     {
@@ -116,6 +200,18 @@ private Q_SLOTS:
         for (int n = 1; n <= 18; ++n)
             QVERIFY(QFile::exists(QString(":/icons/matsci%1-logo.png").arg(n)));
         QVERIFY(QFile::exists(":/icons/index.theme"));
+    }
+
+    // The toolkit's own widgets (text context menus, file dialogs) ask the icon theme
+    // by freedesktop name; the program's theme answers from the resources.
+    void themeAnswersFreedesktopNames()
+    {
+        QIcon::setThemeSearchPaths({":/icons"});
+        QIcon::setThemeName("varnokgui");
+        for (const char *name : {"edit-copy", "edit-paste", "edit-undo", "document-open", "window-close"}) {
+            const QIcon icon = QIcon::fromTheme(name);
+            QVERIFY2(!icon.isNull() && !icon.pixmap(16, 16).isNull(), name);
+        }
     }
 };
 

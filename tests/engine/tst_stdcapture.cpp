@@ -221,6 +221,60 @@ private slots:
         QCOMPARE(c.getCapture(), std::string("unread tail\nafter probe"));
     }
 
+    void probeAfterStdoutWasMovedAway()
+    {
+        // Something in the run pointed standard output elsewhere: the end marker
+        // never reaches the pipe, what did arrive is kept, and ending the capture
+        // still puts the original standard output back.
+        const auto original = fdIdentity(STDOUT_FILENO);
+        StdCapture c;
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        std::printf("before the move\n");
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        QVERIFY(null >= 0);
+        QVERIFY(dup2(null, STDOUT_FILENO) >= 0);
+        ::close(null);
+        const std::string reason = c.probeRunEnd();
+        QVERIFY2(reason.find("stdout no longer feeds the capture pipe: a marker written at the end "
+                             "of the run did not come back (stdout fd 1, pipe ") == 0,
+                 reason.c_str());
+        QVERIFY(c.endCapture());
+        QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+        QCOMPARE(c.getCapture(), std::string("before the move"));
+    }
+
+    void probeOfASilentRun()
+    {
+        // A run that printed nothing at all: the probe finds the pipe intact and
+        // leaves nothing behind.
+        StdCapture c;
+        c.beginCapture();
+        const std::string reason = c.probeRunEnd();
+        QVERIFY2(reason.find("the capture stayed intact for the whole run -- a marker written at "
+                             "its end came back -- so the library's output went elsewhere (") == 0,
+                 reason.c_str());
+        QVERIFY(c.endCapture());
+        QVERIFY(c.getCapture().empty());
+        QVERIFY(c.ok);
+    }
+
+    void drainBeyondOneRead()
+    {
+        // With a pipe larger than one read, the drain goes on after a full read and
+        // collects everything that waits.
+        StdCapture c;
+        c.beginCapture();
+        if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4 * 65536) < 4 * 65536) {
+            c.endCapture();
+            QSKIP("the pipe cannot be enlarged here");
+        }
+        const std::string sent = pattern(3 * 65536 + 100);
+        writeOut(sent); // fits: nobody needs to read meanwhile
+        QVERIFY(c.endCapture());
+        QVERIFY(c.getCapture() == sent);
+    }
+
     void restartWhileCapturing()
     {
         const auto original = fdIdentity(STDOUT_FILENO);
