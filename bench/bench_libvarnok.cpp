@@ -23,8 +23,6 @@ double cpuSeconds()
 double atomStepsPerSecond(int zcells, long &natoms, double &cpuRate)
 {
     const char *argv[] = {"bench", "-log", "none"};
-    void *h = varnok_open_no_mpi(3, const_cast<char **>(argv), nullptr);
-    if (!h) return 0.0;
     std::string setup = "units lj\natom_style atomic\nlattice fcc 0.8442\nregion box block 0 10 0 10 0 " + std::to_string(zcells) +
                         "\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\nvelocity all create 3.0 87287 loop geom\n"
                         "pair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nneighbor 0.3 bin\n"
@@ -33,6 +31,7 @@ double atomStepsPerSecond(int zcells, long &natoms, double &cpuRate)
     fflush(stdout);
     int saved = dup(1), null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
+    void *h = varnok_open_no_mpi(3, const_cast<char **>(argv), nullptr);
     varnok_commands_string(h, setup.c_str());
     auto t0 = std::chrono::steady_clock::now();
     double c0 = cpuSeconds();
@@ -43,6 +42,7 @@ double atomStepsPerSecond(int zcells, long &natoms, double &cpuRate)
     dup2(saved, 1);
     close(saved);
     close(null);
+    if (!h) return 0.0;
     natoms = (long)varnok_get_thermo(h, "atoms");
     bool failed = varnok_has_error(h);
     varnok_close(h);

@@ -67,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (kind != 0 && kind != 1) abort();
     if (kind == 1 && buf[0] == '\0') abort(); // an error always carries a message
     if (varnok_is_running(h)) abort();
+    // a few real steps with whatever the input left behind: the zero timeout
+    // ended with the input, so fixes, styles and settings now meet dynamics
+    varnok_commands_string(h, "run 3 post no");
+    kind = varnok_get_last_error_message(h, buf, sizeof buf);
+    if (kind != 0 && kind != 1) abort();
+    if (kind == 1 && buf[0] == '\0') abort();
     varnok_command(h, "print fuzz-still-alive");
     if (varnok_has_error(h)) abort();
     if (varnok_version(h) < 20260902) abort();

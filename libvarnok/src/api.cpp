@@ -477,8 +477,11 @@ VK_API double varnok_get_thermo(void *h, const char *keyword)
     if (!h || !keyword) return 0.0;
     Engine *e = E(h);
     std::string k = keyword;
-    bool inRun = e->inRun;
-    double el = inRun ? vk::wallClock() - e->runStartWall.load() : 0.0;
+    // The worker may start the next run between these reads; the starting
+    // points are read before the current clocks, and nothing goes below zero.
+    const bool inRun = e->inRun;
+    const double startWall = e->runStartWall.load(), startCpu = e->runStartCpu.load();
+    const double el = inRun ? std::max(0.0, vk::wallClock() - startWall) : 0.0;
     if (k == "step") return (double)e->thermoStep.load();
     if (k == "cpu") return el;
     if (k == "cpuremain") {
@@ -486,11 +489,11 @@ VK_API double varnok_get_thermo(void *h, const char *keyword)
         double done = (double)e->runStepsDone.load(), total = (double)e->runStepsTotal.load();
         if (total <= 0.0) return 0.0;
         if (done <= 0.0) return 1.0e9;
-        return el * (total - done) / done;
+        return std::max(0.0, el * (total - done) / done);
     }
     if (k == "cpuuse") {
         if (!inRun || el <= 0.0) return 0.0;
-        return 100.0 * (e->threadCpu() - e->runStartCpu.load()) / el;
+        return std::max(0.0, 100.0 * (e->threadCpu() - startCpu) / el);
     }
     if (e->running) return 0.0;
     try {

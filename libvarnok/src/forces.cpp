@@ -398,7 +398,8 @@ bool Engine::neighborDecide()
     double trigger = 0.25 * skin * skin;
     for (size_t i = 0; i < x.size(); i += 3) {
         double dx = x[i] - xhold[i], dy = x[i + 1] - xhold[i + 1], dz = x[i + 2] - xhold[i + 2];
-        if (dx * dx + dy * dy + dz * dz > trigger) return true;
+        // written so that a non-numeric position also forces a rebuild, which reports it
+        if (!(dx * dx + dy * dy + dz * dz <= trigger)) return true;
     }
     return false;
 }

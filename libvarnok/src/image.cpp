@@ -115,6 +115,9 @@ Color elementColor(const std::string &el)
     return it == m.end() ? Color{1, 0.08, 0.58} : it->second;
 }
 
+constexpr int MAX_IMAGE_SIDE = 10000;
+constexpr double MAX_FSAA_PIXELS = 4.0e6;
+
 [[noreturn]] void illegal(const std::string &what) { VK_FAIL("Illegal dump image command: " + what); }
 [[noreturn]] void illegalMod(const std::string &what) { VK_FAIL("Illegal dump_modify command: " + what); }
 
@@ -413,7 +416,9 @@ void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t 
         } else if (kw == "size") {
             need(2, kw);
             long long wdt = inumeric(a[i + 1]), hgt = inumeric(a[i + 2]);
-            if (wdt < 1 || hgt < 1 || wdt > 4096 || hgt > 4096) illegal("image size must be 1 to 4096 pixels");
+            // the snapshot viewer offers up to 10000 pixels a side
+            if (wdt < 1 || hgt < 1 || wdt > MAX_IMAGE_SIDE || hgt > MAX_IMAGE_SIDE)
+                illegal("image size must be 1 to " + std::to_string(MAX_IMAGE_SIDE) + " pixels");
             p.width = (int)wdt;
             p.height = (int)hgt;
             i += 3;
@@ -808,7 +813,8 @@ void Engine::writeImage(Dump &d)
         p.typeDiam.resize(ntypes + 1, 1.0);
         for (size_t t = std::max<size_t>(old, 1); t <= (size_t)ntypes; ++t) p.typeColor[t] = DEFTYPE[(t - 1) % 16];
     }
-    const int ss = p.fsaa ? 2 : 1;
+    // supersampling quadruples the canvas: very large pictures are drawn without it
+    const int ss = p.fsaa && (double)p.width * p.height <= MAX_FSAA_PIXELS ? 2 : 1;
     Canvas cv;
     cv.w = p.width * ss;
     cv.h = p.height * ss;

@@ -102,13 +102,18 @@ void Engine::cmdInfo(const std::vector<std::string> &a)
         struct utsname u;
         if (uname(&u) == 0) o += std::string("\nOS information: ") + u.sysname + " " + u.release + " " + u.machine + "\n";
         o += "\nCompiler: " __VERSION__ " with C++ " + std::to_string(__cplusplus) + "\n";
-        o += "\nActive compile time flags:\n\n-DVARNOK_GZIP\n";
+        // only what this build really has: no compressed files are read or written here
+        o += "\nActive compile time flags:\n\n";
+        int flags = 0;
 #ifdef VARNOK_HAVE_PNG
         o += "-DVARNOK_PNG\n";
+        ++flags;
 #endif
 #ifdef VARNOK_HAVE_JPEG
         o += "-DVARNOK_JPEG\n";
+        ++flags;
 #endif
+        if (flags == 0) o += "(none)\n";
         o += "\nInstalled packages:\n\n";
         for (auto &p : packages) o += p + " ";
         o += "\n";

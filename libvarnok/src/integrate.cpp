@@ -664,19 +664,21 @@ void Engine::cmdRun(const std::vector<std::string> &a)
         Engine &e;
         RunState(Engine &en) : e(en)
         {
-            e.inRun = true;
-            e.setupFlag = 1;
+            // the starting points first: other threads read them once inRun is set
             e.runStepsDone = 0;
             e.runStartWall = wallClock();
             e.runStartCpu = e.threadCpu();
+            e.setupFlag = 1;
+            e.inRun = true;
         }
         ~RunState()
         {
             e.inRun = false;
             e.setupFlag = 0;
         }
-    } state(*this);
+    };
     runStepsTotal = nsteps;
+    RunState state(*this);
     thermoStep = ntimestep;
     out("Setting up Verlet run ...\n  Unit style    : " + units.name + "\n  Current step  : " + std::to_string(ntimestep) +
         "\n  Time step     : " + fmtg(dt) + "\n");

@@ -138,6 +138,7 @@ class TestLibVarnok : public QObject {
 private slots:
     void nullHandle();
     void meltThermoAndLock();
+    void queriesDuringRun();
     void forceTimeout();
     void dryRun();
     void errors_data();
@@ -257,6 +258,74 @@ void TestLibVarnok::meltThermoAndLock()
     varnok_last_thermo(slow.h, "unlock", 0);
 }
 
+// Everything the front end asks from its own thread while the worker runs an
+// input that keeps changing the IDs, the variables, the thermo columns and the
+// image name.
+void TestLibVarnok::queriesDuringRun()
+{
+    QTemporaryDir dir;
+    qputenv("VARNOK_ENGINE_STEP_DELAY_US", "100");
+    Engine e;
+    qunsetenv("VARNOK_ENGINE_STEP_DELAY_US");
+    QByteArray img = dir.filePath("q.*.ppm").toLocal8Bit();
+    QByteArray script = melt(2) + "dump d1 all image 5 '" + img + "' type type size 32 32\n"
+                        "variable i loop 15\nlabel top\nfix extra all setforce NULL NULL NULL\ncompute c$i all ke\n"
+                        "variable v$i equal step*$i\nthermo_style custom step temp c_c$i v_v$i\nthermo 1\nrun 20\n"
+                        "unfix extra\nuncompute c$i\nvariable v$i delete\nthermo_style one\nrun 3\nnext i\njump SELF top\n";
+    Capture cap;
+    // the first round of queries happens while the worker is held inside its first set-up
+    varnok_last_thermo(e.h, "lock", 0);
+    Worker worker(e, script);
+    QVERIFY(waitFor([&] { return e.intItem("setup") != 0; }));
+    bool held = true;
+    char buf[1024];
+    int64_t lastStep = 0;
+    do {
+        QVERIFY(varnok_is_running(e.h) || worker.done.load());
+        QVERIFY(!varnok_has_error(e.h));
+        QCOMPARE(varnok_extract_setting(e.h, "bigint"), 8);
+        for (const char *cat : {"compute", "fix", "variable", "dump", "group"}) {
+            const int n = varnok_id_count(e.h, cat);
+            QVERIFY(n >= 0);
+            // the list may shrink between two calls: then the name is simply absent
+            for (int k = 0; k < n; ++k)
+                if (varnok_id_name(e.h, cat, k, buf, sizeof buf)) QVERIFY(buf[0] != '\0');
+            QCOMPARE(varnok_id_name(e.h, cat, n + 1000, buf, sizeof buf), 0);
+        }
+        for (int k = 0; varnok_variable_info(e.h, k, buf, sizeof buf); ++k) QVERIFY(QByteArray(buf).endsWith('\n'));
+        QVERIFY(varnok_get_thermo(e.h, "cpu") >= 0.0);
+        QVERIFY(varnok_get_thermo(e.h, "cpuremain") >= 0.0);
+        QVERIFY(varnok_get_thermo(e.h, "cpuuse") >= 0.0);
+        const int64_t step = e.step();
+        QVERIFY(step >= lastStep);
+        lastStep = step;
+        const QByteArray image(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0)));
+        QVERIFY(image.isEmpty() || (image.startsWith(dir.path().toLocal8Bit()) && image.endsWith(".ppm")));
+        varnok_last_thermo(e.h, "lock", 0);
+        const int num = e.intItem("num");
+        for (int c = 0; c < num; ++c) {
+            const char *kw = static_cast<char *>(varnok_last_thermo(e.h, "keyword", c));
+            QVERIFY(kw && (c > 0 || QByteArray(kw) == "Step"));
+            const int type = *static_cast<int *>(varnok_last_thermo(e.h, "type", c));
+            QVERIFY(type == 0 || type == 2 || type == 4);
+            QVERIFY(varnok_last_thermo(e.h, "data", c) != nullptr);
+        }
+        QVERIFY(varnok_last_thermo(e.h, "keyword", num) == nullptr);
+        varnok_last_thermo(e.h, "unlock", 0);
+        if (held) {
+            QVERIFY(varnok_is_running(e.h));
+            varnok_last_thermo(e.h, "unlock", 0);
+            held = false;
+        }
+    } while (!worker.done.load());
+    VERIFY_NO_ERROR(e);
+    QVERIFY(!varnok_is_running(e.h));
+    QCOMPARE(e.step(), int64_t(15 * 23));
+    QCOMPARE(varnok_id_count(e.h, "compute"), 0);
+    QCOMPARE(varnok_id_count(e.h, "fix"), 1);
+    QVERIFY(QFile::exists(dir.filePath("q.345.ppm")));
+}
+
 // A stop request ends a huge run at once; later runs of the same input do no
 // steps until the timeout is switched off.
 void TestLibVarnok::forceTimeout()
@@ -329,9 +398,13 @@ void TestLibVarnok::errors_data()
     QTest::newRow("division by zero") << QByteArray("variable a equal 1/0\nprint $(v_a)\n") << "Divide by 0 in variable formula" << 1
                                       << "https://docs.varnok.example/err0006";
     QTest::newRow("missing include") << QByteArray("\n\ninclude /nonexistent/in.file\n") << "Cannot open input script" << 2 << "";
+    QTest::newRow("inside include") << QByteArray("print a\n\ninclude included.in\nprint never\n") << "Unknown command: frobnicate" << 2
+                                    << "https://docs.varnok.example/err0001";
     QTest::newRow("continued line") << QByteArray("print 'a' &\n  screen maybe\n") << "Expected boolean parameter" << 0 << "";
     QTest::newRow("lost atom") << QByteArray("boundary f f f\n") + m + "velocity all set 1000 0 0\nrun 100\n" << "Lost atoms" << after + 2
                                << "https://docs.varnok.example/err0002";
+    QTest::newRow("coincident atoms") << m + "create_atoms 1 single 0 0 0\nrun 10\n" << "Non-numeric atom coords - simulation unstable" << after + 1
+                                      << "https://docs.varnok.example/err0007";
     QTest::newRow("image keyword") << m + "dump d all image 1 x.ppm type type frobnicate yes\n" << "Illegal dump image command: unknown keyword frobnicate" << after << "";
     QTest::newRow("image colour") << m + "dump d all image 1 x.ppm type type\ndump_modify d backcolor nocolour\n" << "unknown color nocolour" << after + 1 << "";
     QTest::newRow("image region id") << m + "dump d all image 1 x.ppm type type region nowhere red filled\n" << "region ID nowhere does not exist" << after << "";
@@ -354,6 +427,11 @@ void TestLibVarnok::errors()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write("not a restart file\n");
     plain.close();
+    // the line reported for an error in an included file is the one of the include
+    QFile included("included.in");
+    QVERIFY(included.open(QIODevice::WriteOnly));
+    included.write("print b\nprint c\nfrobnicate\n");
+    included.close();
     struct Back {
         QString d;
         ~Back() { QDir::setCurrent(d); }
@@ -459,6 +537,13 @@ void TestLibVarnok::images()
         QCOMPARE(w.size(), QSize(64, 50));
         QCOMPARE(QByteArray(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0))), path);
     }
+    // sizes up to the snapshot viewer's largest are drawn; beyond that they are refused
+    QByteArray wide = dir.filePath("wide.ppm").toLocal8Bit();
+    e.run("write_dump all image '" + wide + "' type type size 10000 8 fsaa yes\n");
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(QImage(QString::fromLocal8Bit(wide)).size(), QSize(10000, 8));
+    e.run("write_dump all image '" + wide + "' type type size 10001 8\n");
+    QVERIFY(e.error().contains("image size must be 1 to 10000 pixels"));
     e.run("undump d1\nrun 5\n");
     QCOMPARE(varnok_id_count(e.h, "dump"), 0);
     QVERIFY(!QFile::exists(dir.filePath("m.0015.ppm")));
@@ -592,7 +677,7 @@ void TestLibVarnok::energyConservation()
 {
     Engine e;
     Capture cap;
-    e.run(melt(4, 1.5) + "pair_modify shift yes\nthermo 100\nrun 500\nvariable e equal etotal\nvariable e0 equal $(etotal:%.15g)\n"
+    e.run(melt(4, 1.5) + "pair_modify shift yes\ntimestep 0.005\nthermo 100\nrun 500\nvariable e equal etotal\nvariable e0 equal $(etotal:%.15g)\n"
                          "variable dev equal abs(v_e-v_e0)\n");
     e.run("thermo_style custom step etotal v_dev\nthermo 50\nrun 1000\nprint \"E0 ${e0}\"\nprint \"E1 $(etotal:%.15g)\"\n");
     QString out = cap.text();
