@@ -46,22 +46,46 @@ QString makeScript(int lines)
     return text;
 }
 
+// Counts the lines the highlighter formats and the time it spends on them.
+class CountingHighlighter : public Highlighter
+{
+public:
+    using Highlighter::Highlighter;
+    long blocks = 0;
+    qint64 nanoseconds = 0;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        QElapsedTimer t;
+        t.start();
+        Highlighter::highlightBlock(text);
+        nanoseconds += t.nsecsElapsed();
+        ++blocks;
+    }
+};
+
 struct Result
 {
     qint64 openMs = 0;
     double worstKeyMs = 0;
+    int worstKey = 0;           // which keystroke was the slowest
+    double p95KeyMs = 0;
     double medianKeyMs = 0;
+    long maxBlocksPerKey = 0;   // lines highlighted by one keystroke
+    double highlightUsPerKey = 0;
 };
 
-// Times setting the text until the last line has its formats (when `highlighted`), then
-// 200 keystrokes at the end of a middle line, each until its repaint has happened.
-Result measure(QPlainTextEdit &edit, const QString &text, bool highlighted)
+// Times loading the text as the main window does until the last line has its formats
+// (when there is a highlighter), then 200 keystrokes at the end of a middle line, each
+// until its repaint has happened.
+Result measure(QPlainTextEdit &edit, const QString &text, CountingHighlighter *hl)
 {
     Result r;
     QElapsedTimer timer;
     timer.start();
-    edit.setPlainText(text);
-    if (highlighted) {
+    edit.document()->setPlainText(text);
+    if (hl) {
         QTextDocument *doc = edit.document();
         while (doc->lastBlock().previous().layout()->formats().isEmpty())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -75,17 +99,40 @@ Result measure(QPlainTextEdit &edit, const QString &text, bool highlighted)
     edit.centerCursor();
     QCoreApplication::processEvents();
     std::vector<double> times;
+    qint64 highlightNs = 0;
     for (int i = 0; i < 200; ++i) {
+        const long blocksBefore = hl ? hl->blocks : 0;
+        const qint64 nsBefore = hl ? hl->nanoseconds : 0;
         QElapsedTimer key;
         key.start();
         QTest::keyClick(&edit, Qt::Key_A);
         QCoreApplication::processEvents();
         times.push_back(key.nsecsElapsed() / 1e6);
+        if (times.back() > r.worstKeyMs) {
+            r.worstKeyMs = times.back();
+            r.worstKey = i + 1;
+        }
+        if (hl) {
+            r.maxBlocksPerKey = std::max(r.maxBlocksPerKey, hl->blocks - blocksBefore);
+            highlightNs += hl->nanoseconds - nsBefore;
+        }
     }
     std::sort(times.begin(), times.end());
-    r.worstKeyMs = times.back();
+    r.p95KeyMs = times[times.size() * 95 / 100];
     r.medianKeyMs = times[times.size() / 2];
+    r.highlightUsPerKey = highlightNs / 1e3 / times.size();
     return r;
+}
+
+void print(const char *what, const Result &r)
+{
+    std::printf("%-34s open %5lld ms, keystroke worst %6.2f ms (#%d), p95 %5.2f ms, median %5.2f ms",
+                what, static_cast<long long>(r.openMs), r.worstKeyMs, r.worstKey, r.p95KeyMs,
+                r.medianKeyMs);
+    if (r.maxBlocksPerKey)
+        std::printf(", lines highlighted per keystroke at most %ld (%.1f us)", r.maxBlocksPerKey,
+                    r.highlightUsPerKey);
+    std::printf("\n");
 }
 
 } // namespace
@@ -109,29 +156,39 @@ int main(int argc, char **argv)
     syntax.setStyles(StyleCat::Region, {"block"});
     syntax.setStyles(StyleCat::Color, {"red"});
 
+    // The editor as the main window sets it up: completion lists, highlighter, cursor
+    // position passed on at every move.
     CodeEditor editor;
     editor.syntax = &syntax;
+    editor.setCommandList(syntax.completionList(StyleCat::Command, false));
+    editor.setPairList(syntax.completionList(StyleCat::Pair, true));
     editor.resize(1000, 800);
     editor.show();
     if (!QTest::qWaitForWindowExposed(&editor)) return 1;
-    Highlighter highlighter(&syntax, editor.document());
+    CountingHighlighter highlighter(&syntax, editor.document());
     QObject::connect(&editor, &QPlainTextEdit::cursorPositionChanged, &highlighter, [&] {
         const QTextCursor c = editor.textCursor();
         highlighter.setCursorPos(c.blockNumber(), c.positionInBlock());
     });
-    const Result ed = measure(editor, text, true);
+    const Result ed = measure(editor, text, &highlighter);
 
+    // Baselines: the toolkit's plain text edit, bare and with the same formats.
     QPlainTextEdit plain;
     plain.resize(1000, 800);
     plain.show();
     if (!QTest::qWaitForWindowExposed(&plain)) return 1;
-    const Result base = measure(plain, text, false);
+    const Result base = measure(plain, text, nullptr);
+    plain.document()->clear();
+    CountingHighlighter plainHighlighter(&syntax, plain.document());
+    const Result formatted = measure(plain, text, &plainHighlighter);
 
-    std::printf("editor with highlighter, 100000 lines: first full highlight %lld ms, "
-                "keystroke worst %.2f ms, median %.2f ms\n",
-                static_cast<long long>(ed.openMs), ed.worstKeyMs, ed.medianKeyMs);
-    std::printf("baseline plain text edit:              open %lld ms, "
-                "keystroke worst %.2f ms, median %.2f ms\n",
-                static_cast<long long>(base.openMs), base.worstKeyMs, base.medianKeyMs);
+    std::printf("100000-line script; \"open\" for the editor is the time to the first full "
+                "highlight\n");
+    print("editor with highlighter:", ed);
+    print("baseline plain text edit:", base);
+    print("baseline plain edit, same formats:", formatted);
+    // The slowest keystroke is usually the one that wraps the typed line onto a second
+    // screen line; the plain edit with the same formats shows the same step.
+    std::printf("goal: worst keystroke under 16 ms (%s)\n", ed.worstKeyMs < 16 ? "met" : "missed");
     return 0;
 }

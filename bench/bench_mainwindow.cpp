@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -64,11 +65,21 @@ int main(int argc, char **argv)
     const double baseline = medianStart(program, {"--version"}, env, runs);
     QProcessEnvironment showEnv = env;
     showEnv.insert("VARNOK_GUI_QUIT_AFTER_SHOW", "1");
+    // The engine library records every instance it opens: proof that each start
+    // measured here opened the engine.
+    const QString opened = config.filePath("engine-starts.log");
+    showEnv.insert("VARNOK_ENGINE_ARGV_LOG", opened);
     // The first start writes the settings store; measure steady starts after it.
     medianStart(program, {}, showEnv, 1);
     const double startup = medianStart(program, {}, showEnv, runs);
     if (baseline < 0 || startup < 0) {
         std::fprintf(stderr, "a start failed\n");
+        return 1;
+    }
+    QFile log(opened);
+    const int engineStarts = log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
+    if (engineStarts != runs + 1) {
+        std::fprintf(stderr, "the engine was opened %d times in %d starts\n", engineStarts, runs + 1);
         return 1;
     }
     std::printf("main window shown with engine open: %.1f ms (median of %d, goal < 1000 ms)\n", startup, runs);

@@ -139,12 +139,13 @@ CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent)
 
 // Wrapping a line of hundreds of kilobytes takes the toolkit minutes; such a text is
 // shown unwrapped instead. The change signal comes before the layout, so the switch
-// happens before any wrapping is attempted. A text replaced by one without such lines
-// gets the normal wrapping back.
+// happens before any wrapping is attempted. A whole text replaced by one without such
+// lines gets back the wrapping that was switched off here.
 void CodeEditor::guardLongLines(int from, int, int charsAdded)
 {
     constexpr int LONG_LINE = 20000;
-    if (charsAdded < LONG_LINE && lineWrapMode() == QPlainTextEdit::NoWrap) return;
+    const bool wholeText = from == 0 && charsAdded >= document()->characterCount() - 1;
+    if (charsAdded < LONG_LINE && !(unwrappedForLongLine && wholeText)) return;
     bool longLine = false;
     if (charsAdded >= LONG_LINE) {
         const QTextBlock last = document()->findBlock(from + charsAdded);
@@ -153,11 +154,13 @@ void CodeEditor::guardLongLines(int from, int, int charsAdded)
             if (b == last) break;
         }
     }
-    const bool wholeText = from == 0 && charsAdded >= document()->characterCount() - 1;
-    if (longLine && lineWrapMode() != QPlainTextEdit::NoWrap)
+    if (longLine && lineWrapMode() != QPlainTextEdit::NoWrap) {
+        unwrappedForLongLine = true;
         setLineWrapMode(QPlainTextEdit::NoWrap);
-    else if (!longLine && wholeText && lineWrapMode() == QPlainTextEdit::NoWrap)
+    } else if (!longLine && wholeText && unwrappedForLongLine) {
+        unwrappedForLongLine = false;
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    }
 }
 
 CodeEditor::~CodeEditor() = default;
@@ -462,6 +465,7 @@ void CodeEditor::setVarNameList(const QStringList &engineVariableNames)
 
 void CodeEditor::setVarNameList()
 {
+    if (hooks.variableNames) engineVariables = hooks.variableNames();
     const QStringList script = scanDefinedIds(document()->toPlainText(), QStringLiteral("variable"));
     setCompleterList(varNameCompleter, variableReferenceList(engineVariables, script));
 }

@@ -38,6 +38,8 @@ struct EditorHooks
     std::function<void(const QString &)> viewFile;    // VarnokGui::viewFile
     std::function<void(const QString &)> inspectFile; // VarnokGui::inspectFile
     std::function<void(const QString &)> openFile;    // VarnokGui::openFile (dropped files)
+    // The engine's variable names, VarnokWrapper::idName("variable", i) for every i.
+    std::function<QStringList()> variableNames;
 };
 
 class LineNumberArea : public QWidget
@@ -103,9 +105,8 @@ public:
     void setComputeIDList();
     void setFileList();
     // Variable references: "${gui_run}", "v_gui_run", the engine's variables and the
-    // buffer's variable definitions. The main window passes the engine's variable
-    // names (VarnokWrapper::idName("variable", i) for every i); the overload without
-    // argument reuses the names passed last.
+    // buffer's variable definitions. The engine's names come from the variableNames
+    // hook when it is set; otherwise from the names passed last to the first overload.
     void setVarNameList(const QStringList &engineVariableNames);
     void setVarNameList();
 
@@ -194,4 +195,5 @@ private:
 
     EditorHooks hooks;
     QStringList engineVariables;
+    bool unwrappedForLongLine = false;
 };

@@ -13,6 +13,8 @@
 #include <QShortcut>
 #include <QTextDocument>
 
+#include <algorithm>
+
 FindAndReplace::FindAndReplace(CodeEditor *editor, QWidget *parent)
     : QDialog(parent), editor(editor), search(new QLineEdit), replace(new QLineEdit),
       withcase(new QCheckBox(QStringLiteral("Match case"))),
@@ -90,35 +92,52 @@ void FindAndReplace::replaceNext()
 }
 
 // The matches are collected before anything is replaced, so a replacement that contains
-// the search text is never found again and the loop always ends.
+// the search text is never found again and the loop always ends. They are kept as plain
+// positions and replaced from the back: live cursors would each be moved by every edit.
 void FindAndReplace::replaceAll()
 {
     const QString text = search->text();
     if (text.isEmpty()) return;
     const auto flags = findFlags(withcase, whole);
     QTextDocument *doc = editor->document();
-    const QTextCursor from = editor->textCursor();
 
-    QList<QTextCursor> matches;
-    for (QTextCursor c = doc->find(text, from, flags); !c.isNull(); c = doc->find(text, c, flags))
-        matches.append(c);
+    struct Match
+    {
+        int start;
+        int end;
+    };
+    QList<Match> matches; // in the order the searches reach them
+    for (QTextCursor c = doc->find(text, editor->textCursor(), flags); !c.isNull();
+         c = doc->find(text, c, flags))
+        matches.append({c.selectionStart(), c.selectionEnd()});
     if (wrap->isChecked()) {
         // Up to where the forward pass began, without overlapping its first match.
-        const int limit = matches.isEmpty() ? doc->characterCount() : matches.first().selectionStart();
+        const int limit = matches.isEmpty() ? doc->characterCount() : matches.first().start;
         for (QTextCursor c = doc->find(text, 0, flags); !c.isNull() && c.selectionEnd() <= limit;
              c = doc->find(text, c, flags))
-            matches.append(c);
+            matches.append({c.selectionStart(), c.selectionEnd()});
     }
     if (matches.isEmpty()) return;
 
+    const QString replacement = replace->text();
+    const Match last = matches.last();
+    std::sort(matches.begin(), matches.end(),
+              [](const Match &a, const Match &b) { return a.start > b.start; });
+    // The cursor ends after the last replacement made, shifted by those before it.
+    int shift = 0;
+    for (const Match &m : matches)
+        if (m.start < last.start) shift += int(replacement.size()) - (m.end - m.start);
+
     QTextCursor edit(doc);
     edit.beginEditBlock();
-    for (QTextCursor &m : matches)
-        m.insertText(replace->text());
+    for (const Match &m : matches) {
+        edit.setPosition(m.start);
+        edit.setPosition(m.end, QTextCursor::KeepAnchor);
+        edit.insertText(replacement);
+    }
     edit.endEditBlock();
-    QTextCursor last = matches.last();
-    last.clearSelection();
-    editor->setTextCursor(last);
+    edit.setPosition(last.start + shift + int(replacement.size()));
+    editor->setTextCursor(edit);
 }
 
 void FindAndReplace::quit()

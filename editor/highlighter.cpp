@@ -6,6 +6,7 @@
 
 #include <QPalette>
 #include <QTextDocument>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -221,13 +222,15 @@ void Highlighter::highlightBlock(const QString &text)
     }
 
     // $-references stand out everywhere except inside comments.
+    // The comment ranges are gathered once: a long line may hold many references.
     if (text.contains(QLatin1Char('$'))) {
+        QVarLengthArray<const Token *, 2> comments;
+        for (const Token &tok : lt.tokens)
+            if (tok.type == TokType::Comment) comments.append(&tok);
         for (const Token &ref : findVarRefs(text)) {
             bool inComment = false;
-            for (const Token &tok : lt.tokens)
-                if (tok.type == TokType::Comment && tok.start <= ref.start
-                    && ref.start < tok.start + tok.length)
-                    inComment = true;
+            for (const Token *c : comments)
+                inComment = inComment || (c->start <= ref.start && ref.start < c->start + c->length);
             if (!inComment) setFormat(ref.start, ref.length, formats[REFERENCE]);
         }
     }

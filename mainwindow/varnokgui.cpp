@@ -41,7 +41,8 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     // Fonts are written back so that every start leaves them in the store.
     const QFontInfo allInfo(GUI_ALLFONT ? *GUI_ALLFONT : QApplication::font());
     QFont guiFont;
-    guiFont.setFamily(settingString(settings, Keys::ALLFAMILY, allInfo.family()));
+    const QString family = settingString(settings, Keys::ALLFAMILY, allInfo.family());
+    guiFont.setFamily(family.isEmpty() ? allInfo.family() : family);
     int allSize = settingInt(settings, Keys::ALLSIZE, allInfo.pointSize());
     if (allSize <= 0) allSize = allInfo.pointSize();
     guiFont.setPointSize(allSize);
@@ -70,10 +71,9 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     settings.sync();
     updateRecents(QString());
 
-    if (!file.isEmpty() && !file.endsWith("varnok-gui.exe"))
-        openFile(file);
-    else
-        updateEditorTitle(QString());
+    // The unnamed title first: a file that is refused leaves the buffer unnamed.
+    updateEditorTitle(QString());
+    if (!file.isEmpty() && !file.endsWith("varnok-gui.exe")) openFile(file);
 
     startVarnok();
     populateSyntax();
@@ -137,6 +137,12 @@ void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
     hooks.viewFile = [this](const QString &path) { viewFile(path); };
     hooks.inspectFile = [this](const QString &path) { inspectFile(path); };
     hooks.openFile = [this](const QString &path) { openFile(path); };
+    hooks.variableNames = [this]() {
+        QStringList names;
+        const int count = wrapper.idCount("variable");
+        for (int i = 0; i < count; ++i) names.append(wrapper.idName("variable", i));
+        return names;
+    };
     editor->setHooks(hooks);
 
     mainMenuBar = new QMenuBar(this);
@@ -207,6 +213,8 @@ void VarnokGui::applyWindowSize(QSettings &settings)
 
 VarnokGui::~VarnokGui()
 {
+    // A worker still running would outlive the window and its capture.
+    abortRun();
     if (windowLayout) windowLayout->saveState();
     // No focus or dock signal may reach this half-destroyed window.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);

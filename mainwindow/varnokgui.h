@@ -15,6 +15,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <string>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -91,6 +93,27 @@ public:
     void populateSyntax();
     void setDocver();
     void inspectFile(const QString &path);
+
+    // Run life cycle.
+    void launchRunner(std::string text, std::string file, bool clearFirst);
+    void beginRunStatus(const QString &text);
+    int updateRunStatus();
+    void verifyLibraryCapture();
+    void reportCaptureFailure();
+    void warnHighBufferUsage();
+    QString decodeLog(const std::string &chunk);
+    void updateChartData(qint64 step, int columns);
+    void updateSlideShow();
+    void finalizeChartData();
+    bool confirmLintIssues();
+    // Writes a restart file of the current system to the chosen name.
+    void writeRestartTo(const QString &answer);
+
+    // Input-script variables.
+    void refreshVariables();
+    void updateVariables();
+    void clearVariables();
+    QStringList presetVariableNames() const;
     // Ends the program after a fatal start-up error; replaceable so callers can observe it.
     static void (*exitProgram)(int status);
 

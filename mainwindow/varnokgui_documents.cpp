@@ -29,8 +29,22 @@ namespace {
 
 const QString MODIFIED_MARK = QStringLiteral(" - *modified*");
 
-// Larger files are no input scripts; reading them would stall the window.
-constexpr qint64 MAX_INPUT_FILE_SIZE = 256LL * 1024 * 1024;
+// Far beyond any input script; loading more would stall the window for long.
+constexpr qint64 MAX_INPUT_FILE_MB = 32;
+constexpr qint64 MAX_INPUT_FILE_SIZE = MAX_INPUT_FILE_MB * 1024 * 1024;
+
+// Why a path cannot become the buffer's file at all; empty when it can. Such a path
+// is refused before anything changes, so that a later Save never replaces a folder
+// or a large file by the start-up text, and the working directory always exists.
+QString refusalReason(const QFileInfo &info)
+{
+    if (info.isDir()) return QStringLiteral("It is a folder, not a file.");
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QString("The folder %1 does not exist.").arg(info.absolutePath());
+    if (info.exists() && info.size() > MAX_INPUT_FILE_SIZE)
+        return QString("The file is larger than %1 MB, too large for the editor.").arg(MAX_INPUT_FILE_MB);
+    return {};
+}
 
 // Writes the text (ending in a newline) atomically; the old file stays intact on failure.
 bool saveText(const QString &path, const QString &text, QString *error)
@@ -75,11 +89,8 @@ void VarnokGui::closeInstanceSilently()
 
 void VarnokGui::refreshBufferLists()
 {
-    QStringList names;
-    const int count = wrapper.idCount("variable");
-    for (int i = 0; i < count; ++i) names.append(wrapper.idName("variable", i));
     editor->setGroupList();
-    editor->setVarNameList(names);
+    editor->setVarNameList();
     editor->setComputeIDList();
     editor->setFixIDList();
     editor->setFileList();
@@ -177,6 +188,10 @@ void VarnokGui::openFile(const QString &path)
 {
     if (path.isEmpty()) return;
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    if (const QString reason = refusalReason(info); !reason.isEmpty()) {
+        warning(this, "VARNOK-GUI Warning", "Cannot open file " + info.absoluteFilePath() + ":", reason);
+        return;
+    }
     if (info.exists() && looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "text")) return;
     if (!askToSave("Do you want to save the file before opening a new file?")) return;
     abortRun();
@@ -192,12 +207,7 @@ void VarnokGui::openFile(const QString &path)
     QDir::setCurrent(currentDir);
 
     QFile file(info.absoluteFilePath());
-    QString problem;
-    if (info.isDir()) {
-        problem = "Is a folder";
-    } else if (info.size() > MAX_INPUT_FILE_SIZE) {
-        problem = "File is too large to edit";
-    } else if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&file);
         const QString text = in.readAll();
         editor->document()->clear();
@@ -205,11 +215,8 @@ void VarnokGui::openFile(const QString &path)
         editor->moveCursor(QTextCursor::Start);
         file.close();
     } else {
-        problem = file.errorString();
-    }
-    if (!problem.isEmpty()) {
         warning(this, "VARNOK-GUI Warning", "Cannot open file " + info.absoluteFilePath() + ":",
-                problem + "\n\nWill create new file on saving editor buffer.");
+                file.errorString() + "\n\nWill create new file on saving editor buffer.");
         editor->document()->clear();
         enterBannerState();
     }
@@ -221,7 +228,7 @@ void VarnokGui::openFile(const QString &path)
     dirLabel->setText(" Directory: " + currentDir);
     statusLabel->setText(Cfg::STATUS_READY);
     cpuLabel->hide();
-    variables = parseInputVariables(editor->document()->toPlainText());
+    updateVariables();
 }
 
 void VarnokGui::modified()

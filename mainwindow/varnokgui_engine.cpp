@@ -138,8 +138,9 @@ void VarnokGui::startVarnok()
     }
 
     const QString message = wrapper.lastErrorMessage();
+    // The box shows its informative text as rich text; the engine's words stay words.
     if (!message.isEmpty() && !message.contains("Invalid VARNOK handle"))
-        critical(this, "VARNOK-GUI Error", "Error launching VARNOK:", message);
+        critical(this, "VARNOK-GUI Error", "Error launching VARNOK:", message.toHtmlEscaped());
 }
 
 void VarnokGui::closeVarnokInstance()
@@ -165,18 +166,6 @@ bool VarnokGui::hasSystemState()
 }
 
 void VarnokGui::setupPlugin(QSettings &) {}
-
-void VarnokGui::abortRun()
-{
-    if (!runner && !runInProgress()) return;
-    wrapper.forceTimeout();
-    if (runner) {
-        runner->wait();
-        runner->deleteLater();
-        runner = nullptr;
-    }
-    runActive = false;
-}
 
 void VarnokGui::populateSyntax()
 {
@@ -236,7 +225,7 @@ void VarnokGui::about()
         capture->beginCapture();
         wrapper.command("info config styles");
         capture->endCapture();
-        QString captured = QString::fromLocal8Bit(capture->getCapture());
+        QString captured = QString::fromStdString(capture->getCapture());
         while (captured.endsWith('\n') || captured.endsWith('\r')) captured.chop(1);
         texts = splitAboutCapture(captured);
     }
@@ -287,57 +276,8 @@ void VarnokGui::preferences()
     editor->automaticCompletion = settingBool(after, Keys::AUTOMATIC, true);
 }
 
-// The run life cycle comes later; these keep the entry points and refuse while a
-// run is active.
-void VarnokGui::doRun(bool, bool)
-{
-    if (runInProgress()) return;
-}
-
-void VarnokGui::runBuffer()
-{
-    doRun(true, false);
-}
-
-void VarnokGui::runFile()
-{
-    doRun(false, false);
-}
-
-void VarnokGui::dryRunBuffer()
-{
-    doRun(true, true);
-}
-
-void VarnokGui::stopRun()
-{
-    if (runInProgress()) wrapper.forceTimeout();
-}
-
-void VarnokGui::extendRun() {}
-
-void VarnokGui::logUpdate() {}
-
-void VarnokGui::runDone()
-{
-    runActive = false;
-}
-
-void VarnokGui::checkInput() {}
-
-void VarnokGui::editVariables() {}
-
-void VarnokGui::renderImage() {}
-
-void VarnokGui::viewImage() {}
-
-void VarnokGui::inspect() {}
-
-void VarnokGui::inspectFile(const QString &) {}
-
-void VarnokGui::writeRestart() {}
-
-void VarnokGui::startExe() {}
+// The run life cycle, restart files, snapshots, outside viewers, the input check and
+// the input-script variables are in varnokgui_run.cpp.
 
 
 void VarnokGui::createTutorialMenu()

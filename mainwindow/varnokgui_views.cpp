@@ -76,6 +76,7 @@ bool VarnokGui::viewSlides()
 {
     if (!slideShow) {
         slideShow = new SlideShow(currentFile, this, nullptr);
+        slideShow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
         if (!dockedLayout()) slideShow->setMinimumSize(400, 300);
         windowLayout->place(ViewSlot::Slides, slideShow);
     }
@@ -210,6 +211,7 @@ void VarnokGui::viewFile(const QString &path)
     }
     file.close();
     auto *viewer = new FileViewer(path, this, QString(), nullptr);
+    viewer->setWindowIcon(QIcon(Cfg::MAIN_ICON));
     windowLayout->addAuxiliaryView(viewer, ViewSlot::Chart, name);
 }
 

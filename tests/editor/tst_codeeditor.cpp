@@ -1,4 +1,5 @@
 #include "editor/codeeditor.h"
+#include "editor/highlighter.h"
 #include "editor/varnoksyntax.h"
 #include "testsupport.h"
 
@@ -61,6 +62,8 @@ private slots:
     void completionPopups_data();
     void completionPopups();
     void popupTakesTabAndReturn();
+    void popupKeys();
+    void completionOnContinuedLine();
     void lists();
     void comments();
     void dragLeaveKeepsText();
@@ -184,6 +187,10 @@ void TestCodeEditor::completionPopups_data()
     QTest::newRow("complete style name: no popup") << "pair_style morse" << "";
     QTest::newRow("file with slash") << "read_data dir/da" << "";
     QTest::newRow("after a blank the popup closes") << "pair_style lj " << "";
+    QTest::newRow("complete command: no popup") << "units" << "";
+    QTest::newRow("dollar opens at once") << "print $" << "varname";
+    QTest::newRow("v_ reference") << "print v_g" << "varname";
+    QTest::newRow("list never set: nothing") << "fix 1 all nv" << "";
 }
 
 void TestCodeEditor::completionPopups()
@@ -191,10 +198,12 @@ void TestCodeEditor::completionPopups()
     QFETCH(QString, typed);
     QFETCH(QString, completer);
     editor->setFileList();
+    editor->setVarNameList({"x"});
     QTest::keyClicks(editor, typed);
-    QCompleter *expected = completer == "command" ? editor->commandCompleter
-                           : completer == "pair"  ? editor->pairCompleter
-                                                  : nullptr;
+    QCompleter *expected = completer == "command"   ? editor->commandCompleter
+                           : completer == "pair"    ? editor->pairCompleter
+                           : completer == "varname" ? editor->varNameCompleter
+                                                    : nullptr;
     const bool open = editor->currentCompleter && editor->currentCompleter->popup()->isVisible();
     if (expected) {
         QVERIFY(open);
@@ -227,6 +236,54 @@ void TestCodeEditor::popupTakesTabAndReturn()
     QCOMPARE(editor->toPlainText(), "pair_style lj/cut/coul/long");
 }
 
+void TestCodeEditor::popupKeys()
+{
+    // Return reaches the open popup: it completes, with no line break and no reformatting.
+    editor->reformatOnReturn = true;
+    editor->automaticCompletion = false;
+    QTest::keyClicks(editor, "pair_style lj/cut/c");
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QAbstractItemView *popup = editor->pairCompleter->popup();
+    QVERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(editor->toPlainText(), "pair_style lj/cut/coul/long");
+    QVERIFY(!popup->isVisible());
+
+    // While typing: Backspace still edits with the popup open, Escape closes it and
+    // leaves the text alone.
+    editor->automaticCompletion = true;
+    editor->clear();
+    QTest::keyClicks(editor, "pai");
+    popup = editor->commandCompleter->popup();
+    QVERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Backspace);
+    QCOMPARE(editor->toPlainText(), "pa");
+    QVERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(editor->toPlainText(), "pa");
+    // Enter takes the popup's current entry.
+    QTest::keyClicks(editor, "i");
+    QVERIFY(popup->isVisible());
+    const QString first = editor->commandCompleter->currentCompletion();
+    QVERIFY(first.startsWith("pai"));
+    QTest::keyClick(popup, Qt::Key_Enter);
+    QCOMPARE(editor->toPlainText(), first);
+}
+
+void TestCodeEditor::completionOnContinuedLine()
+{
+    // The style of a fix continued with '&' is completed from the state the highlighter
+    // left on the line before.
+    new Highlighter(&syntax, editor->document());
+    editor->setFixList({"nve", "nvt", "langevin"});
+    setLine(*editor, "fix 1 all &\n");
+    QVERIFY(QTest::qWaitFor([&] { return editor->document()->firstBlock().userState() > 0; }));
+    QTest::keyClicks(editor, "  nv");
+    QCOMPARE(editor->currentCompleter, editor->fixCompleter);
+    QVERIFY(editor->fixCompleter->popup()->isVisible());
+}
+
 void TestCodeEditor::lists()
 {
     editor->setPlainText("group b type 1\ngroup a type 2\ncompute t all temp\nfix 1 all nve\n"
@@ -254,6 +311,28 @@ void TestCodeEditor::lists()
     editor->reformatCurrentLine();
     QVERIFY(modelList(editor->varNameCompleter).contains("${z}"));
     QVERIFY(modelList(editor->varNameCompleter).contains("${temp}"));
+
+    // File names: the regular, visible files of the working directory, sorted by code.
+    const QString old = QDir::currentPath();
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    for (const char *name : {"b.data", "A.in", ".hidden"}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkdir("sub"));
+    editor->setFileList();
+    QDir::setCurrent(old);
+    QCOMPARE(modelList(editor->fileCompleter), QStringList({"A.in", "b.data"}));
+
+    // With the engine hook set, every rebuild reads the engine's names afresh.
+    EditorHooks hooks;
+    hooks.variableNames = [] { return QStringList{"gui_run", "n"}; };
+    editor->setHooks(hooks);
+    editor->setVarNameList();
+    const QStringList fresh = modelList(editor->varNameCompleter);
+    QVERIFY(fresh.contains("$n") && fresh.contains("${z}") && !fresh.contains("${temp}"));
+    QCOMPARE(fresh.count("v_gui_run"), 1);
 }
 
 void TestCodeEditor::comments()
@@ -301,25 +380,29 @@ void TestCodeEditor::drops()
     QTextCursor end(editor->document());
     end.movePosition(QTextCursor::End);
     const QPoint at = editor->cursorRect(end).center();
+    // The toolkit delivers a drop only to the widget that accepted the drag's entry.
+    auto drop = [&](const QMimeData *data) {
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &dropped);
+    };
     QMimeData text;
     text.setText("XY");
-    QDropEvent dropText(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor->viewport(), &dropText);
+    drop(&text);
     QCOMPARE(editor->toPlainText(), " defXY");
     QCOMPARE(QApplication::clipboard()->text(), "abc");
 
     // Files: only the first opens; the text is untouched.
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile("/tmp/in.one"), QUrl::fromLocalFile("/tmp/in.two")});
-    QDropEvent dropFiles(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor->viewport(), &dropFiles);
+    drop(&files);
     QCOMPARE(calls, QStringList({"open:/tmp/in.one"}));
     QCOMPARE(editor->toPlainText(), " defXY");
 
     QMimeData none;
     none.setData("text/uri-list", QByteArray());
-    QDropEvent dropNone(at, Qt::CopyAction, &none, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor->viewport(), &dropNone);
+    drop(&none);
     QCOMPARE(calls.size(), 1);
     QVERIFY(!editor->isReadOnly());
 }
@@ -327,6 +410,9 @@ void TestCodeEditor::drops()
 void TestCodeEditor::helpAddresses()
 {
     vgtest::UrlRecorder urls;
+    // A continued line finds its command through the block state that the highlighter
+    // stores, as in the main window.
+    new Highlighter(&syntax, editor->document());
     setLine(*editor, "pair_style lj/cut 2.5");
     editor->getHelp();
     setLine(*editor, "# nothing here");
@@ -336,6 +422,7 @@ void TestCodeEditor::helpAddresses()
     editor->setHooks(hooks);
     editor->docver.clear();
     setLine(*editor, "fix 1 all &\n  nve");
+    QVERIFY(QTest::qWaitFor([&] { return editor->document()->firstBlock().userState() > 0; }));
     QTest::keySequence(editor, QKeySequence::fromString("Ctrl+?"));
     QCOMPARE(urls.urls, QList<QUrl>({QUrl("https://docs.varnok.example/latest/pair_lj.html"),
                                      QUrl("https://docs.varnok.example/stable/fix_nve.html")}));
@@ -436,16 +523,31 @@ void TestCodeEditor::overrideTooltip()
     editor->setVariableOverrides({{"t", "3.0", "1.0 2.0"}, {"u", "", "5"}});
     QCOMPARE(editor->variableOverrides.keys(), QStringList({"t"}));
     const QTextBlock b = editor->document()->lastBlock();
-    auto tipAt = [&](int column) {
+    // Hovering sends the tip request to the viewport; the toolkit passes it on to the editor.
+    auto hover = [&](int column) {
         QTextCursor c(b);
         c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
         const QPoint p = editor->cursorRect(c).center() + QPoint(1, 0);
         QHelpEvent ev(QEvent::ToolTip, p, editor->viewport()->mapToGlobal(p));
-        QApplication::sendEvent(editor, &ev);
+        QApplication::sendEvent(editor->viewport(), &ev);
+    };
+    // A hidden tip fades out: each probe starts without one.
+    auto tipAt = [&](int column) {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) return QStringLiteral("stuck");
+        hover(column);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    QCOMPARE(tipAt(18), "Value is overridden from the Set Variables dialog: 3.0");
+    const QString tip = "Value is overridden from the Set Variables dialog: 3.0";
+    // The values "1.0 2.0" span columns 17 to 23; the position after them counts too.
+    QCOMPARE(tipAt(17), tip);
+    QCOMPARE(tipAt(24), tip);
+    QCOMPARE(tipAt(16), QString());
     QCOMPARE(tipAt(4), QString());
+    // Moving off the values hides a tip that is showing.
+    QCOMPARE(tipAt(18), tip);
+    hover(4);
+    QTRY_VERIFY(!QToolTip::isVisible());
     // Editing the value away from the script's removes the mark.
     QTextCursor c(b);
     c.movePosition(QTextCursor::EndOfBlock);
@@ -456,25 +558,25 @@ void TestCodeEditor::overrideTooltip()
 
 void TestCodeEditor::largeInput()
 {
-    // 100,000 lines, a 1 MB line, no final newline: list scans and reformatting stay sound.
+    // 100,000 lines, a 1 MB line, no final newline, as the main window loads a file: the
+    // long line is shown unwrapped (wrapping it would take minutes), list scans and
+    // reformatting stay sound.
     QString text;
     for (int i = 0; i < 100000; ++i)
         text += QStringLiteral("fix f%1 all nve\n").arg(i % 50);
     text += "print " + QString(1 << 20, 'y');
-    QElapsedTimer t; t.start();
-    editor->setPlainText(text);
-    qDebug() << "set" << t.restart() << editor->lineWrapMode();
+    editor->document()->setPlainText(text);
+    QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
     editor->setFixIDList();
-    qDebug() << "fixid" << t.restart();
     QCOMPARE(modelList(editor->fixIDCompleter).size(), 100);
     editor->moveCursor(QTextCursor::End);
-    qDebug() << "move" << t.restart();
     QTest::keyClick(editor, Qt::Key_Tab);
-    qDebug() << "tab" << t.restart();
     QCOMPARE(editor->document()->lastBlock().text().size(), 16 + (1 << 20));
     QTest::keyClicks(editor, "zz");
-    qDebug() << "zz" << t.restart();
     QVERIFY(editor->toPlainText().endsWith("yzz"));
+    // A text without such lines wraps again.
+    editor->document()->setPlainText("run 1\n");
+    QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 VG_TEST_MAIN(TestCodeEditor)

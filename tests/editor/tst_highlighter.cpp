@@ -2,6 +2,7 @@
 #include "editor/varnoksyntax.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -43,6 +44,8 @@ class TestHighlighter : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void themes_data();
+    void themes();
     void formatSlots_data();
     void formatSlots();
     void underlineFollowsCursor();
@@ -74,6 +77,59 @@ QTextBlock TestHighlighter::lastBlockOf(QTextDocument &doc, const QString &text)
 {
     doc.setPlainText(text);
     return doc.lastBlock();
+}
+
+void TestHighlighter::themes_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestHighlighter::themes()
+{
+    QFETCH(bool, dark);
+    struct Row { QColor light, dark; int weightLight, weightDark; };
+    const Row rows[Highlighter::NUM_FORMATS] = {
+        {Qt::darkGreen, QColor(144, 238, 144), 700, 700},
+        {Qt::darkYellow, QColor(255, 255, 0), 700, 700},
+        {Qt::magenta, QColor(240, 128, 128), 700, 700},
+        {Qt::darkRed, QColor(205, 92, 92), 700, 700},
+        {Qt::darkBlue, QColor(135, 206, 250), 700, 700},
+        {Qt::darkCyan, QColor(0, 255, 255), 700, 700},
+        {Qt::darkMagenta, QColor(255, 0, 255), 700, 700},
+        {QColor(), QColor(), 700, 700},
+        {Qt::blue, QColor(30, 144, 255), 400, 400},
+        {Qt::darkGreen, QColor(0, 255, 0), 400, 400},
+        {Qt::red, QColor(255, 0, 0), 400, 700},
+        {Qt::darkGray, QColor(211, 211, 211), 700, 700},
+        {Qt::darkMagenta, QColor(255, 0, 255), 700, 700},
+        {QColor(70, 130, 180), QColor(100, 149, 237), 700, 700},
+    };
+    const QPalette saved = QApplication::palette();
+    if (dark) {
+        QPalette p = saved;
+        p.setColor(QPalette::Window, QColor(30, 30, 30));
+        p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        p.setColor(QPalette::Base, QColor(20, 20, 20));
+        QApplication::setPalette(p);
+    }
+    QTextDocument doc;
+    Highlighter hl(&syntax, &doc);
+    QApplication::setPalette(saved);
+    for (int i = 0; i < Highlighter::NUM_FORMATS; ++i) {
+        const QColor want = dark ? rows[i].dark : rows[i].light;
+        const QTextCharFormat &f = hl.format(i);
+        QVERIFY2(want.isValid() ? f.foreground().color() == want
+                                : !f.hasProperty(QTextFormat::ForegroundBrush),
+                 qPrintable(QString("slot %1").arg(i)));
+        QCOMPARE(f.fontWeight(), dark ? rows[i].weightDark : rows[i].weightLight);
+    }
+    QCOMPARE(hl.underline(), dark ? QColor(255, 69, 0) : QColor(Qt::red));
+    // Command categories beyond the table fall back to slot 7.
+    QCOMPARE(&hl.cmdFormat(CmdCat(6)), &hl.format(6));
+    QCOMPARE(&hl.cmdFormat(CmdCat(7)), &hl.format(7));
+    QCOMPARE(&hl.cmdFormat(CmdCat(200)), &hl.format(7));
 }
 
 void TestHighlighter::formatSlots_data()
@@ -224,6 +280,14 @@ void TestHighlighter::hugeInput()
     QCOMPARE(doc.blockCount(), 2);
     QVERIFY(sameLook(formatAt(doc.firstBlock(), 100000), hl.format(9)));
     QVERIFY(sameLook(formatAt(doc.lastBlock(), doc.lastBlock().length() - 2), hl.format(11)));
+
+    // A long line of many words and references, and one long word.
+    doc.setPlainText("print " + QString("$a v_b 1.5 ").repeated(50000) + "# $c\n"
+                     + QString(200000, 'z'));
+    const QTextBlock refs = doc.firstBlock();
+    QVERIFY(sameLook(formatAt(refs, 6), hl.format(11)));
+    QVERIFY(sameLook(formatAt(refs, refs.length() - 3), hl.format(10)));
+    QCOMPARE(doc.lastBlock().length(), 200001);
 }
 
 VG_TEST_MAIN(TestHighlighter)

@@ -20,28 +20,42 @@ class TestMainWindowScreen : public QObject
 private slots:
     void showAndGrab()
     {
+        // A real X server, not the offscreen platform of the other tests.
+        QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         forceLayout(false);
         vgtest::AutoAnswer answer;
         VarnokGui gui(nullptr, QString(), 1000, 600);
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
         QCOMPARE(answer.count(), 0);
-        QVERIFY(!gui.engineIcon->isHidden());
         QVERIFY(gui.engineIcon->isVisible());
         QVERIFY(gui.editor->isVisible());
         QTRY_VERIFY(gui.width() >= 400);
+        gui.editor->setPlainText("# screenshot\nunits lj\nlattice fcc 0.8442\nregion box block 0 10 0 10 0 10\n");
+        QCoreApplication::processEvents();
 
-        const QImage shot = gui.grab().toImage();
-        QVERIFY(!shot.isNull());
+        // What the X server shows in the window's place, not a widget rendering.
+        QScreen *screen = gui.screen();
+        QVERIFY(screen);
+        QImage shot;
+        QTRY_VERIFY((shot = screen->grabWindow(gui.winId()).toImage(), !shot.isNull() && varied(shot)));
         QCOMPARE(shot.size() / shot.devicePixelRatio(), gui.size());
-        // The picture shows something: not a single flat colour.
-        const QRgb first = shot.pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < shot.height() && !varied; y += 7)
-            for (int x = 0; x < shot.width() && !varied; x += 7) varied = shot.pixel(x, y) != first;
-        QVERIFY(varied);
         const QString dir = qEnvironmentVariable("VG_BUILD_DIR", QDir::tempPath());
-        QVERIFY(shot.save(QDir(dir).filePath("mainwindow-screenshot.png")));
+        const QString path = QDir(dir).filePath("mainwindow-screenshot.png");
+        QVERIFY(shot.save(path));
+        qInfo("screenshot saved to %s", qPrintable(path));
+        gui.editor->document()->setModified(false);
         gui.quit();
+    }
+
+private:
+    // The picture shows something: not a single flat colour.
+    static bool varied(const QImage &image)
+    {
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                if (image.pixel(x, y) != first) return true;
+        return false;
     }
 };
 

@@ -8,17 +8,22 @@
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/windowlayout.h"
 #include "charts/chartwindow.h"
+#include "output/commandwindow.h"
+#include "output/fileviewer.h"
 #include "output/logwindow.h"
+#include "slideshow/slideshow.h"
 #include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
@@ -77,6 +82,16 @@ QAction *findAction(QMenu *menu, const QString &text)
     for (QAction *action : menu->actions())
         if (action->text() == text) return action;
     return nullptr;
+}
+
+// The entries of a menu in order: "text|shortcut", or "-" for a separator.
+QStringList menuEntries(QMenu *menu)
+{
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << (action->isSeparator() ? QString("-")
+                                          : action->text() + "|" + action->shortcut().toString(QKeySequence::NativeText));
+    return entries;
 }
 
 int exitStatus = -1;
@@ -150,6 +165,14 @@ private slots:
         QVERIFY(gui.syntax.completionList(StyleCat::Command, false).contains("variable"));
         QVERIFY(gui.syntax.completionList(StyleCat::Pair, true).contains("none"));
         QVERIFY(!gui.syntax.completionList(StyleCat::Fix, false).contains("none"));
+        // A word of both the internal list and the engine's commands is offered once;
+        // accelerated styles are known but not offered.
+        const QStringList commands = gui.syntax.completionList(StyleCat::Command, false);
+        QCOMPARE(commands.count("clear"), 1);
+        QVERIFY(commands.contains("run"));
+        QVERIFY(gui.syntax.knownStyle(StyleCat::Pair, "lj/cut/omp"));
+        QVERIFY(!gui.syntax.completionList(StyleCat::Pair, true).contains("lj/cut/omp"));
+        QVERIFY(gui.syntax.completionList(StyleCat::Pair, true).contains("lj/cut"));
     }
 
     void fileArgument_data()
@@ -158,8 +181,9 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("warnings");
         QTest::newRow("own executable") << "/opt/x/varnok-gui.exe" << "VARNOK-GUI - Editor - *unknown*" << 0;
-        QTest::newRow("capitals") << "/opt/x/VARNOK-GUI.EXE" << "VARNOK-GUI - Editor - VARNOK-GUI.EXE" << 1;
+        QTest::newRow("capitals") << "VARNOK-GUI.EXE" << "VARNOK-GUI - Editor - VARNOK-GUI.EXE" << 1;
         QTest::newRow("input") << "in.arg" << "VARNOK-GUI - Editor - in.arg" << 0;
+        QTest::newRow("folder refused") << "." << "VARNOK-GUI - Editor - *unknown*" << 1;
     }
     void fileArgument()
     {
@@ -174,6 +198,78 @@ private slots:
         // The engine starts after the file was loaded.
         QVERIFY(gui.engineOpen());
         QVERIFY(!gui.engineIcon->isHidden());
+    }
+
+    void programOpensInputFile()
+    {
+        // The program itself, started without a viewer option: the main window opens the
+        // first positional file (it enters the recent list) and starts the engine.
+        const QString program = qEnvironmentVariable("VG_BUILD_DIR") + "/varnok-gui";
+        if (!QFileInfo(program).isExecutable()) QSKIP("the program is not built in this configuration");
+        QTemporaryDir config;
+        writeText(work.filePath("in.first"), "units lj\n");
+        writeText(work.filePath("in.second"), "units real\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("VARNOK_GUI_QUIT_AFTER_SHOW", "1");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work.path());
+        process.start(program, {"-x", "500", "in.first", "in.second"});
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QStringList stores;
+        QDirIterator it(config.path(), {"*.conf"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) stores << it.next();
+        QCOMPARE(stores.size(), 1);
+        const QSettings store(stores.first(), QSettings::IniFormat);
+        QCOMPARE(store.value(Keys::RECENT).toStringList(), QStringList{work.filePath("in.first")});
+        QVERIFY(store.contains(Keys::MONOFAMILY));
+        QCOMPARE(engineStarts().size(), 1);
+        QVERIFY(engineStarts().first().startsWith("VARNOK-GUI -log none"));
+    }
+
+    void startFolder_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("root") << "/" << QDir::homePath();
+        QTest::newRow("ordinary") << QString() << QString();
+    }
+    void startFolder()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, expected);
+        if (start.isEmpty()) start = expected = work.path();
+        QDir::setCurrent(start);
+        TestGui gui;
+        QCOMPARE(gui.currentDir, expected);
+        QCOMPARE(QDir::currentPath(), expected);
+        QCOMPARE(gui.dirLabel->text(), " Directory: " + expected);
+    }
+
+    void closedInspectionViewsPurged()
+    {
+        writeText(work.filePath("in.inspect"), "units lj\n");
+        writeText(work.filePath("info.txt"), "info\n");
+        TestGui gui;
+        gui.openFile(work.filePath("in.inspect"));
+        auto *closedRecord = new VarnokGui::InspectData;
+        closedRecord->infoView = new FileViewer(work.filePath("info.txt"), &gui, QString(), nullptr);
+        auto *openRecord = new VarnokGui::InspectData;
+        openRecord->infoView = new FileViewer(work.filePath("info.txt"), &gui, QString(), nullptr);
+        openRecord->dataView = new FileViewer(work.filePath("info.txt"), &gui, QString(), nullptr);
+        openRecord->infoView->show();
+        QPointer<FileViewer> hiddenData = openRecord->dataView.data();
+        QPointer<FileViewer> shown = openRecord->infoView.data();
+        gui.inspectList = {closedRecord, openRecord};
+        // Save purges: hidden views go, a record without views goes, visible ones stay.
+        gui.save();
+        QCOMPARE(gui.inspectList, QList<VarnokGui::InspectData *>{openRecord});
+        QVERIFY(!hiddenData);
+        QVERIFY(shown);
+        delete shown.data();
     }
 
     void windowSize_data()
@@ -212,27 +308,46 @@ private slots:
         QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Run", "&View", "&Tutorials", "&About"}));
         QCOMPARE(gui.sharedMenus(), (QList<QMenu *>{gui.runMenu, gui.viewMenu, gui.tutorialsMenu, gui.aboutMenu}));
 
-        const struct {
-            QMenu *menu;
-            const char *text;
-            const char *shortcut;
-        } entries[] = {{gui.fileMenu, "&New Input File", "Ctrl+N"},
-                       {gui.fileMenu, "Save Input File &As", "Ctrl+Shift+S"},
-                       {gui.fileMenu, "&Write Restart File...", ""},
-                       {gui.fileMenu, "&Quit", "Ctrl+Q"},
-                       {gui.editMenu, "&Find and Replace...", "Ctrl+F"},
-                       {gui.runMenu, "&Run VARNOK from Editor Buffer", "Ctrl+Return"},
-                       {gui.runMenu, "&Stop VARNOK", "Ctrl+/"},
-                       {gui.runMenu, "Relaunch &VARNOK Instance", ""},
-                       {gui.viewMenu, "&Slide Show Window", "Ctrl+L"},
-                       {gui.viewMenu, "Co&mmand Window", ""},
-                       {gui.viewMenu, "P&references...", "Ctrl+P"},
-                       {gui.aboutMenu, "VARNOK &Tutorial Website", "Ctrl+Shift+T"}};
-        for (const auto &entry : entries) {
-            QAction *action = findAction(entry.menu, entry.text);
-            QVERIFY2(action, entry.text);
-            QCOMPARE(action->shortcut(), QKeySequence(entry.shortcut, QKeySequence::NativeText));
-        }
+        // Every entry in order, "-" for a separator, with its shortcut after "|".
+        const QStringList fileEntries = {
+            "&New Input File|Ctrl+N", "&Open Input File|Ctrl+O", "&Save Input File|Ctrl+S",
+            "Save Input File &As|Ctrl+Shift+S", "-", "&View Text File|Ctrl+Shift+F",
+            "View &Image or Movie File(s)...|Ctrl+Shift+J", "&Plot Data File...|Ctrl+Shift+P", "-",
+            "Inspect &Restart File|Ctrl+Shift+R", "&Write Restart File...|", "-", "&1.|", "&2.|",
+            "&3.|", "&4.|", "&5.|", "-", "&Quit|Ctrl+Q"};
+        const QStringList editEntries = {"&Undo|Ctrl+Z", "&Redo|Ctrl+Shift+Z", "-", "&Copy|Ctrl+C",
+                                         "Cu&t|Ctrl+X", "&Paste|Ctrl+V", "-",
+                                         "&Find and Replace...|Ctrl+F"};
+        const QStringList runEntries = {
+            "&Run VARNOK from Editor Buffer|Ctrl+Return", "Run VARNOK from &File|Ctrl+Shift+Return",
+            "&Stop VARNOK|Ctrl+/", "&Extend Run...|Ctrl+E", "-", "Relaunch &VARNOK Instance|", "-",
+            "Chec&k Input via Heuristics|Ctrl+K", "Check Input via &Dry Run|Ctrl+Shift+K", "-",
+            "Set &Variables...|Ctrl+Shift+V", "-", "Create &Image|Ctrl+I", "-",
+            "Open Comman&d Window|Ctrl+Shift+X", "-", "View in &OVITO|Ctrl+Shift+O",
+            "View in VM&D|Ctrl+Shift+D"};
+        const QStringList viewEntries = {
+            "&Output Window|Ctrl+Shift+L", "&Charts Window|Ctrl+Shift+C", "&Image Window|Ctrl+Shift+I",
+            "&Slide Show Window|Ctrl+L", "&Variables Window|Ctrl+Shift+W", "Co&mmand Window|", "-",
+            "P&references...|Ctrl+P", "Reset Preferences to &Defaults|"};
+        const QStringList aboutEntries = {
+            "&About VARNOK-GUI|Ctrl+Shift+A", "Quick &Help|Ctrl+Shift+H",
+            "VARNOK-&GUI Documentation|Ctrl+Shift+G", "VARNOK Online &Manual|Ctrl+Shift+M",
+            "VARNOK &Tutorial Website|Ctrl+Shift+T"};
+        QCOMPARE(menuEntries(gui.fileMenu), fileEntries);
+        QCOMPARE(menuEntries(gui.editMenu), editEntries);
+        QCOMPARE(menuEntries(gui.runMenu), runEntries);
+        QCOMPARE(menuEntries(gui.viewMenu), viewEntries);
+        QCOMPARE(menuEntries(gui.aboutMenu), aboutEntries);
+        QCOMPARE(findAction(gui.fileMenu, "&Quit")->menuRole(), QAction::QuitRole);
+        QCOMPARE(findAction(gui.viewMenu, "P&references...")->menuRole(), QAction::PreferencesRole);
+        QCOMPARE(findAction(gui.aboutMenu, "&About VARNOK-GUI")->menuRole(), QAction::AboutRole);
+        // Everything is enabled but a viewer that is not on PATH.
+        for (QMenu *menu : {gui.fileMenu, gui.editMenu, gui.runMenu, gui.viewMenu, gui.aboutMenu})
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator() && action->isVisible() && action->text() != "View in VM&D")
+                    QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        // The recent entries stay hidden while the list is empty.
+        for (QAction *action : gui.recentActions) QVERIFY(!action->isVisible());
         // Panel entries only in the docked layout; viewers only when found on PATH.
         QVERIFY(!findAction(gui.viewMenu, "&Next Panel"));
         QVERIFY(findAction(gui.runMenu, "View in &OVITO")->isEnabled());
@@ -274,6 +389,21 @@ private slots:
         gui.saveAnswer.clear();
         gui.saveAs();
         QCOMPARE(gui.asked, (QStringList{"Save as|" + QDir(work.path()).filePath("melt.vnk")}));
+    }
+
+    void saveThroughLink()
+    {
+        // Saving an input opened through a link writes the link's target.
+        QTemporaryDir real;
+        writeText(real.filePath("in.target"), "old\n");
+        QVERIFY(QFile::link(real.filePath("in.target"), work.filePath("in.link")));
+        TestGui gui;
+        gui.openFile(work.filePath("in.link"));
+        typeText(gui, "new");
+        gui.save();
+        QVERIFY(QFileInfo(work.filePath("in.link")).isSymLink());
+        QCOMPARE(readAll(real.filePath("in.target")), QString("new\n"));
+        QFile::remove(work.filePath("in.link"));
     }
 
     void failedSaveChangesNothing()
@@ -369,7 +499,7 @@ private slots:
         QVERIFY(gui.engineIcon->isHidden());
         // The recent entry shows the file name and carries the path.
         QCOMPARE(gui.recentActions[0]->text(), QString("&1. in.lj"));
-        QVERIFY(gui.recentActions[0]->isVisible() || !gui.fileMenu->isVisible());
+        QVERIFY(gui.recentActions[0]->isVisible());
         QCOMPARE(gui.recentActions[0]->data().toString(), other.filePath("in.lj"));
         QVERIFY(!gui.recentActions[1]->isVisible());
     }
@@ -379,19 +509,24 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("missing") << "missing" << int(QMessageBox::Ok) << "Cannot open file" << true;
-        QTest::newRow("binary refused") << "binary" << int(QMessageBox::No) << "binary" << false;
-        QTest::newRow("huge") << "huge" << int(QMessageBox::Yes) << "File is too large to edit" << true;
-        QTest::newRow("folder") << "folder" << int(QMessageBox::Ok) << "Cannot open file" << true;
+        QTest::addColumn<QString>("outcome");
+        // banner: the new name with the start-up text; kept: nothing changed; loaded: the file's text.
+        QTest::newRow("missing") << "missing" << int(QMessageBox::Ok) << "Will create new file on saving editor buffer."
+                                 << "banner";
+        QTest::newRow("binary refused") << "binary" << int(QMessageBox::No) << "binary" << "kept";
+        QTest::newRow("binary accepted") << "binary" << int(QMessageBox::Yes) << "binary" << "loaded";
+        QTest::newRow("huge") << "huge" << int(QMessageBox::Ok) << "too large for the editor" << "kept";
+        QTest::newRow("folder") << "folder" << int(QMessageBox::Ok) << "It is a folder" << "kept";
+        QTest::newRow("missing folder") << "nofolder/in.x" << int(QMessageBox::Ok) << "does not exist" << "kept";
     }
     void openBadInput()
     {
         QFETCH(QString, kind);
         QFETCH(int, button);
         QFETCH(QString, message);
-        QFETCH(bool, opened);
+        QFETCH(QString, outcome);
         const QString path = work.filePath("bad." + kind);
+        QCOMPARE(QDir::currentPath(), work.path());
         if (kind == "binary") writeText(path, QByteArray("ab\0cd", 5));
         if (kind == "huge") {
             QFile f(path);
@@ -404,14 +539,20 @@ private slots:
         gui.editor->document()->setModified(false);
         vgtest::AutoAnswer answer(static_cast<QMessageBox::StandardButton>(button));
         gui.openFile(path);
-        QVERIFY2(answer.sawText(message), qPrintable(answer.seen.isEmpty() ? "none" : answer.seen.last().text));
-        if (opened) {
-            QCOMPARE(gui.file(), "bad." + kind);
-            QVERIFY(gui.editor->toPlainText().startsWith("# When using VARNOK-GUI"));
-            QVERIFY(answer.sawText("Will create new file on saving editor buffer."));
-        } else {
+        QCOMPARE(answer.count(), 1);
+        QVERIFY2(answer.sawText(message), qPrintable(answer.seen.first().text + answer.seen.first().informative));
+        if (outcome == "kept") {
             QCOMPARE(gui.editor->toPlainText(), QString("kept"));
             QVERIFY(gui.file().isEmpty());
+            QVERIFY(gui.recentFiles.isEmpty());
+            QVERIFY(gui.engineOpen());
+            QCOMPARE(gui.currentDir, work.path());
+        } else {
+            QCOMPARE(gui.file(), "bad." + kind);
+            QCOMPARE(gui.recentFiles.first(), path);
+            QCOMPARE(gui.currentDir, QFileInfo(path).absolutePath());
+            const QString text = gui.editor->toPlainText();
+            QVERIFY(outcome == "banner" ? text.startsWith("# When using VARNOK-GUI") : text.startsWith("ab"));
         }
         QFile::remove(path);
         QDir(path).removeRecursively();
@@ -470,11 +611,20 @@ private slots:
         QTest::newRow("intel hybrid")
             << "OPENMP,INTEL" << QVariantMap{{Keys::ACCELERATOR, 3}, {Keys::INTELPREC, 0}, {Keys::NTHREADS, 2}}
             << QByteArray() << "-suffix hybrid intel omp -pk omp 2 -pk intel 0 omp 2 mode double" << 3;
+        QTest::newRow("intel single")
+            << "OPENMP,INTEL" << QVariantMap{{Keys::ACCELERATOR, 3}, {Keys::INTELPREC, 2}, {Keys::NTHREADS, 2}}
+            << QByteArray() << "-suffix hybrid intel omp -pk omp 2 -pk intel 0 omp 2 mode single" << 3;
+        QTest::newRow("intel mixed without openmp")
+            << "INTEL" << QVariantMap{{Keys::ACCELERATOR, 3}, {Keys::NTHREADS, 2}} << QByteArray()
+            << "-suffix intel -pk intel 0 omp 2 mode mixed" << 3;
         QTest::newRow("kokkos") << "KOKKOS" << QVariantMap{{Keys::ACCELERATOR, 4}, {Keys::NTHREADS, 2}}
                                 << QByteArray() << "-kokkos on t 2 -suffix kk" << 4;
         QTest::newRow("gpu")
             << "GPU" << QVariantMap{{Keys::ACCELERATOR, 5}, {Keys::NTHREADS, 2}, {Keys::GPUNEIGH, false}}
             << QByteArray() << "-suffix gpu -pk gpu 1 omp 2 neigh no pair/only off" << 5;
+        QTest::newRow("gpu hybrid")
+            << "GPU,OPENMP" << QVariantMap{{Keys::ACCELERATOR, 5}, {Keys::NTHREADS, 2}, {Keys::GPUPAIRONLY, true}}
+            << QByteArray() << "-suffix hybrid gpu omp -pk omp 2 -pk gpu 1 omp 2 neigh yes pair/only on" << 5;
         QTest::newRow("accelerator garbage") << "OPENMP" << QVariantMap{{Keys::ACCELERATOR, "fast"}}
                                              << QByteArray("2") << "-suffix omp -pk omp 2" << 2;
         QTest::newRow("echo cite") << "OPT" << QVariantMap{{Keys::ECHO, true}, {Keys::CITE, true}}
@@ -527,6 +677,9 @@ private slots:
         QVERIFY(gui.isVisible());
         QVERIFY(!gui.engineOpen());
         QVERIFY(gui.engineIcon->isHidden());
+        // No engine lists: only the built-in ones.
+        QVERIFY(gui.syntax.completionList(StyleCat::Pair, false).isEmpty());
+        QVERIFY(!gui.syntax.completionList(StyleCat::Units, false).isEmpty());
         // The editor and files still work without an engine.
         writeText(work.filePath("in.noengine"), "units lj\n");
         gui.openFile(work.filePath("in.noengine"));
@@ -553,6 +706,26 @@ private slots:
         QVERIFY(answer.sawText("Incompatible VARNOK Version:"));
         QVERIFY(answer.sawText("a VARNOK version of at least 2 September 2026"));
         QVERIFY(!gui.engineOpen());
+    }
+
+    void packageMissingAfterStart()
+    {
+        // The preferences ask for a package this library lacks: the engine keeps its
+        // instance and reports the problem, which the launch error shows.
+        qputenv("VARNOK_ENGINE_PACKAGES", "OPENMP");
+        TestGui gui;
+        QSettings().setValue(Keys::ACCELERATOR, 5);
+        gui.restartVarnok();
+        vgtest::AutoAnswer answer;
+        gui.startVarnok();
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(answer.sawText("Error launching VARNOK:"));
+        QVERIFY(answer.sawText("GPU"));
+        QCOMPARE(exitStatus, -1);
+        QVERIFY(gui.engineOpen());
+        QVERIFY(!gui.engineIcon->isHidden());
+        QVERIFY(engineStarts().last().startsWith("VARNOK-GUI -log none -suffix "));
+        QVERIFY(engineStarts().last().contains(" -pk gpu 1 omp "));
     }
 
     void aboutText()
@@ -632,6 +805,7 @@ private slots:
         {
             QSettings settings;
             settings.setValue(Keys::ALLSIZE, "huge");
+            settings.setValue(Keys::ALLFAMILY, "");
             settings.setValue(Keys::MAXIMIZED, "perhaps");
             settings.setValue(Keys::INTELPREC, 17);
             settings.setValue(Keys::GPUNEIGH, "sometimes");
@@ -644,6 +818,7 @@ private slots:
         QCOMPARE(answer.count(), 0);
         QSettings settings;
         QVERIFY(settings.value(Keys::ALLSIZE).toInt() > 0);
+        QVERIFY(!settings.value(Keys::ALLFAMILY).toString().isEmpty());
         QCOMPARE(settings.value(Keys::INTELPREC).toInt(), 1);
         QCOMPARE(settings.value(Keys::GPUNEIGH).toBool(), true);
         QVERIFY(gui.editor->automaticCompletion);
@@ -700,6 +875,22 @@ private slots:
         QCOMPARE(answer.count(), 1);
         QVERIFY(answer.sawText("b.txt"));
         QCOMPARE(QApplication::topLevelWidgets().size(), before);
+        // Yes takes the whole list without asking about the rest.
+        answer.seen.clear();
+        answer.setButton(QMessageBox::Yes);
+        const QStringList three = {work.filePath("a.png"), work.filePath("b.txt"), work.filePath("d.txt")};
+        gui.openImageFiles(three);
+        QCOMPARE(answer.count(), 1);
+        SlideShow *show = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<SlideShow *>(w); s && s != gui.slideShow) show = s;
+        QVERIFY(show);
+        QCOMPARE(show->imagefiles, three);
+        QVERIFY(show->testAttribute(Qt::WA_DeleteOnClose));
+        QPointer<SlideShow> closed(show);
+        show->close();
+        QTRY_VERIFY(!closed);
+        answer.setButton(QMessageBox::No);
         // A data file that cannot be read reports it and lets a batch go on.
         answer.seen.clear();
         QVERIFY(gui.plotFile(work.filePath("b.txt")));
@@ -769,6 +960,25 @@ private slots:
         QCOMPARE(log->windowTitle(), QString("VARNOK-GUI - Output - in.views - Run 2"));
     }
 
+    void commandWindowEntry()
+    {
+        TestGui gui;
+        // The first use creates and raises the command window, later uses toggle it.
+        gui.viewCommand();
+        QVERIFY(gui.commandWindow);
+        QCOMPARE(gui.commandWindow->windowTitle(), QString("VARNOK-GUI - Commands"));
+        QVERIFY(gui.commandWindow->isVisible());
+        QWidget *first = gui.commandWindow;
+        gui.viewCommand();
+        QVERIFY(!gui.commandWindow->isVisible());
+        gui.openCommandWindow();
+        QCOMPARE(static_cast<QWidget *>(gui.commandWindow), first);
+        QVERIFY(gui.commandWindow->isVisible());
+        // New and Open keep it.
+        gui.newDocument();
+        QCOMPARE(static_cast<QWidget *>(gui.commandWindow), first);
+    }
+
     void quickHelp()
     {
         TestGui gui;
@@ -779,6 +989,11 @@ private slots:
         QVERIFY(answer.sawText("This is VARNOK-GUI version 3.1.1"));
         QVERIFY(answer.sawText("<b>Ctrl-Enter</b>"));
         QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - *unknown*"));
+        // The front end's own documentation opens at its root page.
+        vgtest::UrlRecorder urls;
+        gui.howto();
+        QCOMPARE(urls.urls.size(), 1);
+        QCOMPARE(urls.urls.first().path(), QString("/"));
     }
 
     void preferencesHandOff_data()

@@ -111,7 +111,32 @@ private slots:
         gui->updateEditorTitle("in.lj");
         QCOMPARE(gui->windowTitle(), QString("VARNOK-GUI - Editor - in.lj - Run 3"));
         QCOMPARE(gui->dirLabel->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        QCOMPARE(gui->editor->minimumSize(), QSize(0, 0));
+        // New keeps the number of the last run in the title until the next run.
+        gui->newDocument();
+        QCOMPARE(gui->windowTitle(), QString("VARNOK-GUI - Editor - *unknown* - Run 3"));
+        QCOMPARE(gui->runCounter, 0);
+        QVERIFY(!layout->view(ViewSlot::Log));
+        QVERIFY(!layout->dock(ViewSlot::Log)->isVisible());
         gui->quit();
+    }
+
+    void maximizedOnlyWhenDocked_data()
+    {
+        QTest::addColumn<bool>("docked");
+        QTest::newRow("docked") << true;
+        QTest::newRow("individual") << false;
+    }
+    void maximizedOnlyWhenDocked()
+    {
+        QFETCH(bool, docked);
+        forceLayout(docked);
+        QSettings().setValue(Keys::MAXIMIZED, true);
+        VarnokGui gui;
+        QCOMPARE(gui.isMaximized(), docked);
+        // A maximised window does not store its size on quit.
+        gui.quit();
+        QCOMPARE(QSettings().contains(docked ? Keys::DOCKMAINX : Keys::MAINX), !docked);
     }
 
     void focusCycleAndMenuSwap()
@@ -124,9 +149,19 @@ private slots:
         QCOMPARE(menuTitles(gui->mainMenuBar),
                  (QStringList{"&File", "&Edit", "&Run", "&View", "&Tutorials", "&About"}));
 
-        layout->focusNextPane(true);
+        // F6 and Shift+F6 are the View menu's panel entries.
+        QAction *nextPanel = nullptr;
+        QAction *previousPanel = nullptr;
+        for (QAction *action : gui->viewMenu->actions()) {
+            if (action->text() == "&Next Panel") nextPanel = action;
+            if (action->text() == "&Previous Panel") previousPanel = action;
+        }
+        QVERIFY(nextPanel && previousPanel);
+        QCOMPARE(nextPanel->shortcut(), QKeySequence(Qt::Key_F6));
+        QCOMPARE(previousPanel->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
+        nextPanel->trigger();
         QVERIFY(hasFocusIn(gui->chartWindow));
-        layout->focusNextPane(true);
+        nextPanel->trigger();
         QVERIFY(hasFocusIn(gui->logWindow));
         // The output view's File menu stands in for File and Edit.
         QCOMPARE(gui->mainMenuBar->actions().first()->menu()->objectName(), Cfg::VIEW_FILE_MENU);
@@ -145,10 +180,19 @@ private slots:
         QVERIFY(hasFocusIn(gui->editor));
         QCOMPARE(menuTitles(gui->mainMenuBar),
                  (QStringList{"&File", "&Edit", "&Run", "&View", "&Tutorials", "&About"}));
-        layout->focusNextPane(false);
+        previousPanel->trigger();
         QVERIFY(hasFocusIn(gui->logWindow));
-        layout->focusNextPane(false);
+        previousPanel->trigger();
         QVERIFY(hasFocusIn(gui->chartWindow));
+        // New deletes the views while one of them lends its File menu: File and Edit return.
+        previousPanel->trigger();
+        previousPanel->trigger();
+        QVERIFY(hasFocusIn(gui->logWindow));
+        QVERIFY(!menuTitles(gui->mainMenuBar).contains("&Edit"));
+        gui->newDocument();
+        QTRY_COMPARE(menuTitles(gui->mainMenuBar),
+                     (QStringList{"&File", "&Edit", "&Run", "&View", "&Tutorials", "&About"}));
+        QVERIFY(!gui->borrowedFileMenu);
         gui->quit();
     }
 

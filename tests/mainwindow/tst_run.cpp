@@ -1,0 +1,712 @@
+// Runs through the main window with the real engine: runs and dry runs, failures and
+// their marks, Stop and Extend, restart files and their inspection, the outside
+// viewers and the input check before a run.
+#include "mainwindow/varnokgui.h"
+
+#include "charts/chartwindow.h"
+#include "core/constants.h"
+#include "core/windowhelpers.h"
+#include "editor/codeeditor.h"
+#include "engine/stdcapture.h"
+#include "mainwindow/windowlayout.h"
+#include "output/fileviewer.h"
+#include "output/logwindow.h"
+#include "slideshow/slideshow.h"
+#include "snapshot/imageviewer.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char *const LJ_SETUP = "units lj\n"
+                             "atom_style atomic\n"
+                             "lattice fcc 0.8442\n"
+                             "region box block 0 4 0 4 0 4\n"
+                             "create_box 1 box\n"
+                             "create_atoms 1 box\n"
+                             "mass 1 1.0\n"
+                             "velocity all create 3.0 87287\n"
+                             "pair_style lj/cut 2.5\n"
+                             "pair_coeff 1 1 1.0 1.0 2.5\n"
+                             "neighbor 0.3 bin\n"
+                             "fix 1 all nve\n"
+                             "thermo_style custom step temp pe etotal press\n"
+                             "thermo 10\n";
+
+class TestGui : public VarnokGui
+{
+public:
+    using VarnokGui::VarnokGui;
+    // A failed check must not leave a worker thread behind the window.
+    ~TestGui() override { abortRun(); }
+    QString openAnswer;
+    QString file() const { return currentFile; }
+
+protected:
+    QString askOpenFileName(const QString &, const QString &, const QString &) override
+    {
+        return openAnswer;
+    }
+};
+
+void setBuffer(VarnokGui &gui, const QString &text)
+{
+    gui.editor->document()->setPlainText(text);
+}
+
+bool waitForRunEnd(VarnokGui &gui, int timeoutMs = 120000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (gui.runInProgress() && !deadline.hasExpired()) QTest::qWait(5);
+    return !gui.runInProgress();
+}
+
+QString logText(const VarnokGui &gui)
+{
+    return gui.logWindow ? gui.logWindow->toPlainText() : QString();
+}
+
+QStringList chartNames(const ChartWindow *charts)
+{
+    QStringList names;
+    for (const auto &column : charts->columns) names << column->name;
+    return names;
+}
+
+QAction *findAction(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    return files;
+}
+
+QStringList inspectFolders()
+{
+    return QDir(QDir::tempPath()).entryList({"varnok-gui-inspect-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestRun : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+
+    QString writeScript(const QString &name, const QByteArray &text)
+    {
+        const QString path = work.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return QString();
+        f.write(text);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        forceLayout(false);
+        QVERIFY(work.isValid());
+    }
+
+    void init()
+    {
+        vgtest::clearSettings();
+        QSettings settings;
+        settings.setValue(Keys::ACCELERATOR, 0);
+        settings.setValue(Keys::LINTCHECK, false);
+        qunsetenv("VARNOK_ENGINE_FAIL_OPEN");
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "0");
+        QDir::setCurrent(work.path());
+    }
+
+    // The main road: status texts, output, charts, slide show and the run counter.
+    void runToReady()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QVERIFY(gui.engineOpen());
+        setBuffer(gui, QString(LJ_SETUP)
+                           + "dump d1 all image 50 'snap.*.ppm' type type\n"
+                             "print \"GUIRUN=${gui_run}\"\n"
+                             "run 200\n");
+        gui.runBuffer();
+        QCOMPARE(gui.statusLabel->text(), QString("Running VARNOK ..."));
+        QVERIFY(!gui.progressBar->isHidden());
+        QVERIFY(gui.dirLabel->isHidden());
+        QVERIFY(gui.runInProgress());
+        QVERIFY(waitForRunEnd(gui));
+        // Live rows reached the charts while the engine ran: the end adds only one.
+        QVERIFY(gui.chartWindow && !gui.chartWindow->columns.empty());
+        QVERIFY(gui.chartWindow->columns.front()->points.size() >= 2);
+
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QCOMPARE(gui.cpuLabel->text(), Cfg::STATUS_ZERO_CPU);
+        QVERIFY(gui.progressBar->isHidden());
+        QVERIFY(!gui.dirLabel->isHidden());
+        QCOMPARE(answer.count(), 0);
+        QCOMPARE(gui.runCounter, 1);
+
+        const QString log = logText(gui);
+        QVERIFY(log.contains("GUIRUN=1"));
+        QVERIFY(log.contains(QRegularExpression("^\\s+200\\s+\\S+", QRegularExpression::MultilineOption)));
+        QVERIFY(log.contains("Loop time of"));
+        QVERIFY(!log.contains("[VARNOK output"));
+        QVERIFY(!log.contains("[no VARNOK output"));
+
+        QCOMPARE(chartNames(gui.chartWindow), QStringList({"Temp", "PotEng", "TotEng", "Press"}));
+        for (const auto &column : gui.chartWindow->columns)
+            QCOMPARE(column->points.back().first, qint64(200));
+
+        QVERIFY(gui.slideShow);
+        QVERIFY(gui.slideShow->imagefiles.contains("snap.200.ppm"));
+        QVERIFY(gui.windowLayout->isVisible(ViewSlot::Slides));
+        QCOMPARE(gui.editor->highlightLine, int(CodeEditor::NO_LINE));
+
+        // A second run counts on and starts its charts and slides afresh.
+        QSettings().setValue(Keys::VIEWSLIDE, false);
+        gui.runBuffer();
+        QVERIFY(!gui.windowLayout->isVisible(ViewSlot::Slides));
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.runCounter, 2);
+        QVERIFY(logText(gui).contains("GUIRUN=2"));
+        QVERIFY(!logText(gui).contains("GUIRUN=1"));
+        QVERIFY(!gui.windowLayout->isVisible(ViewSlot::Slides));
+        QVERIFY(gui.slideShow->imagefiles.contains("snap.200.ppm"));
+    }
+
+    // Run from the file: a changed buffer asks first, and No runs the file from disk.
+    void runFromFile()
+    {
+        vgtest::AutoAnswer answer(QMessageBox::No);
+        TestGui gui;
+        gui.runFile();
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(answer.seen[0].text.startsWith("Cannot run VARNOK from a file"));
+        QCOMPARE(gui.runCounter, 0);
+
+        gui.openFile(writeScript("in.fromdisk", "print FROM_DISK\n"));
+        gui.editor->selectAll();
+        gui.editor->insertPlainText("print FROM_BUFFER\n");
+        QVERIFY(gui.editor->document()->isModified());
+        gui.runFile();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(answer.count(), 2);
+        QVERIFY(logText(gui).contains("FROM_DISK"));
+        QVERIFY(!logText(gui).contains("FROM_BUFFER"));
+        QVERIFY(gui.logWindow->windowTitle().contains("in.fromdisk - Run 1"));
+    }
+
+    void failingScripts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first line") << "no_such_command <b>1</b>\nunits lj\n" << 0
+                                    << "Unknown command: no_such_command &lt;b&gt;1&lt;/b&gt;";
+        QTest::newRow("middle of a run") << QString(LJ_SETUP) + "run 20\nno_such_command_mid\nrun 20\n" << 15
+                                         << "Unknown command: no_such_command_mid";
+        QTest::newRow("included file") << "units lj\nprint hello\ninclude in.broken\nprint never\n" << 2
+                                       << "bad_command_inside";
+    }
+
+    void failingScripts()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, line);
+        QFETCH(QString, message);
+        writeScript("in.broken", "print inside\nbad_command_inside 1 2\n");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, script);
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Failed."));
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI Error"));
+        QCOMPARE(answer.seen[0].text, QString("<p>Error running VARNOK:</p>"));
+        QVERIFY2(answer.seen[0].informative.contains(message), qPrintable(answer.seen[0].informative));
+        QCOMPARE(gui.editor->highlightLine, line);
+        QVERIFY(gui.editor->highlightError);
+        QCOMPARE(gui.editor->textCursor().blockNumber(), line);
+        QVERIFY(gui.progressBar->isHidden());
+
+        // A following good run clears the mark.
+        setBuffer(gui, "units lj\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QCOMPARE(gui.editor->highlightLine, int(CodeEditor::NO_LINE));
+    }
+
+    void dryRun()
+    {
+        vgtest::AutoAnswer answer(QMessageBox::Yes);
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 100000\n");
+        gui.dryRunBuffer();
+        QCOMPARE(gui.statusLabel->text(), QString("Checking input with a dry run ..."));
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Input check passed."));
+        QCOMPARE(answer.count(), 2);
+        QCOMPARE(answer.seen[0].title, QString("  VARNOK-GUI - Dry Run  "));
+        QCOMPARE(answer.seen[1].title, QString("VARNOK-GUI - Dry Run"));
+        QVERIFY(answer.seen[1].text.contains("The input passed the dry run"));
+        QVERIFY(logText(gui).contains("for 0 steps"));
+        QVERIFY(gui.logWindow->windowTitle().endsWith(" (Dry Run)"));
+        QVERIFY(!gui.chartWindow);
+        QCOMPARE(gui.runCounter, 1);
+        QVERIFY(!gui.dryRun);
+
+        // Declined: nothing happens at all.
+        answer.setButton(QMessageBox::No);
+        gui.dryRunBuffer();
+        QVERIFY(!gui.runInProgress());
+        QCOMPARE(gui.runCounter, 1);
+
+        // A set-up error fails the dry run.
+        answer.setButton(QMessageBox::Yes);
+        setBuffer(gui, "units lj\npair_coeff 1 1 1.0 1.0\n");
+        gui.dryRunBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Failed."));
+        QCOMPARE(answer.seen.last().text, QString("<p>Error during input dry run:</p>"));
+        QCOMPARE(gui.editor->highlightLine, 1);
+    }
+
+    // Stop ends a long run early, twice is harmless, and the engine is refused to every
+    // operation that needs it idle while the run goes on.
+    void stopAndRefusals()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::PathFixture path;
+        path.addRecorder("vmd");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 1000000\n");
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow && !gui.chartWindow->columns.empty(), 60000);
+
+        gui.runBuffer();
+        gui.extendRun();
+        gui.writeRestart();
+        gui.renderImage();
+        findAction(gui.runMenu, "View in VM&D")->trigger();
+        const int before = answer.count();
+        // Inspection returns without a word while the engine is busy.
+        gui.inspectFile(writeScript("busy.restart", QByteArray("VarnoK RestartT\0junk", 20)));
+        QCOMPARE(answer.count(), before);
+        QVERIFY(!gui.inspectList.last()->infoView);
+        QCOMPARE(answer.seen[0].text, QString("Must stop current run before starting a new run"));
+        QCOMPARE(answer.seen[1].text, QString("Must stop the current run before extending it"));
+        QCOMPARE(answer.seen[2].text, QString("Must stop the current run before writing a restart file"));
+        QCOMPARE(answer.seen[3].text, QString("Cannot create snapshot image while VARNOK is running"));
+        QVERIFY(answer.seen[4].text.startsWith("Must stop the current run"));
+        QVERIFY(path.recordedArgs("vmd").isEmpty());
+        QCOMPARE(gui.runCounter, 1);
+
+        gui.stopRun();
+        gui.stopRun();
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QCOMPARE(answer.count(), before);
+        QVERIFY(gui.chartWindow->getStep() < 1000000);
+
+        // Stopped right at the start, during the set-up.
+        gui.runBuffer();
+        gui.stopRun();
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QCOMPARE(answer.count(), before);
+    }
+
+    void closedDuringRun()
+    {
+        // Destroying the window with a worker still inside a long run must wind the
+        // worker up first instead of leaving it running against a deleted capture.
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        auto *gui = new VarnokGui;
+        setBuffer(*gui, QString(LJ_SETUP) + "run 1000000\n");
+        gui->runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui->chartWindow && !gui->chartWindow->columns.empty(), 60000);
+        delete gui;
+        QVERIFY(true);
+    }
+
+    void extendRun()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 100\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        gui.lastExtend = 50;
+        gui.extendRun();
+        QCOMPARE(gui.statusLabel->text(), QString("Extending run by 50 steps ..."));
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(answer.count(), 1); // the step count question
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        const QString log = logText(gui);
+        QVERIFY(log.contains("\n========== Extending run by 50 steps ==========\n\n"));
+        QVERIFY(log.indexOf("Extending run") < log.lastIndexOf("Loop time of"));
+        QCOMPARE(gui.chartWindow->getStep(), qint64(150));
+        QCOMPARE(gui.runCounter, 1);
+    }
+
+    // Steps beyond the 32-bit range reach the charts intact.
+    void bigSteps()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "reset_timestep 4000000000\nrun 20\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QCOMPARE(gui.chartWindow->getStep(), qint64(4000000020));
+    }
+
+    void extendWithoutSystem()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        gui.extendRun();
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(answer.seen[0].text.startsWith("Cannot extend a run without a system state."));
+        QVERIFY(!gui.runInProgress());
+    }
+
+    // A restart file written to a path that needs quoting, and its inspection in three
+    // views that leaves no file behind.
+    void restartFiles()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 20\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+
+        const QString dir = work.filePath("it's a dir");
+        QVERIFY(QDir().mkpath(dir));
+        gui.writeRestartTo(dir + "/melt");
+        const QString restart = dir + "/melt.restart";
+        QCOMPARE(gui.statusLabel->text(), "Wrote restart file " + restart);
+        QFile file(restart);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(16), QByteArray("VarnoK RestartT\0", 16));
+        file.close();
+
+        const QStringList filesBefore = filesBelow(dir);
+        const QStringList foldersBefore = inspectFolders();
+        gui.inspectFile(restart);
+        QCOMPARE(answer.count(), 0);
+        QVERIFY(!gui.inspectList.isEmpty());
+        const VarnokGui::InspectData *views = gui.inspectList.last();
+        QVERIFY(views->infoView && views->dataView && views->imageView);
+        QVERIFY(views->dataView->toPlainText().contains("Atoms"));
+        QVERIFY(!views->infoView->toPlainText().isEmpty());
+        QCOMPARE(filesBelow(dir), filesBefore);
+        QCOMPARE(inspectFolders(), foldersBefore);
+
+        // Damaged and foreign files are reported, and open no views.
+        QByteArray head;
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        head = file.read(40);
+        file.close();
+        const QString truncated = writeScript("cut.restart", head);
+        const QString foreign = writeScript("in.text", "units lj\n");
+        gui.inspectFile(truncated);
+        gui.inspectFile(foreign);
+        QCOMPARE(answer.count(), 2);
+        QVERIFY(answer.seen[0].text.startsWith("Cannot read restart file " + truncated));
+        QCOMPARE(answer.seen[1].text, "File " + foreign + " is not a VARNOK restart file.");
+        QCOMPARE(inspectFolders(), foldersBefore);
+
+        // A very large file asks first; No leaves it alone.
+        {
+            QFile big(work.filePath("big.restart"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            big.write(QByteArray("VarnoK RestartT\0", 16));
+            QVERIFY(big.resize(262144001)); // sparse: takes no room
+        }
+        answer.setButton(QMessageBox::No);
+        gui.inspectFile(work.filePath("big.restart"));
+        answer.setButton(QMessageBox::Ok);
+        QCOMPARE(answer.count(), 3);
+        QCOMPARE(answer.seen[2].title, QString("  Warning:  Large Restart File  "));
+        QVERIFY(!gui.inspectList.last()->infoView);
+        QFile::remove(work.filePath("big.restart"));
+
+        // From the menu through the file question.
+        gui.openAnswer = restart;
+        gui.inspect();
+        QCOMPARE(answer.count(), 3);
+        QVERIFY(gui.inspectList.last()->imageView);
+    }
+
+    void restartWithoutSystem()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        gui.writeRestart();
+        QCOMPARE(answer.count(), 1);
+        QVERIFY(answer.seen[0].text.startsWith("Cannot write a restart file without a system state."));
+    }
+
+    // The outside viewer gets the loader script and a uniquely named data file, also for
+    // an unnamed buffer; a program not on PATH is not offered.
+    void outsideViewers()
+    {
+        vgtest::PathFixture path;
+        path.addRecorder("vmd");
+        path.isolate({"/usr/bin", "/bin"});
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QAction *vmd = findAction(gui.runMenu, "View in VM&D");
+        QAction *ovito = findAction(gui.runMenu, "View in &OVITO");
+        QVERIFY(vmd && vmd->isEnabled());
+        QVERIFY(ovito && !ovito->isEnabled());
+
+        // Without a system the viewer starts empty and nothing is written.
+        const QStringList tempBefore = QDir::temp().entryList({"varnok-gui-*", "tmp-loader*"});
+        vmd->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(path.recordedArgs("vmd").contains("--end--"), 30000);
+        QCOMPARE(path.recordedArgs("vmd"), QStringList({"--end--"}));
+        QCOMPARE(QDir::temp().entryList({"varnok-gui-*", "tmp-loader*"}), tempBefore);
+        QFile::remove(path.dir() + "/vmd.args");
+
+        setBuffer(gui, QString(LJ_SETUP) + "run 0\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QVERIFY(gui.file().isEmpty());
+        vmd->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(path.recordedArgs("vmd").contains("--end--"), 30000);
+        QStringList args = path.recordedArgs("vmd");
+        QCOMPARE(args.size(), 3);
+        QCOMPARE(args[0], QString("-e"));
+        QFile loader(args[1]);
+        QVERIFY(loader.open(QIODevice::ReadOnly));
+        const QString script = QString::fromLocal8Bit(loader.readAll());
+        const QRegularExpressionMatch data =
+            QRegularExpression("topo readvarnokdata \\{([^}]*)\\}").match(script);
+        QVERIFY(data.hasMatch());
+        const QString dataPath = data.captured(1);
+        QVERIFY(QFileInfo(dataPath).fileName().startsWith("varnok-gui-"));
+        QCOMPARE(QFileInfo(dataPath).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QVERIFY(script.contains("file delete {" + dataPath + "} {" + args[1] + "}"));
+        QFile dataFile(dataPath);
+        QVERIFY(dataFile.open(QIODevice::ReadOnly));
+        QVERIFY(dataFile.readAll().contains("Atoms"));
+
+        // A second launch does not reuse the first one's files.
+        vmd->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(path.recordedArgs("vmd").count("--end--") == 2, 30000);
+        args = path.recordedArgs("vmd");
+        QVERIFY(args[4] != args[1]);
+        QCOMPARE(answer.count(), 0);
+        for (const QString &file : {dataPath, args[1], args[4]}) QFile::remove(file);
+        for (QProcess *process : gui.findChildren<QProcess *>()) process->waitForFinished(30000);
+    }
+
+    void lintBeforeRun()
+    {
+        QSettings().setValue(Keys::LINTCHECK, true);
+        vgtest::AutoAnswer answer(QMessageBox::No);
+        TestGui gui;
+        setBuffer(gui, "units lj\natom_style atomic\nbogus_command 1\nprint done\n");
+        gui.runBuffer();
+        QVERIFY(!gui.runInProgress());
+        QCOMPARE(gui.runCounter, 0);
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].title, QString("  VARNOK-GUI - Input Check  "));
+        QVERIFY(answer.seen[0].text.contains("Do you want to run the input anyway?"));
+        QCOMPARE(gui.editor->highlightLine, 2);
+        QVERIFY(gui.editor->highlightError);
+        QCOMPARE(gui.editor->textCursor().blockNumber(), 2);
+
+        // Yes runs it anyway; the engine then fails on that line.
+        answer.setButton(QMessageBox::Yes);
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.runCounter, 1);
+        QCOMPARE(gui.statusLabel->text(), QString("Failed."));
+
+        // From the menu: a clean buffer removes the mark.
+        setBuffer(gui, "units lj\n");
+        gui.checkInput();
+        QCOMPARE(answer.seen.last().text, QString("No problems found."));
+        QCOMPARE(gui.editor->highlightLine, int(CodeEditor::NO_LINE));
+    }
+
+    // Values with blanks and quotes reach the engine as the user typed them.
+    void variableValues()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, "variable a index 1\nprint \"A=${a}\"\nnext a\nprint \"A2=${a}\"\n"
+                       "print \"M=${msg}\"\n");
+        gui.refreshVariables();
+        QCOMPARE(gui.variables.size(), 2);
+        gui.variables[0].value = "2 3";
+        gui.variables[1].value = "it's";
+        // A value no quote of the engine can hold is left out, and said so.
+        gui.variables.append({"bad", "x'\"\"\"", QString()});
+        QCOMPARE(gui.presetVariableNames(), QStringList({"gui_run", "a", "msg"}));
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        const QString log = logText(gui);
+        QVERIFY(log.contains("A=2\n"));
+        QVERIFY(log.contains("A2=3\n"));
+        QVERIFY2(log.contains("M=it's"), qPrintable(log.right(200)));
+        QVERIFY(log.contains("[the value of variable bad cannot be passed to VARNOK and was not set]"));
+        // Earlier runs' variables are gone before the next run starts.
+        gui.clearVariables();
+        QCOMPARE(gui.wrapper.idCount("variable"), 0);
+    }
+
+    // Accepted values close the instance, but only after the worker has stopped.
+    void acceptedVariablesDuringRun()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "variable n index 5\nrun 1000000\n");
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow && !gui.chartWindow->columns.empty(), 60000);
+        gui.editVariables();
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI - Set Variables"));
+        QVERIFY(!gui.engineOpen());
+        QVERIFY(!gui.runner);
+        QCOMPARE(gui.variables.size(), 1);
+        QCOMPARE(gui.variables[0].name, QString("n"));
+        // The run is wound up by its own end, without an error.
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QCOMPARE(answer.count(), 1);
+        // Rejected: nothing changes, the next run's instance stays open.
+        QVERIFY(gui.variables[0].value == "5");
+        gui.startVarnok();
+        answer.setAcceptDialogs(false);
+        gui.editVariables();
+        QVERIFY(gui.engineOpen());
+    }
+
+    void snapshot()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        // Without a system the buffer up to its first run sets one up; its dumps go.
+        setBuffer(gui, QString(LJ_SETUP) + "dump d1 all image 50 'never.*.ppm' type type\nrun 100\n");
+        gui.editor->moveCursor(QTextCursor::End);
+        const int cursor = gui.editor->textCursor().position();
+        gui.renderImage();
+        QCOMPARE(answer.count(), 0);
+        QVERIFY(gui.imageWindow);
+        QVERIFY(gui.wrapper.extractSetting("box_exist") != 0);
+        QCOMPARE(gui.wrapper.idCount("dump"), 0);
+        QCOMPARE(gui.editor->textCursor().position(), cursor);
+        QVERIFY(gui.windowLayout->isVisible(ViewSlot::Image));
+
+        // A set-up that fails is reported with the engine's message shown literally.
+        gui.startVarnok();
+        gui.wrapper.command("clear");
+        setBuffer(gui, "units lj\nbogus <x>\nrun 0\n");
+        gui.renderImage();
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].text, QString("VARNOK failed to create the image:"));
+        QVERIFY(answer.seen[0].informative.contains("bogus &lt;x&gt;"));
+
+        // Nothing that creates a box.
+        setBuffer(gui, "units lj\nprint hello\n");
+        gui.renderImage();
+        QCOMPARE(answer.count(), 2);
+        QCOMPARE(answer.seen[1].text,
+                 QString("Cannot create snapshot image from an input not creating a system box"));
+    }
+
+    // A capture that failed its self-test says so in the output view; the run still runs.
+    void captureReports()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        gui.capture->ok = false;
+        gui.capture->error = "pipe trouble";
+        setBuffer(gui, "units lj\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QVERIFY(logText(gui).contains("[VARNOK output cannot be captured: pipe trouble]\n"));
+        QVERIFY(!logText(gui).contains("[VARNOK output will not be shown"));
+        QCOMPARE(answer.count(), 0);
+    }
+
+    void engineCannotOpen()
+    {
+        qputenv("VARNOK_ENGINE_FAIL_OPEN", "1");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QVERIFY(!gui.engineOpen());
+        const int seen = answer.count();
+        setBuffer(gui, "units lj\n");
+        gui.runBuffer();
+        QCOMPARE(gui.statusLabel->text(), QString("Failed."));
+        QVERIFY(gui.progressBar->isHidden());
+        QVERIFY(gui.cpuLabel->isHidden());
+        QVERIFY(!gui.dirLabel->isHidden());
+        QVERIFY(!gui.runInProgress());
+        QCOMPARE(gui.runCounter, 0);
+        QCOMPARE(answer.count(), seen + 1);
+        QVERIFY(answer.seen.last().text.contains("Error launching VARNOK:"));
+    }
+
+    // Almost a megabyte (the engine's longest line) without a line end passes through
+    // the capture whole; the heavy use of the capture buffer is reported.
+    void megabyteWithoutLineEnd()
+    {
+        QByteArray script = "variable s0 string 0123456789abcde\n";
+        for (int i = 1; i <= 16; ++i)
+            script += QString("variable s%1 string ${s%2}${s%2}\n").arg(i).arg(i - 1).toLatin1();
+        script += "print \"<${s16}>\"\n";
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString::fromLatin1(script));
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        const QString log = logText(gui);
+        const int start = log.indexOf('<');
+        const int end = log.indexOf('>');
+        QVERIFY(start >= 0);
+        // The view may show an overlong line in pieces; no character may be lost.
+        QString between = log.mid(start + 1, end - start - 1);
+        between.remove('\n');
+        QCOMPARE(between.size(), 15 << 16);
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI Warning: High I/O Buffer Usage"));
+    }
+};
+
+VG_TEST_MAIN(TestRun)
+#include "tst_run.moc"
