@@ -1,5 +1,7 @@
 // Parses, simplifies, differentiates and evaluates arbitrary text: every input must give
 // a value or a LeptonMini::Exception, and the compiled program must agree with the tree.
+// The same text also goes through the column-reference rewriting.
+#include "numerics/compiledexpression.h"
 #include "numerics/leptonmini/leptonmini.h"
 
 #include <cstdint>
@@ -41,11 +43,33 @@ void compareWithProgram(const ParsedExpression &e, const std::map<std::string, d
     check(sameBits(tree, program));
 }
 
+// The column-reference layer in front of the parser: a rewritten expression holds no
+// braces and one variable per distinct reference; renaming a column to itself is a no-op.
+void checkColumnRefs(const std::string &text)
+{
+    const QString expression = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("x:y"),
+                            QStringLiteral("%1")};
+    const ColumnRefExpr refs = substituteColumnRefs(expression, names);
+    if (refs.ok) {
+        check(refs.error.isEmpty());
+        check(!refs.expression.contains(QLatin1Char('{')) && !refs.expression.contains(QLatin1Char('}')));
+        for (int i = 0; i < refs.refs.size(); ++i) {
+            check(refs.refs[i].column >= 0 && refs.refs[i].column < names.size());
+            check(refs.refs[i].variable == QStringLiteral("_col%1_").arg(i));
+        }
+    } else {
+        check(!refs.error.isEmpty());
+    }
+    check(renameColumnRefs(expression, QStringLiteral("a"), QStringLiteral("a")) == expression);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
+    checkColumnRefs(text);
     ParsedExpression parsed;
     try {
         parsed = Parser::parse(text);

@@ -66,7 +66,7 @@ bool allFinite(const std::vector<double> &v)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Reader in{data, size};
-    const uint8_t op = in.byte() % 6;
+    const uint8_t op = in.byte() % 7;
     const size_t n = in.byte() % 40;
     const std::vector<double> a = in.numbers(n);
     const std::vector<double> b = in.numbers(n - (in.byte() % 3 == 0 && n ? 1 : 0));
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 1: {
         const EosFit fit = birchMurnaghanFit(a, b);
         if (fit.ok)
-            check(fit.vol0 > 0 && fit.bulk0 > 0 && std::isfinite(fit.energy0));
+            check(fit.vol0 > 0 && fit.bulk0 > 0 && std::isfinite(fit.vol0) && std::isfinite(fit.bulk0)
+                  && std::isfinite(fit.energy0) && std::isfinite(fit.bulk0Prime) && std::isfinite(fit.rms));
         else
             check(fit.vol0 == 0 && fit.rms == 0);
         break;
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto kind = static_cast<FourierKind>(param & 3);
         const std::vector<double> f = fourierTransform(a, b, k, kind, static_cast<FourierWindow>((param >> 2) & 1),
                                                        SumExecution::Sequential);
-        check(f.empty() || f.size() == k.size());
+        check(f.empty() || (f.size() == k.size() && allFinite(f)));
         if (!f.empty() && kind == FourierKind::Power)
             for (double v : f)
                 check(!(v < 0));
@@ -130,6 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         const float_mat X = lin_solve(A, B);
         check(X.size() == m && X[0].size() == 1);
+        break;
+    }
+    case 6: {
+        const std::vector<double> q = in.numbers(in.byte() % 8);
+        const std::vector<double> s = structureFactor(a, b, in.number(), q,
+                                                      static_cast<FourierWindow>(param & 1),
+                                                      SumExecution::Sequential);
+        check(s.empty() || (s.size() == q.size() && allFinite(s)));
         break;
     }
     }

@@ -100,6 +100,12 @@ EosFit birchMurnaghanFit(const std::vector<double> &V, const std::vector<double>
     for (double v : V)
         if (!(v > 0.0) || !std::isfinite(v))
             return fit;
+    // The cubic in t has four coefficients; fewer distinct volumes leave it
+    // undetermined and the normal equations would give rounding noise.
+    std::vector<double> sorted = V;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::unique(sorted.begin(), sorted.end()) - sorted.begin() < 4)
+        return fit;
 
     const double twoThirds = -2.0 / 3.0;
     float_mat A(n, 4, 0.0);
@@ -148,11 +154,19 @@ EosFit birchMurnaghanFit(const std::vector<double> &V, const std::vector<double>
             const double d = E[i] - bmEnergy(fit.coeffs, t[i]);
             sum += d * d;
         }
+        const double energy0 = c1 * t0 + c0 + c2 * t0 * t0 + t0 * c3 * t0 * t0;
+        const double bulk0 = V0 * d2;
+        const double bulk0Prime = -1.0 - (d3 * V0) / d2;
+        const double rms = std::sqrt(sum / static_cast<double>(n));
+        // Overflow in the powers or the residuals is a failed fit, not a result.
+        if (!std::isfinite(V0) || !std::isfinite(energy0) || !std::isfinite(bulk0)
+            || !std::isfinite(bulk0Prime) || !std::isfinite(rms))
+            return fit;
         fit.vol0 = V0;
-        fit.energy0 = c1 * t0 + c0 + c2 * t0 * t0 + t0 * c3 * t0 * t0;
-        fit.bulk0 = V0 * d2;
-        fit.bulk0Prime = -1.0 - (d3 * V0) / d2;
-        fit.rms = std::sqrt(sum / static_cast<double>(n));
+        fit.energy0 = energy0;
+        fit.bulk0 = bulk0;
+        fit.bulk0Prime = bulk0Prime;
+        fit.rms = rms;
         fit.ok = true;
         return fit;
     }

@@ -40,7 +40,8 @@ double evalBirchMurnaghan(const EosFit &fit, double V);
 // equations give non-finite coefficients or residual.
 PolyFit polynomialFit(const std::vector<double> &x, const std::vector<double> &y, int degree);
 
-// Fails for mismatched lengths, fewer than 4 points, a volume that is not a
-// positive finite number, or when no positive minimum exists; the coefficients
-// are kept in the last case.
+// Fails for mismatched lengths, fewer than 4 distinct volumes, a volume that is
+// not a positive finite number, when no positive minimum exists, or when the
+// results at the minimum are not finite; the coefficients are kept in the last
+// two cases.
 EosFit birchMurnaghanFit(const std::vector<double> &V, const std::vector<double> &E);

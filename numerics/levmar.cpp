@@ -45,9 +45,10 @@ LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const Lev
     std::vector<double> p = start;
     std::vector<double> r(M, 0.0);
     std::vector<std::vector<double>> J(M, std::vector<double>(N, 0.0));
-    // A model that "succeeds" with non-finite residuals would otherwise run to a
-    // NaN cost that no step can lower and be reported as converged.
-    if (!model(p, r, J) || !shapeOk(r, J, M, N) || !allFinite(r)) {
+    // A model that "succeeds" with non-finite residuals or derivatives would
+    // otherwise take no step at all and be reported as converged.
+    if (!model(p, r, J) || !shapeOk(r, J, M, N) || !allFinite(r)
+        || !std::all_of(J.begin(), J.end(), allFinite)) {
         res.message = "initial model evaluation failed";
         return res;
     }

@@ -100,6 +100,10 @@ std::vector<double> fourierTransform(const std::vector<double> &x, const std::ve
         case FourierKind::Power: out[j] = ic * ic + is * is; break;
         }
     });
+    // Finite data can still overflow (huge k*x, spacings or products): fail
+    // instead of handing back NaN or infinite values.
+    if (!allFinite(out))
+        return {};
     return out;
 }
 
@@ -134,5 +138,7 @@ std::vector<double> structureFactor(const std::vector<double> &r, const std::vec
         }
         out[j] = I * rho * kFourPi + 1.0;
     });
+    if (!allFinite(out))
+        return {};
     return out;
 }

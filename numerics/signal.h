@@ -18,14 +18,15 @@ std::vector<double> autocorrelation(const std::vector<double> &x, int maxLag,
 
 // Per angular frequency of k: twice the cosine or sine integral of y(x), or the
 // squared magnitude of the complex integral. Empty for fewer than 2 samples,
-// mismatched lengths, an unknown kind or non-finite values.
+// mismatched lengths, an unknown kind, or non-finite inputs or results.
 std::vector<double> fourierTransform(const std::vector<double> &x, const std::vector<double> &y,
                                      const std::vector<double> &k, FourierKind kind,
                                      FourierWindow window,
                                      SumExecution exec = SumExecution::Parallel);
 
 // S(q) = 1 + 4 pi rho * integral of (g(r) - 1) r^2 sin(q r)/(q r) dr per q.
-// Empty for fewer than 2 samples, mismatched lengths or non-finite values.
+// Empty for fewer than 2 samples, mismatched lengths, or non-finite inputs or
+// results.
 std::vector<double> structureFactor(const std::vector<double> &r, const std::vector<double> &g,
                                     double rho, const std::vector<double> &q,
                                     FourierWindow window,

@@ -179,7 +179,7 @@ struct TagKeyHash {
     }
 };
 
-// `a` is the node being tagged, `b` an example, as in the spec'd match rule.
+// `a` is the node being tagged, `b` an example: the operation comparison is a's.
 struct TagKeyEqual {
     bool operator()(const TagKey &a, const TagKey &b) const
     {

@@ -125,6 +125,22 @@ private slots:
         QCOMPARE(fit.bulk0, 0.0);
     }
 
+    void birchMurnaghanOverflowFails()
+    {
+        // A valid minimum with finite coefficients, but the sum of the squared
+        // residuals over many points overflows: an infinite rms is not a result.
+        Vec V, E;
+        for (int i = 0; i < 100000; ++i) {
+            V.push_back(0.7 + 0.8 * i / 100000.0);
+            const double t = tOf(V.back());
+            E.push_back(3e152 * (t * t * t - 3.0 * t) + 1e152 * std::sin(40 * t));
+        }
+        const EosFit fit = birchMurnaghanFit(V, E);
+        QVERIFY(!fit.ok);
+        QCOMPARE(fit.rms, 0.0);
+        QCOMPARE(fit.vol0, 0.0);
+    }
+
     void birchMurnaghanRefused_data()
     {
         QTest::addColumn<Vec>("V");
@@ -136,6 +152,8 @@ private slots:
         QTest::newRow("NaN volume") << Vec{1, nan, 2, 3} << Vec{1, 2, 3, 4};
         QTest::newRow("lengths differ") << Vec{1, 2, 3, 4} << Vec{1, 2, 3};
         QTest::newRow("equal volumes") << Vec{2, 2, 2, 2} << Vec{1, 2, 3, 4};
+        // Four points but three distinct volumes: the cubic is not determined.
+        QTest::newRow("three distinct volumes") << Vec{1, 1, 1.2, 1.5} << Vec{1, 1.5, 2, 3};
         QTest::newRow("NaN energy") << Vec{1, 2, 3, 4} << Vec{1, nan, 3, 4};
     }
     void birchMurnaghanRefused()

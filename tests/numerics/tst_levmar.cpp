@@ -51,13 +51,16 @@ private slots:
         QTest::addColumn<int>("startSize");
         QTest::addColumn<bool>("modelOk");
         QTest::addColumn<double>("residual");
+        QTest::addColumn<double>("derivative");
         QTest::addColumn<QString>("message");
         const double nan = std::nan("");
-        QTest::newRow("m < n") << 1 << 2 << 2 << true << 0.0 << "invalid problem dimensions";
-        QTest::newRow("n = 0") << 3 << 0 << 0 << true << 0.0 << "invalid problem dimensions";
-        QTest::newRow("start too short") << 3 << 2 << 1 << true << 0.0 << "invalid problem dimensions";
-        QTest::newRow("model fails") << 3 << 2 << 2 << false << 0.0 << "initial model evaluation failed";
-        QTest::newRow("NaN residual") << 3 << 2 << 2 << true << nan << "initial model evaluation failed";
+        QTest::newRow("m < n") << 1 << 2 << 2 << true << 0.0 << 0.0 << "invalid problem dimensions";
+        QTest::newRow("n = 0") << 3 << 0 << 0 << true << 0.0 << 0.0 << "invalid problem dimensions";
+        QTest::newRow("start too short") << 3 << 2 << 1 << true << 0.0 << 0.0 << "invalid problem dimensions";
+        QTest::newRow("model fails") << 3 << 2 << 2 << false << 0.0 << 0.0 << "initial model evaluation failed";
+        QTest::newRow("NaN residual") << 3 << 2 << 2 << true << nan << 0.0 << "initial model evaluation failed";
+        // Without a finite Jacobian no step can be taken; this is no "converged" fit.
+        QTest::newRow("NaN derivative") << 3 << 2 << 2 << true << 1.0 << nan << "initial model evaluation failed";
     }
     void cannotStart()
     {
@@ -66,11 +69,13 @@ private slots:
         QFETCH(int, startSize);
         QFETCH(bool, modelOk);
         QFETCH(double, residual);
+        QFETCH(double, derivative);
         QFETCH(QString, message);
         const LevmarResult res = levmarFit(
             m, n, std::vector<double>(startSize, 1.0),
-            [&](const std::vector<double> &, std::vector<double> &r, std::vector<std::vector<double>> &) {
+            [&](const std::vector<double> &, std::vector<double> &r, std::vector<std::vector<double>> &J) {
                 r[0] = residual;
+                J[0][0] = derivative;
                 return modelOk;
             },
             100, 1e-12);

@@ -66,11 +66,15 @@ private slots:
         QVERIFY(fourierTransform({0, inf, 2}, {1, 1, 2}, k, FourierKind::Sine, FourierWindow::None).empty());
         QVERIFY(fourierTransform({0, 1, 2}, {1, 1, 2}, {0, nan}, FourierKind::Power, FourierWindow::None).empty());
         QVERIFY(fourierTransform({0, 1, 2}, {1, 1, 2}, k, static_cast<FourierKind>(7), FourierWindow::None).empty());
+        // Finite input whose results overflow: the spacing, or k*x.
+        QVERIFY(fourierTransform({-1e308, 1e308}, {1, 1}, {0}, FourierKind::Cosine, FourierWindow::None).empty());
+        QVERIFY(fourierTransform({0, 1e200}, {1, 1}, {1e200}, FourierKind::Sine, FourierWindow::None).empty());
 
         QVERIFY(structureFactor({1}, {1}, 1.0, k, FourierWindow::None).empty());
         QVERIFY(structureFactor({1, 2, 3}, {1, 2}, 1.0, k, FourierWindow::None).empty());
         QVERIFY(structureFactor({1, 2, 3}, {1, 2, 3}, nan, k, FourierWindow::None).empty());
         QVERIFY(structureFactor({1, 2, 3}, {1, inf, 3}, 1.0, k, FourierWindow::None).empty());
+        QVERIFY(structureFactor({0, 1e200}, {2, 2}, 1.0, k, FourierWindow::None).empty()); // r^2 overflows
     }
 
     void fourierRules()
