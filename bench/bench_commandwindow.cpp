@@ -59,6 +59,7 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(varnokgui); // the icons live in the static library
     if (argc > 1) command = argv[1];
     QCoreApplication::setOrganizationName("VARNOK-GUI-bench");
     QCoreApplication::setApplicationName("bench_commandwindow");

@@ -124,6 +124,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(varnokgui); // the icons live in the static library
     const double rate = argc > 1 ? QByteArray(argv[1]).toDouble() : 100000.0;
     if (rate <= 0) {
         std::fprintf(stderr, "usage: %s [engine lines per second]\n", argv[0]);

@@ -34,15 +34,24 @@ WordRange wordAtCursor(const QString &line, int p)
     return {i + 1, j};
 }
 
+// A stored width that is no integer or lies outside what the preferences offer (1 to 32)
+// counts as not stored: a huge width would make reformatting build a giant line.
+static int widthSetting(const QSettings &settings, const QString &key, int fallback)
+{
+    bool ok = false;
+    const int value = settings.value(key, fallback).toInt(&ok);
+    return ok && value >= 1 && value <= 32 ? value : fallback;
+}
+
 ReformatWidths reformatWidthsFromSettings()
 {
     QSettings settings;
     settings.beginGroup(Keys::GROUP_REFORMAT);
     ReformatWidths w;
-    w.command = settings.value(Keys::COMMAND, 16).toInt();
-    w.type = settings.value(Keys::TYPE, 4).toInt();
-    w.id = settings.value(Keys::ID, 4).toInt();
-    w.name = settings.value(Keys::NAME, 8).toInt();
+    w.command = widthSetting(settings, Keys::COMMAND, 16);
+    w.type = widthSetting(settings, Keys::TYPE, 4);
+    w.id = widthSetting(settings, Keys::ID, 4);
+    w.name = widthSetting(settings, Keys::NAME, 8);
     settings.endGroup();
     return w;
 }

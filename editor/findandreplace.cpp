@@ -117,13 +117,17 @@ void FindAndReplace::replaceAll()
              c = doc->find(text, c, flags))
             matches.append({c.selectionStart(), c.selectionEnd()});
     }
-    if (matches.isEmpty()) return;
+    // With wrapping the search that finds nothing more has moved the cursor to the top.
+    if (matches.isEmpty()) {
+        if (wrap->isChecked()) editor->moveCursor(QTextCursor::Start);
+        return;
+    }
 
     const QString replacement = replace->text();
     const Match last = matches.last();
     std::sort(matches.begin(), matches.end(),
               [](const Match &a, const Match &b) { return a.start > b.start; });
-    // The cursor ends after the last replacement made, shifted by those before it.
+    // Without wrapping the cursor ends after the last replacement, shifted by those before it.
     int shift = 0;
     for (const Match &m : matches)
         if (m.start < last.start) shift += int(replacement.size()) - (m.end - m.start);
@@ -136,6 +140,10 @@ void FindAndReplace::replaceAll()
         edit.insertText(replacement);
     }
     edit.endEditBlock();
+    if (wrap->isChecked()) {
+        editor->moveCursor(QTextCursor::Start);
+        return;
+    }
     edit.setPosition(last.start + shift + int(replacement.size()));
     editor->setTextCursor(edit);
 }

@@ -47,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int expected = 0;
     for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
         const QString line = b.text();
-        if (line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("WARNING")))
-            ++expected;
+        const bool flagged =
+            line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("WARNING"));
+        if (flagged) ++expected;
+        // The output view jumps between lines by these marks.
+        check(FlagWarnings::isFlagged(b) == flagged);
 
         const QString url = errorUrlInLine(line);
         static const QRegularExpression wellFormed(

@@ -90,5 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const int start = wordStart(text);
     check(start >= 0 && start <= text.size());
+
+    // The tail kept for the view: whole lines, as many as asked for unless the text
+    // has fewer.
+    const int count = data[0] % 5;
+    const qsizetype tailStart = lastLinesStart(text, count);
+    check(tailStart >= 0 && tailStart <= text.size());
+    check(tailStart == 0 || tailStart == text.size() || text.at(tailStart - 1) == QLatin1Char('\n'));
+    QString tail = text.mid(tailStart);
+    if (tail.endsWith(QLatin1Char('\n'))) tail.chop(1);
+    const qsizetype tailLines = tailStart == text.size() ? 0 : tail.count(QLatin1Char('\n')) + 1;
+    check(tailLines <= count);
+    check(tailStart == 0 || tailLines == count);
     return 0;
 }

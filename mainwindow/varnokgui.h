@@ -178,6 +178,9 @@ public:
     // From the start of the worker until the run is done; checked together with the
     // engine's own running flag.
     bool runActive = false;
+    // Stop was pressed during the active run; the timeout is forced again on every tick,
+    // since the input may switch it off before the engine has seen it.
+    bool stopRequested = false;
 
     // Earlier names of the variables view and the progress bar, kept for callers.
     QLabel *&variableWindow = variablesLabel;

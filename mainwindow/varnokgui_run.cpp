@@ -280,6 +280,7 @@ void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst
     connect(runner, &VarnokRunner::resultReady, this, &VarnokGui::runDone);
     connect(runner, &QThread::finished, runner, &QObject::deleteLater);
     runActive = true;
+    stopRequested = false;
     runner->start(QThread::InheritPriority);
 
     QSettings settings;
@@ -303,6 +304,7 @@ void VarnokGui::beginRunStatus(const QString &text)
 
 void VarnokGui::logUpdate()
 {
+    if (stopRequested && wrapper.isRunning()) wrapper.forceTimeout();
     progressBar->setValue(updateRunStatus());
 
     // Read even without an output view: a full pipe would stall the engine.
@@ -458,6 +460,7 @@ void VarnokGui::runDone()
     // Each run ends once, however many times its end is reported.
     if (!runActive) return;
     runActive = false;
+    stopRequested = false;
     runner = nullptr; // it deletes itself when its thread has finished
 
     delete updateTimer;
@@ -511,7 +514,9 @@ void VarnokGui::runDone()
 
 void VarnokGui::stopRun()
 {
-    if (runInProgress()) wrapper.forceTimeout();
+    if (!runInProgress()) return;
+    stopRequested = true;
+    wrapper.forceTimeout();
 }
 
 void VarnokGui::abortRun()

@@ -397,16 +397,18 @@ void CommandWindow::appendOutput(const QString &text)
 
 void CommandWindow::appendToView(const QString &text)
 {
-    QString shown = text;
-    if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
     // Lines beyond what the view keeps would be laid out only to be dropped again.
-    qsizetype from = shown.size();
-    for (int n = 0; n < maxLines && from > 0; ++n) {
-        from = shown.lastIndexOf(QLatin1Char('\n'), from - 1);
-        if (from < 0) break;
-    }
-    if (from > 0) shown.remove(0, from + 1);
-    output->appendPlainText(breakLongLines(collapseCarriageReturns(shown), maxLineLength));
+    const qsizetype start = lastLinesStart(text, maxLines);
+    qsizetype end = text.size();
+    if (end > start && text.at(end - 1) == QLatin1Char('\n')) --end;
+    const QString shown =
+        breakLongLines(collapseCarriageReturns(text.mid(start, end - start)), maxLineLength);
+    // When the new lines fill the view, dropping the old ones one by one costs more
+    // than starting afresh.
+    if (start > 0)
+        output->setPlainText(shown);
+    else
+        output->appendPlainText(shown);
     output->moveCursor(QTextCursor::End);
 }
 

@@ -67,7 +67,7 @@ public:
 
     static constexpr int maxHistory = 200;
     static constexpr int maxLines = 5000;
-    static constexpr int maxLineLength = 8192;
+    static constexpr int maxLineLength = maxShownLineLength;
 
 public Q_SLOTS:
     void submit();

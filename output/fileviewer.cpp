@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
+#include "output/longlines.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -162,7 +163,7 @@ FileViewer::FileViewer(const QString &file, VarnokGui *mainwin, const QString &t
     });
     progress.reset();
     document()->setDefaultFont(monoFontFromSettings());
-    setPlainText(text);
+    setPlainText(breakLongLines(text, maxShownLineLength));
     moveCursor(QTextCursor::Start);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -50,6 +51,11 @@ const QRegularExpression &FlagWarnings::errorUrlPattern()
                                             + QRegularExpression::escape(QString(Cfg::DOCS_URL))
                                             + QStringLiteral("/err[0-9]+).*$"));
     return pattern;
+}
+
+bool FlagWarnings::isFlagged(const QTextBlock &block)
+{
+    return block.userState() == Flagged;
 }
 
 void FlagWarnings::reset()

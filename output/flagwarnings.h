@@ -7,6 +7,7 @@
 
 class QLabel;
 class QRegularExpression;
+class QTextBlock;
 class QTextDocument;
 
 class FlagWarnings : public QSyntaxHighlighter
@@ -25,6 +26,8 @@ public:
 
     // Number of lines of the document that are marked as warning or error.
     int flaggedCount() const { return nflagged; }
+    // Whether the line was marked as warning or error when it was last highlighted.
+    static bool isFlagged(const QTextBlock &block);
 
 protected:
     void highlightBlock(const QString &text) override;

@@ -6,6 +6,7 @@
 #include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
 #include "output/flagwarnings.h"
+#include "output/longlines.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -27,6 +28,8 @@
 #include <QSpacerItem>
 #include <QTextBlock>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 // Lines of the engine's thermodynamic YAML output.
@@ -56,13 +59,21 @@ bool isYamlLine(const QString &line)
     return is_yaml.match(line).hasMatch();
 }
 
+namespace {
+QTextBlock nextYamlBlock(QTextBlock block)
+{
+    for (; block.isValid(); block = block.next())
+        if (isYamlLine(block.text())) return block;
+    return {};
+}
+} // namespace
+
 QStringList yamlLines(const QTextDocument *document)
 {
     QStringList lines;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        if (isYamlLine(text)) lines.append(text);
-    }
+    for (QTextBlock block = nextYamlBlock(document->begin()); block.isValid();
+         block = nextYamlBlock(block.next()))
+        lines.append(block.text());
     return lines;
 }
 
@@ -94,6 +105,8 @@ LogWindow::LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent)
         resize(settings.value(Keys::LOGX, 500).toInt(), settings.value(Keys::LOGY, 320).toInt());
     }
     document()->setDefaultFont(monoFontFromSettings());
+    // Nobody edits the log: an undo record of every append would only cost time and memory.
+    document()->setUndoRedoEnabled(false);
 
     summary = new QLabel(FlagWarnings::summaryText(0, 0));
     summary->setMargin(1);
@@ -117,6 +130,10 @@ LogWindow::LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent)
     grid->setColumnStretch(2, 5);
 
     flagWarnings = new FlagWarnings(summary, document());
+    // The engine may print a line of megabytes, possibly over many update ticks: it is
+    // shown in pieces, as soon as each append is complete and before it is painted.
+    connect(document(), &QTextDocument::contentsChange, this, &LogWindow::noteChange);
+    connect(document(), &QTextDocument::contentsChanged, this, &LogWindow::splitLongLines);
 
     saveAction = makeAction(this, QStringLiteral("&Save Log to File ..."),
                             QStringLiteral(":/icons/document-save-as.svg"));
@@ -165,11 +182,38 @@ void LogWindow::reset(const QString &file)
     flagWarnings->reset();
 }
 
+void LogWindow::noteChange(int from, int charsRemoved, int charsAdded)
+{
+    if (charsRemoved > 0) {
+        yamlSeen = false;
+        yamlCheckedTo = 0;
+    }
+    if (breakingLines || charsAdded <= 0) return;
+    addedFrom = addedFrom < 0 ? from : qMin(addedFrom, from);
+    addedTo = qMax(addedTo, from + charsAdded);
+}
+
+void LogWindow::splitLongLines()
+{
+    if (breakingLines || addedFrom < 0) return;
+    const int from = std::exchange(addedFrom, -1);
+    const int to = std::exchange(addedTo, -1);
+    breakingLines = true;
+    breakLongBlocks(document(), from, to, maxShownLineLength);
+    breakingLines = false;
+}
+
 bool LogWindow::checkYaml() const
 {
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        if (isYamlLine(block.text())) return true;
-    return false;
+    if (!yamlSeen) {
+        // The log only grows between resets: lines looked at before need no second look.
+        // The last line may still grow, so it is looked at again next time.
+        QTextBlock from = document()->findBlock(yamlCheckedTo);
+        if (!from.isValid()) from = document()->begin();
+        yamlSeen = nextYamlBlock(from).isValid();
+        yamlCheckedTo = document()->lastBlock().position();
+    }
+    return yamlSeen;
 }
 
 QString LogWindow::defaultName(const QString &suffix) const
@@ -226,11 +270,20 @@ void LogWindow::extractYaml()
 void LogWindow::nextWarning()
 {
     if (flagWarnings->flaggedCount() <= 0) return;
-    QTextCursor found = document()->find(FlagWarnings::warningPattern(), textCursor());
-    if (found.isNull())
-        found = document()->find(FlagWarnings::warningPattern(), QTextCursor(document()));
-    if (found.isNull()) return;
-    QTextCursor next(found.block());
+    // The marker has matched every line against the warning pattern already; its marks
+    // are read instead of matching a long log's lines again. A line counts when it
+    // starts at or after the cursor.
+    const int from = textCursor().selectionEnd();
+    QTextBlock block = document()->findBlock(from);
+    if (block.isValid() && block.position() < from) block = block.next();
+    auto nextFlagged = [](QTextBlock b) {
+        while (b.isValid() && !FlagWarnings::isFlagged(b)) b = b.next();
+        return b;
+    };
+    QTextBlock found = nextFlagged(block);
+    if (!found.isValid()) found = nextFlagged(document()->begin());
+    if (!found.isValid()) return;
+    QTextCursor next(found);
     // The last line has no line after it: go to the end so the next call wraps.
     if (!next.movePosition(QTextCursor::NextBlock)) next.movePosition(QTextCursor::End);
     setTextCursor(next);

@@ -66,6 +66,8 @@ protected:
 private:
     QString defaultName(const QString &suffix) const;
     bool writeText(const QString &name, const QString &text);
+    void noteChange(int from, int charsRemoved, int charsAdded);
+    void splitLongLines();
 
     QString runFile;
     VarnokGui *mainwin;
@@ -79,4 +81,11 @@ private:
     QAction *nextAction;
     QAction *closeAction;
     QAction *quitAction;
+    // Span of text added since the last check for overlong lines; -1 when none.
+    int addedFrom = -1;
+    int addedTo = -1;
+    bool breakingLines = false;
+    // What checkYaml found, and up to where; text removed starts it afresh.
+    mutable bool yamlSeen = false;
+    mutable int yamlCheckedTo = 0;
 };

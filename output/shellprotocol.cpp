@@ -208,28 +208,17 @@ QString collapseCarriageReturns(const QString &text)
     return parts.join(QLatin1Char('\n'));
 }
 
-QString breakLongLines(const QString &text, int maxLength)
+qsizetype lastLinesStart(QStringView text, int count)
 {
-    if (maxLength <= 0 || text.size() <= maxLength) return text;
-    QString out;
-    qsizetype copied = 0; // text before this position is in `out`
-    qsizetype lineStart = 0;
-    while (lineStart < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
-        if (end < 0) end = text.size();
-        for (qsizetype at = lineStart + maxLength; at < end; at += maxLength) {
-            // Never between the two halves of a surrogate pair.
-            if (text.at(at).isLowSurrogate()) ++at;
-            if (at >= end) break;
-            out += QStringView(text).mid(copied, at - copied);
-            out += QLatin1Char('\n');
-            copied = at;
-        }
-        lineStart = end + 1;
+    if (count <= 0) return text.size();
+    qsizetype pos = text.size();
+    if (text.endsWith(u'\n')) --pos;
+    for (int n = 0; n < count; ++n) {
+        if (pos <= 0) return 0;
+        pos = text.lastIndexOf(u'\n', pos - 1);
+        if (pos < 0) return 0;
     }
-    if (copied == 0) return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return pos + 1;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // here touches a process or a widget, so all of it can be exercised directly.
 #pragma once
 
+#include "output/longlines.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,9 +47,8 @@ QString unaliasLine(const QString &name);
 // Keeps only the last state of lines rewritten with carriage returns.
 QString collapseCarriageReturns(const QString &text);
 
-// Breaks lines longer than `maxLength` into pieces of that length: a line of megabytes
-// would take the view seconds to lay out.
-QString breakLongLines(const QString &text, int maxLength);
+// Where the last `count` lines of the text begin; a final line feed ends the last line.
+qsizetype lastLinesStart(QStringView text, int count);
 
 // Start of the last word of a command line (after blanks and | & ( ;).
 int wordStart(const QString &text);

@@ -112,6 +112,21 @@ void TestEditorText::reformatWidthsFromSettings()
     }
     w = ::reformatWidthsFromSettings();
     QCOMPARE(reformatLineText("fix 1 all nve", w), "fix       1      all      nve");
+
+    // Values the preferences cannot store read as their defaults.
+    {
+        QSettings s;
+        s.beginGroup(Keys::GROUP_REFORMAT);
+        s.setValue(Keys::COMMAND, 2000000000);
+        s.setValue(Keys::TYPE, "wide");
+        s.setValue(Keys::ID, 0);
+        s.setValue(Keys::NAME, -3);
+    }
+    w = ::reformatWidthsFromSettings();
+    QCOMPARE(w.command, 16);
+    QCOMPARE(w.type, 4);
+    QCOMPARE(w.id, 4);
+    QCOMPARE(w.name, 8);
     vgtest::clearSettings();
 }
 

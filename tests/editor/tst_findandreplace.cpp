@@ -129,18 +129,18 @@ void TestFindAndReplace::replaceAll_data()
     QTest::addColumn<bool>("whole");
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("cursor"); // after the last replacement made
+    QTest::addColumn<int>("cursor"); // after the last replacement; with wrapping at the top
     QTest::newRow("any case, part, wrap")
-        << false << false << true << "[foo] [foo] [foo]d\nbar [foo] [foo]" << 17;
+        << false << false << true << "[foo] [foo] [foo]d\nbar [foo] [foo]" << 0;
     QTest::newRow("any case, part, no wrap")
         << false << false << false << "foo Foo food\nbar [foo] [foo]" << 28;
-    QTest::newRow("case, part, wrap") << true << false << true << "[foo] Foo [foo]d\nbar [foo] FOO" << 15;
+    QTest::newRow("case, part, wrap") << true << false << true << "[foo] Foo [foo]d\nbar [foo] FOO" << 0;
     QTest::newRow("case, part, no wrap") << true << false << false << "foo Foo food\nbar [foo] FOO" << 22;
     QTest::newRow("any case, whole, wrap")
-        << false << true << true << "[foo] [foo] food\nbar [foo] [foo]" << 11;
+        << false << true << true << "[foo] [foo] food\nbar [foo] [foo]" << 0;
     QTest::newRow("any case, whole, no wrap")
         << false << true << false << "foo Foo food\nbar [foo] [foo]" << 28;
-    QTest::newRow("case, whole, wrap") << true << true << true << "[foo] Foo food\nbar [foo] FOO" << 5;
+    QTest::newRow("case, whole, wrap") << true << true << true << "[foo] Foo food\nbar [foo] FOO" << 0;
     QTest::newRow("case, whole, no wrap") << true << true << false << "foo Foo food\nbar [foo] FOO" << 22;
 }
 
@@ -171,6 +171,14 @@ void TestFindAndReplace::replaceAll()
     dlg->replace->setText(QStringLiteral("FOO"));
     dlg->replaceAll();
     QCOMPARE(editor->toPlainText().mid(17, 3), wrap ? QString("FOO") : QString("foo"));
+
+    // Nothing to replace: the text stays; a wrapped search has gone to the top.
+    editor->setPlainText(TEXT);
+    placeCursor(*editor, 5);
+    dlg->search->setText(QStringLiteral("nowhere"));
+    dlg->replaceAll();
+    QCOMPARE(editor->toPlainText(), TEXT);
+    QCOMPARE(editor->textCursor().position(), wrap ? 0 : 5);
 }
 
 void TestFindAndReplace::replaceNext()

@@ -372,6 +372,16 @@ private slots:
         QVERIFY(log.indexOf("Extending run") < log.lastIndexOf("Loop time of"));
         QCOMPARE(gui.chartWindow->getStep(), qint64(150));
         QCOMPARE(gui.runCounter, 1);
+
+        // Stop pressed before the worker reached the engine is not lost: the
+        // extension's own "timer timeout off" comes after it.
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        gui.lastExtend = 1000000;
+        gui.extendRun();
+        gui.stopRun();
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        QVERIFY(gui.chartWindow->getStep() < 1000150);
     }
 
     // Steps beyond the 32-bit range reach the charts intact.

@@ -1,6 +1,7 @@
 #include "output/commandwindow.h"
 
 #include "core/constants.h"
+#include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
 #include "output/shellaliases.h"
 #include "output/shellprompt.h"
@@ -243,7 +244,8 @@ private Q_SLOTS:
         QVERIFY2(shown(w).endsWith(QString::fromUtf8("\ncaf\xc3\xa9")), qPrintable(shown(w)));
         // Megabytes through the view: it keeps the newest lines, the last one complete.
         QVERIFY(run(w, "seq 1 300000"));
-        QVERIFY(shown(w).endsWith("\n300000"));
+        QVERIFY(shown(w).endsWith("\n299998\n299999\n300000"));
+        QCOMPARE(w.outputView()->document()->defaultFont(), monoFontFromSettings());
         QVERIFY(w.outputView()->document()->blockCount() <= CommandWindow::maxLines);
         // A never-ending command is ended by the restart, with everything it started.
         w.prompt()->setText("sleep 1000");

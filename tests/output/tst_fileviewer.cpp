@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "mainwindow/varnokgui.h"
+#include "output/longlines.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -216,6 +218,20 @@ private Q_SLOTS:
         const QString missing = dir.filePath("nothere.log");
         QVERIFY(readViewerText(missing).startsWith("\nCould not open file " + missing + ": "));
         QVERIFY(readViewerText(missing).endsWith("\n"));
+    }
+
+    // A line of megabytes is shown in pieces that the view can lay out at once.
+    void longLine()
+    {
+        const QString path = dir.filePath("long.txt");
+        const QByteArray line(2 * 1024 * 1024, 'x');
+        QVERIFY(writeFile(path, "first\n" + line + "\nlast\n"));
+        FileViewer viewer(path);
+        const QTextDocument *doc = viewer.document();
+        QCOMPARE(doc->blockCount(), 2 + line.size() / maxShownLineLength + 1);
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() - 1 <= maxShownLineLength);
+        QCOMPARE(viewer.toPlainText().remove('\n'), "first" + QString::fromLatin1(line) + "last");
     }
 
     void standAloneViewer()

@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "mainwindow/varnokgui.h"
 #include "output/flagwarnings.h"
+#include "output/longlines.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -157,6 +158,13 @@ private Q_SLOTS:
         view.nextWarning();
         QCOMPARE(view.textCursor().position(), afterWarning);
 
+        // A flagged line counts only when it starts at or after the cursor.
+        QTextCursor inside(blockStarting(view, "WARNING"));
+        inside.movePosition(QTextCursor::Right);
+        view.setTextCursor(inside);
+        view.nextWarning();
+        QCOMPARE(view.textCursor().position(), afterError);
+
         // A flagged last line without a line break after it does not trap the jump.
         view.moveCursor(QTextCursor::End);
         view.insertPlainText("ERROR: at the end");
@@ -250,6 +258,26 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(bool, yaml);
         QCOMPARE(isYamlLine(line), yaml);
+    }
+
+    // What the YAML test found is kept while the log grows, and forgotten on reset.
+    void yamlFoundAsTheLogGrows()
+    {
+        LogWindow view("in.melt", nullptr);
+        auto append = [&view](const QString &text) {
+            view.moveCursor(QTextCursor::End);
+            view.insertPlainText(text);
+        };
+        append("Step Temp\n0 1.5\nkeywo");
+        QVERIFY(!view.checkYaml());
+        append("rds: ['Step', 'Temp']\n");
+        QVERIFY(view.checkYaml());
+        view.reset("in.other");
+        QVERIFY(!view.checkYaml());
+        append("Loop time\n");
+        QVERIFY(!view.checkYaml());
+        append("---\n");
+        QVERIFY(view.checkYaml());
     }
 
     void errorUrlInLines()
@@ -378,6 +406,34 @@ private Q_SLOTS:
         QCOMPARE(actionTexts(menus.at(0)->menu()),
                  (QStringList{"&Save Log to File ...", "&Export YAML Data to File ...",
                               "&Jump to next warning or error", "&Close", "&Quit"}));
+    }
+
+    // A line of megabytes would take the view seconds to lay out, again for every
+    // piece appended to it: it is kept in pieces, and nothing of it is lost.
+    void longLinesInPieces()
+    {
+        LogWindow view("in.melt", nullptr);
+        QString line = "WARNING: " + QString(3 * maxShownLineLength, QLatin1Char('x'));
+        line[maxShownLineLength - 1] = QChar(0xD83D); // a surrogate pair across a piece border
+        line[maxShownLineLength] = QChar(0xDE00);
+        const QString input = "Step Temp\n" + line + "\nnext\n" + QString(maxShownLineLength + 5, 'y')
+                              + "\nlast";
+        for (qsizetype at = 0; at < input.size(); at += 1000) {
+            view.moveCursor(QTextCursor::End);
+            view.insertPlainText(input.mid(at, 1000));
+            view.moveCursor(QTextCursor::End);
+        }
+        // The same text arriving in one piece.
+        view.insertPlainText("\n" + line + "\n");
+        QTextDocument *doc = view.document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            QVERIFY(b.length() - 1 <= maxShownLineLength + 1);
+            QVERIFY(!b.text().startsWith(QChar(0xDE00)));
+        }
+        QCOMPARE(view.toPlainText().remove(QLatin1Char('\n')), QString(input + line).remove(QLatin1Char('\n')));
+        QCOMPARE(doc->findBlockByNumber(1).text(), line.left(maxShownLineLength + 1));
+        QCOMPARE(view.warnings()->flaggedCount(), 2);
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(2, doc->lineCount()));
     }
 
     void closeStoresSize()

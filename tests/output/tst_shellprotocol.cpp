@@ -215,6 +215,29 @@ private Q_SLOTS:
         QCOMPARE(breakLongLines(text, 4), broken);
     }
 
+    void lastLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("empty") << "" << 2 << "";
+        QTest::newRow("fewer lines") << "a\nb\n" << 3 << "a\nb\n";
+        QTest::newRow("exactly") << "a\nb\n" << 2 << "a\nb\n";
+        QTest::newRow("cut") << "a\nb\nc\n" << 2 << "b\nc\n";
+        QTest::newRow("no final feed") << "a\nb\nc" << 2 << "b\nc";
+        QTest::newRow("empty lines") << "a\n\n\n" << 2 << "\n\n";
+        QTest::newRow("only feeds") << "\n\n\n" << 1 << "\n";
+        QTest::newRow("none") << "a\nb\n" << 0 << "";
+        QTest::newRow("none of nothing") << "" << 0 << "";
+    }
+    void lastLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QString, tail);
+        QCOMPARE(text.mid(lastLinesStart(text, count)), tail);
+    }
+
     void chunkedInput()
     {
         ShellStream s;
