@@ -34,7 +34,8 @@ void initTestEnvironment()
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
-    QStandardPaths::setTestModeEnabled(true);
+    // No QStandardPaths test mode: it would put every test process into the one shared
+    // ~/.qttest folder, and tests running side by side would see each other's files.
 }
 
 void initTestApplication()
