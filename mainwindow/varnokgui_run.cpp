@@ -115,7 +115,7 @@ bool confirmLargeRestart(QWidget *window, const QString &shortName, qint64 size)
 {
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("  Warning:  Large Restart File  "));
-    box.setText(QStringLiteral("<center>The restart file ") + shortName
+    box.setText(QStringLiteral("<center>The restart file ") + shortName.toHtmlEscaped()
                 + QStringLiteral(" is large</center>"));
     box.setDetailedText(QStringLiteral("Inspecting the restart file %1 with VARNOK-GUI may need an "
                                        "additional %2 GB of free RAM (or more) to proceed")
@@ -789,9 +789,12 @@ void VarnokGui::startExe()
         } else {
             arguments << data;
         }
-        executeSilently(wrapper, writeDataCommand(data));
-        const QString message = wrapper.lastErrorMessage();
-        if (isEngineError(message)) {
+        const QString command = writeDataCommand(data);
+        if (!command.isEmpty()) executeSilently(wrapper, command);
+        const QString message =
+            command.isEmpty() ? QString("The file name " + data + " cannot be passed to VARNOK.")
+                              : wrapper.lastErrorMessage();
+        if (command.isEmpty() || isEngineError(message)) {
             QFile::remove(data);
             if (name == "vmd") QFile::remove(arguments.last());
             warning(this, ERROR_TITLE, "Cannot write the system data for " + name + ":",

@@ -92,6 +92,8 @@ bool VarnokGui::viewVariables()
 void VarnokGui::createVariableWindow()
 {
     variablesLabel = new QLabel(QString());
+    // The engine's variable values are shown as they are, never read as markup.
+    variablesLabel->setTextFormat(Qt::PlainText);
     variablesLabel->setWindowTitle("VARNOK-GUI - Current Variables");
     variablesLabel->setWindowIcon(QIcon(Cfg::MAIN_ICON));
     variablesLabel->setMinimumSize(100, 50);

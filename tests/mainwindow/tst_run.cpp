@@ -341,6 +341,23 @@ private slots:
         QCOMPARE(answer.count(), before);
     }
 
+    // While the view is open, each tick shows the engine's variables as plain text.
+    void variablesView()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        QVERIFY(gui.viewVariables());
+        setBuffer(gui, QString("variable tag string <b>bold</b>\n") + LJ_SETUP + "run 1000000\n");
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.variablesLabel->text().contains("<b>bold</b>"), 60000);
+        QCOMPARE(gui.variablesLabel->textFormat(), Qt::PlainText);
+        QVERIFY(gui.variablesLabel->text().contains("gui_run"));
+        gui.stopRun();
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QCOMPARE(answer.count(), 0);
+    }
+
     void closedDuringRun()
     {
         // Destroying the window with a worker still inside a long run must wind the
