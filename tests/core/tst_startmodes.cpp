@@ -35,6 +35,26 @@ void closeWindow(const ModeStart &start)
     window->close();
     QTRY_VERIFY(window.isNull());
 }
+
+// The superuser reads every file: for the unreadable case the file is opened as an
+// ordinary user; the real user stays root, so the rights come back afterwards.
+class OrdinaryUser
+{
+public:
+    explicit OrdinaryUser(bool wanted) : active(wanted && ::geteuid() == 0)
+    {
+        if (active) active = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~OrdinaryUser()
+    {
+        if (!active) return;
+        [[maybe_unused]] const int u = ::seteuid(0);
+        [[maybe_unused]] const int g = ::setegid(0);
+    }
+
+private:
+    bool active;
+};
 } // namespace
 
 class TstStartModes : public QObject
@@ -59,6 +79,9 @@ private Q_SLOTS:
         writeFile(dir.filePath("log.txt"), "Step Temp\n0 1.5\n");
         writeFile(dir.filePath("locked.txt"), "secret\n");
         QFile::setPermissions(dir.filePath("locked.txt"), QFile::Permissions());
+        // Only the file's own rights keep an ordinary user out, not the folder's.
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther);
     }
 
     // -t: what is refused with a box, and what opens in the viewer with which text.
@@ -89,7 +112,6 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, title);
         QFETCH(QString, message);
-        if (name == "locked.txt" && ::geteuid() == 0) QSKIP("permissions do not bind the superuser");
         const QString suffix = QFileInfo(name).suffix();
         if (suffix == "gz" || suffix == "xz" || suffix == "lzma") {
             const QString program = suffix == "gz" ? "gzip" : suffix == "xz" ? "xz" : "xz --format=lzma";
@@ -103,7 +125,12 @@ private Q_SLOTS:
         const QString path = name.isEmpty() ? name : dir.filePath(name);
 
         vgtest::AutoAnswer answer;
-        const ModeStart start = startTextMode(path);
+        ModeStart start;
+        {
+            OrdinaryUser user(name == "locked.txt");
+            if (name == "locked.txt" && ::geteuid() == 0) QSKIP("cannot act as an ordinary user");
+            start = startTextMode(path);
+        }
         if (!title.isEmpty()) {
             QVERIFY(!start.window);
             QCOMPARE(start.status, 1);
