@@ -80,12 +80,6 @@ bool isRestartFile(const QString &path)
     return qstrncmp(buffer, "VarnoK RestartT", 16) == 0;
 }
 
-QString compressedTextSuffix(const QString &path)
-{
-    const QString suffix = lowerSuffix(path);
-    return compressedExtensions.contains(suffix) ? suffix : QString();
-}
-
 QString ensureFileSuffix(const QString &path, const QString &suffix)
 {
     if (path.isEmpty()) return path;

@@ -13,9 +13,6 @@ bool isMovieFile(const QString &path);
 bool looksLikeBinaryFile(const QString &path);
 // The file begins with the engine's restart-file magic.
 bool isRestartFile(const QString &path);
-// Suffix (lower case) of a compressed file (gz, bz2, zst, xz, lzma, lz4), or an
-// empty string.
-QString compressedTextSuffix(const QString &path);
 
 // path + "." + suffix when the file name has no suffix.
 QString ensureFileSuffix(const QString &path, const QString &suffix);

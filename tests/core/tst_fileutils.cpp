@@ -244,22 +244,6 @@ private Q_SLOTS:
         QFETCH(int, result);
         QCOMPARE(dateCompare(a, b), result);
     }
-
-    void compressedSuffixes_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("suffix");
-        for (const char *s : {"gz", "bz2", "zst", "xz", "lzma", "lz4"})
-            QTest::newRow(s) << QString("log.txt.") + s << QString(s);
-        QTest::newRow("upper case") << "LOG.GZ" << "gz";
-        QTest::newRow("plain") << "log.txt" << "";
-    }
-    void compressedSuffixes()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, suffix);
-        QCOMPARE(compressedTextSuffix(path), suffix);
-    }
 };
 
 VG_TEST_MAIN(TstFileUtils)
