@@ -175,6 +175,19 @@ private Q_SLOTS:
         QVERIFY(run(w, "cat listing.txt"));
         QVERIFY(shown(w).contains("notes.txt"));
 
+        // A shell that echoes every line it reads shows the sentinel line as output;
+        // the line must not pass for the done marker, which would end the command
+        // early, lose its exit status and take the rest of the line for the folder.
+        const bool csh = name == "tcsh";
+        QVERIFY(run(w, csh ? "set verbose" : "set -v"));
+        const qsizetype mark = shown(w).size();
+        QVERIFY(run(w, "sh -c 'exit 4'"));
+        const QString echoed = shown(w).mid(mark);
+        QVERIFY2(echoed.contains("_VGUI_"), qPrintable(echoed));
+        QVERIFY2(echoed.contains("[exit status 4]"), qPrintable(echoed));
+        QCOMPARE(w.workingDirectory(), sub);
+        QVERIFY(run(w, csh ? "unset verbose" : "set +v"));
+
         // Exit ends the shell; typed commands are refused afterwards.
         w.prompt()->setText("exit");
         w.submit();
