@@ -349,6 +349,11 @@ private Q_SLOTS:
         QCOMPARE(saved.size(), CommandWindow::maxHistory);
         QCOMPARE(saved.first(), "echo 51");
         QCOMPARE(saved.last(), "echo new");
+        // The next window starts from the saved history.
+        CommandWindow next(nullptr);
+        QCOMPARE(next.commandHistory(), saved);
+        QTest::keyClick(next.prompt(), Qt::Key_Up);
+        QCOMPARE(next.prompt()->text(), "echo new");
     }
 
     void reportedFiles_data()
