@@ -315,6 +315,26 @@ private Q_SLOTS:
         QVERIFY(shown(w).endsWith("No shell is running. Use File > Restart Shell."));
     }
 
+    // A shell that ends before it answered the start-up lines: the exit is noted,
+    // nothing waits for it, and a restart with a working shell recovers.
+    void shellThatExitsAtOnce()
+    {
+        vgtest::PathFixture path;
+        useShell(path.addScript("sh", "echo leaving; exit 0"));
+        CommandWindow w(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"), 10000);
+        QVERIFY(!w.isBusy());
+        w.prompt()->setText("ls");
+        w.submit();
+        QVERIFY(shown(w).endsWith("No shell is running. Use File > Restart Shell."));
+        useShell(dash);
+        w.restartShell();
+        QVERIFY(waitIdle(w));
+        QVERIFY(run(w, "echo recovered"));
+        QVERIFY(shown(w).endsWith("recovered"));
+    }
+
     void historyAcrossRestartAndCapped()
     {
         QStringList stored;
