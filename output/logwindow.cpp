@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -179,14 +180,19 @@ void LogWindow::reset(const QString &file)
 {
     runFile = file;
     clear();
+    pieceBlocks.clear();
     flagWarnings->reset();
 }
 
 void LogWindow::noteChange(int from, int charsRemoved, int charsAdded)
 {
-    if (charsRemoved > 0) {
+    // The highlighter reports its restyling as text removed and added again, merged
+    // into the append it follows; only a change that shrinks the text (the log being
+    // cleared) invalidates what was learnt about it.
+    if (charsRemoved > charsAdded) {
         yamlSeen = false;
         yamlCheckedTo = 0;
+        pieceBlocks.clear();
     }
     if (breakingLines || charsAdded <= 0) return;
     addedFrom = addedFrom < 0 ? from : qMin(addedFrom, from);
@@ -199,7 +205,10 @@ void LogWindow::splitLongLines()
     const int from = std::exchange(addedFrom, -1);
     const int to = std::exchange(addedTo, -1);
     breakingLines = true;
-    breakLongBlocks(document(), from, to, maxShownLineLength);
+    const qsizetype known = pieceBlocks.size();
+    breakLongBlocks(document(), from, to, maxShownLineLength, &pieceBlocks);
+    if (known > 0 && known < pieceBlocks.size() && pieceBlocks.at(known) < pieceBlocks.at(known - 1))
+        std::sort(pieceBlocks.begin(), pieceBlocks.end());
     breakingLines = false;
 }
 
@@ -236,9 +245,23 @@ bool LogWindow::writeText(const QString &name, const QString &text)
     return ok;
 }
 
+QString LogWindow::logText() const
+{
+    QString text;
+    auto piece = pieceBlocks.cbegin();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const int number = block.blockNumber();
+        while (piece != pieceBlocks.cend() && *piece < number) ++piece;
+        const bool joined = piece != pieceBlocks.cend() && *piece == number;
+        if (number > 0 && !joined) text += QLatin1Char('\n');
+        text += block.text();
+    }
+    return text;
+}
+
 bool LogWindow::saveToFile(const QString &chosen)
 {
-    QString text = toPlainText();
+    QString text = logText();
     if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
     return writeText(ensureFileSuffix(chosen, QStringLiteral("log")), text);
 }

@@ -65,6 +65,7 @@ protected:
 
 private:
     QString defaultName(const QString &suffix) const;
+    QString logText() const;
     bool writeText(const QString &name, const QString &text);
     void noteChange(int from, int charsRemoved, int charsAdded);
     void splitLongLines();
@@ -85,6 +86,9 @@ private:
     int addedFrom = -1;
     int addedTo = -1;
     bool breakingLines = false;
+    // Numbers of the blocks that continue a line broken for showing, ascending; the
+    // saved log joins them to the block before, as the engine printed them.
+    QList<int> pieceBlocks;
     // What checkYaml found, and up to where; text removed starts it afresh.
     mutable bool yamlSeen = false;
     mutable int yamlCheckedTo = 0;

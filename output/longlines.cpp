@@ -29,7 +29,7 @@ QString breakLongLines(const QString &text, int maxLength)
     return out;
 }
 
-int breakLongBlocks(QTextDocument *document, int from, int to, int maxLength)
+int breakLongBlocks(QTextDocument *document, int from, int to, int maxLength, QList<int> *pieces)
 {
     if (!document || maxLength <= 0) return 0;
     QTextCursor cursor(document);
@@ -45,6 +45,7 @@ int breakLongBlocks(QTextDocument *document, int from, int to, int maxLength)
         if (breaks == 0) cursor.beginEditBlock();
         cursor.setPosition(at);
         cursor.insertBlock();
+        if (pieces) pieces->append(cursor.blockNumber());
         ++breaks;
         ++to;
     }

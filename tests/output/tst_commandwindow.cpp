@@ -175,6 +175,19 @@ private Q_SLOTS:
         QVERIFY(run(w, "cat listing.txt"));
         QVERIFY(shown(w).contains("notes.txt"));
 
+        // A shell that echoes every line it reads shows the sentinel line as output;
+        // the line must not pass for the done marker, which would end the command
+        // early, lose its exit status and take the rest of the line for the folder.
+        const bool csh = name == "tcsh";
+        QVERIFY(run(w, csh ? "set verbose" : "set -v"));
+        const qsizetype mark = shown(w).size();
+        QVERIFY(run(w, "sh -c 'exit 4'"));
+        const QString echoed = shown(w).mid(mark);
+        QVERIFY2(echoed.contains("_VGUI_"), qPrintable(echoed));
+        QVERIFY2(echoed.contains("[exit status 4]"), qPrintable(echoed));
+        QCOMPARE(w.workingDirectory(), sub);
+        QVERIFY(run(w, csh ? "unset verbose" : "set +v"));
+
         // Exit ends the shell; typed commands are refused afterwards.
         w.prompt()->setText("exit");
         w.submit();
@@ -302,6 +315,26 @@ private Q_SLOTS:
         QVERIFY(shown(w).endsWith("No shell is running. Use File > Restart Shell."));
     }
 
+    // A shell that ends before it answered the start-up lines: the exit is noted,
+    // nothing waits for it, and a restart with a working shell recovers.
+    void shellThatExitsAtOnce()
+    {
+        vgtest::PathFixture path;
+        useShell(path.addScript("sh", "echo leaving; exit 0"));
+        CommandWindow w(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"), 10000);
+        QVERIFY(!w.isBusy());
+        w.prompt()->setText("ls");
+        w.submit();
+        QVERIFY(shown(w).endsWith("No shell is running. Use File > Restart Shell."));
+        useShell(dash);
+        w.restartShell();
+        QVERIFY(waitIdle(w));
+        QVERIFY(run(w, "echo recovered"));
+        QVERIFY(shown(w).endsWith("recovered"));
+    }
+
     void historyAcrossRestartAndCapped()
     {
         QStringList stored;
@@ -336,6 +369,11 @@ private Q_SLOTS:
         QCOMPARE(saved.size(), CommandWindow::maxHistory);
         QCOMPARE(saved.first(), "echo 51");
         QCOMPARE(saved.last(), "echo new");
+        // The next window starts from the saved history.
+        CommandWindow next(nullptr);
+        QCOMPARE(next.commandHistory(), saved);
+        QTest::keyClick(next.prompt(), Qt::Key_Up);
+        QCOMPARE(next.prompt()->text(), "echo new");
     }
 
     void reportedFiles_data()

@@ -149,15 +149,26 @@ private Q_SLOTS:
         QVERIFY(readViewerText(bad).contains("Decompression of file " + bad + " with program xz failed"));
     }
 
+    void missingDecompressor_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("program");
+        for (const auto &[suffix, program] : {std::pair{"gz", "gzip"}, {"bz2", "bzip2"}, {"zst", "zstd"},
+                                               {"xz", "xz"}, {"lzma", "xz"}, {"lz4", "lz4"}})
+            QTest::newRow(suffix) << QString(suffix) << QString(program);
+    }
+
     void missingDecompressor()
     {
-        const QString packed = dir.filePath("gone.zst");
+        QFETCH(QString, suffix);
+        QFETCH(QString, program);
+        const QString packed = dir.filePath("gone." + suffix);
         QVERIFY(writeFile(packed, "x"));
         vgtest::PathFixture path;
         path.isolate();
         FileViewer viewer(packed);
-        QCOMPARE(viewer.toPlainText(),
-                 "\nCould not open compressed file " + packed + " with decompression program zstd\n");
+        QCOMPARE(viewer.toPlainText(), "\nCould not open compressed file " + packed
+                                           + " with decompression program " + program + "\n");
         QVERIFY(viewer.isReadOnly());
     }
 

@@ -57,6 +57,12 @@ private Q_SLOTS:
         QTest::newRow("address in error") << "ERROR: bad atom (" + url + "abc)" << true << url;
         QTest::newRow("dots are literal") << "see https://docsXvarnokYexample/err0007" << false << "";
         QTest::newRow("no digits") << "see https://docs.varnok.example/err" << false << "";
+        // Only the whole base address counts: the host alone, another scheme or a
+        // longer host name is not the documentation's page.
+        QTest::newRow("host only") << "see docs.varnok.example/err0007" << false << "";
+        QTest::newRow("other scheme") << "see http://docs.varnok.example/err0007" << false << "";
+        QTest::newRow("longer host") << "see https://docs.varnok.example.org/err0007" << false << "";
+        QTest::newRow("binary bytes") << QString("WARNING: ") + QChar(1) + QChar(0) + QChar(0xfffd) + QChar(0x7f) << true << "";
     }
 
     void marking()

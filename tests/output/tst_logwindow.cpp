@@ -434,6 +434,17 @@ private Q_SLOTS:
         QCOMPARE(doc->findBlockByNumber(1).text(), line.left(maxShownLineLength + 1));
         QCOMPARE(view.warnings()->flaggedCount(), 2);
         QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(2, doc->lineCount()));
+
+        // The saved log holds the lines as the engine printed them, not the pieces.
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        QVERIFY(view.saveToFile(dir.filePath("long.log")));
+        QVERIFY(readFile(dir.filePath("long.log")) == input + "\n" + line + "\n");
+        view.clear(); // forgets the pieces as well
+        view.insertPlainText("a\nb");
+        QVERIFY(view.saveToFile(dir.filePath("short.log")));
+        QCOMPARE(readFile(dir.filePath("short.log")), QString("a\nb\n"));
+        QCOMPARE(answers.count(), 0);
     }
 
     void closeStoresSize()
