@@ -163,10 +163,12 @@ struct RunningFlag {
     Engine *e;
     RunningFlag(Engine *en) : e(en)
     {
-        e->running = true;
-        // a stop request of an earlier input does not carry over
+        // A stop request of an earlier input does not carry over. It is
+        // dropped before the input shows as running: a request sent as soon
+        // as the front end sees the run (an abort) must not be lost.
         e->forceTimeoutFlag = false;
         e->timeoutExpired = false;
+        e->running = true;
     }
     ~RunningFlag()
     {

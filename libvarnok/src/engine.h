@@ -389,6 +389,7 @@ public:
     bool thermoNormSet = false, thermoNorm = true;
     bool thermoFlush = false;
     std::string thermoLost = "error";
+    bool lostWarned = false; // one lost-atoms warning per run
     int64_t lastPrinted = -1;
     std::vector<std::string> activeKeywords;
     void thermoHeader();

@@ -470,6 +470,7 @@ void Engine::runSetup()
 {
     for (int t = 1; t <= ntypes; ++t)
         if (!massSet[t]) VK_FAILN(ERR_MASS, "Not all per-type masses are set. Type " + std::to_string(t) + " is missing.");
+    lostWarned = false;
     initForces();
     buildNeighbor();
     computeForces(true);
