@@ -41,7 +41,10 @@ struct Engine {
         return QString::fromLocal8Bit(buf);
     }
     int intItem(const char *what) { return *static_cast<int *>(varnok_last_thermo(h, what, 0)); }
+    // step of the last thermo row
     int64_t step() { return *static_cast<int64_t *>(varnok_last_thermo(h, "step", 0)); }
+    // step being integrated
+    int64_t liveStep() { return (int64_t)varnok_get_thermo(h, "step"); }
 };
 
 // Standard output of the process diverted into a file, as the front end diverts fd 1.
@@ -309,6 +312,19 @@ void TestLibVarnok::meltThermoAndLock()
     QCOMPARE(*static_cast<double *>(varnok_last_thermo(slow.h, "data", 1)), before);
     QCOMPARE(*static_cast<int64_t *>(varnok_last_thermo(slow.h, "data", 0)), rowStep);
     varnok_last_thermo(slow.h, "unlock", 0);
+
+    // between rows the "step" item stays at the step of the published row
+    qputenv("VARNOK_ENGINE_STEP_DELAY_US", "200");
+    Engine sparse;
+    qunsetenv("VARNOK_ENGINE_STEP_DELAY_US");
+    Worker w3(sparse, melt(2) + "thermo 50\nrun 100000000\n");
+    QVERIFY(waitFor([&] { return sparse.liveStep() > 120; }));
+    varnok_last_thermo(sparse.h, "lock", 0);
+    const int64_t published = sparse.step();
+    QCOMPARE(*static_cast<int64_t *>(varnok_last_thermo(sparse.h, "data", 0)), published);
+    varnok_last_thermo(sparse.h, "unlock", 0);
+    QVERIFY(published >= 100 && published % 50 == 0);
+    QVERIFY(sparse.liveStep() >= published);
 }
 
 // Everything the front end asks from its own thread while the worker runs an
@@ -389,7 +405,7 @@ void TestLibVarnok::forceTimeout()
     {
         Worker worker(e, melt(2) + "run 100000000\nprint \"AFTER1 $(step)\"\nrun 50\nprint \"AFTER2 $(step)\"\n"
                                    "timer timeout off\nrun 10\nprint \"AFTER3 $(step)\"\n");
-        QVERIFY(waitFor([&] { return e.step() > 0; }));
+        QVERIFY(waitFor([&] { return e.liveStep() > 0; }));
         auto t0 = std::chrono::steady_clock::now();
         varnok_force_timeout(e.h);
         QVERIFY(waitFor([&] { return worker.done.load(); }));
@@ -409,7 +425,7 @@ void TestLibVarnok::forceTimeout()
     // a stop request also ends an input that loops without end
     {
         Worker loop(e, "label again\nrun 1\njump SELF again\n");
-        QVERIFY(waitFor([&] { return e.step() > a3 + 10; }));
+        QVERIFY(waitFor([&] { return e.liveStep() > a3 + 10; }));
         varnok_force_timeout(e.h);
         QVERIFY(waitFor([&] { return loop.done.load(); }));
     }
