@@ -163,10 +163,12 @@ struct RunningFlag {
     Engine *e;
     RunningFlag(Engine *en) : e(en)
     {
-        e->running = true;
-        // a stop request of an earlier input does not carry over
+        // A stop request of an earlier input does not carry over. It is
+        // dropped before the input shows as running: a request sent as soon
+        // as the front end sees the run (an abort) must not be lost.
         e->forceTimeoutFlag = false;
         e->timeoutExpired = false;
+        e->running = true;
     }
     ~RunningFlag()
     {
@@ -482,7 +484,7 @@ VK_API double varnok_get_thermo(void *h, const char *keyword)
     const bool inRun = e->inRun;
     const double startWall = e->runStartWall.load(), startCpu = e->runStartCpu.load();
     const double el = inRun ? std::max(0.0, vk::wallClock() - startWall) : 0.0;
-    if (k == "step") return (double)e->thermoStep.load();
+    if (k == "step") return (double)e->liveStep.load();
     if (k == "cpu") return el;
     if (k == "cpuremain") {
         if (!inRun) return 0.0;

@@ -206,7 +206,8 @@ public:
     std::atomic<bool> running{false};
     std::atomic<int> setupFlag{0};
     std::atomic<int> currentLine{0};
-    std::atomic<int64_t> thermoStep{0};
+    std::atomic<int64_t> thermoStep{0}; // step of the last published thermo row
+    std::atomic<int64_t> liveStep{0};   // the step being integrated
     std::atomic<int> thermoNum{0};
     std::atomic<bool> forceTimeoutFlag{false};
     std::atomic<double> runStartWall{0.0}, runStartCpu{0.0};
@@ -389,6 +390,7 @@ public:
     bool thermoNormSet = false, thermoNorm = true;
     bool thermoFlush = false;
     std::string thermoLost = "error";
+    bool lostWarned = false; // one lost-atoms warning per run
     int64_t lastPrinted = -1;
     std::vector<std::string> activeKeywords;
     void thermoHeader();

@@ -478,8 +478,11 @@ void Engine::buildNeighbor()
             for (size_t i = 0; i < n; ++i) {
                 double xi = x[3 * i + d];
                 if (xi < boxlo[d] || xi > boxhi[d]) {
-                    if (thermoLost == "ignore") continue;
-                    VK_FAILN(ERR_LOST_ATOMS, "Lost atoms: atom " + std::to_string(tag[i]) + " left the box through a fixed boundary");
+                    const std::string what = "Lost atoms: atom " + std::to_string(tag[i]) + " left the box through a fixed boundary";
+                    if (thermoLost == "error") VK_FAILN(ERR_LOST_ATOMS, what);
+                    // the atom stays in the system and moves on outside the box
+                    if (thermoLost == "warn" && !lostWarned) warning(what);
+                    lostWarned = true;
                 }
             }
     }

@@ -440,6 +440,7 @@ void Engine::cmdResetTimestep(const std::vector<std::string> &a)
     if (s < 0) VK_FAIL("Timestep must be >= 0");
     ntimestep = s;
     thermoStep = s;
+    liveStep = s;
     for (auto &d : dumps) d->lastStep = -1;
 }
 
@@ -470,6 +471,7 @@ void Engine::runSetup()
 {
     for (int t = 1; t <= ntypes; ++t)
         if (!massSet[t]) VK_FAILN(ERR_MASS, "Not all per-type masses are set. Type " + std::to_string(t) + " is missing.");
+    lostWarned = false;
     initForces();
     buildNeighbor();
     computeForces(true);
@@ -492,7 +494,7 @@ void Engine::integrateSteps(int64_t nsteps)
     for (int64_t s = 0; s < nsteps; ++s) {
         if (timeoutCheck(ntimestep + 1)) break;
         ++ntimestep;
-        thermoStep = ntimestep;
+        liveStep = ntimestep;
         // initial integration
         for (auto &fx : fixes) {
             if (fx->style == FixStyle::Nvt) {
@@ -680,6 +682,7 @@ void Engine::cmdRun(const std::vector<std::string> &a)
     runStepsTotal = nsteps;
     RunState state(*this);
     thermoStep = ntimestep;
+    liveStep = ntimestep;
     out("Setting up Verlet run ...\n  Unit style    : " + units.name + "\n  Current step  : " + std::to_string(ntimestep) +
         "\n  Time step     : " + fmtg(dt) + "\n");
     const long buildsBefore = neighBuilds;

@@ -242,6 +242,7 @@ void Engine::readRestartFile(const std::string &file)
     }
     ntimestep = step;
     thermoStep = step;
+    liveStep = step;
     dt = tdt;
     dtSet = tdtSet != 0;
     atomStyle = astyle;

@@ -118,6 +118,7 @@ void Engine::clearSystem()
     special.clear();
     ntimestep = 0;
     thermoStep = 0;
+    liveStep = 0;
     dt = units.dt;
     dtSet = false;
     pairStyle = pairBase = "none";

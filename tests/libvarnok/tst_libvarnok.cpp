@@ -41,7 +41,10 @@ struct Engine {
         return QString::fromLocal8Bit(buf);
     }
     int intItem(const char *what) { return *static_cast<int *>(varnok_last_thermo(h, what, 0)); }
+    // step of the last thermo row
     int64_t step() { return *static_cast<int64_t *>(varnok_last_thermo(h, "step", 0)); }
+    // step being integrated
+    int64_t liveStep() { return (int64_t)varnok_get_thermo(h, "step"); }
 };
 
 // Standard output of the process diverted into a file, as the front end diverts fd 1.
@@ -137,6 +140,8 @@ class TestLibVarnok : public QObject {
 
 private slots:
     void nullHandle();
+    void startArguments_data();
+    void startArguments();
     void meltThermoAndLock();
     void queriesDuringRun();
     void forceTimeout();
@@ -150,6 +155,8 @@ private slots:
     void extraction();
     void styleLists();
     void kspaceRequired();
+    void lostAtomsKept_data();
+    void lostAtomsKept();
     void energyConservation();
     void langevinThermostat();
 };
@@ -206,6 +213,55 @@ void TestLibVarnok::nullHandle()
     QCOMPARE(varnok_extract_setting(e.h, "no_such_setting"), 0);
 }
 
+// The argument words the front end builds for each accelerator choice.
+void TestLibVarnok::startArguments_data()
+{
+    QTest::addColumn<QByteArray>("words");
+    QTest::addColumn<QByteArray>("pairStyle");
+    QTest::addColumn<QString>("missingPackageError");
+    QTest::newRow("none") << QByteArray("-echo screen -cite screen") << QByteArray("lj/cut") << "";
+    QTest::newRow("opt") << QByteArray("-suffix opt") << QByteArray("lj/cut/opt") << "";
+    QTest::newRow("omp") << QByteArray("-suffix omp -pk omp 4") << QByteArray("lj/cut/omp") << "";
+    QTest::newRow("intel hybrid") << QByteArray("-suffix hybrid intel omp -pk omp 4 -pk intel 0 omp 4 mode mixed")
+                                  << QByteArray("lj/cut/intel") << "INTEL";
+    QTest::newRow("intel") << QByteArray("-suffix intel -pk intel 0 omp 4 mode double") << QByteArray("lj/cut/intel") << "INTEL";
+    QTest::newRow("kokkos") << QByteArray("-kokkos on t 4 -suffix kk") << QByteArray("lj/cut/kk") << "KOKKOS";
+    QTest::newRow("gpu hybrid") << QByteArray("-suffix hybrid gpu omp -pk omp 4 -pk gpu 1 omp 4 neigh yes pair/only off")
+                                << QByteArray("lj/cut/gpu") << "GPU";
+    QTest::newRow("gpu") << QByteArray("-suffix gpu -pk gpu 1 omp 1 neigh no pair/only on") << QByteArray("lj/cut/gpu") << "GPU";
+}
+
+void TestLibVarnok::startArguments()
+{
+    QFETCH(QByteArray, words);
+    QFETCH(QByteArray, pairStyle);
+    QFETCH(QString, missingPackageError);
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    struct Back {
+        QString d;
+        ~Back() { QDir::setCurrent(d); }
+    } back{cwd};
+
+    qputenv("VARNOK_ENGINE_PACKAGES", "OPENMP,OPT,INTEL,KOKKOS,GPU,serial,openmp");
+    Engine all(words.split(' '));
+    qunsetenv("VARNOK_ENGINE_PACKAGES");
+    VERIFY_NO_ERROR(all);
+    all.run(melt(2) + "run 0 post no\n");
+    VERIFY_NO_ERROR(all);
+    QCOMPARE(QByteArray(static_cast<char *>(varnok_extract_global(all.h, "pair_style"))), pairStyle);
+
+    // with the default build the missing package is a pending error, the instance still opens
+    Engine plain(words.split(' '));
+    QVERIFY(plain.h != nullptr);
+    const QString err = plain.error();
+    if (missingPackageError.isEmpty()) QVERIFY2(err.isEmpty(), qPrintable(err));
+    else QVERIFY2(err.contains(missingPackageError), qPrintable(err));
+    // "-log none" leaves no log file behind
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
 // Thermo columns, the set-up flag, the line index and the lock that holds the
 // worker while the front end copies a row.
 void TestLibVarnok::meltThermoAndLock()
@@ -256,6 +312,19 @@ void TestLibVarnok::meltThermoAndLock()
     QCOMPARE(*static_cast<double *>(varnok_last_thermo(slow.h, "data", 1)), before);
     QCOMPARE(*static_cast<int64_t *>(varnok_last_thermo(slow.h, "data", 0)), rowStep);
     varnok_last_thermo(slow.h, "unlock", 0);
+
+    // between rows the "step" item stays at the step of the published row
+    qputenv("VARNOK_ENGINE_STEP_DELAY_US", "200");
+    Engine sparse;
+    qunsetenv("VARNOK_ENGINE_STEP_DELAY_US");
+    Worker w3(sparse, melt(2) + "thermo 50\nrun 100000000\n");
+    QVERIFY(waitFor([&] { return sparse.liveStep() > 120; }));
+    varnok_last_thermo(sparse.h, "lock", 0);
+    const int64_t published = sparse.step();
+    QCOMPARE(*static_cast<int64_t *>(varnok_last_thermo(sparse.h, "data", 0)), published);
+    varnok_last_thermo(sparse.h, "unlock", 0);
+    QVERIFY(published >= 100 && published % 50 == 0);
+    QVERIFY(sparse.liveStep() >= published);
 }
 
 // Everything the front end asks from its own thread while the worker runs an
@@ -336,7 +405,7 @@ void TestLibVarnok::forceTimeout()
     {
         Worker worker(e, melt(2) + "run 100000000\nprint \"AFTER1 $(step)\"\nrun 50\nprint \"AFTER2 $(step)\"\n"
                                    "timer timeout off\nrun 10\nprint \"AFTER3 $(step)\"\n");
-        QVERIFY(waitFor([&] { return e.step() > 0; }));
+        QVERIFY(waitFor([&] { return e.liveStep() > 0; }));
         auto t0 = std::chrono::steady_clock::now();
         varnok_force_timeout(e.h);
         QVERIFY(waitFor([&] { return worker.done.load(); }));
@@ -356,9 +425,21 @@ void TestLibVarnok::forceTimeout()
     // a stop request also ends an input that loops without end
     {
         Worker loop(e, "label again\nrun 1\njump SELF again\n");
-        QVERIFY(waitFor([&] { return e.step() > a3 + 10; }));
+        QVERIFY(waitFor([&] { return e.liveStep() > a3 + 10; }));
         varnok_force_timeout(e.h);
         QVERIFY(waitFor([&] { return loop.done.load(); }));
+    }
+    VERIFY_NO_ERROR(e);
+
+    // a stop request sent the moment the input shows as running (an abort), while the
+    // run is still in its set-up, ends it too
+    for (int k = 0; k < 20; ++k) {
+        Worker quick(e, "run 100000000\n");
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!varnok_is_running(e.h) && !quick.done.load() && std::chrono::steady_clock::now() < end) {
+        }
+        varnok_force_timeout(e.h);
+        QVERIFY(waitFor([&] { return quick.done.load(); }));
     }
     VERIFY_NO_ERROR(e);
 }
@@ -672,12 +753,36 @@ void TestLibVarnok::kspaceRequired()
     VERIFY_NO_ERROR(e);
 }
 
+// With "thermo_modify lost ignore|warn" an atom leaving through a fixed wall
+// does not end the run; "warn" says so once.
+void TestLibVarnok::lostAtomsKept_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("ignore") << QByteArray("ignore") << 0;
+    QTest::newRow("warn") << QByteArray("warn") << 1;
+}
+
+void TestLibVarnok::lostAtomsKept()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(int, warnings);
+    Engine e;
+    Capture cap;
+    e.run("boundary f f f\n" + melt(2) + "thermo_modify lost " + setting + "\nvelocity all set 1000 0 0\nrun 100\n"
+          "print \"STEP $(step)\"\n");
+    QString out = cap.text();
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(printedValue(out, "STEP"), 100.0);
+    QCOMPARE(out.count(QRegularExpression("^WARNING: Lost atoms: ", QRegularExpression::MultilineOption)), warnings);
+}
+
 // Total energy under plain velocity Verlet stays put once the melt has settled.
 void TestLibVarnok::energyConservation()
 {
     Engine e;
     Capture cap;
-    e.run(melt(4, 1.5) + "pair_modify shift yes\ntimestep 0.005\nthermo 100\nrun 500\nvariable e equal etotal\nvariable e0 equal $(etotal:%.15g)\n"
+    e.run(melt(4) + "pair_modify shift yes\ntimestep 0.005\nthermo 100\nrun 500\nvariable e equal etotal\nvariable e0 equal $(etotal:%.15g)\n"
                          "variable dev equal abs(v_e-v_e0)\n");
     e.run("thermo_style custom step etotal v_dev\nthermo 50\nrun 1000\nprint \"E0 ${e0}\"\nprint \"E1 $(etotal:%.15g)\"\n");
     QString out = cap.text();
