@@ -102,6 +102,9 @@ private slots:
         QTest::newRow("one positive weight")
             << "a*x+b" << abParams() << x3 << y3 << Vec{0, 2, -1}
             << "Too few points with a positive weight (1) for 2 parameters.";
+        QTest::newRow("infinite weight")
+            << "a*x+b" << abParams() << x3 << y3 << Vec{1, std::numeric_limits<double>::infinity(), 1}
+            << "The weights contain infinite values.";
         QTest::newRow("NaN weights count nothing")
             << "a*x+b" << abParams() << x3 << y3 << Vec{nan, 1, nan}
             << "Too few points with a positive weight (1) for 2 parameters.";
