@@ -35,6 +35,9 @@ QList<QPointF> sample(double xmin, double xmax, int npoints, const Eval &eval)
     points.reserve(k + 1);
     for (int i = 0; i <= k; ++i) {
         const double x = i * (xmax - xmin) / k + xmin;
+        // An interval that is not finite gives NaN or infinite positions: no point there.
+        if (!isFiniteValue(x))
+            continue;
         const double value = eval(x);
         if (isFiniteValue(value))
             points.append(QPointF(x, value));
@@ -222,6 +225,10 @@ CustomFit fitCustomCurve(const QString &expression, const QList<FitParam> &param
         } else {
             fit.rms = res.rms;
         }
+        // Finite data can still overflow the squared residuals; an infinite cost
+        // cannot be lowered, and the solver would report it as converged.
+        if (!std::isfinite(fit.rms))
+            return failed(tr("The fit did not reach a finite residual."));
         fit.iterations = res.iterations;
         fit.ok = true;
         return fit;

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 using Vec = std::vector<double>;
 using Params = QList<FitParam>;
@@ -40,6 +42,16 @@ private slots:
 
         c = evalCustomCurve("2*t", 3, 1, 2, "t"); // runs from xmin down to xmax
         QCOMPARE(c.points, (QList<QPointF>{{3, 6}, {2, 4}, {1, 2}}));
+
+        // An interval that is not finite has no finite sample positions: no point
+        // may carry a NaN or infinite x.
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const auto &range : {std::pair<double, double>{std::nan(""), 1}, {0, inf}, {-inf, inf}}) {
+            c = evalCustomCurve("1", range.first, range.second, 4, "x");
+            QVERIFY(c.ok);
+            for (const QPointF &pt : c.points)
+                QVERIFY(std::isfinite(pt.x()));
+        }
     }
 
     void samplingFailures()
@@ -90,6 +102,9 @@ private slots:
         QTest::newRow("one positive weight")
             << "a*x+b" << abParams() << x3 << y3 << Vec{0, 2, -1}
             << "Too few points with a positive weight (1) for 2 parameters.";
+        QTest::newRow("infinite weight")
+            << "a*x+b" << abParams() << x3 << y3 << Vec{1, std::numeric_limits<double>::infinity(), 1}
+            << "The weights contain infinite values.";
         QTest::newRow("NaN weights count nothing")
             << "a*x+b" << abParams() << x3 << y3 << Vec{nan, 1, nan}
             << "Too few points with a positive weight (1) for 2 parameters.";
@@ -107,6 +122,20 @@ private slots:
         QCOMPARE(fit.error, message);
         QVERIFY(fit.params.isEmpty());
         QVERIFY(fit.curve.isEmpty());
+    }
+
+    // Finite data whose squared residuals overflow: no step can lower an infinite
+    // cost, and an infinite rms must not come back as a successful fit.
+    void infiniteResidualFails()
+    {
+        for (const Vec &weights : {Vec{}, Vec{1, 1, 1}}) {
+            const CustomFit fit = fitCustomCurve("a*x", {{"a", 1.0}}, {1, 2, 3}, {1e300, -1e300, 1e300},
+                                                 0, 3, 10, "x", weights);
+            QVERIFY(!fit.ok);
+            QCOMPARE(fit.error, QString("The fit did not reach a finite residual."));
+            QVERIFY(fit.params.isEmpty());
+            QVERIFY(fit.curve.isEmpty());
+        }
     }
 
     void unknownNameFailsBeforeFit()
