@@ -91,7 +91,7 @@ void TestCompletion::continuedLines()
 {
     using namespace BlockState;
     const int fixRow = syntax.specIndex.value(QStringLiteral("fix"));
-    // The spec field names the continued command; the first word here is argument 3.
+    // The command-spec field names the continued command; the first word here is argument 3.
     int prev = withArgField(withSpecField(CONTINUED, fixRow + 1), 2);
     CompletionTarget t = syntax.completionTarget(prev, QStringLiteral("  nv"), 4);
     QCOMPARE(t.kind, CompletionKind::Style);

@@ -260,7 +260,7 @@ void TestEditorText::helpPage()
     QFETCH(QStringList, lines);
     QFETCH(QString, page);
     QFETCH(QString, name);
-    // The states a highlighter stores: the spec field is added for lines that begin a command.
+    // The states a highlighter stores: the command-spec field is added for lines that begin a command.
     int state = 0;
     for (int i = 0; i + 1 < lines.size(); ++i) {
         const LineTokens lt = tokenizeLine(lines[i], state);
