@@ -4,24 +4,13 @@
 #include "editor/syntaxchecker.h"
 #include "editor/varnoksyntax.h"
 
+#include "fuzzsupport.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#define FUZZ_ASSERT(cond)                                                                          \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__);             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
-
-static void initResources()
-{
-    Q_INIT_RESOURCE(varnokgui);
-}
 
 static const VarnokSyntax &syntax()
 {

@@ -3,25 +3,14 @@
 #include "editor/tokenizer.h"
 #include "editor/varnoksyntax.h"
 
+#include "fuzzsupport.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#define FUZZ_ASSERT(cond)                                                                          \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__);             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
-
-static void initResources()
-{
-    Q_INIT_RESOURCE(varnokgui);
-}
 
 static const VarnokSyntax &syntax()
 {
