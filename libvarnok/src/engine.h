@@ -456,6 +456,17 @@ public:
     void cmdCommModify(const std::vector<std::string> &);
     void cmdVelocity(const std::vector<std::string> &);
     void cmdFix(const std::vector<std::string> &);
+    // Removes the entry with this ID under the publication lock; false when there is none.
+    template <class List> bool eraseById(List &list, const std::string &id)
+    {
+        std::lock_guard<std::mutex> lk(pubMutex);
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if ((*it)->id == id) {
+                list.erase(it);
+                return true;
+            }
+        return false;
+    }
     void cmdUnfix(const std::vector<std::string> &);
     void cmdCompute(const std::vector<std::string> &);
     void cmdUncompute(const std::vector<std::string> &);

@@ -19,6 +19,24 @@ std::string stripSuffix(const std::string &s)
     return s;
 }
 
+// Newton's third law for one pair: i gets the force, j its opposite, the virial its share.
+inline void tallyPairForce(double dx, double dy, double dz, double fpair, double &fxi, double &fyi, double &fzi,
+                           double *fj, double *vir)
+{
+    fxi += dx * fpair;
+    fyi += dy * fpair;
+    fzi += dz * fpair;
+    fj[0] -= dx * fpair;
+    fj[1] -= dy * fpair;
+    fj[2] -= dz * fpair;
+    vir[0] += dx * dx * fpair;
+    vir[1] += dy * dy * fpair;
+    vir[2] += dz * dz * fpair;
+    vir[3] += dx * dy * fpair;
+    vir[4] += dx * dz * fpair;
+    vir[5] += dy * dz * fpair;
+}
+
 } // namespace
 
 bool Engine::pairHasCoul() const { return pairBase == "lj/cut/coul/cut" || pairBase == "lj/cut/coul/long"; }
@@ -639,18 +657,7 @@ void Engine::computeForces(bool eflag)
                 const double r6inv = r2inv * r2inv * r2inv;
                 const double fpair = flj * r6inv * (l1[jt] * r6inv - l2[jt]) * r2inv;
                 ev += flj * (r6inv * (l3[jt] * r6inv - l4[jt]) - lo[jt]);
-                fxi += dx * fpair;
-                fyi += dy * fpair;
-                fzi += dz * fpair;
-                fa[3 * j] -= dx * fpair;
-                fa[3 * j + 1] -= dy * fpair;
-                fa[3 * j + 2] -= dz * fpair;
-                vir[0] += dx * dx * fpair;
-                vir[1] += dy * dy * fpair;
-                vir[2] += dz * dz * fpair;
-                vir[3] += dx * dy * fpair;
-                vir[4] += dx * dz * fpair;
-                vir[5] += dy * dz * fpair;
+                tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, vir);
             }
             fa[3 * i] += fxi;
             fa[3 * i + 1] += fyi;
@@ -726,18 +733,7 @@ void Engine::computeForces(bool eflag)
                     }
                 }
                 if (fpair != 0.0) {
-                    fxi += dx * fpair;
-                    fyi += dy * fpair;
-                    fzi += dz * fpair;
-                    fa[3 * j] -= dx * fpair;
-                    fa[3 * j + 1] -= dy * fpair;
-                    fa[3 * j + 2] -= dz * fpair;
-                    vir[0] += dx * dx * fpair;
-                    vir[1] += dy * dy * fpair;
-                    vir[2] += dz * dz * fpair;
-                    vir[3] += dx * dy * fpair;
-                    vir[4] += dx * dz * fpair;
-                    vir[5] += dy * dz * fpair;
+                    tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, vir);
                 }
                 if (tallyAtom && epair != 0.0) {
                     eatom[i] += 0.5 * epair;

@@ -745,13 +745,7 @@ void Engine::cmdDumpModify(const std::vector<std::string> &a)
 void Engine::cmdUndump(const std::vector<std::string> &a)
 {
     if (a.size() != 2) VK_FAIL("Illegal undump command: expected one dump ID");
-    std::lock_guard<std::mutex> lk(pubMutex);
-    for (size_t i = 0; i < dumps.size(); ++i)
-        if (dumps[i]->id == a[1]) {
-            dumps.erase(dumps.begin() + i);
-            return;
-        }
-    VK_FAIL("Could not find undump ID " + a[1]);
+    if (!eraseById(dumps, a[1])) VK_FAIL("Could not find undump ID " + a[1]);
 }
 
 void Engine::cmdWriteDump(const std::vector<std::string> &a)

@@ -193,13 +193,7 @@ void Engine::cmdFix(const std::vector<std::string> &a)
 void Engine::cmdUnfix(const std::vector<std::string> &a)
 {
     if (a.size() != 2) VK_FAIL("Illegal unfix command: expected one fix ID");
-    std::lock_guard<std::mutex> lk(pubMutex);
-    for (size_t i = 0; i < fixes.size(); ++i)
-        if (fixes[i]->id == a[1]) {
-            fixes.erase(fixes.begin() + i);
-            return;
-        }
-    VK_FAIL("Could not find fix ID " + a[1] + " to delete");
+    if (!eraseById(fixes, a[1])) VK_FAIL("Could not find fix ID " + a[1] + " to delete");
 }
 
 // ---- computes
@@ -283,13 +277,7 @@ void Engine::cmdCompute(const std::vector<std::string> &a)
 void Engine::cmdUncompute(const std::vector<std::string> &a)
 {
     if (a.size() != 2) VK_FAIL("Illegal uncompute command: expected one compute ID");
-    std::lock_guard<std::mutex> lk(pubMutex);
-    for (size_t i = 0; i < computes.size(); ++i)
-        if (computes[i]->id == a[1]) {
-            computes.erase(computes.begin() + i);
-            return;
-        }
-    VK_FAIL("Could not find compute ID " + a[1] + " to delete");
+    if (!eraseById(computes, a[1])) VK_FAIL("Could not find compute ID " + a[1] + " to delete");
 }
 
 static double atomProperty(Engine &e, const std::string &s, size_t i)
