@@ -1,0 +1,68 @@
+#include "core/userfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+QString userFileProblem(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("File \"%1\" does not exist or cannot be read.").arg(path);
+    if (S_ISREG(st.st_mode))
+        return QString();
+    QString kind;
+    if (S_ISDIR(st.st_mode))
+        kind = QStringLiteral("a folder");
+    else if (S_ISFIFO(st.st_mode))
+        kind = QStringLiteral("a FIFO");
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        kind = QStringLiteral("a device");
+    else if (S_ISSOCK(st.st_mode))
+        kind = QStringLiteral("a socket");
+    else
+        kind = QStringLiteral("a special file");
+    return QStringLiteral("\"%1\" is not a regular file (it is %2).").arg(path, kind);
+}
+
+UserFileRead readUserFile(const QString &path, qint64 limit)
+{
+    UserFileRead r;
+    r.error = userFileProblem(path);
+    if (!r.error.isEmpty())
+        return r;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("Cannot open file \"%1\": %2").arg(path, f.errorString());
+        return r;
+    }
+    // Read by chunks up to limit + 1 bytes: the size a file reports is not trusted.
+    const qint64 want = limit < 0 ? 0 : limit;
+    const qint64 chunk = 1 << 20;
+    try {
+        while (r.data.size() <= want) {
+            const qint64 room = want + 1 - r.data.size();
+            const QByteArray part = f.read(qMin(chunk, room));
+            if (part.isEmpty()) {
+                if (f.error() != QFileDevice::NoError) {
+                    r.error = QStringLiteral("Cannot read file \"%1\": %2").arg(path, f.errorString());
+                    r.data.clear();
+                    return r;
+                }
+                break;
+            }
+            r.data += part;
+        }
+    } catch (const std::bad_alloc &) {
+        r.data = QByteArray();
+        r.error = QStringLiteral("Not enough memory to read file \"%1\".").arg(path);
+        return r;
+    }
+    if (r.data.size() > want) {
+        r.truncated = true;
+        r.data.truncate(want);
+    }
+    r.ok = true;
+    return r;
+}
