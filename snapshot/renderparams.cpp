@@ -1,0 +1,188 @@
+#include "snapshot/renderparams.h"
+
+#include "engine/varnokwrapper.h"
+#include "snapshot/periodictable.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+QString gs(double x)
+{
+    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+}
+
+QString adiamGroup(int type, double diameter)
+{
+    return QStringLiteral("adiam %1 %2 ").arg(QString::number(type), gs(diameter));
+}
+
+QString globalText(VarnokWrapper &engine, const char *name)
+{
+    const auto *text = static_cast<const char *>(engine.extractGlobal(name));
+    return text ? QString::fromLocal8Bit(text) : QString();
+}
+
+std::optional<std::vector<double>> pairDiagonal(VarnokWrapper &engine, const char *name, int ntypes)
+{
+    const auto *rows = static_cast<double *const *>(engine.extractPair(name));
+    if (!rows) return std::nullopt;
+    std::vector<double> d(size_t(ntypes) + 1, 0.0);
+    for (int i = 1; i <= ntypes; ++i) d[i] = rows[i] ? rows[i][i] : 0.0;
+    return d;
+}
+
+enum class PairDiameter { None, Sigma, R0, Colloid };
+
+PairDiameter pairDiameterSource(const QString &style)
+{
+    if (style.startsWith(QLatin1String("lj/")) || style.startsWith(QLatin1String("born/")) ||
+        style.startsWith(QLatin1String("mie/")))
+        return PairDiameter::Sigma;
+    if (style.startsWith(QLatin1String("morse")) || style.startsWith(QLatin1String("nm/")))
+        return PairDiameter::R0;
+    if (style.startsWith(QLatin1String("colloid"))) return PairDiameter::Colloid;
+    return PairDiameter::None;
+}
+
+// Per-type diameters from the pair coefficients; nullopt when the pair style has
+// none or the engine lacks the coefficients it needs.
+std::optional<std::vector<double>> pairDiameters(const RenderEngineFacts &f)
+{
+    const size_t n = size_t(f.atomTypes) + 1;
+    auto at = [](const std::vector<double> &v, size_t i) { return i < v.size() ? v[i] : 0.0; };
+    switch (pairDiameterSource(f.pairStyle)) {
+    case PairDiameter::Sigma:
+        return f.pairSigma;
+    case PairDiameter::R0:
+        return f.pairR0;
+    case PairDiameter::Colloid: {
+        if (!f.pairD1 || !f.pairSigma) return std::nullopt;
+        std::vector<double> d(n, 0.0);
+        for (size_t i = 1; i < n; ++i) d[i] = at(*f.pairD1, i) * 0.5 + at(*f.pairSigma, i);
+        return d;
+    }
+    case PairDiameter::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RenderEngineFacts queryRenderEngineFacts(VarnokWrapper &engine)
+{
+    RenderEngineFacts f;
+    f.atomTypes = std::max(0, engine.extractSetting("ntypes"));
+    f.bondTypes = engine.extractSetting("nbondtypes");
+    if (const auto *mass = static_cast<const double *>(engine.extractAtom("mass")))
+        f.masses.assign(mass, mass + f.atomTypes + 1);
+    f.pairStyle = globalText(engine, "pair_style");
+    f.units = globalText(engine, "units");
+    f.radiusFlag = engine.extractSetting("radius_flag");
+    f.bodyFlag = engine.extractSetting("body_flag");
+    f.lineFlag = engine.extractSetting("line_flag");
+    f.triFlag = engine.extractSetting("tri_flag");
+    f.ellipsoidFlag = engine.extractSetting("ellipsoid_flag");
+    f.bondFlag = engine.extractSetting("bond_flag");
+    f.moleculeFlag = engine.extractSetting("molecule_flag");
+    f.dimension = engine.extractSetting("dimension");
+    switch (pairDiameterSource(f.pairStyle)) {
+    case PairDiameter::Sigma:
+        f.pairSigma = pairDiagonal(engine, "sigma", f.atomTypes);
+        break;
+    case PairDiameter::R0:
+        f.pairR0 = pairDiagonal(engine, "r0", f.atomTypes);
+        break;
+    case PairDiameter::Colloid:
+        f.pairD1 = pairDiagonal(engine, "d1", f.atomTypes);
+        f.pairSigma = pairDiagonal(engine, "sigma", f.atomTypes);
+        break;
+    case PairDiameter::None:
+        break;
+    }
+    return f;
+}
+
+DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderEngineFacts &f)
+{
+    DumpImageParams p = view;
+    p.atomTypes = f.atomTypes;
+    p.bondTypes = f.bondTypes;
+
+    // Elements are guessed only where masses are atomic weights.
+    QString element = QStringLiteral("element ");
+    QString adiam;
+    bool elementsKnown = false;
+    const bool guess = !f.masses.empty() &&
+                       (f.units == QLatin1String("real") || f.units == QLatin1String("metal"));
+    if (!guess) {
+        if (!view.customColoring) p.atomColor = QStringLiteral("type");
+    } else {
+        elementsKnown = true;
+        if (!view.customColoring) p.atomColor = QStringLiteral("element");
+        for (int i = 1; i <= f.atomTypes; ++i) {
+            const double m = size_t(i) < f.masses.size() ? f.masses[i] : 0.0;
+            const int z = elementFromMass(m);
+            if (z == 0) elementsKnown = false;
+            element += QLatin1String(pte_label[z]) + blank;
+            adiam += adiamGroup(i, view.atomScale * pte_vdw_radius[z]);
+        }
+    }
+
+    const bool hasRadius = f.radiusFlag != 0;
+    bool hasPairDiameters = false;
+    if (!hasRadius && !elementsKnown && !f.pairStyle.isEmpty()) {
+        if (const auto d = pairDiameters(f)) {
+            hasPairDiameters = true;
+            for (int i = 1; i <= f.atomTypes; ++i) {
+                const double di = size_t(i) < d->size() ? (*d)[i] : 0.0;
+                if (di > 0.0) adiam += adiamGroup(i, di * view.atomScale);
+            }
+        }
+    }
+
+    if (!view.showAtoms) {
+        adiam.clear();
+    } else if (view.customColoring) {
+        static const QStringList engineSizes = {QStringLiteral("element"), QStringLiteral("diameter"),
+                                                QStringLiteral("sigma")};
+        if (view.atomDiameter.startsWith(QLatin1String("v_"))) {
+            adiam.clear();
+        } else if (!engineSizes.contains(view.atomDiameter)) {
+            adiam.clear();
+            for (int i = 1; i <= f.atomTypes; ++i)
+                adiam += adiamGroup(i, view.atomScale * view.atomSize);
+        }
+    }
+
+    p.elementText = element;
+    p.adiamText = adiam;
+    p.elementsKnown = elementsKnown;
+    p.hasRadius = hasRadius;
+    p.hasPairDiameters = hasPairDiameters;
+    p.hasPairStyle = !f.pairStyle.isEmpty() && f.pairStyle != QLatin1String("none");
+    p.bodyFlag = f.bodyFlag;
+    p.lineFlag = f.lineFlag;
+    p.triFlag = f.triFlag;
+    p.ellipsoidFlag = f.ellipsoidFlag;
+    p.bondFlag = f.bondFlag;
+    p.dimension = f.dimension;
+
+    // Colouring bonds by a per-bond quantity needs the bond list of a molecular
+    // system; dynamic bonds have none.
+    const bool bondProperty = bondLocalAttrs.contains(view.bondColor);
+    p.bondByValue = bondProperty && !view.autobond && f.moleculeFlag == 1;
+    if (p.bondByValue)
+        p.bondColor = QLatin1String("c_") + bondComputeId;
+    else
+        p.bondColor = bondProperty ? QStringLiteral("atom") : view.bondColor;
+    return p;
+}
+
+DumpImageParams gatherDumpImageParams(VarnokWrapper &engine, const DumpImageParams &view)
+{
+    return gatherDumpImageParams(view, queryRenderEngineFacts(engine));
+}

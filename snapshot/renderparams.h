@@ -1,0 +1,48 @@
+// Gathering of the render record: the viewer's settings plus what the engine says
+// about the current system, and the three decisions that have no control in the
+// viewer (the element of each atom type, per-type drawing diameters, and how bonds
+// are coloured).
+#pragma once
+
+#include "snapshot/snapshotrecords.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class VarnokWrapper;
+
+// What a render needs to know of the engine, read in one go. Per-type arrays are
+// indexed by atom type 1..atomTypes (entry 0 unused); an absent array is empty.
+struct RenderEngineFacts {
+    int atomTypes = 0;
+    int bondTypes = 0;
+    std::vector<double> masses;
+    QString units;     // empty when the engine reports none
+    QString pairStyle; // empty when the engine reports none
+    int radiusFlag = 0;
+    int bodyFlag = 0;
+    int lineFlag = 0;
+    int triFlag = 0;
+    int ellipsoidFlag = 0;
+    int bondFlag = 0;
+    int moleculeFlag = 0;
+    int dimension = 0;
+    // Diagonals [i][i] of the pair coefficient arrays; nullopt when the pair style
+    // has no such coefficient.
+    std::optional<std::vector<double>> pairSigma;
+    std::optional<std::vector<double>> pairR0;
+    std::optional<std::vector<double>> pairD1;
+};
+
+// Reads the facts through the wrapper; without an engine instance every count is 0
+// and every array absent.
+RenderEngineFacts queryRenderEngineFacts(VarnokWrapper &engine);
+
+// `view` carries the viewer's settings in the fields that are copies of viewer
+// members (bondColor holds the viewer's own choice). The result is the complete
+// record; its atomColor, elementsKnown, hasRadius and hasPairDiameters are the
+// values the viewer stores back into its members of the same names.
+DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderEngineFacts &facts);
+DumpImageParams gatherDumpImageParams(VarnokWrapper &engine, const DumpImageParams &view);
