@@ -329,7 +329,8 @@ ExpressionTreeNode ParsedExpression::substituteSimplerExpression(const Expressio
             return Node(new Op::Multiply(), std::move(*c0), inner(*c1));
         break;
     case Op::POWER:
-        if (firstConst && first == 0.0)
+        // 0^0 is 1 and 0 to a negative power is infinite: only a positive exponent gives 0.
+        if (firstConst && first == 0.0 && secondConst && second > 0.0)
             return constant(0.0);
         if (firstConst && first == 1.0)
             return constant(1.0);
