@@ -169,14 +169,19 @@ void CodeEditor::setFont(const QFont &font)
 {
     lineNumberArea->setFont(font);
     document()->setDefaultFont(font);
+    // The gutter is measured in its own font: a new font gives it a new width.
+    updateLineNumberAreaWidth(0);
+    const QRect cr = contentsRect();
+    lineNumberArea->setGeometry(QRect(cr.left(), cr.top(), lineNumberAreaWidth(), cr.height()));
 }
 
+// Measured with the gutter's font, which is the font its numbers are drawn in.
 int CodeEditor::lineNumberAreaWidth()
 {
     int digits = 1;
     for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
         ++digits;
-    return 3 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * (digits + 2);
+    return 3 + lineNumberArea->fontMetrics().horizontalAdvance(QLatin1Char('9')) * (digits + 2);
 }
 
 void CodeEditor::updateLineNumberAreaWidth(int)
@@ -204,7 +209,7 @@ void CodeEditor::lineNumberAreaPaintEvent(QPaintEvent *event)
 {
     QPainter painter(lineNumberArea);
     const int width = lineNumberAreaWidth();
-    const int height = fontMetrics().height();
+    const int height = lineNumberArea->fontMetrics().height();
     QTextBlock block = firstVisibleBlock();
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
     int bottom = top + qRound(blockBoundingRect(block).height());

@@ -69,6 +69,7 @@ public:
     void setHooks(const EditorHooks &hooks) { this->hooks = hooks; }
 
     // Font of the gutter and default font of the document; the widget's own font stays.
+    // The gutter's width and rows are measured in this font.
     void setFont(const QFont &font);
     int lineNumberAreaWidth();
     void lineNumberAreaPaintEvent(QPaintEvent *event);

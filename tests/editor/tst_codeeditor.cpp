@@ -9,6 +9,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMimeData>
 #include <QStringListModel>
@@ -56,6 +57,7 @@ private slots:
     void init();
     void cleanup();
     void gutter();
+    void gutterUsesTheEditorFont();
     void marks();
     void tabReformats();
     void returnReformatsWhenAsked();
@@ -121,12 +123,37 @@ void TestCodeEditor::cleanup()
 
 void TestCodeEditor::gutter()
 {
-    const int w = editor->fontMetrics().horizontalAdvance(QLatin1Char('9'));
+    const int w = editor->lineNumberArea->fontMetrics().horizontalAdvance(QLatin1Char('9'));
     editor->setPlainText(QString("x\n").repeated(8)); // 9 lines
     QCOMPARE(editor->lineNumberAreaWidth(), 3 + 3 * w);
     editor->appendPlainText("y");
     QCOMPARE(editor->lineNumberAreaWidth(), 3 + 4 * w);
     QCOMPARE(editor->lineNumberArea->width(), editor->lineNumberAreaWidth());
+}
+
+// The editor font set by the main window is larger than the widget's own font: the
+// gutter is measured in the font it draws with, so nothing of it is cut.
+void TestCodeEditor::gutterUsesTheEditorFont()
+{
+    QFont small = editor->font();
+    small.setPixelSize(8);
+    editor->QWidget::setFont(small);
+    QFont big = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    big.setPixelSize(30);
+    editor->setFont(big);
+    editor->setPlainText("a\nb\nc\nd");
+    const QFontMetrics fm(big);
+    QCOMPARE(editor->lineNumberAreaWidth(), 3 + 3 * fm.horizontalAdvance(QLatin1Char('9')));
+    QCOMPARE(editor->lineNumberArea->width(), editor->lineNumberAreaWidth());
+    QCOMPARE(editor->viewport()->x() - editor->contentsRect().left(), editor->lineNumberAreaWidth());
+
+    // The mark fills the whole row of the marked line, down to its last pixel.
+    editor->setHighlight(2, false);
+    const QRect row = editor->cursorRect();
+    QVERIFY(row.height() > QFontMetrics(small).height() + 4);
+    const QImage gutter = editor->lineNumberArea->grab().toImage();
+    QCOMPARE(QColor(gutter.pixel(1, row.top() + 1)), QColor(Qt::darkGreen));
+    QCOMPARE(QColor(gutter.pixel(1, row.bottom() - 1)), QColor(Qt::darkGreen));
 }
 
 void TestCodeEditor::marks()
