@@ -73,6 +73,18 @@ int previousState(const QTextBlock &block)
     const QTextBlock prev = block.previous();
     return prev.isValid() ? prev.userState() : 0;
 }
+
+// What the lines above leave open at the start of block: the highlighter's state of
+// the line above, or, on a document without a highlighter, the lines tokenized anew.
+int stateBefore(const QTextBlock &block)
+{
+    const int state = previousState(block);
+    if (state >= 0) return state;
+    int scanned = 0;
+    for (QTextBlock b = block.document()->firstBlock(); b.isValid() && b != block; b = b.next())
+        scanned = tokenizeLine(b.text(), scanned).state;
+    return scanned;
+}
 } // namespace
 
 LineNumberArea::LineNumberArea(CodeEditor *editor) : QWidget(editor), codeEditor(editor) {}
@@ -584,9 +596,9 @@ void CodeEditor::insertCompletedCommand(const QString &text)
 
 // ---- reformatting and comments ----------------------------------------------
 
-QString CodeEditor::reformatLine(const QString &line)
+QString CodeEditor::reformatLine(const QString &line, int prevState)
 {
-    const QString result = reformatLineText(line, reformatWidthsFromSettings());
+    const QString result = reformatLineText(line, reformatWidthsFromSettings(), prevState);
     const QStringList words = splitLine(line);
     if (words.size() > 1) {
         const QString &cmd = words.first();
@@ -615,8 +627,9 @@ void CodeEditor::replaceCurrentLine(const QString &text)
 
 void CodeEditor::reformatCurrentLine()
 {
-    const QString line = textCursor().block().text();
-    const QString formatted = reformatLine(line);
+    const QTextBlock block = textCursor().block();
+    const QString line = block.text();
+    const QString formatted = reformatLine(line, stateBefore(block));
     if (formatted != line) replaceCurrentLine(formatted);
 }
 

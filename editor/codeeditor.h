@@ -112,7 +112,8 @@ public:
     void setVarNameList();
 
     void popupCompletion(const QString &prefix, QAbstractItemView *previousPopup);
-    QString reformatLine(const QString &line);
+    // prevState: the block state the line above leaves; triple-quoted text keeps its blanks.
+    QString reformatLine(const QString &line, int prevState = 0);
 
     void findHelp(QString &page, QString &name);
     // The context menu for a viewport position (contextMenuEvent runs it); the caller owns it.

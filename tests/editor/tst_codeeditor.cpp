@@ -17,6 +17,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 QStringList modelList(QCompleter *c)
 {
@@ -61,6 +63,7 @@ private slots:
     void marks();
     void tabReformats();
     void returnReformatsWhenAsked();
+    void reformatKeepsTripleQuotedText();
     void completionPopups_data();
     void completionPopups();
     void popupTakesTabAndReturn();
@@ -202,6 +205,33 @@ void TestCodeEditor::returnReformatsWhenAsked()
     setLine(*editor, "units lj");
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(editor->toPlainText(), "units" + QString(11, ' ') + "lj\n");
+}
+
+// Inside a triple-quoted block Tab and reformatting Return keep the text, whether the
+// block state comes from the highlighter or is worked out by the editor.
+void TestCodeEditor::reformatKeepsTripleQuotedText()
+{
+    const QString text = "print \"\"\"first\n   T   =   300\n\"\"\"   screen   yes";
+    for (const bool highlighted : {true, false}) {
+        editor->setPlainText(text);
+        std::unique_ptr<Highlighter> highlighter;
+        if (highlighted) highlighter = std::make_unique<Highlighter>(&syntax, editor->document());
+        editor->reformatOnReturn = true;
+        for (int line = 1; line <= 2; ++line) {
+            editor->setCursor(line);
+            editor->moveCursor(QTextCursor::EndOfBlock);
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QCOMPARE(editor->toPlainText(), text);
+        }
+        editor->setCursor(1);
+        editor->moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(editor->document()->findBlockByNumber(1).text(), "   T   =   300");
+        // The line that opens the string is still a command.
+        editor->setCursor(0);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(editor->document()->firstBlock().text(), "print" + QString(11, ' ') + "\"\"\"first");
+    }
 }
 
 void TestCodeEditor::completionPopups_data()
