@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStringListModel>
@@ -147,6 +148,9 @@ CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent)
     setViewportMargins(lineNumberAreaWidth(), 0, 0, 0);
     setCursorWidth(2);
     connect(document(), &QTextDocument::contentsChange, this, &CodeEditor::guardLongLines);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::userActed);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &CodeEditor::userActed);
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &CodeEditor::userActed);
 }
 
 // Wrapping a line of hundreds of kilobytes takes the toolkit minutes; such a text is
@@ -254,10 +258,46 @@ void CodeEditor::setCursor(int line)
 
 void CodeEditor::setHighlight(int line, bool error)
 {
+    markingRun = false;
     highlightLine = line;
     highlightError = error;
     setCursor(line);
     repaint();
+}
+
+void CodeEditor::markRunLine(int line)
+{
+    if (!markingRun) {
+        markingRun = true;
+        userActedInRun = false;
+    }
+    if (line == highlightLine && !highlightError) return;
+    const int previous = highlightLine;
+    highlightLine = line;
+    highlightError = false;
+    updateGutterRow(previous);
+    updateGutterRow(line);
+
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (userActedInRun || line < 0 || !block.isValid()) return;
+    const QScopedValueRollback<bool> following(followingRun, true);
+    setTextCursor(QTextCursor(block));
+}
+
+void CodeEditor::updateGutterRow(int line)
+{
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (line < 0 || !block.isValid() || !block.isVisible()) return;
+    const QRect row = blockBoundingGeometry(block).translated(contentOffset()).toAlignedRect();
+    if (row.bottom() < 0 || row.top() > lineNumberArea->height()) return;
+    lineNumberArea->update(0, row.top(), lineNumberArea->width(), row.height());
+}
+
+// Typing, moving the cursor or scrolling while a run is marked: the run stops moving
+// the cursor and the view until its marking ends.
+void CodeEditor::userActed()
+{
+    if (markingRun && !followingRun) userActedInRun = true;
 }
 
 void CodeEditor::setVariableOverrides(const QList<VariableEntry> &entries)
@@ -332,6 +372,8 @@ bool CodeEditor::event(QEvent *event)
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)
 {
+    // Before the key is handled: a tick must never move the cursor under a typist.
+    userActed();
     const int key = event->key();
     const bool popupOpen = currentCompleter && currentCompleter->popup()->isVisible();
     if (popupOpen) {

@@ -76,7 +76,14 @@ public:
 
     // 0-based lines; a line that does not exist moves nothing.
     void setCursor(int line);
+    // Sets the mark, moves the cursor to the line and repaints; ends the marking of a run.
     void setHighlight(int line, bool error);
+    // The line the engine executes, on every update tick of a run: the run mark moves
+    // there, repainting only the gutter rows that change. When the line changes, the
+    // cursor moves to it (scrolling it into view) only while the user has not typed,
+    // moved the cursor or scrolled since the run's first mark; the user's cursor and
+    // view are never taken back during that run.
+    void markRunLine(int line);
     void setVariableOverrides(const QList<VariableEntry> &entries);
 
     // Completion lists from the syntax tables (each replaces its completer's model).
@@ -195,7 +202,14 @@ private:
     void openDocPage(const QString &page);
     void guardLongLines(int from, int charsRemoved, int charsAdded);
 
+    void updateGutterRow(int line);
+    void userActed();
+
     EditorHooks hooks;
     QStringList engineVariables;
     bool unwrappedForLongLine = false;
+    bool markingRun = false;   // markRunLine has marked since the last setHighlight
+    bool userActedInRun = false;
+    bool followingRun = false; // the cursor is being moved to the run line
+
 };

@@ -12,6 +12,9 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QPaintEvent>
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QToolTip>
@@ -61,6 +64,8 @@ private slots:
     void gutter();
     void gutterUsesTheEditorFont();
     void marks();
+    void runLineFollowsUntilTheUserTypes();
+    void runLineLeavesAScrolledViewAlone();
     void tabReformats();
     void returnReformatsWhenAsked();
     void reformatKeepsTripleQuotedText();
@@ -181,6 +186,103 @@ void TestCodeEditor::marks()
     QCOMPARE(editor->textCursor().blockNumber(), 3);
     editor->setHighlight(CodeEditor::NO_LINE, false);
     QCOMPARE(editor->highlightLine, CodeEditor::NO_LINE);
+}
+
+namespace {
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("run %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Records the rectangles of the paint events a widget receives.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) rects << static_cast<QPaintEvent *>(event)->rect();
+        return false;
+    }
+};
+} // namespace
+
+// The update tick of a run marks the executing line. Text typed elsewhere during the run
+// stays where it is typed, however many ticks come between the keys.
+void TestCodeEditor::runLineFollowsUntilTheUserTypes()
+{
+    editor->setPlainText(numberedLines(400));
+    editor->markRunLine(3);
+    QCOMPARE(editor->textCursor().blockNumber(), 3);
+    editor->markRunLine(300);
+    QCOMPARE(editor->textCursor().blockNumber(), 300);
+    QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
+    QCOMPARE(editor->highlightLine, 300);
+    QVERIFY(!editor->highlightError);
+
+    // The user goes to line 10 and types while the run goes on.
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_End);
+    int line = 300;
+    for (const char key : QByteArray("abc 600")) {
+        editor->markRunLine(++line);
+        editor->markRunLine(line);
+        QTest::keyClick(editor, key);
+    }
+    QCOMPARE(editor->document()->findBlockByNumber(10).text(), "run 10abc 600");
+    for (int i = 300; i <= line; ++i)
+        QCOMPARE(editor->document()->findBlockByNumber(i).text(), QStringLiteral("run %1").arg(i));
+    QCOMPARE(editor->highlightLine, line);
+    QCOMPARE(editor->textCursor().blockNumber(), 10);
+
+    // The end of the run ends its marking; the next run follows again.
+    editor->setHighlight(CodeEditor::NO_LINE, false);
+    editor->markRunLine(42);
+    QCOMPARE(editor->textCursor().blockNumber(), 42);
+}
+
+// Once the user scrolled, the ticks move neither the view nor the cursor, and they
+// repaint only the gutter rows whose mark changes.
+void TestCodeEditor::runLineLeavesAScrolledViewAlone()
+{
+    editor->setPlainText(numberedLines(400));
+    editor->markRunLine(1);
+    QCoreApplication::processEvents();
+    PaintRecorder gutter(editor->lineNumberArea), view(editor->viewport());
+    editor->markRunLine(1);
+    editor->markRunLine(1);
+    QCoreApplication::processEvents();
+    QVERIFY(gutter.rects.isEmpty());
+
+    editor->markRunLine(2);
+    QCoreApplication::processEvents();
+    const int rowHeight = editor->cursorRect().height();
+    QVERIFY(!gutter.rects.isEmpty());
+    for (const QRect &r : gutter.rects)
+        QVERIFY2(r.height() <= 2 * rowHeight + 2, qPrintable(QString::number(r.height())));
+    for (const QRect &r : view.rects)
+        QVERIFY(r != editor->viewport()->rect());
+
+    const QPointF at = editor->viewport()->rect().center();
+    QWheelEvent wheel(at, editor->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 10),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor->viewport(), &wheel);
+    const int scrolled = editor->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    for (int l : {3, 200, 390, 5}) {
+        editor->markRunLine(l);
+        QCOMPARE(editor->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(editor->textCursor().blockNumber(), 2);
+        QCOMPARE(editor->highlightLine, l);
+    }
 }
 
 void TestCodeEditor::tabReformats()
