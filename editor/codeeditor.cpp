@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStringListModel>
@@ -72,6 +73,18 @@ int previousState(const QTextBlock &block)
 {
     const QTextBlock prev = block.previous();
     return prev.isValid() ? prev.userState() : 0;
+}
+
+// What the lines above leave open at the start of block: the highlighter's state of
+// the line above, or, on a document without a highlighter, the lines tokenized anew.
+int stateBefore(const QTextBlock &block)
+{
+    const int state = previousState(block);
+    if (state >= 0) return state;
+    int scanned = 0;
+    for (QTextBlock b = block.document()->firstBlock(); b.isValid() && b != block; b = b.next())
+        scanned = tokenizeLine(b.text(), scanned).state;
+    return scanned;
 }
 } // namespace
 
@@ -135,6 +148,9 @@ CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent)
     setViewportMargins(lineNumberAreaWidth(), 0, 0, 0);
     setCursorWidth(2);
     connect(document(), &QTextDocument::contentsChange, this, &CodeEditor::guardLongLines);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::userActed);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &CodeEditor::userActed);
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &CodeEditor::userActed);
 }
 
 // Wrapping a line of hundreds of kilobytes takes the toolkit minutes; such a text is
@@ -169,14 +185,19 @@ void CodeEditor::setFont(const QFont &font)
 {
     lineNumberArea->setFont(font);
     document()->setDefaultFont(font);
+    // The gutter is measured in its own font: a new font gives it a new width.
+    updateLineNumberAreaWidth(0);
+    const QRect cr = contentsRect();
+    lineNumberArea->setGeometry(QRect(cr.left(), cr.top(), lineNumberAreaWidth(), cr.height()));
 }
 
+// Measured with the gutter's font, which is the font its numbers are drawn in.
 int CodeEditor::lineNumberAreaWidth()
 {
     int digits = 1;
     for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
         ++digits;
-    return 3 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * (digits + 2);
+    return 3 + lineNumberArea->fontMetrics().horizontalAdvance(QLatin1Char('9')) * (digits + 2);
 }
 
 void CodeEditor::updateLineNumberAreaWidth(int)
@@ -204,7 +225,7 @@ void CodeEditor::lineNumberAreaPaintEvent(QPaintEvent *event)
 {
     QPainter painter(lineNumberArea);
     const int width = lineNumberAreaWidth();
-    const int height = fontMetrics().height();
+    const int height = lineNumberArea->fontMetrics().height();
     QTextBlock block = firstVisibleBlock();
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
     int bottom = top + qRound(blockBoundingRect(block).height());
@@ -237,10 +258,46 @@ void CodeEditor::setCursor(int line)
 
 void CodeEditor::setHighlight(int line, bool error)
 {
+    markingRun = false;
     highlightLine = line;
     highlightError = error;
     setCursor(line);
     repaint();
+}
+
+void CodeEditor::markRunLine(int line)
+{
+    if (!markingRun) {
+        markingRun = true;
+        userActedInRun = false;
+    }
+    if (line == highlightLine && !highlightError) return;
+    const int previous = highlightLine;
+    highlightLine = line;
+    highlightError = false;
+    updateGutterRow(previous);
+    updateGutterRow(line);
+
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (userActedInRun || line < 0 || !block.isValid()) return;
+    const QScopedValueRollback<bool> following(followingRun, true);
+    setTextCursor(QTextCursor(block));
+}
+
+void CodeEditor::updateGutterRow(int line)
+{
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (line < 0 || !block.isValid() || !block.isVisible()) return;
+    const QRect row = blockBoundingGeometry(block).translated(contentOffset()).toAlignedRect();
+    if (row.bottom() < 0 || row.top() > lineNumberArea->height()) return;
+    lineNumberArea->update(0, row.top(), lineNumberArea->width(), row.height());
+}
+
+// Typing, moving the cursor or scrolling while a run is marked: the run stops moving
+// the cursor and the view until its marking ends.
+void CodeEditor::userActed()
+{
+    if (markingRun && !followingRun) userActedInRun = true;
 }
 
 void CodeEditor::setVariableOverrides(const QList<VariableEntry> &entries)
@@ -315,6 +372,8 @@ bool CodeEditor::event(QEvent *event)
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)
 {
+    // Before the key is handled: a tick must never move the cursor under a typist.
+    userActed();
     const int key = event->key();
     const bool popupOpen = currentCompleter && currentCompleter->popup()->isVisible();
     if (popupOpen) {
@@ -579,9 +638,9 @@ void CodeEditor::insertCompletedCommand(const QString &text)
 
 // ---- reformatting and comments ----------------------------------------------
 
-QString CodeEditor::reformatLine(const QString &line)
+QString CodeEditor::reformatLine(const QString &line, int prevState)
 {
-    const QString result = reformatLineText(line, reformatWidthsFromSettings());
+    const QString result = reformatLineText(line, reformatWidthsFromSettings(), prevState);
     const QStringList words = splitLine(line);
     if (words.size() > 1) {
         const QString &cmd = words.first();
@@ -610,8 +669,9 @@ void CodeEditor::replaceCurrentLine(const QString &text)
 
 void CodeEditor::reformatCurrentLine()
 {
-    const QString line = textCursor().block().text();
-    const QString formatted = reformatLine(line);
+    const QTextBlock block = textCursor().block();
+    const QString line = block.text();
+    const QString formatted = reformatLine(line, stateBefore(block));
     if (formatted != line) replaceCurrentLine(formatted);
 }
 

@@ -69,13 +69,21 @@ public:
     void setHooks(const EditorHooks &hooks) { this->hooks = hooks; }
 
     // Font of the gutter and default font of the document; the widget's own font stays.
+    // The gutter's width and rows are measured in this font.
     void setFont(const QFont &font);
     int lineNumberAreaWidth();
     void lineNumberAreaPaintEvent(QPaintEvent *event);
 
     // 0-based lines; a line that does not exist moves nothing.
     void setCursor(int line);
+    // Sets the mark, moves the cursor to the line and repaints; ends the marking of a run.
     void setHighlight(int line, bool error);
+    // The line the engine executes, on every update tick of a run: the run mark moves
+    // there, repainting only the gutter rows that change. When the line changes, the
+    // cursor moves to it (scrolling it into view) only while the user has not typed,
+    // moved the cursor or scrolled since the run's first mark; the user's cursor and
+    // view are never taken back during that run.
+    void markRunLine(int line);
     void setVariableOverrides(const QList<VariableEntry> &entries);
 
     // Completion lists from the syntax tables (each replaces its completer's model).
@@ -111,7 +119,8 @@ public:
     void setVarNameList();
 
     void popupCompletion(const QString &prefix, QAbstractItemView *previousPopup);
-    QString reformatLine(const QString &line);
+    // prevState: the block state the line above leaves; triple-quoted text keeps its blanks.
+    QString reformatLine(const QString &line, int prevState = 0);
 
     void findHelp(QString &page, QString &name);
     // The context menu for a viewport position (contextMenuEvent runs it); the caller owns it.
@@ -193,7 +202,14 @@ private:
     void openDocPage(const QString &page);
     void guardLongLines(int from, int charsRemoved, int charsAdded);
 
+    void updateGutterRow(int line);
+    void userActed();
+
     EditorHooks hooks;
     QStringList engineVariables;
     bool unwrappedForLongLine = false;
+    bool markingRun = false;   // markRunLine has marked since the last setHighlight
+    bool userActedInRun = false;
+    bool followingRun = false; // the cursor is being moved to the run line
+
 };

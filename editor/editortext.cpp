@@ -61,7 +61,16 @@ static void padTo(QString &text, qsizetype length)
     if (text.size() < length) text.append(QString(length - text.size(), QLatin1Char(' ')));
 }
 
-QString reformatLineText(const QString &line, const ReformatWidths &widths)
+namespace {
+
+// The blanks at which splitLine separates words.
+bool isWordSeparator(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+           || c == QLatin1Char('\f') || c == QLatin1Char('\r');
+}
+
+QString respaceLine(const QString &line, const ReformatWidths &widths)
 {
     const QStringList words = splitLine(line);
     if (words.isEmpty()) return QString();
@@ -89,6 +98,45 @@ QString reformatLineText(const QString &line, const ReformatWidths &widths)
         result += words.at(k);
         const int field = k == 1 ? field1 : (k == 2 ? field2 : 0);
         if (field > 0) padTo(result, wordStart + field);
+    }
+    return result;
+}
+
+} // namespace
+
+QString reformatLineText(const QString &line, const ReformatWidths &widths, int prevState)
+{
+    // A line that begins inside a triple-quoted string is text of that string.
+    if (prevState > 0 && (prevState & BlockState::TRIPLE_QUOTE)) return line;
+
+    // Triple-quoted parts keep their text: while the line is re-spaced each of their
+    // characters stands in as a private-use character (no blank, no quote), so that
+    // such a part is one plain word; then the original characters are put back.
+    // Re-spacing only moves blanks between words, so the characters that are not
+    // blanks come out in their order.
+    constexpr QChar MASK(0xE000);
+    QString masked = line;
+    bool anyTriple = false;
+    for (const Token &t : tokenizeLine(line, prevState).tokens) {
+        if (t.type != TokType::TripleString) continue;
+        anyTriple = true;
+        for (int i = t.start; i < t.start + t.length && i < masked.size(); ++i)
+            masked[i] = MASK;
+    }
+    if (!anyTriple) return respaceLine(line, widths);
+
+    const QString spaced = respaceLine(masked, widths);
+    QString result;
+    result.reserve(spaced.size());
+    qsizetype k = 0;
+    for (const QChar c : spaced) {
+        if (isWordSeparator(c)) {
+            result += c;
+            continue;
+        }
+        while (k < masked.size() && isWordSeparator(masked.at(k)))
+            ++k;
+        result += k < line.size() ? line.at(k++) : c;
     }
     return result;
 }

@@ -28,7 +28,9 @@ struct ReformatWidths
 };
 // Widths from the "reformat" settings group, with the editor's defaults.
 ReformatWidths reformatWidthsFromSettings();
-QString reformatLineText(const QString &line, const ReformatWidths &widths);
+// prevState is the block state the line above leaves (tokenizeLine): text inside
+// triple quotes, a whole line of it or a part, keeps its blanks.
+QString reformatLineText(const QString &line, const ReformatWidths &widths, int prevState = 0);
 
 // Drops the first '#' preceded only by white space.
 QString uncommentText(const QString &line);

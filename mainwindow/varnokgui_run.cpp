@@ -334,7 +334,7 @@ int VarnokGui::updateRunStatus()
         cpuState = state;
     }
     if (const auto *line = static_cast<const int *>(wrapper.lastThermo("line", 0)))
-        editor->setHighlight(*line, false);
+        editor->markRunLine(*line);
 
     if (variablesLabel && windowLayout->isVisible(ViewSlot::Variables)) {
         QStringList infos;

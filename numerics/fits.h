@@ -35,11 +35,15 @@ struct EosFit
 double evalPolynomial(const std::vector<double> &coefficients, double x);
 double evalBirchMurnaghan(const EosFit &fit, double V);
 
+// Least squares in x centred and scaled onto [-1, 1], so that data far from x = 0
+// keep their accuracy; the coefficients are converted back to powers of x.
 // Fails (ok false) for mismatched lengths, a negative degree, degree >= points,
-// non-finite data, fewer distinct x values than degree + 1, or when the normal
-// equations give non-finite coefficients or residual.
+// non-finite data, fewer distinct x values than degree + 1, or when the solution
+// gives non-finite coefficients or residual.
 PolyFit polynomialFit(const std::vector<double> &x, const std::vector<double> &y, int degree);
 
+// Solved and examined in t = V^(-2/3) centred and scaled like the polynomial fit,
+// so that a narrow volume range still gives accurate derivatives at the minimum.
 // Fails for mismatched lengths, fewer than 4 distinct volumes, a volume that is
 // not a positive finite number, when no positive minimum exists, or when the
 // results at the minimum are not finite; the coefficients are kept in the last

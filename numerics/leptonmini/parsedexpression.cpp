@@ -3,6 +3,7 @@
 #include "numerics/leptonmini/exception.h"
 #include "numerics/leptonmini/expressionprogram.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ostream>
@@ -71,6 +72,30 @@ bool sameTree(const Node &a, const Node &b)
         if (!sameTree(ca[i], cb[i]))
             return false;
     return true;
+}
+
+// An upper bound on the nodes of the derivative of node, with the node count of the
+// subtree in size. Linear operations combine the derivatives of their children; the
+// others copy each child up to three times (a power), or once per argument for a
+// custom function, beside the children's derivatives and a few new nodes.
+long derivativeBound(const Node &node, long &size)
+{
+    const Operation::Id id = node.getOperation().getId();
+    const bool linear = id == Op::CONSTANT || id == Op::VARIABLE || id == Op::ADD || id == Op::SUBTRACT
+                        || id == Op::NEGATE || id == Op::ADD_CONSTANT || id == Op::MULTIPLY_CONSTANT;
+    const long copies = id == Op::CUSTOM ? std::max<long>(3, long(node.getChildren().size())) : 3;
+    long bound = 8;
+    long childSizes = 0;
+    size = 1;
+    for (const auto &child : node.getChildren()) {
+        long childSize = 0;
+        bound += derivativeBound(child, childSize);
+        childSizes += childSize;
+        if (bound > ParsedExpression::MaxDerivativeNodes)
+            return bound;
+    }
+    size += childSizes;
+    return linear ? bound : bound + copies * childSizes;
 }
 
 } // namespace
@@ -329,7 +354,8 @@ ExpressionTreeNode ParsedExpression::substituteSimplerExpression(const Expressio
             return Node(new Op::Multiply(), std::move(*c0), inner(*c1));
         break;
     case Op::POWER:
-        if (firstConst && first == 0.0)
+        // 0^0 is 1 and 0 to a negative power is infinite: only a positive exponent gives 0.
+        if (firstConst && first == 0.0 && secondConst && second > 0.0)
             return constant(0.0);
         if (firstConst && first == 1.0)
             return constant(1.0);
@@ -420,6 +446,9 @@ ParsedExpression ParsedExpression::optimize(const std::map<std::string, double> 
 ParsedExpression ParsedExpression::differentiate(const std::string &variable) const
 {
     requireRoot();
+    long size = 0;
+    if (derivativeBound(m_rootNode, size) > MaxDerivativeNodes)
+        throw Exception("expression is too large to differentiate");
     std::vector<const Node *> examples;
     m_rootNode.assignTags(examples);
     Cache cache(m_rootNode, static_cast<int>(examples.size()));

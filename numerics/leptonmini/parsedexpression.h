@@ -30,6 +30,10 @@ public:
 
     // Upper bound on simplification passes; a pass normally settles in a handful.
     static constexpr int MaxOptimizePasses = 1000;
+    // differentiate refuses an expression whose derivative could exceed this many
+    // nodes: the derivative of a product of n factors holds every shorter product,
+    // about n^2/2 nodes.
+    static constexpr long MaxDerivativeNodes = 1000000;
 
 private:
     struct Cache;

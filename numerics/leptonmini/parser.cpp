@@ -95,11 +95,15 @@ struct Parser::Parsed {
 
 namespace {
 
+void checkNesting(int depth)
+{
+    if (depth > Parser::MaxDepth)
+        throw Exception("expression is nested too deeply");
+}
+
 void checkLimits(int height, long size)
 {
-    if (height > Parser::MaxDepth)
-        throw Exception("expression is nested too deeply");
-    if (size > Parser::MaxNodes)
+    if (height > Parser::MaxHeight || size > Parser::MaxNodes)
         throw Exception("expression is too large");
 }
 
@@ -228,7 +232,7 @@ Parser::Parsed Parser::parsePrecedence(const std::vector<ParseToken> &tokens, si
                                        const Definitions &subexpressionDefs, int precedence,
                                        int depth)
 {
-    checkLimits(depth, 0);
+    checkNesting(depth);
     if (pos == tokens.size())
         throw Exception("unexpected end of expression");
 

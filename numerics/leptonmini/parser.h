@@ -33,10 +33,16 @@ public:
     static ParsedExpression parse(const std::string &expression,
                                   const std::map<std::string, CustomFunction *> &customFunctions);
 
-    // Deeper nesting is refused with a parse error: evaluation, simplification and
-    // differentiation all recurse once per level and must not run out of stack.
+    // Deeper nesting (parentheses, function arguments, unary minus, the right-hand
+    // side of ^) is refused with a parse error. The operands of a left-associative
+    // chain such as a+b+c are not nested: a flat sum of any length within the other
+    // limits is fine.
     static constexpr int MaxDepth = 256;
-    // Larger trees (subexpressions can grow a text exponentially) are refused too.
+    // Evaluation, simplification and differentiation recurse once per level of the
+    // tree, and a long chain builds a tree as deep as it is long: trees deeper than
+    // this, or larger (subexpressions can grow a text exponentially), are refused as
+    // too large.
+    static constexpr int MaxHeight = 4096;
     static constexpr long MaxNodes = 50000;
 
 private:

@@ -9,12 +9,18 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QPaintEvent>
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QToolTip>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 QStringList modelList(QCompleter *c)
@@ -56,9 +62,13 @@ private slots:
     void init();
     void cleanup();
     void gutter();
+    void gutterUsesTheEditorFont();
     void marks();
+    void runLineFollowsUntilTheUserTypes();
+    void runLineLeavesAScrolledViewAlone();
     void tabReformats();
     void returnReformatsWhenAsked();
+    void reformatKeepsTripleQuotedText();
     void completionPopups_data();
     void completionPopups();
     void popupTakesTabAndReturn();
@@ -121,12 +131,37 @@ void TestCodeEditor::cleanup()
 
 void TestCodeEditor::gutter()
 {
-    const int w = editor->fontMetrics().horizontalAdvance(QLatin1Char('9'));
+    const int w = editor->lineNumberArea->fontMetrics().horizontalAdvance(QLatin1Char('9'));
     editor->setPlainText(QString("x\n").repeated(8)); // 9 lines
     QCOMPARE(editor->lineNumberAreaWidth(), 3 + 3 * w);
     editor->appendPlainText("y");
     QCOMPARE(editor->lineNumberAreaWidth(), 3 + 4 * w);
     QCOMPARE(editor->lineNumberArea->width(), editor->lineNumberAreaWidth());
+}
+
+// The editor font set by the main window is larger than the widget's own font: the
+// gutter is measured in the font it draws with, so nothing of it is cut.
+void TestCodeEditor::gutterUsesTheEditorFont()
+{
+    QFont small = editor->font();
+    small.setPixelSize(8);
+    editor->QWidget::setFont(small);
+    QFont big = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    big.setPixelSize(30);
+    editor->setFont(big);
+    editor->setPlainText("a\nb\nc\nd");
+    const QFontMetrics fm(big);
+    QCOMPARE(editor->lineNumberAreaWidth(), 3 + 3 * fm.horizontalAdvance(QLatin1Char('9')));
+    QCOMPARE(editor->lineNumberArea->width(), editor->lineNumberAreaWidth());
+    QCOMPARE(editor->viewport()->x() - editor->contentsRect().left(), editor->lineNumberAreaWidth());
+
+    // The mark fills the whole row of the marked line, down to its last pixel.
+    editor->setHighlight(2, false);
+    const QRect row = editor->cursorRect();
+    QVERIFY(row.height() > QFontMetrics(small).height() + 4);
+    const QImage gutter = editor->lineNumberArea->grab().toImage();
+    QCOMPARE(QColor(gutter.pixel(1, row.top() + 1)), QColor(Qt::darkGreen));
+    QCOMPARE(QColor(gutter.pixel(1, row.bottom() - 1)), QColor(Qt::darkGreen));
 }
 
 void TestCodeEditor::marks()
@@ -153,6 +188,103 @@ void TestCodeEditor::marks()
     QCOMPARE(editor->highlightLine, CodeEditor::NO_LINE);
 }
 
+namespace {
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("run %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Records the rectangles of the paint events a widget receives.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) rects << static_cast<QPaintEvent *>(event)->rect();
+        return false;
+    }
+};
+} // namespace
+
+// The update tick of a run marks the executing line. Text typed elsewhere during the run
+// stays where it is typed, however many ticks come between the keys.
+void TestCodeEditor::runLineFollowsUntilTheUserTypes()
+{
+    editor->setPlainText(numberedLines(400));
+    editor->markRunLine(3);
+    QCOMPARE(editor->textCursor().blockNumber(), 3);
+    editor->markRunLine(300);
+    QCOMPARE(editor->textCursor().blockNumber(), 300);
+    QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
+    QCOMPARE(editor->highlightLine, 300);
+    QVERIFY(!editor->highlightError);
+
+    // The user goes to line 10 and types while the run goes on.
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_End);
+    int line = 300;
+    for (const char key : QByteArray("abc 600")) {
+        editor->markRunLine(++line);
+        editor->markRunLine(line);
+        QTest::keyClick(editor, key);
+    }
+    QCOMPARE(editor->document()->findBlockByNumber(10).text(), "run 10abc 600");
+    for (int i = 300; i <= line; ++i)
+        QCOMPARE(editor->document()->findBlockByNumber(i).text(), QStringLiteral("run %1").arg(i));
+    QCOMPARE(editor->highlightLine, line);
+    QCOMPARE(editor->textCursor().blockNumber(), 10);
+
+    // The end of the run ends its marking; the next run follows again.
+    editor->setHighlight(CodeEditor::NO_LINE, false);
+    editor->markRunLine(42);
+    QCOMPARE(editor->textCursor().blockNumber(), 42);
+}
+
+// Once the user scrolled, the ticks move neither the view nor the cursor, and they
+// repaint only the gutter rows whose mark changes.
+void TestCodeEditor::runLineLeavesAScrolledViewAlone()
+{
+    editor->setPlainText(numberedLines(400));
+    editor->markRunLine(1);
+    QCoreApplication::processEvents();
+    PaintRecorder gutter(editor->lineNumberArea), view(editor->viewport());
+    editor->markRunLine(1);
+    editor->markRunLine(1);
+    QCoreApplication::processEvents();
+    QVERIFY(gutter.rects.isEmpty());
+
+    editor->markRunLine(2);
+    QCoreApplication::processEvents();
+    const int rowHeight = editor->cursorRect().height();
+    QVERIFY(!gutter.rects.isEmpty());
+    for (const QRect &r : gutter.rects)
+        QVERIFY2(r.height() <= 2 * rowHeight + 2, qPrintable(QString::number(r.height())));
+    for (const QRect &r : view.rects)
+        QVERIFY(r != editor->viewport()->rect());
+
+    const QPointF at = editor->viewport()->rect().center();
+    QWheelEvent wheel(at, editor->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 10),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor->viewport(), &wheel);
+    const int scrolled = editor->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    for (int l : {3, 200, 390, 5}) {
+        editor->markRunLine(l);
+        QCOMPARE(editor->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(editor->textCursor().blockNumber(), 2);
+        QCOMPARE(editor->highlightLine, l);
+    }
+}
+
 void TestCodeEditor::tabReformats()
 {
     setLine(*editor, "run 1\nfix 1 all nve", 4);
@@ -175,6 +307,33 @@ void TestCodeEditor::returnReformatsWhenAsked()
     setLine(*editor, "units lj");
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(editor->toPlainText(), "units" + QString(11, ' ') + "lj\n");
+}
+
+// Inside a triple-quoted block Tab and reformatting Return keep the text, whether the
+// block state comes from the highlighter or is worked out by the editor.
+void TestCodeEditor::reformatKeepsTripleQuotedText()
+{
+    const QString text = "print \"\"\"first\n   T   =   300\n\"\"\"   screen   yes";
+    for (const bool highlighted : {true, false}) {
+        editor->setPlainText(text);
+        std::unique_ptr<Highlighter> highlighter;
+        if (highlighted) highlighter = std::make_unique<Highlighter>(&syntax, editor->document());
+        editor->reformatOnReturn = true;
+        for (int line = 1; line <= 2; ++line) {
+            editor->setCursor(line);
+            editor->moveCursor(QTextCursor::EndOfBlock);
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QCOMPARE(editor->toPlainText(), text);
+        }
+        editor->setCursor(1);
+        editor->moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(editor->document()->findBlockByNumber(1).text(), "   T   =   300");
+        // The line that opens the string is still a command.
+        editor->setCursor(0);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(editor->document()->firstBlock().text(), "print" + QString(11, ' ') + "\"\"\"first");
+    }
 }
 
 void TestCodeEditor::completionPopups_data()

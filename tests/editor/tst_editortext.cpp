@@ -16,6 +16,8 @@ private slots:
     void wordAtCursor();
     void reformat_data();
     void reformat();
+    void reformatKeepsTripleQuotedText_data();
+    void reformatKeepsTripleQuotedText();
     void reformatWidthsFromSettings();
     void uncomment_data();
     void uncomment();
@@ -94,6 +96,37 @@ void TestEditorText::reformat()
     QFETCH(QString, line);
     QFETCH(QString, expected);
     QCOMPARE(reformatLineText(line, ReformatWidths()), expected);
+}
+
+void TestEditorText::reformatKeepsTripleQuotedText_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("prevState");
+    QTest::addColumn<QString>("expected");
+    auto b = [](int n) { return QString(n, ' '); };
+    const int inside = BlockState::TRIPLE_QUOTE;
+    QTest::newRow("closed on its line") << "print   \"\"\"T   =   300\"\"\"" << 0
+                                        << "print" + b(11) + "\"\"\"T   =   300\"\"\"";
+    QTest::newRow("two strings and words between")
+        << "print \"\"\"a  b\"\"\"   x   \"\"\"  c \"\"\" screen   no" << 0
+        << "print" + b(11) + "\"\"\"a  b\"\"\" x \"\"\"  c \"\"\" screen no";
+    QTest::newRow("opened, blanks to the line end kept") << "print  \"\"\"T  =  " << 0
+                                                          << "print" + b(11) + "\"\"\"T  =  ";
+    QTest::newRow("glued to a word") << "fix 1 all print/x\"\"\"a  b\"\"\"" << 0
+                                     << "fix" + b(13) + "1" + b(4) + "all" + b(6) + "print/x\"\"\"a  b\"\"\"";
+    QTest::newRow("inside the string") << "   T   =   300" << inside << "   T   =   300";
+    QTest::newRow("closing line") << "  end  \"\"\"   x   y" << inside << "  end  \"\"\"   x   y";
+    QTest::newRow("blank line inside") << "    " << inside << "    ";
+    QTest::newRow("after a continuation") << "   \"\"\"a   b\"\"\"   x" << int(BlockState::CONTINUED)
+                                          << "\"\"\"a   b\"\"\"" + b(5) + "x";
+}
+
+void TestEditorText::reformatKeepsTripleQuotedText()
+{
+    QFETCH(QString, line);
+    QFETCH(int, prevState);
+    QFETCH(QString, expected);
+    QCOMPARE(reformatLineText(line, ReformatWidths(), prevState), expected);
 }
 
 void TestEditorText::reformatWidthsFromSettings()

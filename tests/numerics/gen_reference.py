@@ -142,6 +142,33 @@ ref["customfit"] = {
                  "rms": float(np.sqrt(np.mean((model(cx, *p_w) - cy) ** 2)))},
 }
 
+# Fits far from x = 0, where raw powers make the normal equations useless: numpy's
+# least squares scales the columns first. Deterministic inputs, no draws from rng.
+def polyfit_case(x, y, degree):
+    c = np.polyfit(x, y, degree)[::-1]
+    fitted = np.polynomial.polynomial.polyval(x, c)
+    return {"x": x.tolist(), "y": y.tolist(), "degree": degree, "coeffs": c.tolist(),
+            "fitted": fitted.tolist(), "rms": float(np.sqrt(np.mean((y - fitted) ** 2)))}
+
+
+far = {}
+fx = np.arange(100.0, 106.0)
+far["degree5_x100"] = polyfit_case(fx, 3.0 * np.sin(fx) + 0.1 * fx, 5)
+fx = np.linspace(10000.0, 10100.0, 21)
+u = fx - 10050.0
+far["cubic_x10000"] = polyfit_case(fx, 2.0 - 0.5 * u + 3e-3 * u ** 2 + 1e-4 * u ** 3, 3)
+ref["polyfit_far"] = far
+
+# Third-order Birch-Murnaghan energies over +-1% of V0: exactly a cubic in V^(-2/3).
+V0, E0, B0, B0p = 16.0, -3.5, 0.6, 4.2
+bv = np.linspace(0.99 * V0, 1.01 * V0, 11)
+eta = (V0 / bv) ** (2.0 / 3.0) - 1.0
+be = E0 + 9.0 * V0 * B0 / 16.0 * (eta ** 3 * B0p + eta ** 2 * (6.0 - 4.0 * (V0 / bv) ** (2.0 / 3.0)))
+bt = bv ** (-2.0 / 3.0)
+bc = np.polyfit(bt, be, 3)[::-1]
+ref["birch_murnaghan_narrow"] = {"V": bv.tolist(), "E": be.tolist(), "coeffs": bc.tolist(),
+                                 "vol0": V0, "energy0": E0, "bulk0": B0, "bulk0Prime": B0p}
+
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "numerics_reference.json")
 with open(out, "w") as fh:
     json.dump(ref, fh, indent=1)

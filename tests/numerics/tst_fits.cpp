@@ -94,6 +94,54 @@ private slots:
         QVERIFY(std::abs(fit.rms - ref.value("rms").toDouble()) < 1e-10);
     }
 
+    // Data far from x = 0: the fitted curve matches numpy's scaled least squares at every
+    // point. The raw-power coefficients themselves are ill-determined there (numpy's
+    // differ from any other solver's by much more than the curves do), so the curve is
+    // what is compared.
+    void polynomialFarFromZero_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("degree 5 through 6 points at x = 100..105") << "degree5_x100";
+        QTest::newRow("exact cubic at x = 10000..10100") << "cubic_x10000";
+    }
+    void polynomialFarFromZero()
+    {
+        QFETCH(QString, key);
+        const QJsonObject ref = numericsReference().value("polyfit_far").toObject().value(key).toObject();
+        const Vec x = toVec(ref.value("x")), y = toVec(ref.value("y"));
+        const Vec numpyFitted = toVec(ref.value("fitted"));
+        QVERIFY(!x.empty());
+        const PolyFit fit = polynomialFit(x, y, ref.value("degree").toInt());
+        QVERIFY(fit.ok);
+        QCOMPARE(fit.coeffs.size(), std::size_t(ref.value("degree").toInt() + 1));
+        const double scale = maxAbs(y);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            QVERIFY2(std::abs(evalPolynomial(fit.coeffs, x[i]) - numpyFitted[i]) < 1e-6 * scale,
+                     qPrintable(QString::number(x[i])));
+        QVERIFY(fit.rms <= 2.0 * ref.value("rms").toDouble() + 1e-12 * scale);
+    }
+
+    // Exact third-order Birch-Murnaghan energies over +-1% of V0 give back its parameters.
+    void birchMurnaghanNarrowRange()
+    {
+        const QJsonObject ref = numericsReference().value("birch_murnaghan_narrow").toObject();
+        const Vec V = toVec(ref.value("V")), E = toVec(ref.value("E"));
+        QVERIFY(!V.empty());
+        const EosFit fit = birchMurnaghanFit(V, E);
+        QVERIFY(fit.ok);
+        QVERIFY(std::abs(fit.vol0 - ref.value("vol0").toDouble()) < 1e-9);
+        QVERIFY(std::abs(fit.energy0 - ref.value("energy0").toDouble()) < 1e-12);
+        QVERIFY(std::abs(fit.bulk0 - ref.value("bulk0").toDouble()) < 1e-8);
+        QVERIFY2(std::abs(fit.bulk0Prime - ref.value("bulk0Prime").toDouble()) < 1e-6,
+                 qPrintable(QString::number(fit.bulk0Prime, 'g', 12)));
+        QVERIFY(fit.rms < 1e-12);
+        const Vec numpyCoeffs = toVec(ref.value("coeffs"));
+        for (int j = 0; j < 4; ++j)
+            QVERIFY(std::abs(fit.coeffs[j] - numpyCoeffs[j]) < 1e-6 * maxAbs(numpyCoeffs));
+        for (std::size_t i = 0; i < V.size(); ++i)
+            QVERIFY(std::abs(evalBirchMurnaghan(fit, V[i]) - E[i]) < 1e-11);
+    }
+
     void birchMurnaghanClosedForm()
     {
         Vec V, E;

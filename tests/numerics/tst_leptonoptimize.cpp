@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace leptontest;
@@ -13,7 +14,7 @@ namespace {
 
 using Vars = std::map<std::string, double>;
 
-// True when every subtree of the node has a finite value: rewrites such as 0^x -> 0 and
+// True when every subtree of the node has a finite value: rewrites such as 0*x -> 0 and
 // x-x -> 0 are exact only away from infinities and NaN.
 bool finiteEverywhere(const ExpressionTreeNode &node, const Vars &vars)
 {
@@ -34,6 +35,9 @@ class ExpressionGenerator
 public:
     explicit ExpressionGenerator(unsigned seed, bool smoothOnly) : m_rng(seed), m_smooth(smoothOnly) {}
 
+    // Every draw is its own statement: the order in which the operands of + are
+    // evaluated is unspecified, and compilers differ, so an expression built in one
+    // would differ between builds.
     std::string next(int depth = 4)
     {
         if (depth == 0 || pick(4) == 0)
@@ -41,32 +45,46 @@ public:
         switch (pick(m_smooth ? 3 : 4)) {
         case 0: {
             static const char *const ops[] = {"+", "-", "*", "/"};
-            return "(" + next(depth - 1) + ops[pick(4)] + next(depth - 1) + ")";
+            const std::string left = next(depth - 1);
+            const char *op = ops[pick(4)];
+            const std::string right = next(depth - 1);
+            return "(" + left + op + right + ")";
         }
         case 1: {
             static const char *const exps[] = {"2", "3", "0.5", "-1", "2.5", "-2", "0", "1", "y"};
-            return "(" + next(depth - 1) + ")^" + exps[pick(9)];
+            const std::string base = next(depth - 1);
+            return "(" + base + ")^" + exps[pick(9)];
         }
         case 2: {
             static const char *const smooth[] = {"sin", "cos", "exp", "tanh", "atan", "square",
                                                  "cube", "recip", "erf", "erfc", "sinh", "-", "sqrt",
                                                  "log"};
             const std::string f = smooth[pick(14)];
+            const std::string arg = next(depth - 1);
             if (f == "-")
-                return "-(" + next(depth - 1) + ")";
+                return "-(" + arg + ")";
             if (f == "sqrt" || f == "log")
-                return f + "(1.5+square(" + next(depth - 1) + "))";
+                return f + "(1.5+square(" + arg + "))";
             if (f == "exp" || f == "sinh")
-                return f + "(tanh(" + next(depth - 1) + "))";
-            return f + "(" + next(depth - 1) + ")";
+                return f + "(tanh(" + arg + "))";
+            return f + "(" + arg + ")";
         }
         default: {
             static const char *const rough[] = {"abs", "step", "floor", "ceil", "delta"};
-            if (pick(3) == 0)
-                return "select(" + next(depth - 1) + ", " + next(depth - 1) + ", " + next(depth - 1) + ")";
-            if (pick(2) == 0)
-                return std::string(pick(2) ? "min(" : "max(") + next(depth - 1) + ", " + next(depth - 1) + ")";
-            return std::string(rough[pick(5)]) + "(" + next(depth - 1) + ")";
+            if (pick(3) == 0) {
+                const std::string a = next(depth - 1);
+                const std::string b = next(depth - 1);
+                const std::string c = next(depth - 1);
+                return "select(" + a + ", " + b + ", " + c + ")";
+            }
+            if (pick(2) == 0) {
+                const std::string name = pick(2) ? "min(" : "max(";
+                const std::string a = next(depth - 1);
+                const std::string b = next(depth - 1);
+                return name + a + ", " + b + ")";
+            }
+            const std::string name = rough[pick(5)];
+            return name + "(" + next(depth - 1) + ")";
         }
         }
     }
@@ -94,6 +112,7 @@ private slots:
     void optimize_data();
     void optimize();
     void optimizeWithValuesAndRenaming();
+    void zeroPowersKeepTheirValue();
     void simplifiedDerivatives();
     void program();
     void programCopies();
@@ -131,7 +150,12 @@ void TestLeptonOptimize::optimize_data()
     QTest::newRow("exp(x)/2") << "exp(x)/2" << "MultiplyConstant(0.5)(Exp(x))";
     QTest::newRow("3*x/2") << "3*x/2" << "MultiplyConstant(1.5)(x)";
     QTest::newRow("sin(x-x)") << "sin(x-x)" << "Sin(Constant(0))";
-    QTest::newRow("0^x") << "0^x" << "Constant(0)";
+    QTest::newRow("0^x") << "0^x" << "Power(Constant(0), x)";
+    // Zero to a constant power: 0 only for a positive exponent.
+    QTest::newRow("(0*x)^2.5") << "(0*x)^2.5" << "Constant(0)";
+    QTest::newRow("(0*x)^0") << "(0*x)^0" << "Constant(1)";
+    QTest::newRow("(x-x)^-1") << "(x-x)^-1" << "Reciprocal(Constant(0))";
+    QTest::newRow("(x-x)^-2.5") << "(x-x)^-2.5" << "PowerConstant(-2.5)(Constant(0))";
     QTest::newRow("1^x") << "1^x" << "Constant(1)";
     QTest::newRow("x+-y") << "x+-y" << "Subtract(x, y)";
     QTest::newRow("-x+y") << "-x+y" << "Subtract(y, x)";
@@ -169,6 +193,28 @@ void TestLeptonOptimize::optimize()
     QFETCH(QString, optimized);
     const ParsedExpression parsed = Parser::parse(expression.toStdString());
     QCOMPARE(canon(parsed.optimize()), optimized);
+}
+
+// The simplified tree of a power of zero has the value of the original at every exponent.
+void TestLeptonOptimize::zeroPowersKeepTheirValue()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *text;
+        double x;
+        double value;
+    } cases[] = {
+        {"0^x", 2.0, 0.0},        {"0^x", 0.0, 1.0},          {"0^x", -1.0, inf},
+        {"(0*x)^0", 3.0, 1.0},    {"(x-x)^-1", 3.0, inf},     {"(x-x)^2", 3.0, 0.0},
+        {"(x-x)^-0.5", 3.0, inf}, {"(0*x)^(x-3)", 3.0, 1.0},  {"(0*x)^(x-4)", 3.0, inf},
+    };
+    for (const auto &c : cases) {
+        const ParsedExpression parsed = Parser::parse(c.text);
+        const Vars vars{{"x", c.x}};
+        QCOMPARE(parsed.evaluate(vars), c.value);
+        QVERIFY2(parsed.optimize().evaluate(vars) == c.value, c.text);
+        QVERIFY2(parsed.optimize().createProgram().evaluate(vars) == c.value, c.text);
+    }
 }
 
 void TestLeptonOptimize::optimizeWithValuesAndRenaming()

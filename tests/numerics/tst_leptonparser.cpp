@@ -20,6 +20,7 @@ private slots:
     void missingVariable();
     void hugeAndDeepInput();
     void depthLimitLeavesRoomForTheWholePipeline();
+    void flatChainsAreNotNested();
 };
 
 void TestLeptonParser::values_data()
@@ -160,11 +161,14 @@ void TestLeptonParser::hugeAndDeepInput()
     for (int i = 0; i < n; ++i)
         powers += "^x";
     QCOMPARE(failure(powers), tooDeep);
-    // A long left-associative chain does not recurse in the parser but builds a deep tree.
+    // A long left-associative chain is not nested, but it builds a tree as deep as it is
+    // long: past the height the recursive steps can take it is too large.
     std::string sum = "x";
     for (int i = 0; i < n; ++i)
         sum += "+x";
-    QCOMPARE(failure(sum), tooDeep);
+    QCOMPARE(failure(sum), QStringLiteral("expression is too large"));
+    // Deep nesting inside a chain is still deep nesting.
+    QCOMPARE(failure("x+" + std::string(300, '(') + "x" + std::string(300, ')') + "+x"), tooDeep);
 
     // Subexpressions can double the tree at every step.
     std::string doubling = "a0";
@@ -207,6 +211,49 @@ void TestLeptonParser::depthLimitLeavesRoomForTheWholePipeline()
         ParsedExpression copy = derivative;
         copy = parsed;
     }
+}
+
+// Only nesting counts towards the nesting limit: a sum of hundreds of column values
+// is flat, however many terms it has.
+void TestLeptonParser::flatChainsAreNotNested()
+{
+    auto chain = [](int terms, const char *op) {
+        std::string text = "(c0";
+        for (int i = 1; i < terms; ++i)
+            text += op + ("c" + std::to_string(i));
+        return text + ")";
+    };
+    std::map<std::string, double> vars;
+    for (int i = 0; i < 300; ++i)
+        vars["c" + std::to_string(i)] = i;
+    const ParsedExpression mean = Parser::parse(chain(300, "+") + "/300");
+    QCOMPARE(mean.evaluate(vars), 149.5);
+    QCOMPARE(mean.optimize().createProgram().evaluate(vars), 149.5);
+    QCOMPARE(mean.differentiate("c7").optimize().evaluate(vars), 1.0 / 300);
+
+    // The longest chain the tree height allows goes through every recursive step.
+    std::string longest = "x";
+    for (int i = 2; i < Parser::MaxHeight; ++i)
+        longest += (i % 2) ? "-x*x" : "+x";
+    const ParsedExpression parsed = Parser::parse(longest);
+    const std::map<std::string, double> x{{"x", 0.5}};
+    const ParsedExpression derivative = parsed.differentiate("x").optimize();
+    QCOMPARE(derivative.createProgram().evaluate(x), derivative.evaluate(x));
+    QCOMPARE(parsed.optimize().createProgram().evaluate(x), parsed.evaluate(x));
+    ParsedExpression copy = derivative;
+    copy = parsed;
+
+    // A long product is fine too, but its derivative holds every shorter product:
+    // past a bound it is refused rather than filling the memory.
+    const ParsedExpression product = Parser::parse(chain(1000, "*"));
+    vars.clear();
+    for (int i = 0; i < 1000; ++i)
+        vars["c" + std::to_string(i)] = 1.0;
+    QCOMPARE(product.evaluate(vars), 1.0);
+    QCOMPARE(product.optimize().evaluate(vars), 1.0);
+    const QString refused = thrownMessage([&] { product.differentiate("c3"); });
+    QCOMPARE(refused, QStringLiteral("expression is too large to differentiate"));
+    QCOMPARE(Parser::parse(chain(200, "*")).differentiate("c3").evaluate(vars), 1.0);
 }
 
 VG_TEST_MAIN_CORE(TestLeptonParser)
