@@ -28,3 +28,69 @@ void PlotData::renameColumns(const QStringList &newNames)
     for (qsizetype i = 0; i < n; ++i)
         names[i] = newNames[i];
 }
+
+QStringList genericColumnNames(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QStringLiteral("column%1").arg(i));
+    return names;
+}
+
+namespace {
+QString number(double v)
+{
+    return QString::number(v, 'g', 8);
+}
+
+std::size_t rowCount(const PlotData &data)
+{
+    return data.columns.empty() ? 0 : data.columns.front().size();
+}
+
+// Every row's values joined by the separator, each row wrapped in before/after.
+void appendRows(QString &out, const PlotData &data, QLatin1String sep, QLatin1String before,
+                QLatin1String after)
+{
+    const std::size_t rows = rowCount(data);
+    for (std::size_t r = 0; r < rows; ++r) {
+        out += before;
+        for (std::size_t c = 0; c < data.columns.size(); ++c) {
+            if (c) out += sep;
+            out += number(data.columns[c][r]);
+        }
+        out += after;
+    }
+}
+} // namespace
+
+QString writePlotCsv(const PlotData &data)
+{
+    QString out = data.names.join(QLatin1Char(',')) + QLatin1Char('\n');
+    appendRows(out, data, QLatin1String(","), QLatin1String(""), QLatin1String("\n"));
+    return out;
+}
+
+QString writePlotDat(const PlotData &data, const QString &source)
+{
+    QString out;
+    if (!source.isEmpty()) out += QStringLiteral("# data from ") + source + QLatin1Char('\n');
+    out += QLatin1Char('#');
+    for (const QString &name : data.names)
+        out += QLatin1Char(' ') + name;
+    out += QLatin1Char('\n');
+    appendRows(out, data, QLatin1String(" "), QLatin1String(""), QLatin1String("\n"));
+    return out;
+}
+
+QString writePlotYaml(const PlotData &data)
+{
+    QStringList quoted;
+    for (const QString &name : data.names)
+        quoted.append(QLatin1Char('\'') + name + QLatin1Char('\''));
+    QString out = QStringLiteral("---\nkeywords: [") + quoted.join(QLatin1String(", ")) +
+                  QStringLiteral("]\ndata:\n");
+    appendRows(out, data, QLatin1String(", "), QLatin1String("  - ["), QLatin1String("]\n"));
+    out += QStringLiteral("...\n");
+    return out;
+}

@@ -1,10 +1,13 @@
-// Column table of a data file and its error bars.
+// Column table of a data file, its error bars, and the text writers of the export
+// formats. Headless: QtCore only.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <vector>
 
-// Column-major table: one name and one vector of values per column.
+// Column-major table: one name and one vector of values per column. Builders keep
+// names and columns of equal count and all columns of equal length (the row count).
 struct PlotData {
     QStringList names;
     std::vector<std::vector<double>> columns;
@@ -20,8 +23,22 @@ struct PlotData {
     void renameColumns(const QStringList &newNames);
 };
 
-// Error bars per data column; an empty vector means no bars for that column.
+// Error bars per data column; an empty vector means no bars for that column. A lower
+// vector counts only beside a valid upper one; otherwise the bars are symmetric.
 struct PlotErrors {
     std::vector<std::vector<double>> errUpper;
     std::vector<std::vector<double>> errLower;
 };
+
+// column1, column2, ... up to count; empty for a count of 0 or less.
+QStringList genericColumnNames(int count);
+
+// Text of a table in the export formats. Values are written with 8 significant
+// digits, lines end in "\n", names are written unchanged (no quoting). The row count
+// is the first column's length: a table that breaks the invariant is not to be written.
+QString writePlotCsv(const PlotData &data);
+// Whitespace columns under a "# name name ..." header, after "# data from <source>"
+// when the source is not empty.
+QString writePlotDat(const PlotData &data, const QString &source);
+// The layout of the engine's thermodynamic YAML output: keywords, then list rows.
+QString writePlotYaml(const PlotData &data);

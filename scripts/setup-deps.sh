@@ -11,7 +11,7 @@ PKGS=(
   gzip bzip2 zstd xz-utils lz4
   bash dash zsh tcsh procps
   libpng-dev libjpeg-dev zlib1g-dev
-  python3-numpy python3-scipy
+  python3-numpy python3-scipy python3-pandas
   breeze-icon-theme fonts-dejavu-core
 )
 

@@ -121,7 +121,13 @@ struct Compute {
     int queryInt = 0; // integer answers handed out by pointer
 };
 
-enum class FixStyle { Nve, Nvt, Langevin, WallReflect, Enforce2d, SetForce };
+enum class FixStyle { Nve, Nvt, Langevin, WallReflect, Enforce2d, SetForce, AveTime, Print };
+
+// State and file of an output fix (ave/time, print), in fixoutput.cpp.
+class FixOutput;
+struct FixOutputDeleter {
+    void operator()(FixOutput *p) const;
+};
 
 struct Fix {
     std::string id, styleName;
@@ -138,6 +144,7 @@ struct Fix {
     bool zeroForce = false;
     std::unique_ptr<RanPark> rng;
     double scalar = 0.0;
+    std::unique_ptr<FixOutput, FixOutputDeleter> output;
 };
 
 struct ImageParams; // image.cpp
@@ -468,6 +475,9 @@ public:
         return false;
     }
     void cmdUnfix(const std::vector<std::string> &);
+    // ---- output fixes (fixoutput.cpp)
+    void createFixOutput(Fix &fx);
+    void fixOutputsAtStep(int64_t step);
     void cmdCompute(const std::vector<std::string> &);
     void cmdUncompute(const std::vector<std::string> &);
     void cmdTimestep(const std::vector<std::string> &);

@@ -47,7 +47,7 @@ std::vector<std::string> Engine::styleList(const std::string &cat) const
         out = {"harmonic", "zero"};
         addVariants(BOND_VARIANTS);
     } else if (cat == "fix") {
-        out = {"nve", "nvt", "langevin", "wall/reflect", "enforce2d", "setforce"};
+        out = {"nve", "nvt", "langevin", "wall/reflect", "enforce2d", "setforce", "ave/time", "print"};
         addVariants(FIX_VARIANTS);
     } else if (cat == "compute") {
         out = {"temp", "pe", "ke", "ke/atom", "pe/atom", "property/atom", "reduce"};

@@ -178,6 +178,8 @@ void Engine::cmdFix(const std::vector<std::string> &a)
             fx->fset[d] = true;
             fx->fval[d] = numeric(p[d]);
         }
+    } else if (base == "ave/time" || base == "print") {
+        createFixOutput(*fx);
     }
     Fix *old = findFix(fx->id);
     std::lock_guard<std::mutex> lk(pubMutex);
@@ -595,6 +597,7 @@ void Engine::integrateSteps(int64_t nsteps)
         bool last = ntimestep == lastStep;
         if (thermoEvery > 0 ? (ntimestep % thermoEvery == 0 || last) : last) thermoRow(ntimestep, last);
         dumpsAtStep(ntimestep, false);
+        fixOutputsAtStep(ntimestep);
         if (restartEvery > 0 && ntimestep % restartEvery == 0 && !restartFiles.empty()) {
             std::string name = restartFiles[0];
             if (restartFiles.size() == 2) name = restartFiles[(ntimestep / restartEvery) % 2];
@@ -678,6 +681,7 @@ void Engine::cmdRun(const std::vector<std::string> &a)
     thermoHeader();
     thermoRow(ntimestep, nsteps == 0);
     dumpsAtStep(ntimestep, true);
+    fixOutputsAtStep(ntimestep);
     setupFlag = 0;
     double t0 = wallClock();
     integrateSteps(nsteps);

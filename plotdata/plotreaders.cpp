@@ -1,0 +1,618 @@
+#include "plotdata/plotreaders.h"
+
+#include "core/userfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace plotparse {
+
+namespace {
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool equalsNoCase3(const char *p, const char *word)
+{
+    for (int i = 0; i < 3; ++i)
+        if ((p[i] | 0x20) != word[i]) return false;
+    return true;
+}
+} // namespace
+
+bool parseNumber(const char *begin, const char *end, double &value)
+{
+    const char *p = begin;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (end - p == 3) {
+        if (equalsNoCase3(p, "inf")) {
+            value = negative ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+            return true;
+        }
+        if (equalsNoCase3(p, "nan")) {
+            // QString::toDouble takes no sign on nan.
+            if (p != begin) return false;
+            value = std::numeric_limits<double>::quiet_NaN();
+            return true;
+        }
+    }
+    if (p == end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    double v = 0.0;
+    const auto r = std::from_chars(p, end, v, std::chars_format::general);
+    // Overflow and underflow are refused, as QString::toDouble refuses them.
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+QByteArrayView trimmed(QByteArrayView line)
+{
+    const char *b = line.data();
+    const char *e = b + line.size();
+    while (b < e && isAsciiSpace(*b)) ++b;
+    while (e > b && isAsciiSpace(e[-1])) --e;
+    return QByteArrayView(b, e - b);
+}
+
+int spaceLength(const char *p, const char *end)
+{
+    const auto u = [](char c) { return static_cast<unsigned char>(c); };
+    const qsizetype n = end - p;
+    if (n >= 2 && u(p[0]) == 0xC2 && (u(p[1]) == 0x85 || u(p[1]) == 0xA0)) return 2;
+    if (n < 3) return 0;
+    const unsigned a = u(p[0]), b = u(p[1]), c = u(p[2]);
+    if (a == 0xE1 && b == 0x9A && c == 0x80) return 3;
+    if (a == 0xE2 && b == 0x80 && (c <= 0x8A || c == 0xA8 || c == 0xA9 || c == 0xAF) && c >= 0x80)
+        return 3;
+    if (a == 0xE2 && b == 0x81 && c == 0x9F) return 3;
+    if (a == 0xE3 && b == 0x80 && c == 0x80) return 3;
+    return 0;
+}
+
+QByteArrayView normalizedLine(QByteArrayView line, QByteArray &buffer)
+{
+    const char *p = line.data();
+    const char *end = p + line.size();
+    const char *q = p;
+    while (q < end && static_cast<unsigned char>(*q) < 0x80) ++q;
+    if (q == end) return trimmed(line);
+    buffer.clear();
+    buffer.reserve(line.size());
+    buffer.append(p, q - p);
+    while (q < end) {
+        const int len = spaceLength(q, end);
+        if (len) {
+            buffer.append(' ');
+            q += len;
+        } else {
+            buffer.append(*q++);
+        }
+    }
+    return trimmed(buffer);
+}
+
+bool numericFields(QByteArrayView line, std::vector<double> &values)
+{
+    values.clear();
+    const char *p = line.data();
+    const char *end = p + line.size();
+    while (true) {
+        while (p < end && isAsciiSpace(*p)) ++p;
+        if (p == end) break;
+        const char *start = p;
+        while (p < end && !isAsciiSpace(*p)) ++p;
+        double v;
+        if (!parseNumber(start, p, v)) return false;
+        values.push_back(v);
+    }
+    return !values.empty();
+}
+
+} // namespace plotparse
+
+using namespace plotparse;
+
+namespace {
+
+void fail(QString *error, const QString &text)
+{
+    if (error) *error = text;
+}
+
+// Lines in the text, a bound for reserving column storage.
+std::size_t lineCount(QByteArrayView text)
+{
+    std::size_t n = 1;
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while ((p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p))))) {
+        ++n;
+        ++p;
+    }
+    return n;
+}
+
+void reserveRows(PlotData &data, std::size_t rows)
+{
+    for (auto &column : data.columns)
+        column.reserve(rows);
+}
+
+// The first non-space character of the text (Unicode white space skipped), or 0.
+char firstNonSpace(QByteArrayView text)
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        if (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+            ++p;
+            continue;
+        }
+        const int len = spaceLength(p, end);
+        if (!len) return *p;
+        p += len;
+    }
+    return 0;
+}
+
+// Fields of a line split at ',' and trimmed, parsed into row; false when one is not a
+// number. With skipEmpty, empty fields are left out (YAML list rows).
+bool commaRow(QByteArrayView line, std::vector<double> &row, bool skipEmpty, qsizetype *fields)
+{
+    row.clear();
+    const char *p = line.data();
+    const char *end = p + line.size();
+    qsizetype count = 0;
+    bool numeric = true;
+    while (true) {
+        const void *comma = std::memchr(p, ',', std::size_t(end - p));
+        const char *stop = comma ? static_cast<const char *>(comma) : end;
+        const QByteArrayView field = trimmed(QByteArrayView(p, stop - p));
+        ++count;
+        if (!(skipEmpty && field.isEmpty()) && numeric) {
+            double v;
+            if (parseNumber(field.data(), field.data() + field.size(), v)) row.push_back(v);
+            else numeric = false;
+        }
+        if (!comma) break;
+        p = stop + 1;
+    }
+    if (fields) *fields = count;
+    return numeric;
+}
+
+// The bytes between the first '[' and the last ']'; empty when there is no such pair.
+QByteArrayView bracketBytes(QByteArrayView s)
+{
+    const qsizetype open = s.indexOf('[');
+    const qsizetype close = s.lastIndexOf(']');
+    if (open < 0 || close < 0 || close <= open) return QByteArrayView();
+    return s.sliced(open + 1, close - open - 1);
+}
+
+bool startsWith(QByteArrayView s, const char *prefix)
+{
+    return s.startsWith(QByteArrayView(prefix));
+}
+
+bool isYamlKeyValueLine(QByteArrayView t)
+{
+    return startsWith(t, "- {") && t.endsWith('}') && t.contains(':');
+}
+
+// Keys of a keywords line: its bracket contents split at ',', unquoted, empty ones left out.
+QStringList keywordList(const QString &line)
+{
+    QStringList keys;
+    for (const QString &entry : bracketContents(line).split(QLatin1Char(','))) {
+        const QString key = unquote(entry);
+        if (!key.isEmpty()) keys.append(key);
+    }
+    return keys;
+}
+
+// One key-value row such as "- {Step: 0, Temp: 1.5}". Its values are placed in the
+// order of the known keys when the row's keys are those keys; a row with any other
+// key set is dropped, so that a reordered row never lands in the wrong columns.
+// Builds the keys from the row when none are known yet.
+bool keyValueRow(const QString &line, QStringList &keys, int &keyCount, std::vector<double> &row)
+{
+    row.clear();
+    QString inner = line.mid(1).trimmed();
+    inner = inner.mid(1, inner.size() - 2).trimmed();
+    const QStringList entries = inner.split(QLatin1Char(','));
+    if (keys.isEmpty()) {
+        for (const QString &entry : entries) {
+            const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+            if (entry.trimmed().isEmpty() || colon < 0) {
+                keys.clear();
+                return false;
+            }
+            const QString key = entry.left(colon).trimmed();
+            if (!key.isEmpty()) keys.append(key);
+        }
+        keyCount = int(keys.size());
+    }
+    if (keyCount < 1) return false;
+    QStringList rowKeys;
+    std::vector<double> values;
+    for (const QString &entry : entries) {
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        if (entry.trimmed().isEmpty() || colon < 0) return false;
+        bool ok = false;
+        const double v = QStringView(entry).mid(colon + 1).trimmed().toDouble(&ok);
+        if (!ok) return false;
+        rowKeys.append(entry.left(colon).trimmed());
+        values.push_back(v);
+    }
+    if (rowKeys.size() != keys.size()) return false;
+    std::vector<bool> used(values.size(), false);
+    for (const QString &key : keys) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < rowKeys.size() && found < 0; ++i)
+            if (!used[std::size_t(i)] && rowKeys[i] == key) found = i;
+        if (found < 0) return false;
+        used[std::size_t(found)] = true;
+        row.push_back(values[std::size_t(found)]);
+    }
+    return !row.empty();
+}
+
+} // namespace
+
+// ---- shared small functions
+
+QString unquote(QString s)
+{
+    s = s.trimmed();
+    if (s.size() >= 2 && s.front() == s.back() &&
+        (s.front() == QLatin1Char('"') || s.front() == QLatin1Char('\'')))
+        s = s.mid(1, s.size() - 2);
+    return s.trimmed();
+}
+
+QString bracketContents(const QString &s)
+{
+    const qsizetype open = s.indexOf(QLatin1Char('['));
+    const qsizetype close = s.lastIndexOf(QLatin1Char(']'));
+    if (open < 0 || close < 0 || close <= open) return QString();
+    return s.mid(open + 1, close - open - 1);
+}
+
+bool anyLineStartsWith(const QString &text, QLatin1String prefix)
+{
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(prefix)) return true;
+    return false;
+}
+
+const QRegularExpression &whitespaceRe()
+{
+    static const QRegularExpression re(QStringLiteral("\\s+"));
+    return re;
+}
+
+bool numericFields(QStringView line, std::vector<double> &values)
+{
+    values.clear();
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (true) {
+        while (i < n && line[i].isSpace()) ++i;
+        if (i == n) break;
+        const qsizetype start = i;
+        while (i < n && !line[i].isSpace()) ++i;
+        bool ok = false;
+        const double v = line.mid(start, i - start).toDouble(&ok);
+        if (!ok) return false;
+        values.push_back(v);
+    }
+    return !values.empty();
+}
+
+// ---- reading a file
+
+bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const PlotReadLimits &limits)
+{
+    bytes->clear();
+    const QString problem = userFileProblem(path);
+    if (!problem.isEmpty()) {
+        fail(error, problem);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("cannot open file: %1").arg(path));
+        return false;
+    }
+    const auto mib = [](qint64 n) { return QString::number(double(n) / (1 << 20), 'g', 4); };
+    const bool json = QFileInfo(path).suffix().toLower() == QLatin1String("json");
+    // Reserve what the file reports (within the limit), so growing never doubles memory.
+    bytes->reserve(qsizetype(qBound(qint64(0), file.size(), limits.fileBytes) + 1));
+    bool lineCheck = !json;
+    bool decided = json;
+    qint64 lineLength = 0;
+    const qint64 chunk = qint64(4) << 20;
+    while (true) {
+        const qint64 room = limits.fileBytes + 1 - bytes->size();
+        if (room <= 0) break;
+        const qsizetype before = bytes->size();
+        QByteArray part = file.read(qMin(chunk, room));
+        if (part.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                fail(error, QStringLiteral("cannot read file: %1 (%2)").arg(path, file.errorString()));
+                bytes->clear();
+                return false;
+            }
+            break;
+        }
+        bytes->append(part);
+        part.clear();
+        if (!decided) {
+            // A text that starts like JSON may well be one long line.
+            const char first = firstNonSpace(*bytes);
+            if (first) {
+                decided = true;
+                lineCheck = first != '[' && first != '{';
+            }
+        }
+        if (lineCheck) {
+            const char *p = bytes->constData() + before;
+            const char *end = bytes->constData() + bytes->size();
+            while (p < end) {
+                const void *nl = std::memchr(p, '\n', std::size_t(end - p));
+                if (!nl) {
+                    lineLength += end - p;
+                    break;
+                }
+                lineLength += static_cast<const char *>(nl) - p;
+                if (lineLength > limits.lineBytes) break;
+                lineLength = 0;
+                p = static_cast<const char *>(nl) + 1;
+            }
+            if (lineLength > limits.lineBytes) {
+                fail(error, QStringLiteral("a line is longer than %1 MiB: %2").arg(mib(limits.lineBytes), path));
+                bytes->clear();
+                bytes->squeeze();
+                return false;
+            }
+        }
+    }
+    if (bytes->size() > limits.fileBytes) {
+        fail(error, QStringLiteral("file is larger than %1 MiB: %2").arg(mib(limits.fileBytes), path));
+        bytes->clear();
+        bytes->squeeze();
+        return false;
+    }
+    return true;
+}
+
+PlotData loadPlotData(const QString &path, QString *error)
+{
+    QByteArray bytes;
+    if (!readPlotFile(path, &bytes, error)) return PlotData();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv")) return parsePlotCsvBytes(bytes, error);
+    if (suffix == QLatin1String("json")) return parsePlotJson(bytes, error);
+    if (suffix == QLatin1String("yaml") || suffix == QLatin1String("yml"))
+        return parsePlotYamlBytes(bytes, error);
+    bool yaml = false;
+    QByteArray buffer;
+    forEachLine(bytes, [&](QByteArrayView raw) {
+        if (yaml) return;
+        const QByteArrayView t = normalizedLine(raw, buffer);
+        yaml = startsWith(t, "keywords:") || isYamlKeyValueLine(t);
+    });
+    if (yaml) return parsePlotYamlBytes(bytes, error);
+    const char first = firstNonSpace(bytes);
+    if (first == '[' || first == '{') return parsePlotJson(bytes, error);
+    return parsePlotWhitespaceBytes(bytes, error);
+}
+
+// ---- CSV
+
+PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
+{
+    PlotData data;
+    qsizetype width = -1;
+    std::vector<double> row;
+    QByteArray buffer;
+    forEachLine(text, [&](QByteArrayView raw) {
+        const QByteArrayView line = normalizedLine(raw, buffer);
+        if (line.isEmpty()) return;
+        qsizetype fields = 0;
+        const bool numeric = commaRow(line, row, false, &fields);
+        if (width < 0) {
+            width = fields;
+            if (numeric) {
+                data.setColumnNames(genericColumnNames(int(fields)));
+            } else {
+                QStringList names;
+                for (const QString &f : QString::fromUtf8(raw).trimmed().split(QLatin1Char(',')))
+                    names.append(f.trimmed());
+                data.setColumnNames(names);
+            }
+            reserveRows(data, lineCount(text));
+            if (!numeric) return;
+        }
+        if (numeric && fields == width) data.appendRow(row);
+    });
+    if (data.columns.empty() || data.columns.front().empty()) {
+        fail(error, QStringLiteral("no CSV data found"));
+        return PlotData();
+    }
+    return data;
+}
+
+PlotData parsePlotCsv(const QString &text, QString *error)
+{
+    return parsePlotCsvBytes(text.toUtf8(), error);
+}
+
+// ---- whitespace columns
+
+PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
+{
+    PlotData data;
+    std::size_t width = 0;
+    QString latestComment;
+    std::vector<double> values;
+    QByteArray buffer;
+    forEachLine(text, [&](QByteArrayView raw) {
+        const QByteArrayView line = normalizedLine(raw, buffer);
+        if (line.isEmpty()) return;
+        if (line.front() == '#') {
+            // Only the comment before the first numeric line names the columns.
+            if (width == 0) latestComment = QString::fromUtf8(raw).trimmed().mid(1).trimmed();
+            return;
+        }
+        if (!plotparse::numericFields(line, values)) return;
+        if (width == 0) {
+            width = values.size();
+            const QStringList words = latestComment.split(whitespaceRe(), Qt::SkipEmptyParts);
+            data.setColumnNames(std::size_t(words.size()) == width ? words : genericColumnNames(int(width)));
+            reserveRows(data, lineCount(text));
+        }
+        if (values.size() == width) data.appendRow(values);
+    });
+    if (width == 0) {
+        fail(error, QStringLiteral("no whitespace-separated data found"));
+        return PlotData();
+    }
+    return data;
+}
+
+PlotData parsePlotWhitespace(const QString &text, QString *error)
+{
+    return parsePlotWhitespaceBytes(text.toUtf8(), error);
+}
+
+// ---- YAML
+
+PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
+{
+    QStringList keys;
+    int keyCount = -1;
+    // Only rows as wide as the first kept row survive: they go straight into columns.
+    PlotData data;
+    std::size_t width = 0;
+    std::vector<double> row;
+    QByteArray buffer;
+    forEachLine(text, [&](QByteArrayView raw) {
+        const QByteArrayView line = normalizedLine(raw, buffer);
+        if (startsWith(line, "keywords:")) {
+            keys = keywordList(QString::fromUtf8(raw).trimmed());
+            keyCount = int(keys.size());
+            return;
+        }
+        if (!startsWith(line, "-")) return;
+        const QByteArrayView inner = bracketBytes(line);
+        bool kept = false;
+        if (!inner.isEmpty()) {
+            kept = commaRow(inner, row, true, nullptr) && !row.empty();
+        } else {
+            const QByteArrayView rest = trimmed(line.sliced(1));
+            if (!rest.startsWith('{') || !rest.endsWith('}')) return;
+            kept = keyValueRow(QString::fromUtf8(raw).trimmed(), keys, keyCount, row);
+        }
+        if (!kept) return;
+        if (width == 0) {
+            width = row.size();
+            data.columns.assign(width, {});
+            reserveRows(data, lineCount(text));
+        }
+        if (row.size() == width) data.appendRow(row);
+    });
+    if (width == 0) {
+        fail(error, QStringLiteral("no YAML data found"));
+        return PlotData();
+    }
+    data.names = keyCount >= 0 && std::size_t(keyCount) == width ? keys : genericColumnNames(int(width));
+    return data;
+}
+
+PlotData parsePlotYaml(const QString &text, QString *error)
+{
+    return parsePlotYamlBytes(text.toUtf8(), error);
+}
+
+// ---- JSON
+
+PlotData parsePlotJson(const QByteArray &bytes, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        fail(error, parseError.errorString());
+        return PlotData();
+    }
+    PlotData data;
+    if (doc.isArray()) {
+        const QJsonArray rows = doc.array();
+        if (rows.isEmpty() || !rows.first().isArray()) {
+            fail(error, QStringLiteral("unsupported JSON array shape"));
+            return PlotData();
+        }
+        const qsizetype width = rows.first().toArray().size();
+        if (width < 1) {
+            fail(error, QStringLiteral("no JSON rows found"));
+            return PlotData();
+        }
+        data.setColumnNames(genericColumnNames(int(width)));
+        std::vector<double> values;
+        for (const QJsonValue &element : rows) {
+            if (!element.isArray()) continue;
+            const QJsonArray r = element.toArray();
+            if (r.size() != width) continue;
+            values.clear();
+            for (const QJsonValue &v : r)
+                values.push_back(v.toDouble(0));
+            data.appendRow(values);
+        }
+        return data;
+    }
+    if (doc.isObject()) {
+        const QJsonObject object = doc.object();
+        qsizetype length = -1;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.value().isArray()) {
+                fail(error, QStringLiteral("JSON object values must be arrays"));
+                return PlotData();
+            }
+            const qsizetype n = it.value().toArray().size();
+            if (length >= 0 && n != length) {
+                fail(error, QStringLiteral("JSON columns have unequal length"));
+                return PlotData();
+            }
+            length = n;
+        }
+        if (length <= 0) {
+            fail(error, QStringLiteral("no JSON data found"));
+            return PlotData();
+        }
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            std::vector<double> column;
+            column.reserve(std::size_t(length));
+            for (const QJsonValue &v : it.value().toArray())
+                column.push_back(v.toDouble(0));
+            data.addColumn(it.key(), std::move(column));
+        }
+        return data;
+    }
+    fail(error, QStringLiteral("unsupported JSON document"));
+    return PlotData();
+}

@@ -1,0 +1,90 @@
+// Readers of data files into column tables: CSV, whitespace columns with '#' comment
+// headers, YAML in the layout of the engine's thermodynamic output (list rows or
+// key-value rows) and JSON (an array of rows or an object of columns). Headless.
+//
+// The readers are lenient: lines and rows that do not fit are skipped silently; they
+// fail (empty table, *error set when error is not null) only when nothing usable is
+// left. On success *error is left as it was. Numbers are read as QString::toDouble
+// reads them ('.' decimal point, inf and nan in any case), but on the file's bytes.
+#pragma once
+
+#include "plotdata/plotdata.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1String>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+#include <cstring>
+#include <vector>
+
+// Limits of a data file read into memory: the whole file, and one line of the
+// line-based formats (a file that looks like JSON is exempt from the line limit).
+struct PlotReadLimits {
+    qint64 fileBytes = qint64(512) << 20;
+    qint64 lineBytes = qint64(64) << 20;
+};
+
+// Reads a user's data file: refuses what is not a regular file, and stops with a
+// message as soon as the file or one line passes its limit, without reading on.
+// False with *error set on failure.
+bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
+                  const PlotReadLimits &limits = PlotReadLimits());
+
+// Reads a data file and picks the reader by suffix (csv, json, yaml, yml, in any
+// case) or, for other suffixes, by content: a YAML keywords line or key-value row,
+// else JSON when the text starts with '[' or '{', else whitespace columns.
+PlotData loadPlotData(const QString &path, QString *error);
+
+PlotData parsePlotCsv(const QString &text, QString *error);
+PlotData parsePlotWhitespace(const QString &text, QString *error);
+PlotData parsePlotYaml(const QString &text, QString *error);
+PlotData parsePlotJson(const QByteArray &bytes, QString *error);
+
+// The same readers on UTF-8 bytes, without decoding the whole text.
+PlotData parsePlotCsvBytes(QByteArrayView text, QString *error);
+PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error);
+PlotData parsePlotYamlBytes(QByteArrayView text, QString *error);
+
+// Trims; removes one pair of matching '"' or '\'' around what remains; trims again.
+QString unquote(QString s);
+// The text between the first '[' and the last ']'; empty when there is no such pair.
+QString bracketContents(const QString &s);
+// True when some line of the text, trimmed, starts with the prefix.
+bool anyLineStartsWith(const QString &text, QLatin1String prefix);
+// "\s+", built once.
+const QRegularExpression &whitespaceRe();
+// Splits at runs of white space and parses every field. False at the first field
+// that is not a number (values then hold the fields before it); otherwise true when
+// at least one value was read.
+bool numericFields(QStringView line, std::vector<double> &values);
+
+// Building blocks shared with the block-file readers.
+namespace plotparse {
+// One field, already trimmed, as QString::toDouble accepts it.
+bool parseNumber(const char *begin, const char *end, double &value);
+// numericFields on one line of UTF-8 bytes.
+bool numericFields(QByteArrayView line, std::vector<double> &values);
+// Trims ASCII white space.
+QByteArrayView trimmed(QByteArrayView line);
+// The line trimmed as QString::trimmed would trim it, with every Unicode white-space
+// character inside replaced by one blank, so that byte-wise splitting and trimming
+// agree with the text rules. Uses buffer only for lines that hold non-ASCII bytes.
+QByteArrayView normalizedLine(QByteArrayView line, QByteArray &buffer);
+// Length in bytes of the UTF-8 white-space character (as QChar::isSpace) at p, 0 if none.
+int spaceLength(const char *p, const char *end);
+// Calls f(line) for every line of the text, split at "\n", untrimmed.
+template <class F> void forEachLine(QByteArrayView text, F &&f)
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        const void *nl = std::memchr(p, '\n', std::size_t(end - p));
+        const char *stop = nl ? static_cast<const char *>(nl) : end;
+        f(QByteArrayView(p, stop - p));
+        p = stop + 1;
+    }
+    // "a\n" holds the lines "a" and ""; the empty last line never matters to a reader.
+}
+} // namespace plotparse

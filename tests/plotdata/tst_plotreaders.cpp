@@ -1,0 +1,244 @@
+// The data-file readers: format choice, the rules of each reader, bad input.
+#include "plotdata/plotreaders.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Rows = QList<QList<double>>;
+Q_DECLARE_METATYPE(Rows)
+
+namespace {
+Rows rowsOf(const PlotData &d)
+{
+    Rows rows;
+    const std::size_t n = d.columns.empty() ? 0 : d.columns.front().size();
+    for (std::size_t r = 0; r < n; ++r) {
+        QList<double> row;
+        for (const auto &c : d.columns)
+            row.append(c[r]);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+    return f.fileName();
+}
+} // namespace
+
+class TstPlotReaders : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void readers_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("error");
+        const QStringList g2{"column1", "column2"}, g3{"column1", "column2", "column3"};
+        QTest::newRow("csv numeric first line") << "csv" << QByteArray("1,2,3\n4,5,6\n") << g3 << Rows{{1, 2, 3}, {4, 5, 6}} << "";
+        QTest::newRow("csv header with empty name") << "csv" << QByteArray("a,,c\n1,2,3\n") << QStringList{"a", "", "c"} << Rows{{1, 2, 3}} << "";
+        QTest::newRow("csv skips odd lines") << "csv" << QByteArray("x,y\n1,2\n1,2,3\n4\n5,\n\"6\",7\n8 , 9\n")
+                                             << QStringList{"x", "y"} << Rows{{1, 2}, {8, 9}} << "";
+        QTest::newRow("csv windows line ends") << "csv" << QByteArray("x,y\r\n1,2\r\n\r\n3,4\r\n") << QStringList{"x", "y"}
+                                               << Rows{{1, 2}, {3, 4}} << "";
+        QTest::newRow("csv header only") << "csv" << QByteArray("x,y\n") << QStringList() << Rows() << "no CSV data found";
+        QTest::newRow("csv quotes stay") << "csv" << QByteArray("\"x\",y\n1,2\n") << QStringList{"\"x\"", "y"} << Rows{{1, 2}} << "";
+        QTest::newRow("ws comment names") << "ws" << QByteArray("# title\n# TimeStep v_a v_b\n0 1 2\n10 3 4\n# later\n20 5 6\n")
+                                          << QStringList{"TimeStep", "v_a", "v_b"} << Rows{{0, 1, 2}, {10, 3, 4}, {20, 5, 6}} << "";
+        QTest::newRow("ws word count differs") << "ws" << QByteArray("# Step Temp\n1 2 3\n") << g3 << Rows{{1, 2, 3}} << "";
+        QTest::newRow("ws skips") << "ws" << QByteArray("1 2\n1 2 # note\n3\n4 5 6\nx y\n7\t8\n") << g2
+                                  << Rows{{1, 2}, {7, 8}} << "";
+        QTest::newRow("ws nan inf") << "ws" << QByteArray("nan -inf\nINF +1e3\n-nan 1\n") << g2
+                                    << Rows{{NAN, -INFINITY}, {INFINITY, 1000}} << "";
+        QTest::newRow("ws unicode spaces") << "ws" << QByteArray("#\xc2\xa0" "a b\n1\xc2\xa0" "2\n\xe3\x80\x80" "3 4\xe3\x80\x80\n")
+                                           << QStringList{"a", "b"} << Rows{{1, 2}, {3, 4}} << "";
+        QTest::newRow("ws one number") << "ws" << QByteArray("42") << QStringList{"column1"} << Rows{{42}} << "";
+        QTest::newRow("ws empty") << "ws" << QByteArray() << QStringList() << Rows() << "no whitespace-separated data found";
+        QTest::newRow("ws no numbers") << "ws" << QByteArray("# a b\nx\n") << QStringList() << Rows() << "no whitespace-separated data found";
+        QTest::newRow("ws old mac ends") << "ws" << QByteArray("1 2\r3 4\r") << QStringList{"column1", "column2", "column3", "column4"}
+                                         << Rows{{1, 2, 3, 4}} << "";
+        QTest::newRow("yaml list rows") << "yaml" << QByteArray("---\nkeywords: ['Step', \"Temp\"]\ndata:\n  - [0, 1.5]\n  - [1, 2, ]\n  - [1, x]\n...\n")
+                                        << QStringList{"Step", "Temp"} << Rows{{0, 1.5}, {1, 2}} << "";
+        QTest::newRow("yaml keywords count differs") << "yaml" << QByteArray("keywords: [a, b, c]\n- [1, 2]\n") << g2 << Rows{{1, 2}} << "";
+        QTest::newRow("yaml key-value by key") << "yaml" << QByteArray("- {a: 1, b: 2}\n- {b: 3, a: 4}\n- {a: 5, c: 6}\n- {a: 7}\n- {a: 8, b: x}\n")
+                                               << QStringList{"a", "b"} << Rows{{1, 2}, {4, 3}} << "";
+        QTest::newRow("yaml key-value under keywords") << "yaml" << QByteArray("keywords: [Step, Temp]\n- {Temp: 2, Step: 1}\n")
+                                                       << QStringList{"Step", "Temp"} << Rows{{1, 2}} << "";
+        QTest::newRow("yaml bad key-value row") << "yaml" << QByteArray("- {a 1}\n- {a: 1}\n") << QStringList{"a"} << Rows{{1}} << "";
+        QTest::newRow("yaml nothing") << "yaml" << QByteArray("---\nkeywords: [a]\n...\n") << QStringList() << Rows() << "no YAML data found";
+        QTest::newRow("json rows") << "json" << QByteArray("[[1, 2], [3], [4, 5], 7, [\"s\", true]]") << g2
+                                   << Rows{{1, 2}, {4, 5}, {0, 0}} << "";
+        QTest::newRow("json columns sorted") << "json" << QByteArray("{\"b\": [1], \"a\": [2]}") << QStringList{"a", "b"}
+                                             << Rows{{2, 1}} << "";
+        QTest::newRow("json empty array") << "json" << QByteArray("[]") << QStringList() << Rows() << "unsupported JSON array shape";
+        QTest::newRow("json scalar rows") << "json" << QByteArray("[1, 2]") << QStringList() << Rows() << "unsupported JSON array shape";
+        QTest::newRow("json empty row") << "json" << QByteArray("[[], [1]]") << QStringList() << Rows() << "no JSON rows found";
+        QTest::newRow("json empty object") << "json" << QByteArray("{}") << QStringList() << Rows() << "no JSON data found";
+        QTest::newRow("json empty columns") << "json" << QByteArray("{\"a\": []}") << QStringList() << Rows() << "no JSON data found";
+        QTest::newRow("json member not array") << "json" << QByteArray("{\"a\": [1], \"b\": 2}") << QStringList() << Rows()
+                                               << "JSON object values must be arrays";
+        QTest::newRow("json unequal") << "json" << QByteArray("{\"a\": [1], \"b\": [2, 3]}") << QStringList() << Rows()
+                                      << "JSON columns have unequal length";
+        QTest::newRow("json scalar") << "json" << QByteArray("3") << QStringList() << Rows() << "*";
+        QTest::newRow("json broken") << "json" << QByteArray("[[1,") << QStringList() << Rows() << "*";
+    }
+    void readers()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, names);
+        QFETCH(Rows, rows);
+        QFETCH(QString, error);
+        QString why = "untouched";
+        const QString s = QString::fromUtf8(text);
+        const PlotData d = reader == "csv"  ? parsePlotCsv(s, &why)
+                           : reader == "ws" ? parsePlotWhitespace(s, &why)
+                           : reader == "yaml" ? parsePlotYaml(s, &why)
+                                              : parsePlotJson(text, &why);
+        if (error.isEmpty()) {
+            QCOMPARE(why, QString("untouched"));
+        } else {
+            QVERIFY(d.names.isEmpty() && d.columns.empty());
+            if (error == "*") QVERIFY(!why.isEmpty() && why != "untouched");
+            else QCOMPARE(why, error);
+            return;
+        }
+        QCOMPARE(d.names, names);
+        const Rows got = rowsOf(d);
+        QCOMPARE(got.size(), rows.size());
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c) {
+                const double a = got[r][c], b = rows[r][c];
+                QVERIFY2(a == b || (std::isnan(a) && std::isnan(b)), qPrintable(QString("row %1 col %2").arg(r).arg(c)));
+            }
+        // a null error pointer is allowed
+        if (reader == "ws") QCOMPARE(parsePlotWhitespace(s, nullptr).names, names);
+    }
+
+    // Fields are numbers exactly when QString::toDouble accepts them.
+    void numbersAsQString()
+    {
+        const char *fields[] = {"1", "+1", "-1", "1e5", "1E+05", "1e", "e5", ".5", "5.", "+.5", "-.5e-3", "inf", "INF",
+                                "+inf", "-Inf", "infinity", "nan", "NaN", "-nan", "+nan", "nan(1)", "0x10", "1e999",
+                                "-1e999", "1e-400", "1e-310", "2e-324", "1,000", "1_0", ".", "+", "-", "1.2.3",
+                                "00012", "1e+", "--1", "+-1", "1d5", "-0", "12345678901234567890123"};
+        for (const char *f : fields) {
+            bool ok = false;
+            const double expected = QString::fromLatin1(f).toDouble(&ok);
+            double v = 0.0;
+            const bool parsed = plotparse::parseNumber(f, f + qstrlen(f), v);
+            QVERIFY2(parsed == ok, f);
+            if (ok) QVERIFY2(v == expected || (std::isnan(v) && std::isnan(expected)), f);
+            if (ok) QVERIFY2(std::signbit(v) == std::signbit(expected), f);
+        }
+        // the byte-wise white-space table agrees with QChar::isSpace
+        for (char32_t u = 0x80; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u < 0xE000) continue;
+            const QByteArray b = QString(QChar(char16_t(u))).toUtf8();
+            QCOMPARE(plotparse::spaceLength(b.constData(), b.constData() + b.size()) != 0, QChar(char16_t(u)).isSpace());
+        }
+    }
+
+    void formatChoice_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("suffix in any case") << "data.CSV" << QByteArray("a,b\n1,2\n") << QStringList{"a", "b"};
+        QTest::newRow("keywords line") << "data.txt" << QByteArray("\n  keywords: ['a']\n- [1]\n") << QStringList{"a"};
+        QTest::newRow("key-value line") << "data" << QByteArray("- {x: 1}\n") << QStringList{"x"};
+        QTest::newRow("json by content") << "data" << QByteArray(" \n\t{\"q\": [1]}") << QStringList{"q"};
+        QTest::newRow("whitespace by content") << "data.out" << QByteArray("1 2\n") << QStringList{"column1", "column2"};
+        QTest::newRow("yml") << "d.yml" << QByteArray("keywords: [u]\n- [1]\n") << QStringList{"u"};
+        QTest::newRow("json suffix") << "d.json" << QByteArray("[[1, 2]]") << QStringList{"column1", "column2"};
+    }
+    void formatChoice()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, names);
+        const QString path = writeFile(dir, name, text);
+        QString error;
+        QCOMPARE(loadPlotData(path, &error).names, names);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // What is not a regular file is refused before it is opened; limits stop the
+    // read early with a message.
+    void refusals()
+    {
+        QString error;
+        QVERIFY(loadPlotData(dir.filePath("missing.dat"), &error).columns.empty());
+        QVERIFY(error.contains("does not exist"));
+        QVERIFY(loadPlotData(dir.path(), &error).columns.empty());
+        QVERIFY(error.contains("a folder"));
+        const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(loadPlotData(dir.filePath("fifo"), &error).columns.empty()); // never blocks
+        QVERIFY(error.contains("a FIFO"));
+
+        QByteArray bytes;
+        const QString small = writeFile(dir, "small.dat", QByteArray("1 2\n").repeated(100));
+        QVERIFY(!readPlotFile(small, &bytes, &error, {399, 64}));
+        QVERIFY(error.contains("larger than"));
+        QVERIFY(bytes.isEmpty());
+        QVERIFY(readPlotFile(small, &bytes, &error, {400, 3}));
+        QCOMPARE(bytes.size(), 400);
+        QVERIFY(!readPlotFile(small, &bytes, &error, {400, 2}));
+        QVERIFY(error.contains("a line is longer than"));
+        // a text that starts like JSON may be one long line
+        const QString json = writeFile(dir, "one.txt", "[[" + QByteArray("1,").repeated(50) + "1]]");
+        QVERIFY(readPlotFile(json, &bytes, &error, {1000, 10}));
+    }
+
+    // A 1 GB line (a sparse file: nothing is written to disk) is refused after reading
+    // little more than the line limit.
+    void hugeLine()
+    {
+        const QString path = dir.filePath("huge.dat");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("1 2 3") == 5);
+            QVERIFY(f.resize(qint64(1) << 30));
+        }
+        QString error;
+        QVERIFY(loadPlotData(path, &error).columns.empty());
+        QVERIFY2(error.contains("a line is longer than 64 MiB"), qPrintable(error));
+    }
+
+    // Binary junk and rows of varying width give an error or a consistent table.
+    void binary()
+    {
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk.append(char((i * 7919) % 256));
+        for (const QString &name : {"junk.csv", "junk.yaml", "junk.json", "junk.dat"}) {
+            QString error;
+            const PlotData d = loadPlotData(writeFile(dir, name, junk + "\n1 2\n3 4 5\n"), &error);
+            QCOMPARE(d.names.size(), qsizetype(d.columns.size()));
+            for (const auto &c : d.columns)
+                QCOMPARE(c.size(), d.columns.front().size());
+            QVERIFY(!d.columns.empty() || !error.isEmpty());
+        }
+    }
+};
+
+VG_TEST_MAIN_CORE(TstPlotReaders)
+#include "tst_plotreaders.moc"
