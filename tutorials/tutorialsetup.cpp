@@ -86,21 +86,30 @@ TutorialFilesResult downloadTutorialFiles(const QString &folder, const QList<Tut
                                           const TutorialProgress &progress)
 {
     TutorialFilesResult result;
+    // Links are resolved once the batch has ended, so that a link may name a file that
+    // the manifest lists after it.
+    QStringList stored;
+    const auto resolveLinks = [&folder, &stored] {
+        for (const QString &file : stored)
+            resolveLinkFile(folder, file, localPath(folder, file));
+    };
     const int total = int(items.size());
     int count = 0;
     for (const TutorialFile &item : items) {
         ++count;
         if (progress) progress(QString("File %1 of %2: %3").arg(count).arg(total).arg(item.file), count, total);
-        const QString stored = localPath(folder, item.file);
-        if (downloader.download(fileUrl(urlTemplate, item.tutorial, item.file), stored, false, false)) {
-            resolveLinkFile(folder, item.file, stored);
+        if (downloader.download(fileUrl(urlTemplate, item.tutorial, item.file), localPath(folder, item.file),
+                                false, false)) {
+            stored << item.file;
         } else if (downloader.canceled) {
             result.canceled = true;
+            resolveLinks();
             return result;
         } else {
             result.failed << item.file;
         }
     }
+    resolveLinks();
     return result;
 }
 

@@ -48,9 +48,9 @@ struct TutorialFilesResult {
     QStringList failed;
 };
 
-// Downloads each file into `folder`; a file of a subfolder whose first line is
-// "../" + its own name is replaced by a copy of that file of the tutorial folder.
-// Stops at once when the downloader was cancelled.
+// Downloads each file into `folder`; afterwards a stored file of a subfolder whose
+// first line is "../" + its own name is replaced by a copy of that file of the tutorial
+// folder. Stops at once when the downloader was cancelled.
 TutorialFilesResult downloadTutorialFiles(const QString &folder, const QList<TutorialFile> &items,
                                           URLDownloader &downloader, const QString &urlTemplate,
                                           const TutorialProgress &progress);
