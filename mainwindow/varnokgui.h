@@ -124,6 +124,10 @@ public:
     void createCommandWindow();
     void closeOutputWindows();
 
+    // Tutorials: sets up a tutorial in its (existing) folder; called by the wizard.
+    void setupTutorial(int collection, int tutorial, const QString &folder, bool purge,
+                       bool solution, bool webPage);
+
     // Menus.
     void updateMenuBarForFocus(QWidget *now);
     QString aboutVersionText() const;

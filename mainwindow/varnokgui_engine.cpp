@@ -279,13 +279,3 @@ void VarnokGui::preferences()
 // The run life cycle, restart files, snapshots, outside viewers, the input check and
 // the input-script variables are in varnokgui_run.cpp.
 
-
-void VarnokGui::createTutorialMenu()
-{
-    tutorialsMenu = new QMenu("&Tutorials", this);
-    mainMenuBar->addMenu(tutorialsMenu);
-}
-
-void VarnokGui::startTutorial(int, int) {}
-
-void VarnokGui::getDirectory() {}

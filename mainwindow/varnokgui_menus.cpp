@@ -26,7 +26,6 @@ namespace {
 
 // Front end's own documentation site.
 const QString HOWTO_URL = QStringLiteral("https://varnok-gui.example/");
-const QString TUTORIAL_URL = QStringLiteral("https://varnok-gui.example/tutorials/");
 
 const char *const QUICK_HELP =
     "<p>VARNOK-GUI is a graphical text editor customized for editing VARNOK input files that is "
@@ -356,11 +355,6 @@ void VarnokGui::help()
 void VarnokGui::howto()
 {
     QDesktopServices::openUrl(QUrl(HOWTO_URL, QUrl::TolerantMode));
-}
-
-void VarnokGui::tutorialWeb()
-{
-    QDesktopServices::openUrl(QUrl(TUTORIAL_URL, QUrl::TolerantMode));
 }
 
 void VarnokGui::manual()

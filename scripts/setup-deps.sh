@@ -9,7 +9,7 @@ PKGS=(
   libqt6svg6 libgl-dev
   xvfb xauth imagemagick ffmpeg
   gzip bzip2 zstd xz-utils lz4
-  bash dash zsh tcsh procps
+  bash dash zsh tcsh procps openssl
   libpng-dev libjpeg-dev zlib1g-dev
   python3-numpy python3-scipy python3-pandas
   breeze-icon-theme fonts-dejavu-core
