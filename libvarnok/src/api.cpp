@@ -163,12 +163,9 @@ struct RunningFlag {
     Engine *e;
     RunningFlag(Engine *en) : e(en)
     {
-        // A stop request of an earlier input does not carry over. It is
-        // dropped before the input shows as running: a request sent as soon
-        // as the front end sees the run (an abort) must not be lost.
-        e->forceTimeoutFlag = false;
         e->timeoutExpired = false;
-        e->running = true;
+        e->resetPublishedOutput();
+        e->beginInput();
     }
     ~RunningFlag()
     {
@@ -176,11 +173,53 @@ struct RunningFlag {
         // its input) must not turn the next input's runs into dry runs too.
         e->timerTimeout = -1.0;
         e->timeoutExpired = false;
-        e->running = false;
+        e->endInput();
     }
 };
 } // namespace
 
+
+namespace vk {
+
+void Engine::beginInput()
+{
+    // a request made while idle (for this input) stays; the new serial and the
+    // running mark appear together
+    const uint64_t serial = (inputState.load() >> 1) + 1;
+    inputState = serial << 1 | 1u;
+    running = true;
+}
+
+void Engine::endInput()
+{
+    running = false;
+    inputState = inputState.load() & ~uint64_t(1);
+}
+
+void Engine::requestStop()
+{
+    const uint64_t st = inputState.load();
+    stopTarget = (st & 1u) ? st >> 1 : (st >> 1) + 1;
+}
+
+bool Engine::stopRequested() const
+{
+    const uint64_t st = inputState.load();
+    return (st & 1u) && stopTarget.load() == st >> 1;
+}
+
+void Engine::dropStaleStop()
+{
+    // a single command while idle is the front end preparing the next input:
+    // a request left over from the previous one is stale by now
+    const uint64_t st = inputState.load();
+    if (!(st & 1u)) {
+        uint64_t next = (st >> 1) + 1;
+        stopTarget.compare_exchange_strong(next, 0);
+    }
+}
+
+} // namespace vk
 
 extern "C" {
 
@@ -221,6 +260,7 @@ VK_API char *varnok_command(void *h, const char *cmd)
     if (!h || !cmd) return nullptr;
     Engine *e = E(h);
     clearStale(e);
+    e->dropStaleStop();
     vk::guarded(e, [&] { e->command(cmd); });
     return nullptr;
 }
@@ -546,7 +586,7 @@ VK_API int varnok_is_running(void *h) { return h && E(h)->running ? 1 : 0; }
 
 VK_API void varnok_force_timeout(void *h)
 {
-    if (h) E(h)->forceTimeoutFlag = true;
+    if (h) E(h)->requestStop();
 }
 
 VK_API int varnok_has_error(void *h) { return h && E(h)->hasError ? 1 : 0; }

@@ -60,6 +60,12 @@ std::string fmtg(double v, int prec = 8);
 bool endsWith(const std::string &s, const std::string &suffix);
 bool startsWith(const std::string &s, const std::string &prefix);
 bool isRegularFile(const std::string &path);
+// Fails unless the path names a regular file: FIFOs and devices are never
+// opened, so reading one can neither hang nor fill memory.
+void requireRegularFile(const std::string &path, const std::string &what);
+// Doubles are clamped before they become integers (out-of-range conversion
+// is undefined); NaN becomes lo.
+int clampToInt(double v, int lo, int hi);
 
 // ---- random numbers: Park-Miller, reproducible for a given seed
 class RanPark {
@@ -209,7 +215,18 @@ public:
     std::atomic<int64_t> thermoStep{0}; // step of the last published thermo row
     std::atomic<int64_t> liveStep{0};   // the step being integrated
     std::atomic<int> thermoNum{0};
-    std::atomic<bool> forceTimeoutFlag{false};
+    // Stop requests name the input they stop. inputState is the serial of the
+    // latest input times two, plus one while it executes, in one word, so a
+    // request reads both without tearing: sent during an input it stops that
+    // input only; sent while idle it stops the next one, unless a single
+    // command is executed first (see varnok_force_timeout). 0: no request.
+    std::atomic<uint64_t> inputState{0};
+    std::atomic<uint64_t> stopTarget{0};
+    void requestStop();
+    bool stopRequested() const;
+    void beginInput();
+    void endInput();
+    void dropStaleStop();
     std::atomic<double> runStartWall{0.0}, runStartCpu{0.0};
     std::atomic<int64_t> runStepsDone{0}, runStepsTotal{0};
     std::atomic<bool> inRun{false};
@@ -228,6 +245,9 @@ public:
     void setError(const Error &e);
     void publish();
     void setImageName(const std::string &name);
+    // Forgets the last thermo row and image name, so that readers never see
+    // output of an earlier input or of a system that was cleared.
+    void resetPublishedOutput();
     double threadCpu() const;
     char unitsText[32] = {0}, pairStyleText[256] = {0}, branchText[256] = {0};
     double queryDouble = 0.0;

@@ -117,6 +117,7 @@ Color elementColor(const std::string &el)
 
 constexpr int MAX_IMAGE_SIDE = 10000;
 constexpr double MAX_FSAA_PIXELS = 4.0e6;
+constexpr double MIN_ZOOM = 1.0e-3, MAX_ZOOM = 1.0e3;
 
 [[noreturn]] void illegal(const std::string &what) { VK_FAIL("Illegal dump image command: " + what); }
 [[noreturn]] void illegalMod(const std::string &what) { VK_FAIL("Illegal dump_modify command: " + what); }
@@ -273,9 +274,10 @@ struct Canvas {
         if (!(r > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(z)) return;
         if (r < 0.5) r = 0.5;
         if (sx + r < 0.0 || sy + r < 0.0 || sx - r > w || sy - r > h) return;
-        r = std::min(r, 4.0 * (w + h)); // keeps the pixel bounds in integer range
-        int x0 = std::max(0, (int)std::floor(sx - r)), x1 = std::min(w - 1, (int)std::ceil(sx + r));
-        int y0 = std::max(0, (int)std::floor(sy - r)), y1 = std::min(h - 1, (int)std::ceil(sy + r));
+        // pixel bounds are clamped as doubles: a sphere far larger than the
+        // picture must not overflow the conversion to int
+        int x0 = clampToInt(std::floor(sx - r), 0, w), x1 = clampToInt(std::ceil(sx + r), -1, w - 1);
+        int y0 = clampToInt(std::floor(sy - r), 0, h), y1 = clampToInt(std::ceil(sy + r), -1, h - 1);
         if (x0 > x1 || y0 > y1) return;
         double r2 = r * r;
         for (int py = y0; py <= y1; ++py) {
@@ -454,7 +456,7 @@ void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t 
         } else if (kw == "zoom") {
             need(1, kw);
             p.zoom = num(a[i + 1], kw);
-            if (p.zoom <= 0.0) illegal("zoom must be positive");
+            if (!(p.zoom >= MIN_ZOOM && p.zoom <= MAX_ZOOM)) illegal("zoom must be between 0.001 and 1000");
             i += 2;
         } else if (kw == "persp") {
             need(1, kw);

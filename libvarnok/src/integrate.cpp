@@ -435,7 +435,7 @@ void Engine::cmdResetTimestep(const std::vector<std::string> &a)
 bool Engine::timeoutCheck(int64_t step)
 {
     if (timeoutExpired) return true;
-    if (forceTimeoutFlag.load()) {
+    if (stopRequested()) {
         timeoutExpired = true;
         return true;
     }

@@ -159,6 +159,7 @@ void Engine::cmdClear(const std::vector<std::string> &a)
 {
     if (a.size() != 1) VK_FAIL("Illegal clear command: no arguments expected");
     clearSystem();
+    resetPublishedOutput();
 }
 
 void Engine::cmdUnits(const std::vector<std::string> &a)
