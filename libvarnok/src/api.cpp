@@ -371,10 +371,27 @@ VK_API void *varnok_extract_compute(void *h, const char *id, int style, int type
     } catch (...) {
         return nullptr;
     }
-    bool peratom = c->style == vk::ComputeStyle::KeAtom || c->style == vk::ComputeStyle::PeAtom || c->style == vk::ComputeStyle::PropertyAtom;
-    if (style == 0 && !peratom) {
+    const bool peratom = e->computeIsPeratom(*c);
+    const bool local = c->style == vk::ComputeStyle::BondLocal;
+    if (style == 0 && c->style == vk::ComputeStyle::Rdf) {
+        if (type == 2) return c->rows.data();
+        if (type == 4 || type == 5) {
+            c->queryInt = type == 4 ? c->arrayRows : c->arrayCols;
+            return &c->queryInt;
+        }
+        return nullptr;
+    }
+    if (style == 2 && local) {
+        if (type == 1) return c->local.data();
+        if (type == 4) {
+            c->queryInt = (int)c->local.size();
+            return &c->queryInt;
+        }
+        return nullptr;
+    }
+    if (style == 0 && !peratom && !local) {
         bool hasVector = !c->vector.empty();
-        bool hasScalar = c->style != vk::ComputeStyle::Reduce || !hasVector;
+        bool hasScalar = c->style != vk::ComputeStyle::Msd && (c->style != vk::ComputeStyle::Reduce || !hasVector);
         if (type == 0) return hasScalar ? &c->scalar : nullptr;
         if (type == 1) return hasVector ? c->vector.data() : nullptr;
         if (type == 4) {

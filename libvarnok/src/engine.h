@@ -107,7 +107,7 @@ struct Variable {
     std::string current() const;
 };
 
-enum class ComputeStyle { Temp, Pe, Ke, KeAtom, PeAtom, PropertyAtom, Reduce };
+enum class ComputeStyle { Temp, Pe, Ke, KeAtom, PeAtom, PropertyAtom, Reduce, BondLocal, ChunkAtom, Msd, Rdf };
 
 struct Compute {
     std::string id, styleName;
@@ -124,6 +124,9 @@ struct Compute {
     std::vector<double> rowData;
     int ncols = 0;
     std::string reduceMode;
+    std::vector<double> local;               // per-bond values (bond/local)
+    std::vector<double> origin;              // unwrapped start positions (msd)
+    int arrayRows = 0, arrayCols = 0;        // global array (rdf) in rows/rowData
     int queryInt = 0; // integer answers handed out by pointer
 };
 
@@ -150,6 +153,9 @@ struct ImageParams; // image.cpp
 
 struct Dump {
     std::string id, group, file;
+    std::string style = "image";
+    std::vector<std::string> columns; // atom and custom dumps
+    bool textStarted = false;         // a single text file is started once, then appended
     int groupbit = 1;
     int every = 1;
     int pad = 0;
@@ -301,6 +307,7 @@ public:
     double boxloOrig[3] = {0, 0, 0}, boxhiOrig[3] = {0, 0, 0};
     std::string atomStyle = "atomic";
     bool qFlag = false, molFlag = false, bondFlag = false;
+    bool commMulti = false, neighMulti = false; // comm_modify mode, neighbor style
     std::string latticeStyle = "none";
     double latticeScale = 1.0, xlattice = 1.0, ylattice = 1.0, zlattice = 1.0;
     double latticeOrigin[3] = {0, 0, 0};
@@ -400,6 +407,9 @@ public:
     double kineticEnergy(int groupbit);
     double pressure(double temp);
     void evalCompute(Compute &c);
+    bool computeIsPeratom(const Compute &c) const;
+    bool setupAnalysisCompute(Compute &c, const std::string &base); // analysis.cpp
+    void evalAnalysisCompute(Compute &c);
     double targetTemp(const Fix &fx) const;
 
     // ---- thermo (thermo.cpp)
@@ -427,6 +437,12 @@ public:
     void dumpImageCreate(Dump &d, const std::vector<std::string> &args, size_t start);
     void dumpModify(Dump &d, const std::vector<std::string> &args, size_t start);
     void writeImage(Dump &d);
+    void writeDump(Dump &d);
+    void dumpTextCreate(Dump &d, const std::string &style, const std::vector<std::string> &args, size_t start);
+    void writeTextDump(Dump &d);
+    std::string colorScaleDump; // image dump whose atom colour map is the colour scale
+    // Index pairs of atoms closer than cut (minimum image), each pair once.
+    std::vector<std::pair<size_t, size_t>> pairsWithin(double cut) const;
     void dumpsAtStep(int64_t step, bool setup);
 
     // ---- restart and data files (restart.cpp)

@@ -142,6 +142,8 @@ void Engine::clearSystem()
     computes.clear();
     dumps.clear();
     userColors.clear();
+    colorScaleDump.clear();
+    commMulti = neighMulti = false;
     thermoEvery = 0;
     thermoStyle = "one";
     thermoKeywords.clear();

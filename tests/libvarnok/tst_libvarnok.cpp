@@ -586,10 +586,11 @@ void TestLibVarnok::images()
     QCOMPARE(QString::fromLocal8Bit(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0))), last);
     QImage img(last);
     QCOMPARE(img.size(), QSize(120, 80));
-    // atoms are drawn in the middle, the gradient background at the top corner
-    QColor centre = img.pixelColor(60, 40), corner = img.pixelColor(1, 1);
+    // atoms are drawn in the middle; the gradient runs from backcolor2 at the top to backcolor
+    QColor centre = img.pixelColor(60, 40), top = img.pixelColor(1, 1), bottom = img.pixelColor(1, 78);
     QVERIFY(centre.blue() > centre.red());
-    QVERIFY(corner.red() > 200 && corner.green() > 200);
+    QVERIFY(top.red() < 140 && top.red() > 110);
+    QVERIFY(bottom.red() > 240 && bottom.green() > 240);
 
     struct Case {
         const char *file;
@@ -613,7 +614,7 @@ void TestLibVarnok::images()
     VERIFY_NO_ERROR(e);
     QCOMPARE(QImage(QString::fromLocal8Bit(wide)).size(), QSize(10000, 8));
     e.run("write_dump all image '" + wide + "' type type size 10001 8\n");
-    QVERIFY(e.error().contains("image size must be 1 to 10000 pixels"));
+    QVERIFY(e.error().contains("size value 10001 must be between 1 and 10000"));
     e.run("undump d1\nrun 5\n");
     QCOMPARE(varnok_id_count(e.h, "dump"), 0);
     QVERIFY(!QFile::exists(dir.filePath("m.0015.ppm")));
