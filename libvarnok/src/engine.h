@@ -523,6 +523,7 @@ public:
     void cmdTimer(const std::vector<std::string> &);
     void cmdSuffix(const std::vector<std::string> &);
     void cmdIgnored(const std::vector<std::string> &);
+    void cmdDeleteAtoms(const std::vector<std::string> &); // topology.cpp
 };
 
 double wallClock();

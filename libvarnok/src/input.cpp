@@ -322,6 +322,7 @@ const std::map<std::string, Engine::Handler> &Engine::commandTable()
         {"region", &Engine::cmdRegion},
         {"create_box", &Engine::cmdCreateBox},
         {"create_atoms", &Engine::cmdCreateAtoms},
+        {"delete_atoms", &Engine::cmdDeleteAtoms},
         {"mass", &Engine::cmdMass},
         {"group", &Engine::cmdGroup},
         {"read_data", &Engine::cmdReadData},
