@@ -38,6 +38,14 @@ double varnok_get_thermo(void *handle, const char *keyword);
 void *varnok_last_thermo(void *handle, const char *what, int index);
 
 int varnok_is_running(void *handle);
+/* Asks an input executed by varnok_commands_string or varnok_file to stop:
+   its current run ends at the next step, its later runs do no steps and its
+   jump loops end, until "timer timeout off". A request sent while an input
+   executes stops that input only, even when it ends meanwhile. A request sent
+   while no input executes is kept for the next input, so an abort sent right
+   after a worker was told to start is never lost; a single varnok_command
+   executed while idle (the front end preparing a new input) drops it, so a
+   request left over from an earlier input does not stop one started later. */
 void varnok_force_timeout(void *handle);
 
 int varnok_has_error(void *handle);

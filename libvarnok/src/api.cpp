@@ -163,12 +163,9 @@ struct RunningFlag {
     Engine *e;
     RunningFlag(Engine *en) : e(en)
     {
-        // A stop request of an earlier input does not carry over. It is
-        // dropped before the input shows as running: a request sent as soon
-        // as the front end sees the run (an abort) must not be lost.
-        e->forceTimeoutFlag = false;
         e->timeoutExpired = false;
-        e->running = true;
+        e->resetPublishedOutput();
+        e->beginInput();
     }
     ~RunningFlag()
     {
@@ -176,11 +173,53 @@ struct RunningFlag {
         // its input) must not turn the next input's runs into dry runs too.
         e->timerTimeout = -1.0;
         e->timeoutExpired = false;
-        e->running = false;
+        e->endInput();
     }
 };
 } // namespace
 
+
+namespace vk {
+
+void Engine::beginInput()
+{
+    // a request made while idle (for this input) stays; the new serial and the
+    // running mark appear together
+    const uint64_t serial = (inputState.load() >> 1) + 1;
+    inputState = serial << 1 | 1u;
+    running = true;
+}
+
+void Engine::endInput()
+{
+    running = false;
+    inputState = inputState.load() & ~uint64_t(1);
+}
+
+void Engine::requestStop()
+{
+    const uint64_t st = inputState.load();
+    stopTarget = (st & 1u) ? st >> 1 : (st >> 1) + 1;
+}
+
+bool Engine::stopRequested() const
+{
+    const uint64_t st = inputState.load();
+    return (st & 1u) && stopTarget.load() == st >> 1;
+}
+
+void Engine::dropStaleStop()
+{
+    // a single command while idle is the front end preparing the next input:
+    // a request left over from the previous one is stale by now
+    const uint64_t st = inputState.load();
+    if (!(st & 1u)) {
+        uint64_t next = (st >> 1) + 1;
+        stopTarget.compare_exchange_strong(next, 0);
+    }
+}
+
+} // namespace vk
 
 extern "C" {
 
@@ -221,6 +260,7 @@ VK_API char *varnok_command(void *h, const char *cmd)
     if (!h || !cmd) return nullptr;
     Engine *e = E(h);
     clearStale(e);
+    e->dropStaleStop();
     vk::guarded(e, [&] { e->command(cmd); });
     return nullptr;
 }
@@ -331,10 +371,27 @@ VK_API void *varnok_extract_compute(void *h, const char *id, int style, int type
     } catch (...) {
         return nullptr;
     }
-    bool peratom = c->style == vk::ComputeStyle::KeAtom || c->style == vk::ComputeStyle::PeAtom || c->style == vk::ComputeStyle::PropertyAtom;
-    if (style == 0 && !peratom) {
+    const bool peratom = e->computeIsPeratom(*c);
+    const bool local = c->style == vk::ComputeStyle::BondLocal;
+    if (style == 0 && c->style == vk::ComputeStyle::Rdf) {
+        if (type == 2) return c->rows.data();
+        if (type == 4 || type == 5) {
+            c->queryInt = type == 4 ? c->arrayRows : c->arrayCols;
+            return &c->queryInt;
+        }
+        return nullptr;
+    }
+    if (style == 2 && local) {
+        if (type == 1) return c->local.data();
+        if (type == 4) {
+            c->queryInt = (int)c->local.size();
+            return &c->queryInt;
+        }
+        return nullptr;
+    }
+    if (style == 0 && !peratom && !local) {
         bool hasVector = !c->vector.empty();
-        bool hasScalar = c->style != vk::ComputeStyle::Reduce || !hasVector;
+        bool hasScalar = c->style != vk::ComputeStyle::Msd && (c->style != vk::ComputeStyle::Reduce || !hasVector);
         if (type == 0) return hasScalar ? &c->scalar : nullptr;
         if (type == 1) return hasVector ? c->vector.data() : nullptr;
         if (type == 4) {
@@ -546,7 +603,7 @@ VK_API int varnok_is_running(void *h) { return h && E(h)->running ? 1 : 0; }
 
 VK_API void varnok_force_timeout(void *h)
 {
-    if (h) E(h)->forceTimeoutFlag = true;
+    if (h) E(h)->requestStop();
 }
 
 VK_API int varnok_has_error(void *h) { return h && E(h)->hasError ? 1 : 0; }

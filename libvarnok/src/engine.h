@@ -60,6 +60,12 @@ std::string fmtg(double v, int prec = 8);
 bool endsWith(const std::string &s, const std::string &suffix);
 bool startsWith(const std::string &s, const std::string &prefix);
 bool isRegularFile(const std::string &path);
+// Fails unless the path names a regular file: FIFOs and devices are never
+// opened, so reading one can neither hang nor fill memory.
+void requireRegularFile(const std::string &path, const std::string &what);
+// Doubles are clamped before they become integers (out-of-range conversion
+// is undefined); NaN becomes lo.
+int clampToInt(double v, int lo, int hi);
 
 // ---- random numbers: Park-Miller, reproducible for a given seed
 class RanPark {
@@ -101,7 +107,7 @@ struct Variable {
     std::string current() const;
 };
 
-enum class ComputeStyle { Temp, Pe, Ke, KeAtom, PeAtom, PropertyAtom, Reduce };
+enum class ComputeStyle { Temp, Pe, Ke, KeAtom, PeAtom, PropertyAtom, Reduce, BondLocal, ChunkAtom, Msd, Rdf };
 
 struct Compute {
     std::string id, styleName;
@@ -118,6 +124,9 @@ struct Compute {
     std::vector<double> rowData;
     int ncols = 0;
     std::string reduceMode;
+    std::vector<double> local;               // per-bond values (bond/local)
+    std::vector<double> origin;              // unwrapped start positions (msd)
+    int arrayRows = 0, arrayCols = 0;        // global array (rdf) in rows/rowData
     int queryInt = 0; // integer answers handed out by pointer
 };
 
@@ -151,6 +160,9 @@ struct ImageParams; // image.cpp
 
 struct Dump {
     std::string id, group, file;
+    std::string style = "image";
+    std::vector<std::string> columns; // atom and custom dumps
+    bool textStarted = false;         // a single text file is started once, then appended
     int groupbit = 1;
     int every = 1;
     int pad = 0;
@@ -216,7 +228,18 @@ public:
     std::atomic<int64_t> thermoStep{0}; // step of the last published thermo row
     std::atomic<int64_t> liveStep{0};   // the step being integrated
     std::atomic<int> thermoNum{0};
-    std::atomic<bool> forceTimeoutFlag{false};
+    // Stop requests name the input they stop. inputState is the serial of the
+    // latest input times two, plus one while it executes, in one word, so a
+    // request reads both without tearing: sent during an input it stops that
+    // input only; sent while idle it stops the next one, unless a single
+    // command is executed first (see varnok_force_timeout). 0: no request.
+    std::atomic<uint64_t> inputState{0};
+    std::atomic<uint64_t> stopTarget{0};
+    void requestStop();
+    bool stopRequested() const;
+    void beginInput();
+    void endInput();
+    void dropStaleStop();
     std::atomic<double> runStartWall{0.0}, runStartCpu{0.0};
     std::atomic<int64_t> runStepsDone{0}, runStepsTotal{0};
     std::atomic<bool> inRun{false};
@@ -235,6 +258,9 @@ public:
     void setError(const Error &e);
     void publish();
     void setImageName(const std::string &name);
+    // Forgets the last thermo row and image name, so that readers never see
+    // output of an earlier input or of a system that was cleared.
+    void resetPublishedOutput();
     double threadCpu() const;
     char unitsText[32] = {0}, pairStyleText[256] = {0}, branchText[256] = {0};
     double queryDouble = 0.0;
@@ -288,6 +314,7 @@ public:
     double boxloOrig[3] = {0, 0, 0}, boxhiOrig[3] = {0, 0, 0};
     std::string atomStyle = "atomic";
     bool qFlag = false, molFlag = false, bondFlag = false;
+    bool commMulti = false, neighMulti = false; // comm_modify mode, neighbor style
     std::string latticeStyle = "none";
     double latticeScale = 1.0, xlattice = 1.0, ylattice = 1.0, zlattice = 1.0;
     double latticeOrigin[3] = {0, 0, 0};
@@ -387,6 +414,9 @@ public:
     double kineticEnergy(int groupbit);
     double pressure(double temp);
     void evalCompute(Compute &c);
+    bool computeIsPeratom(const Compute &c) const;
+    bool setupAnalysisCompute(Compute &c, const std::string &base); // analysis.cpp
+    void evalAnalysisCompute(Compute &c);
     double targetTemp(const Fix &fx) const;
 
     // ---- thermo (thermo.cpp)
@@ -414,6 +444,12 @@ public:
     void dumpImageCreate(Dump &d, const std::vector<std::string> &args, size_t start);
     void dumpModify(Dump &d, const std::vector<std::string> &args, size_t start);
     void writeImage(Dump &d);
+    void writeDump(Dump &d);
+    void dumpTextCreate(Dump &d, const std::string &style, const std::vector<std::string> &args, size_t start);
+    void writeTextDump(Dump &d);
+    std::string colorScaleDump; // image dump whose atom colour map is the colour scale
+    // Index pairs of atoms closer than cut (minimum image), each pair once.
+    std::vector<std::pair<size_t, size_t>> pairsWithin(double cut) const;
     void dumpsAtStep(int64_t step, bool setup);
 
     // ---- restart and data files (restart.cpp)
@@ -497,6 +533,7 @@ public:
     void cmdTimer(const std::vector<std::string> &);
     void cmdSuffix(const std::vector<std::string> &);
     void cmdIgnored(const std::vector<std::string> &);
+    void cmdDeleteAtoms(const std::vector<std::string> &); // topology.cpp
 };
 
 double wallClock();

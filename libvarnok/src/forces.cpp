@@ -281,6 +281,7 @@ void Engine::cmdNeighbor(const std::vector<std::string> &a)
     if (s < 0.0) VK_FAIL("Illegal neighbor skin " + a[1]);
     if (a[2] != "bin" && a[2] != "nsq" && a[2] != "multi") VK_FAIL("Illegal neighbor style " + a[2]);
     skin = s;
+    neighMulti = a[2] == "multi";
     lastBuild = -1;
 }
 
@@ -321,6 +322,7 @@ void Engine::cmdCommModify(const std::vector<std::string> &a)
         const std::string &k = a[i];
         if (k == "mode") {
             if (a[i + 1] != "single" && a[i + 1] != "multi") VK_FAIL("Illegal comm_modify mode " + a[i + 1]);
+            commMulti = a[i + 1] == "multi";
         } else if (k == "cutoff") {
             if (numeric(a[i + 1]) < 0) VK_FAIL("Illegal comm_modify cutoff");
         } else if (k == "vel") {

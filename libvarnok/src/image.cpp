@@ -25,6 +25,20 @@ struct ColorMapEntry {
     Color color{1, 1, 1};
 };
 
+struct RegionDraw {
+    std::string id;
+    Color color{1, 1, 1};
+    std::string style; // frame, filled, transparent, points
+    double diam = 0.2, opacity = 1.0;
+    long npoints = 100000;
+};
+
+struct ObjectDraw {
+    bool isFix = false;
+    std::string id, colorStyle; // type, element, const
+    double flag1 = 0, flag2 = 0;
+};
+
 struct ImageParams {
     std::string colorMode = "type", diamMode = "type";
     int width = 512, height = 512;
@@ -35,26 +49,55 @@ struct ImageParams {
     double up[3] = {0, 0, 1};
     bool atoms = true;
     bool bonds = true;
-    std::string bondColor = "atom";
+    std::string bondColor = "atom", bondDiamMode = "";
     double bondDiam = 0.5;
     bool box = true;
     double boxDiam = 0.02;
+    bool subbox = false;
+    double subboxDiam = 0.0;
     bool axes = false;
+    std::string axesLoc = "yes";
     double axesLen = 0.2, axesDiam = 0.05;
     double shiny = 1.0;
     bool fsaa = false;
+    bool ssao = false;
+    double ssaoStrength = 0.0;
+    int ssaoSamples = 16;
+    bool depthcue = false;
+    double cueIntensity = 0.0, cueStart = 0.0;
+    bool cueAutoColor = true;
+    Color cueColor{0, 0, 0};
+    bool defocus = false;
+    double defocusIntensity = 0.0, defocusStart = -1.0; // < 0: the centre of the picture's depth
+    bool outline = false;
+    int outlineWidth = 1;
+    Color outlineColor{0, 0, 0};
+    bool autobond = false;
+    double autobondCut = 0.0, autobondDiam = 0.5;
+    std::string specular = "auto", metalFinish = "satin";
+    double metal = 0.0, gamma = 1.0;
+    double axesOpacity = 1.0, boxOpacity = 1.0, bondOpacity = 1.0;
+    std::vector<double> typeOpacity;
     std::vector<Color> typeColor;
     std::vector<double> typeDiam;
     std::vector<Color> bondTypeColor;
     std::vector<double> bondTypeDiam;
+    std::vector<std::string> elements; // per type, set by dump_modify element
     Color boxColor{1.0, 0.843, 0.0};
     Color back{0, 0, 0}, back2{0, 0, 0};
     bool gradient = false;
     double lights[4] = {0.0, 0.9, 0.45, 0.9};
-    // colour map for per-atom values
-    std::string mapLo = "min", mapHi = "max";
-    char mapStyle = 'c', mapRange = 'f';
-    std::vector<ColorMapEntry> map;
+    std::vector<RegionDraw> regions;
+    std::vector<ObjectDraw> objects;
+    std::map<std::string, Color> objColor[2];     // compute, fix
+    std::map<std::string, double> objOpacity[2];
+    // colour maps for per-atom values and per-bond values
+    struct Map {
+        std::string lo = "min", hi = "max";
+        char style = 'c', range = 'f';
+        double delta = 0.0;
+        std::vector<ColorMapEntry> entries;
+    } amap, bmap;
 };
 
 Dump::~Dump() = default;
@@ -117,6 +160,9 @@ Color elementColor(const std::string &el)
 
 constexpr int MAX_IMAGE_SIDE = 10000;
 constexpr double MAX_FSAA_PIXELS = 4.0e6;
+constexpr double MIN_ZOOM = 1.0e-3, MAX_ZOOM = 1.0e3;
+// a canvas holds 16 bytes per pixel (twice that before down-sampling)
+constexpr double MAX_IMAGE_PIXELS = 5.0e7;
 
 [[noreturn]] void illegal(const std::string &what) { VK_FAIL("Illegal dump image command: " + what); }
 [[noreturn]] void illegalMod(const std::string &what) { VK_FAIL("Illegal dump_modify command: " + what); }
@@ -247,15 +293,17 @@ bool vnorm(double *a)
     return true;
 }
 
-// The frame: a depth buffer of spheres in camera space.
+// The frame: a depth buffer in camera space. Opaque objects write depth;
+// translucent ones are blended over what is in front of them, back to front.
 struct Canvas {
     int w, h;
     std::vector<float> depth;
     std::vector<float> rgb;
     double c[3], right[3], upv[3], dir[3];
     double scale;
-    double key[3], fill[3], back[3];
-    double lamb, lkey, lfill, lback, shiny;
+    double key[3], fill[3], back[3], half[3];
+    double lamb, lkey, lfill, lback;
+    double specStrength = 0.6, specExp = 40.0, metal = 0.0;
 
     void project(const double *p, double &sx, double &sy, double &z) const
     {
@@ -265,19 +313,76 @@ struct Canvas {
         z = vdot(d, dir);
     }
 
-    void sphere(const double *p, double radius, const Color &col)
+    void setLighting(const ImageParams &p)
+    {
+        // key from the upper left front, fill from the right, back light behind
+        double k[3] = {-0.5, 0.6, 0.8}, f[3] = {0.7, -0.2, 0.6}, b[3] = {0.0, 0.3, -1.0};
+        vnorm(k);
+        vnorm(f);
+        vnorm(b);
+        std::memcpy(key, k, sizeof k);
+        std::memcpy(fill, f, sizeof f);
+        std::memcpy(back, b, sizeof b);
+        double hv[3] = {key[0], key[1], key[2] + 1.0};
+        vnorm(hv);
+        std::memcpy(half, hv, sizeof hv);
+        lamb = p.lights[0];
+        lkey = p.lights[1] * 0.8;
+        lfill = p.lights[2];
+        lback = p.lights[3];
+        // highlight width from the specular word; "auto" follows the shiny factor
+        static const std::map<std::string, double> widths = {{"auto", 40.0}, {"none", 0.0}, {"wide", 10.0}, {"narrow", 60.0}, {"tight", 150.0}};
+        specExp = widths.at(p.specular);
+        specStrength = p.specular == "none" ? 0.0 : p.shiny * 0.6;
+        metal = p.metal;
+        if (metal > 0.0) {
+            static const std::map<std::string, double> finish = {{"satin", 0.5}, {"polished", 1.0}, {"mirror", 2.5}};
+            double f2 = finish.at(p.metalFinish);
+            specExp *= f2;
+            specStrength = std::min(1.0, specStrength + 0.4 * metal * f2);
+        }
+    }
+
+    // The colour of a surface point with normal n (camera space).
+    void shade(const double *n, const Color &col, float *out) const
+    {
+        double dk = std::max(0.0, vdot(n, key)), df = std::max(0.0, vdot(n, fill)), db = std::max(0.0, vdot(n, back));
+        double inten = lamb + lkey * dk + lfill * 0.5 * df + lback * 0.15 * db + 0.15;
+        double sp = specExp > 0.0 ? specStrength * std::pow(std::max(0.0, vdot(n, half)), specExp) : 0.0;
+        for (int k = 0; k < 3; ++k) {
+            // a metal reflects its own colour; other surfaces reflect white
+            double spec = sp * (metal * col[k] + (1.0 - metal));
+            double diffuse = col[k] * inten * (1.0 - 0.6 * metal);
+            out[k] = (float)std::min(1.0, diffuse + spec);
+        }
+    }
+
+    void put(size_t idx, float zz, const float *c3, double opacity)
+    {
+        if (zz <= depth[idx]) return;
+        if (opacity >= 1.0) {
+            depth[idx] = zz;
+            for (int k = 0; k < 3; ++k) rgb[3 * idx + k] = c3[k];
+        } else {
+            for (int k = 0; k < 3; ++k) rgb[3 * idx + k] = (float)(opacity * c3[k] + (1.0 - opacity) * rgb[3 * idx + k]);
+        }
+    }
+
+    void sphere(const double *p, double radius, const Color &col, double opacity = 1.0)
     {
         double sx, sy, z;
         project(p, sx, sy, z);
         double r = radius * scale;
-        if (!(r > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(z)) return;
+        if (!(r > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(z) || !(opacity > 0.0)) return;
         if (r < 0.5) r = 0.5;
         if (sx + r < 0.0 || sy + r < 0.0 || sx - r > w || sy - r > h) return;
-        r = std::min(r, 4.0 * (w + h)); // keeps the pixel bounds in integer range
-        int x0 = std::max(0, (int)std::floor(sx - r)), x1 = std::min(w - 1, (int)std::ceil(sx + r));
-        int y0 = std::max(0, (int)std::floor(sy - r)), y1 = std::min(h - 1, (int)std::ceil(sy + r));
+        // pixel bounds are clamped as doubles: a sphere far larger than the
+        // picture must not overflow the conversion to int
+        int x0 = clampToInt(std::floor(sx - r), 0, w), x1 = clampToInt(std::ceil(sx + r), -1, w - 1);
+        int y0 = clampToInt(std::floor(sy - r), 0, h), y1 = clampToInt(std::ceil(sy + r), -1, h - 1);
         if (x0 > x1 || y0 > y1) return;
         double r2 = r * r;
+        float c3[3];
         for (int py = y0; py <= y1; ++py) {
             double dy = py + 0.5 - sy;
             for (int px = x0; px <= x1; ++px) {
@@ -288,21 +393,15 @@ struct Canvas {
                 float zz = (float)(z + nz / scale);
                 size_t idx = (size_t)py * w + px;
                 if (zz <= depth[idx]) continue;
-                depth[idx] = zz;
                 double n[3] = {dx / r, -dy / r, nz / r};
-                double dk = std::max(0.0, vdot(n, key)), df = std::max(0.0, vdot(n, fill)), db = std::max(0.0, vdot(n, back));
-                double inten = lamb + lkey * dk + lfill * 0.5 * df + lback * 0.15 * db + 0.15;
-                // specular highlight from the key light seen along the view axis
-                double hv[3] = {key[0], key[1], key[2] + 1.0};
-                vnorm(hv);
-                double sp = shiny * 0.6 * std::pow(std::max(0.0, vdot(n, hv)), 40.0);
-                for (int k = 0; k < 3; ++k) rgb[3 * idx + k] = (float)std::min(1.0, col[k] * inten + sp);
+                shade(n, col, c3);
+                put(idx, zz, c3, opacity);
             }
         }
     }
 
     // A cylinder drawn as a row of overlapping spheres.
-    void cylinder(const double *a, const double *b, double radius, const Color &ca, const Color &cb)
+    void cylinder(const double *a, const double *b, double radius, const Color &ca, const Color &cb, double opacity = 1.0)
     {
         double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         double len = std::sqrt(vdot(d, d));
@@ -312,10 +411,156 @@ struct Canvas {
         for (int i = 0; i <= n; ++i) {
             double t = n ? (double)i / n : 0.0;
             double p[3] = {a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]};
-            sphere(p, radius, t < 0.5 ? ca : cb);
+            sphere(p, radius, t < 0.5 ? ca : cb, opacity);
         }
     }
+
+    // A flat triangle, lit by its normal, depth-tested per pixel.
+    void triangle(const double *p0, const double *p1, const double *p2, const Color &col, double opacity)
+    {
+        double s[3][3];
+        const double *pts[3] = {p0, p1, p2};
+        for (int k = 0; k < 3; ++k) project(pts[k], s[k][0], s[k][1], s[k][2]);
+        for (auto &q : s)
+            if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) return;
+        double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        double nw[3];
+        vcross(e1, e2, nw);
+        if (!vnorm(nw)) return;
+        double n[3] = {vdot(nw, right), vdot(nw, upv), vdot(nw, dir)};
+        if (n[2] < 0) n[0] = -n[0], n[1] = -n[1], n[2] = -n[2]; // both sides are lit
+        float c3[3];
+        shade(n, col, c3);
+        double area = (s[1][0] - s[0][0]) * (s[2][1] - s[0][1]) - (s[2][0] - s[0][0]) * (s[1][1] - s[0][1]);
+        if (std::fabs(area) < 1e-12) return;
+        int x0 = clampToInt(std::floor(std::min({s[0][0], s[1][0], s[2][0]})), 0, w);
+        int x1 = clampToInt(std::ceil(std::max({s[0][0], s[1][0], s[2][0]})), -1, w - 1);
+        int y0 = clampToInt(std::floor(std::min({s[0][1], s[1][1], s[2][1]})), 0, h);
+        int y1 = clampToInt(std::ceil(std::max({s[0][1], s[1][1], s[2][1]})), -1, h - 1);
+        for (int py = y0; py <= y1; ++py)
+            for (int px = x0; px <= x1; ++px) {
+                double X = px + 0.5, Y = py + 0.5;
+                double w0 = ((s[1][0] - X) * (s[2][1] - Y) - (s[2][0] - X) * (s[1][1] - Y)) / area;
+                double w1 = ((s[2][0] - X) * (s[0][1] - Y) - (s[0][0] - X) * (s[2][1] - Y)) / area;
+                double w2 = 1.0 - w0 - w1;
+                // an edge shared by the two triangles of a quad (w1 = 0 in
+                // the first, w2 = 0 in the second) belongs to one of them only
+                if (w0 < 0 || w1 < 0 || w2 <= 0) continue;
+                float zz = (float)(w0 * s[0][2] + w1 * s[1][2] + w2 * s[2][2]);
+                put((size_t)py * w + px, zz, c3, opacity);
+            }
+    }
 };
+
+// ---- per-pixel effects, applied after everything is drawn
+
+void applySsao(Canvas &cv, double strength, int samples)
+{
+    if (strength <= 0.0) return;
+    const int R = std::max(2, std::min(cv.w, cv.h) / 40);
+    const float eps = (float)(0.02 * R / cv.scale);
+    RanPark rng(453983);
+    std::vector<std::pair<int, int>> offs;
+    for (int k = 0; k < samples; ++k) {
+        double ang = 2 * M_PI * rng.uniform(), rad = R * std::sqrt(rng.uniform());
+        offs.push_back({(int)std::lround(rad * std::cos(ang)), (int)std::lround(rad * std::sin(ang))});
+    }
+    std::vector<float> out(cv.rgb);
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x) {
+            size_t idx = (size_t)y * cv.w + x;
+            float z = cv.depth[idx];
+            if (!std::isfinite(z)) continue;
+            int occluded = 0;
+            for (auto &o : offs) {
+                int xx = x + o.first, yy = y + o.second;
+                if (xx < 0 || yy < 0 || xx >= cv.w || yy >= cv.h) continue;
+                if (cv.depth[(size_t)yy * cv.w + xx] > z + eps) ++occluded;
+            }
+            double f = 1.0 - strength * occluded / (double)offs.size();
+            for (int k = 0; k < 3; ++k) out[3 * idx + k] = (float)(cv.rgb[3 * idx + k] * f);
+        }
+    cv.rgb.swap(out);
+}
+
+void depthRange(const Canvas &cv, float &zmin, float &zmax)
+{
+    zmin = std::numeric_limits<float>::infinity();
+    zmax = -zmin;
+    for (float z : cv.depth)
+        if (std::isfinite(z)) zmin = std::min(zmin, z), zmax = std::max(zmax, z);
+}
+
+// Far objects fade into the fog colour from the start fraction of the depth on.
+void applyDepthcue(Canvas &cv, double intensity, double start, const Color &fog)
+{
+    float zmin, zmax;
+    depthRange(cv, zmin, zmax);
+    if (!(zmax > zmin)) return;
+    for (size_t idx = 0; idx < cv.depth.size(); ++idx) {
+        float z = cv.depth[idx];
+        if (!std::isfinite(z)) continue;
+        double t = (zmax - z) / (zmax - zmin); // 0 front, 1 back
+        double f = intensity * std::min(1.0, std::max(0.0, (t - start) / std::max(1e-9, 1.0 - start)));
+        for (int k = 0; k < 3; ++k) cv.rgb[3 * idx + k] = (float)((1 - f) * cv.rgb[3 * idx + k] + f * fog[k]);
+    }
+}
+
+// Pixels away from the focal depth are mixed with a blurred copy.
+void applyDefocus(Canvas &cv, double intensity, double focus)
+{
+    float zmin, zmax;
+    depthRange(cv, zmin, zmax);
+    if (!(zmax > zmin)) return;
+    const int R = std::max(1, std::min(cv.w, cv.h) / 100);
+    std::vector<double> sat((size_t)(cv.w + 1) * (cv.h + 1) * 3, 0.0); // summed-area table
+    auto S = [&](int x, int y, int k) -> double & { return sat[3 * ((size_t)y * (cv.w + 1) + x) + k]; };
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x)
+            for (int k = 0; k < 3; ++k)
+                S(x + 1, y + 1, k) = cv.rgb[3 * ((size_t)y * cv.w + x) + k] + S(x, y + 1, k) + S(x + 1, y, k) - S(x, y, k);
+    if (focus < 0.0) focus = 0.5;
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x) {
+            size_t idx = (size_t)y * cv.w + x;
+            float z = cv.depth[idx];
+            double t = std::isfinite(z) ? (zmax - z) / (zmax - zmin) : 1.0;
+            double wgt = std::min(1.0, intensity * 2.0 * std::fabs(t - focus));
+            if (wgt <= 0.0) continue;
+            int xa = std::max(0, x - R), xb = std::min(cv.w, x + R + 1), ya = std::max(0, y - R), yb = std::min(cv.h, y + R + 1);
+            double cnt = (double)(xb - xa) * (yb - ya);
+            for (int k = 0; k < 3; ++k) {
+                double blur = (S(xb, yb, k) - S(xa, yb, k) - S(xb, ya, k) + S(xa, ya, k)) / cnt;
+                cv.rgb[3 * idx + k] = (float)((1 - wgt) * cv.rgb[3 * idx + k] + wgt * blur);
+            }
+        }
+}
+
+// Edges of objects (against the background or a clearly farther object).
+void applyOutline(Canvas &cv, int width, const Color &col)
+{
+    const float jump = (float)(0.3 * std::max(1, width) / cv.scale * 4.0);
+    std::vector<char> edge(cv.depth.size(), 0);
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x) {
+            size_t idx = (size_t)y * cv.w + x;
+            float z = cv.depth[idx];
+            if (!std::isfinite(z)) continue;
+            for (int dy = -width; dy <= width && !edge[idx]; ++dy)
+                for (int dx = -width; dx <= width; ++dx) {
+                    int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= cv.w || yy >= cv.h) continue;
+                    float zn = cv.depth[(size_t)yy * cv.w + xx];
+                    if (!std::isfinite(zn) || z - zn > jump) {
+                        edge[idx] = 1;
+                        break;
+                    }
+                }
+        }
+    for (size_t idx = 0; idx < edge.size(); ++idx)
+        if (edge[idx])
+            for (int k = 0; k < 3; ++k) cv.rgb[3 * idx + k] = (float)col[k];
+}
 
 } // namespace
 
@@ -338,7 +583,151 @@ Dump *Engine::findDump(const std::string &id)
     return nullptr;
 }
 
-static void checkColor(const Engine &e, const std::string &name) { lookupColor(e, name, false); }
+namespace {
+
+double elementRadius(const std::string &el)
+{
+    static const std::map<std::string, double> m = {{"H", 1.2}, {"He", 1.4}, {"C", 1.7}, {"N", 1.55}, {"O", 1.52}, {"F", 1.47},
+                                                    {"Ne", 1.54}, {"Na", 2.27}, {"Mg", 1.73}, {"Si", 2.1}, {"P", 1.8}, {"S", 1.8},
+                                                    {"Cl", 1.75}, {"Ar", 1.88}, {"K", 1.76}, {"Ca", 1.37}, {"Ni", 1.63}, {"Cu", 1.4},
+                                                    {"Zn", 1.39}, {"Ag", 1.72}, {"Au", 1.66}, {"Pt", 1.75}, {"X", 1.5}};
+    auto it = m.find(el);
+    return it == m.end() ? 2.0 : it->second;
+}
+
+// Compute and fix styles that draw graphics objects into images.
+bool drawsGraphics(const std::string &styleBase, bool isFix)
+{
+    return isFix ? styleBase == "wall/reflect" : styleBase == "chunk/atom";
+}
+
+std::string baseStyle(const std::string &s)
+{
+    for (const char *sfx : {"/omp", "/opt", "/intel", "/gpu", "/kk"})
+        if (endsWith(s, sfx)) return s.substr(0, s.size() - std::string(sfx).size());
+    return s;
+}
+
+struct Args {
+    const std::vector<std::string> &a;
+    size_t &i;
+    bool modify;
+    [[noreturn]] void bad(const std::string &what) const
+    {
+        if (modify) illegalMod(what);
+        illegal(what);
+    }
+    // exactly k values follow the keyword
+    void need(size_t k) const
+    {
+        if (i + k >= a.size()) bad("expected " + std::to_string(k) + " argument" + (k == 1 ? "" : "s") + " after " + a[i]);
+    }
+    double num(size_t k) const
+    {
+        const std::string &s = a[i + k];
+        if (!isNumber(s)) bad("expected a number instead of '" + s + "' after " + a[i]);
+        return numeric(s);
+    }
+    double numIn(size_t k, double lo, double hi) const
+    {
+        double v = num(k);
+        if (!(v >= lo && v <= hi)) bad(a[i] + " value " + a[i + k] + " must be between " + fmtg(lo) + " and " + fmtg(hi));
+        return v;
+    }
+    long long integer(size_t k, long long lo, long long hi) const
+    {
+        const std::string &s = a[i + k];
+        if (!isNumber(s) || s.find_first_of(".eE") != std::string::npos) bad("expected an integer instead of '" + s + "' after " + a[i]);
+        long long v = inumeric(s);
+        if (v < lo || v > hi) bad(a[i] + " value " + s + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
+        return v;
+    }
+    bool yn(size_t k) const
+    {
+        const std::string &s = a[i + k];
+        if (s == "yes") return true;
+        if (s == "no") return false;
+        bad("expected yes or no instead of '" + s + "' after " + a[i]);
+    }
+    const std::string &word(size_t k, std::initializer_list<const char *> allowed) const
+    {
+        const std::string &s = a[i + k];
+        for (const char *w : allowed)
+            if (s == w) return s;
+        std::string list;
+        for (const char *w : allowed) list += std::string(list.empty() ? "" : ", ") + w;
+        bad("invalid " + a[i] + " setting '" + s + "' (expected one of " + list + ")");
+    }
+};
+
+} // namespace
+
+// Per-atom values named by an atom attribute word of the image command.
+static std::vector<double> atomValues(Engine &e, const std::string &w, bool modify)
+{
+    auto bad = [&](const std::string &m) {
+        if (modify) illegalMod(m);
+        illegal(m);
+    };
+    size_t n = e.natoms();
+    std::vector<double> vals(n, 0.0);
+    if (startsWith(w, "v_")) {
+        Variable *var = e.findVariable(w.substr(2));
+        if (!var) bad("variable " + w.substr(2) + " does not exist");
+        if (var->style != VarStyle::Atom) bad("variable " + w.substr(2) + " is not atom-style");
+        vals = e.evalAtom(var->values[0]);
+        vals.resize(n, 0.0);
+        return vals;
+    }
+    if (startsWith(w, "c_") || startsWith(w, "f_")) {
+        std::string id = w.substr(2);
+        int col = 0;
+        size_t br = id.find('[');
+        if (br != std::string::npos) {
+            if (id.back() != ']' || !isNumber(id.substr(br + 1, id.size() - br - 2))) bad("invalid column in " + w);
+            col = (int)std::min<long long>(inumeric(id.substr(br + 1, id.size() - br - 2)), 1 << 20);
+            id.erase(br);
+            if (col < 1) bad("invalid column in " + w);
+        }
+        if (w[0] == 'f') {
+            if (!e.findFix(id)) bad("fix ID " + id + " does not exist");
+            bad("fix " + id + " does not calculate per-atom values");
+        }
+        Compute *c = e.findCompute(id);
+        if (!c) bad("compute ID " + id + " does not exist");
+        if (!e.computeIsPeratom(*c)) bad("compute " + id + " does not calculate per-atom values");
+        e.evalCompute(*c);
+        if (col == 0) {
+            if (c->ncols > 0) bad("compute " + id + " calculates a per-atom array: name a column");
+            vals = c->peratom;
+        } else {
+            if (c->ncols == 0) bad("compute " + id + " calculates a per-atom vector: no column allowed");
+            if (col > c->ncols) bad("compute " + id + " column " + std::to_string(col) + " is out of range");
+            vals = c->columns[col - 1];
+        }
+        vals.resize(n, 0.0);
+        return vals;
+    }
+    if (w == "mol" && !e.molFlag) bad("mol requires atom attribute molecule");
+    if (w == "q" && !e.qFlag) bad("q requires atom attribute q");
+    if (w == "mu") bad("mu requires atom attribute mu");
+    if (w == "diameter") bad("diameter setting requires atom attribute radius");
+    static const char *props[] = {"id", "mol", "mass", "q", "type", "x", "y", "z", "vx", "vy", "vz", "fx", "fy", "fz", nullptr};
+    bool ok = false;
+    for (int k = 0; props[k]; ++k) ok |= w == props[k];
+    if (!ok) bad("invalid atom attribute " + w);
+    for (size_t i = 0; i < n; ++i) {
+        if (w == "id") vals[i] = e.tag[i];
+        else if (w == "type") vals[i] = e.type[i];
+        else if (w == "mol") vals[i] = e.molecule[i];
+        else if (w == "mass") vals[i] = e.mass[e.type[i]];
+        else if (w == "q") vals[i] = e.q[i];
+        else if (w[0] == 'x' || w[0] == 'y' || w[0] == 'z') vals[i] = e.x[3 * i + (w[0] - 'x')];
+        else if (w[0] == 'v') vals[i] = e.v[3 * i + (w[1] - 'x')];
+        else vals[i] = e.f.size() > 3 * i ? e.f[3 * i + (w[1] - 'x')] : 0.0;
+    }
+    return vals;
+}
 
 void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t i)
 {
@@ -346,210 +735,206 @@ void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t 
     ImageParams &p = *d.image;
     p.typeColor.resize(ntypes + 1);
     p.typeDiam.assign(ntypes + 1, 1.0);
+    p.typeOpacity.assign(ntypes + 1, 1.0);
+    p.elements.assign(ntypes + 1, "");
     for (int t = 1; t <= ntypes; ++t) p.typeColor[t] = DEFTYPE[(t - 1) % 16];
     p.bondTypeColor.resize(nbondtypes + 1);
     p.bondTypeDiam.assign(nbondtypes + 1, -1.0);
     for (int t = 1; t <= nbondtypes; ++t) p.bondTypeColor[t] = DEFTYPE[(t - 1) % 16];
-    p.map = {{0, 0, true, false, {0, 0, 1}}, {1, 1, false, true, {1, 0, 0}}};
+    p.amap.entries = {{0, 0, true, false, {0, 0, 1}}, {1, 1, false, true, {1, 0, 0}}};
+    p.bmap.entries = p.amap.entries;
     if (i + 2 > a.size()) illegal("missing color and diameter settings");
-    auto attrOk = [&](const std::string &s) {
-        static const char *props[] = {"type", "element", "id", "mol", "mass", "q", "x", "y", "z", "vx", "vy", "vz", "fx", "fy", "fz", nullptr};
-        for (int k = 0; props[k]; ++k)
-            if (s == props[k]) return true;
-        if (startsWith(s, "c_")) {
-            std::string id = s.substr(2, s.find('[') == std::string::npos ? std::string::npos : s.find('[') - 2);
-            if (!findCompute(id)) illegal("compute ID " + id + " does not exist");
-            return true;
-        }
-        if (startsWith(s, "v_")) {
-            Variable *var = findVariable(s.substr(2));
-            if (!var) illegal("variable " + s.substr(2) + " does not exist");
-            if (var->style != VarStyle::Atom) illegal("variable " + s.substr(2) + " is not atom-style");
-            return true;
-        }
-        return false;
-    };
     p.colorMode = a[i];
-    if (!attrOk(p.colorMode)) illegal("invalid color setting " + p.colorMode);
+    if (p.colorMode != "element") atomValues(*this, p.colorMode, false);
     p.diamMode = a[i + 1];
-    if (p.diamMode == "diameter") illegal("diameter setting requires atom attribute radius");
-    if (p.diamMode != "type" && p.diamMode != "element" && !startsWith(p.diamMode, "v_")) illegal("invalid diameter setting " + p.diamMode);
-    if (startsWith(p.diamMode, "v_")) attrOk(p.diamMode);
+    if (p.diamMode != "type" && p.diamMode != "element") {
+        if (p.diamMode == "diameter") illegal("diameter setting requires atom attribute radius");
+        if (!startsWith(p.diamMode, "v_")) illegal("invalid diameter setting " + p.diamMode);
+        atomValues(*this, p.diamMode, false);
+    }
     i += 2;
-    auto need = [&](size_t k, const std::string &kw) {
-        if (i + k >= a.size()) illegal("expected " + std::to_string(k) + " arguments after " + kw);
-    };
-    auto num = [&](const std::string &s, const std::string &kw) {
-        if (!isNumber(s)) illegal("expected a number instead of '" + s + "' after " + kw);
-        return numeric(s);
-    };
-    auto yn = [&](const std::string &s, const std::string &kw) {
-        if (s == "yes") return true;
-        if (s == "no") return false;
-        illegal("expected yes or no instead of '" + s + "' after " + kw);
-    };
+    Args A{a, i, false};
     while (i < a.size()) {
         const std::string kw = a[i];
         if (kw == "atom") {
-            need(1, kw);
-            p.atoms = yn(a[i + 1], kw);
+            A.need(1);
+            p.atoms = A.yn(1);
             i += 2;
         } else if (kw == "adiam") {
-            need(1, kw);
-            num(a[i + 1], kw);
-            for (auto &dd : p.typeDiam) dd = numeric(a[i + 1]);
+            A.need(1);
+            double dd = A.numIn(1, 1e-10, 1e10);
+            for (auto &x : p.typeDiam) x = dd;
             i += 2;
         } else if (kw == "bond") {
-            need(2, kw);
-            if (a[i + 1] == "none") p.bonds = false;
-            else if (a[i + 1] == "atom" || a[i + 1] == "type") {
-                p.bonds = true;
-                p.bondColor = a[i + 1];
-            } else illegal("invalid bond color setting " + a[i + 1]);
-            if (a[i + 2] == "none") p.bonds = false;
-            else if (a[i + 2] == "atom" || a[i + 2] == "type") p.bondDiam = 0.5;
+            A.need(2);
+            const std::string &c = a[i + 1], &dm = a[i + 2];
+            if (c == "none") p.bonds = false;
+            else if (c == "atom" || c == "type") p.bondColor = c;
+            else if (startsWith(c, "c_")) {
+                Compute *cc = findCompute(c.substr(2));
+                if (!cc) illegal("compute ID " + c.substr(2) + " does not exist");
+                if (cc->style != ComputeStyle::BondLocal) illegal("compute " + c.substr(2) + " does not calculate per-bond values");
+                p.bondColor = c;
+            } else illegal("invalid bond color setting " + c);
+            if (dm == "none") p.bonds = false;
+            else if (dm == "atom" || dm == "type") p.bondDiamMode = dm;
             else {
-                p.bondDiam = num(a[i + 2], kw);
-                if (p.bondDiam <= 0) illegal("bond diameter must be positive");
+                p.bondDiamMode = "";
+                p.bondDiam = A.numIn(2, 1e-10, 1e10);
             }
+            if (c != "none" && dm != "none") p.bonds = true;
             i += 3;
         } else if (kw == "size") {
-            need(2, kw);
-            long long wdt = inumeric(a[i + 1]), hgt = inumeric(a[i + 2]);
-            // the snapshot viewer offers up to 10000 pixels a side
-            if (wdt < 1 || hgt < 1 || wdt > MAX_IMAGE_SIDE || hgt > MAX_IMAGE_SIDE)
-                illegal("image size must be 1 to " + std::to_string(MAX_IMAGE_SIDE) + " pixels");
+            A.need(2);
+            long long wdt = A.integer(1, 1, MAX_IMAGE_SIDE), hgt = A.integer(2, 1, MAX_IMAGE_SIDE);
+            if ((double)wdt * hgt > MAX_IMAGE_PIXELS)
+                illegal("image of " + std::to_string(wdt) + " x " + std::to_string(hgt) + " pixels is too large (at most " +
+                        std::to_string((long long)MAX_IMAGE_PIXELS) + " pixels)");
             p.width = (int)wdt;
             p.height = (int)hgt;
             i += 3;
         } else if (kw == "view") {
-            need(2, kw);
-            for (int k = 1; k <= 2; ++k)
-                if (!startsWith(a[i + k], "v_")) num(a[i + k], kw);
-                else if (!findVariable(a[i + k].substr(2))) illegal("variable " + a[i + k].substr(2) + " does not exist");
+            A.need(2);
+            for (int k = 1; k <= 2; ++k) {
+                if (startsWith(a[i + k], "v_")) {
+                    if (!findVariable(a[i + k].substr(2))) illegal("variable " + a[i + k].substr(2) + " does not exist");
+                } else if (k == 1) A.numIn(1, 0.0, 180.0);
+                else A.numIn(2, -360.0, 360.0);
+            }
             p.thetaStr = a[i + 1];
             p.phiStr = a[i + 2];
-            if (!startsWith(p.thetaStr, "v_")) {
-                double th = numeric(p.thetaStr);
-                if (th < 0.0 || th > 180.0) illegal("view theta must be between 0 and 180");
-            }
             i += 3;
         } else if (kw == "center") {
-            need(4, kw);
-            if (a[i + 1] != "s" && a[i + 1] != "d") illegal("center flag must be s or d");
-            p.centerDynamic = a[i + 1] == "d";
+            A.need(4);
+            p.centerDynamic = A.word(1, {"s", "d"}) == "d";
             for (int k = 0; k < 3; ++k) {
                 const std::string &s = a[i + 2 + k];
                 if (startsWith(s, "v_")) {
                     if (!findVariable(s.substr(2))) illegal("variable " + s.substr(2) + " does not exist");
-                } else num(s, kw);
+                } else A.numIn(2 + k, -1e6, 1e6);
                 p.centerStr[k] = s;
             }
             i += 5;
         } else if (kw == "up") {
-            need(3, kw);
-            for (int k = 0; k < 3; ++k) p.up[k] = num(a[i + 1 + k], kw);
+            A.need(3);
+            for (int k = 0; k < 3; ++k) p.up[k] = A.numIn(1 + k, -1e10, 1e10);
             if (p.up[0] == 0 && p.up[1] == 0 && p.up[2] == 0) illegal("up vector must not be zero");
             i += 4;
         } else if (kw == "zoom") {
-            need(1, kw);
-            p.zoom = num(a[i + 1], kw);
-            if (p.zoom <= 0.0) illegal("zoom must be positive");
+            A.need(1);
+            p.zoom = A.num(1);
+            if (!(p.zoom >= MIN_ZOOM && p.zoom <= MAX_ZOOM)) illegal("zoom must be between 0.001 and 1000");
             i += 2;
         } else if (kw == "persp") {
-            need(1, kw);
-            num(a[i + 1], kw);
+            A.need(1);
+            A.numIn(1, 0.0, 1e10);
             i += 2;
         } else if (kw == "box") {
-            need(2, kw);
-            p.box = yn(a[i + 1], kw);
-            p.boxDiam = num(a[i + 2], kw);
-            if (p.boxDiam < 0) illegal("box diameter must not be negative");
+            A.need(2);
+            p.box = A.yn(1);
+            p.boxDiam = A.numIn(2, 0.0, 1e10);
+            i += 3;
+        } else if (kw == "subbox") {
+            A.need(2);
+            p.subbox = A.yn(1);
+            p.subboxDiam = A.numIn(2, 0.0, 1e10);
             i += 3;
         } else if (kw == "axes") {
-            need(3, kw);
-            p.axes = yn(a[i + 1], kw);
-            p.axesLen = num(a[i + 2], kw);
-            p.axesDiam = num(a[i + 3], kw);
-            if (p.axesLen < 0 || p.axesDiam < 0) illegal("axes settings must not be negative");
+            A.need(3);
+            const std::string &loc = A.word(1, {"yes", "no", "upperleft", "lowerright", "upperright", "center"});
+            p.axes = loc != "no";
+            p.axesLoc = loc;
+            p.axesLen = A.numIn(2, 0.0, 1e10);
+            p.axesDiam = A.numIn(3, 0.0, 1e10);
             i += 4;
-        } else if (kw == "subbox") {
-            need(2, kw);
-            yn(a[i + 1], kw);
-            num(a[i + 2], kw);
-            i += 3;
         } else if (kw == "shiny") {
-            need(1, kw);
-            p.shiny = num(a[i + 1], kw);
-            if (p.shiny < 0.0 || p.shiny > 1.0) illegal("shiny must be between 0 and 1");
+            A.need(1);
+            p.shiny = A.numIn(1, 0.0, 1.0);
             i += 2;
         } else if (kw == "fsaa") {
-            need(1, kw);
-            p.fsaa = yn(a[i + 1], kw);
+            A.need(1);
+            p.fsaa = A.yn(1);
             i += 2;
         } else if (kw == "ssao") {
-            need(3, kw);
-            yn(a[i + 1], kw);
-            if (inumeric(a[i + 2]) <= 0) illegal("ssao seed must be positive");
-            num(a[i + 3], kw);
+            A.need(3);
+            p.ssao = A.yn(1);
+            A.integer(2, 1, 0x7fffffff);
+            p.ssaoStrength = A.numIn(3, 0.0, 1.0);
             i += 4;
         } else if (kw == "depthcue") {
-            need(4, kw);
-            yn(a[i + 1], kw);
-            num(a[i + 2], kw);
-            if (a[i + 3] != "auto") checkColor(*this, a[i + 3]);
-            num(a[i + 4], kw);
+            A.need(4);
+            p.depthcue = A.yn(1);
+            p.cueIntensity = A.numIn(2, 0.0, 1.0);
+            p.cueAutoColor = a[i + 3] == "auto";
+            if (!p.cueAutoColor) p.cueColor = lookupColor(*this, a[i + 3], false);
+            p.cueStart = a[i + 4] == "auto" ? 0.0 : A.numIn(4, 0.0, 1.0);
             i += 5;
         } else if (kw == "defocus") {
-            need(3, kw);
-            yn(a[i + 1], kw);
-            num(a[i + 2], kw);
-            num(a[i + 3], kw);
+            A.need(3);
+            p.defocus = A.yn(1);
+            p.defocusIntensity = A.numIn(2, 0.0, 1.0);
+            p.defocusStart = a[i + 3] == "auto" ? -1.0 : A.numIn(3, 0.0, 1.0);
             i += 4;
         } else if (kw == "outline") {
-            need(3, kw);
-            yn(a[i + 1], kw);
-            num(a[i + 2], kw);
-            checkColor(*this, a[i + 3]);
+            A.need(3);
+            p.outline = A.yn(1);
+            p.outlineWidth = (int)A.integer(2, 1, 20);
+            p.outlineColor = lookupColor(*this, a[i + 3], false);
             i += 4;
         } else if (kw == "autobond") {
-            need(2, kw);
-            num(a[i + 1], kw);
-            num(a[i + 2], kw);
+            A.need(2);
+            p.autobond = true;
+            p.autobondCut = A.numIn(1, 1e-10, 1e10);
+            p.autobondDiam = A.numIn(2, 1e-10, 1e10);
             i += 3;
         } else if (kw == "region") {
-            need(3, kw);
-            if (!regions.count(a[i + 1])) illegal("region ID " + a[i + 1] + " does not exist");
-            checkColor(*this, a[i + 2]);
-            const std::string st = a[i + 3];
-            i += 4;
-            if (st == "frame") {
-                if (i >= a.size()) illegal("expected a diameter after region frame");
-                num(a[i++], kw);
-            } else if (st == "transparent") {
-                if (i >= a.size()) illegal("expected an opacity after region transparent");
-                num(a[i++], kw);
-            } else if (st == "points") {
-                if (i + 1 >= a.size()) illegal("expected count and diameter after region points");
-                inumeric(a[i]);
-                num(a[i + 1], kw);
-                i += 2;
-            } else if (st != "filled") {
-                illegal("unknown region style " + st);
+            A.need(3);
+            RegionDraw r;
+            r.id = a[i + 1];
+            if (!regions.count(r.id)) illegal("region ID " + r.id + " does not exist");
+            r.color = lookupColor(*this, a[i + 2], false);
+            r.style = A.word(3, {"frame", "filled", "transparent", "points"});
+            size_t extra = r.style == "points" ? 2 : r.style == "filled" ? 0 : 1;
+            A.need(3 + extra);
+            if (r.style == "frame") r.diam = A.numIn(4, 1e-10, 1e10);
+            else if (r.style == "transparent") r.opacity = A.numIn(4, 0.0, 1.0);
+            else if (r.style == "points") {
+                r.npoints = (long)A.integer(4, 1, 10000000);
+                r.diam = A.numIn(5, 1e-10, 1e10);
             }
-            if (i + 1 < a.size() && a[i] == "hull_points") {
-                inumeric(a[i + 1]);
+            size_t k = i + 4 + extra;
+            i = k;
+            if (i < a.size() && a[i] == "hull_points") {
+                A.need(1);
+                r.npoints = (long)A.integer(1, 1, 10000000);
                 i += 2;
             }
+            p.regions.push_back(r);
         } else if (kw == "compute" || kw == "fix") {
-            need(4, kw);
-            if (kw == "compute" ? !findCompute(a[i + 1]) : !findFix(a[i + 1])) illegal(kw + " ID " + a[i + 1] + " does not exist");
-            if (a[i + 2] != "type" && a[i + 2] != "element" && a[i + 2] != "const") illegal("unknown " + kw + " color style " + a[i + 2]);
-            num(a[i + 3], kw);
-            num(a[i + 4], kw);
+            A.need(4);
+            ObjectDraw o;
+            o.isFix = kw == "fix";
+            o.id = a[i + 1];
+            std::string style;
+            if (o.isFix) {
+                Fix *f = findFix(o.id);
+                if (!f) illegal("fix ID " + o.id + " does not exist");
+                style = f->styleName;
+            } else {
+                Compute *c = findCompute(o.id);
+                if (!c) illegal("compute ID " + o.id + " does not exist");
+                style = c->styleName;
+            }
+            if (!drawsGraphics(baseStyle(style), o.isFix)) illegal(kw + " " + o.id + " of style " + style + " draws no graphics");
+            o.colorStyle = A.word(2, {"type", "element", "const"});
+            o.flag1 = A.numIn(3, -1e10, 1e10);
+            o.flag2 = A.numIn(4, -1e10, 1e10);
+            p.objects.push_back(o);
             i += 5;
         } else if (kw == "body" || kw == "line" || kw == "tri" || kw == "ellipsoid") {
-            illegal(kw + " keyword requires a matching atom style");
+            static const std::map<std::string, size_t> counts = {{"body", 3}, {"line", 2}, {"tri", 3}, {"ellipsoid", 4}};
+            A.need(counts.at(kw));
+            illegal(kw + " keyword requires atom style " + kw);
         } else {
             illegal("unknown keyword " + kw);
         }
@@ -560,13 +945,7 @@ void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
 {
     if (i >= a.size()) illegalMod("no settings");
     ImageParams *p = d.image.get();
-    auto need = [&](size_t k, const std::string &kw) {
-        if (i + k >= a.size()) illegalMod("expected " + std::to_string(k) + " arguments after " + kw);
-    };
-    auto num = [&](const std::string &s, const std::string &kw) {
-        if (!isNumber(s)) illegalMod("expected a number instead of '" + s + "' after " + kw);
-        return numeric(s);
-    };
+    Args A{a, i, true};
     auto colorList = [&](const std::string &s) {
         std::vector<Color> out;
         std::string cur;
@@ -578,39 +957,40 @@ void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
         }
         return out;
     };
+    auto types = [&](size_t k, int n, int &lo, int &hi) {
+        if (n < 1) illegalMod(a[i] + " without matching types");
+        typeRange(a[i + k], n, lo, hi);
+    };
     while (i < a.size()) {
         const std::string kw = a[i];
         if (kw == "first") {
-            need(1, kw);
-            d.first = yesno(a[i + 1], "dump_modify");
+            A.need(1);
+            d.first = A.yn(1);
             i += 2;
         } else if (kw == "pad") {
-            need(1, kw);
-            long long v = inumeric(a[i + 1]);
-            if (v < 0 || v > 30) illegalMod("pad must be 0 to 30");
-            d.pad = (int)v;
+            A.need(1);
+            d.pad = (int)A.integer(1, 0, 30);
             i += 2;
         } else if (kw == "every") {
-            need(1, kw);
-            long long v = inumeric(a[i + 1]);
-            if (v <= 0 || v > 0x7fffffff) illegalMod("every must be positive");
-            d.every = (int)v;
+            A.need(1);
+            d.every = (int)A.integer(1, 1, 0x7fffffff);
             i += 2;
-        } else if (kw == "flush" || kw == "sort" || kw == "append" || kw == "unwrap") {
-            need(1, kw);
+        } else if (kw == "flush" || kw == "append" || kw == "unwrap") {
+            A.need(1);
+            A.yn(1);
+            i += 2;
+        } else if (kw == "sort") {
+            A.need(1);
+            if (a[i + 1] != "off" && a[i + 1] != "id") A.integer(1, -0x7fffffff, 0x7fffffff);
             i += 2;
         } else if (kw == "color") {
-            need(4, kw);
-            const std::string &name = a[i + 1];
+            A.need(4);
             Color c;
-            for (int k = 0; k < 3; ++k) {
-                c[k] = num(a[i + 2 + k], kw);
-                if (c[k] < 0.0 || c[k] > 1.0) illegalMod("color values must be between 0 and 1");
-            }
-            userColors[name] = c;
+            for (int k = 0; k < 3; ++k) c[k] = A.numIn(2 + k, 0.0, 1.0);
+            userColors[a[i + 1]] = c;
             i += 5;
         } else if (kw == "backcolor" || kw == "backcolor2" || kw == "boxcolor") {
-            need(1, kw);
+            A.need(1);
             Color c = lookupColor(*this, a[i + 1], true);
             if (p) {
                 if (kw == "backcolor") p->back = c;
@@ -622,91 +1002,140 @@ void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
             }
             i += 2;
         } else if (kw == "acolor" || kw == "bcolor") {
-            need(2, kw);
-            int n = kw == "acolor" ? ntypes : nbondtypes;
-            if (n < 1) illegalMod(kw + " without matching types");
+            A.need(2);
             int lo, hi;
-            typeRange(a[i + 1], n, lo, hi);
+            types(1, kw == "acolor" ? ntypes : nbondtypes, lo, hi);
             auto cols = colorList(a[i + 2]);
             if (p)
                 for (int t = lo; t <= hi; ++t) (kw == "acolor" ? p->typeColor : p->bondTypeColor)[t] = cols[(t - lo) % cols.size()];
             i += 3;
         } else if (kw == "adiam" || kw == "bdiam") {
-            need(2, kw);
-            int n = kw == "adiam" ? ntypes : nbondtypes;
-            if (n < 1) illegalMod(kw + " without matching types");
+            A.need(2);
             int lo, hi;
-            typeRange(a[i + 1], n, lo, hi);
-            double dd = num(a[i + 2], kw);
-            if (dd <= 0.0) illegalMod("diameter must be positive");
+            types(1, kw == "adiam" ? ntypes : nbondtypes, lo, hi);
+            double dd = A.numIn(2, 1e-10, 1e10);
             if (p)
                 for (int t = lo; t <= hi; ++t) (kw == "adiam" ? p->typeDiam : p->bondTypeDiam)[t] = dd;
             i += 3;
+        } else if (kw == "atrans" || kw == "btrans") {
+            A.need(2);
+            int lo, hi;
+            types(1, kw == "atrans" ? ntypes : std::max(1, nbondtypes), lo, hi);
+            double o = A.numIn(2, 0.0, 1.0);
+            if (p) {
+                if (kw == "atrans")
+                    for (int t = lo; t <= hi; ++t) p->typeOpacity[t] = o;
+                else p->bondOpacity = o;
+            }
+            i += 3;
+        } else if (kw == "axestrans" || kw == "boxtrans") {
+            A.need(1);
+            double o = A.numIn(1, 0.0, 1.0);
+            if (p) (kw == "axestrans" ? p->axesOpacity : p->boxOpacity) = o;
+            i += 2;
         } else if (kw == "element") {
             if (i + (size_t)ntypes >= a.size()) illegalMod("element requires one name per atom type");
             if (p)
-                for (int t = 1; t <= ntypes; ++t) p->typeColor[t] = elementColor(a[i + t]);
+                for (int t = 1; t <= ntypes; ++t) {
+                    p->elements[t] = a[i + t];
+                    p->typeColor[t] = elementColor(a[i + t]);
+                }
             i += ntypes + 1;
         } else if (kw == "amap" || kw == "bmap") {
-            need(5, kw);
-            std::string lo = a[i + 1], hi = a[i + 2], st = a[i + 3];
-            if (lo != "min" && lo != "auto") num(lo, kw);
-            if (hi != "max" && hi != "auto") num(hi, kw);
+            A.need(5);
+            ImageParams::Map m;
+            m.lo = a[i + 1];
+            m.hi = a[i + 2];
+            const std::string &st = a[i + 3];
+            if (m.lo != "min" && m.lo != "auto") A.num(1);
+            if (m.hi != "max" && m.hi != "auto") A.num(2);
             if (st.size() != 2 || std::string("cds").find(st[0]) == std::string::npos || std::string("af").find(st[1]) == std::string::npos)
                 illegalMod("invalid color map style " + st);
-            num(a[i + 4], kw);
-            long long n = inumeric(a[i + 5]);
-            if (n < 1 || n > 1000) illegalMod("invalid color map entry count");
-            size_t per = st[0] == 'c' ? 2 : st[0] == 'd' ? 3 : 1;
+            m.style = st[0];
+            m.range = st[1];
+            m.delta = A.numIn(4, 0.0, 1e300);
+            if (m.style == 's' && !(m.delta > 0.0)) illegalMod("sequential color map needs a positive bin width");
+            long long n = A.integer(5, 1, 1000);
+            size_t per = m.style == 'c' ? 2 : m.style == 'd' ? 3 : 1;
             if (i + 5 + n * per >= a.size()) illegalMod("color map entries are missing");
-            std::vector<ColorMapEntry> entries;
             size_t k = i + 6;
             for (long long e = 0; e < n; ++e) {
                 ColorMapEntry me;
                 if (per >= 2) {
                     if (a[k] == "min") me.loMin = true;
                     else if (a[k] == "max") me.hiMax = true, me.lo = 1.0;
-                    else me.lo = num(a[k], kw);
+                    else if (isNumber(a[k])) me.lo = numeric(a[k]);
+                    else illegalMod("invalid color map position " + a[k]);
                     ++k;
                 }
                 if (per == 3) {
                     if (a[k] == "max") me.hiMax = true;
-                    else if (a[k] != "min") me.hi = num(a[k], kw);
+                    else if (isNumber(a[k])) me.hi = numeric(a[k]);
+                    else if (a[k] != "min") illegalMod("invalid color map position " + a[k]);
                     ++k;
                 }
                 me.color = lookupColor(*this, a[k++], true);
-                entries.push_back(me);
+                m.entries.push_back(me);
             }
-            if (p && kw == "amap") {
-                p->mapLo = lo == "auto" ? "min" : lo;
-                p->mapHi = hi == "auto" ? "max" : hi;
-                p->mapStyle = st[0];
-                p->mapRange = st[1];
-                p->map = entries;
-            }
+            if (m.style == 'c' && (!m.entries.front().loMin || !m.entries.back().hiMax))
+                illegalMod("continuous color map must start at min and end at max");
+            if (m.lo == "auto") m.lo = "min";
+            if (m.hi == "auto") m.hi = "max";
+            if (p) (kw == "amap" ? p->amap : p->bmap) = m;
             i = k;
-        } else if (kw == "axestrans" || kw == "boxtrans" || kw == "specular" || kw == "metal" || kw == "metalfinish" ||
-                   kw == "gamma" || kw == "ssaosamples" || kw == "framerate" || kw == "bitrate") {
-            need(1, kw);
-            if (kw != "specular" && kw != "metalfinish") num(a[i + 1], kw);
-            i += 2;
-        } else if (kw == "atrans" || kw == "btrans") {
-            need(2, kw);
-            num(a[i + 2], kw);
-            i += 3;
         } else if (kw == "lights") {
-            need(4, kw);
+            A.need(4);
             for (int k = 0; k < 4; ++k) {
-                double v = num(a[i + 1 + k], kw);
+                double v = A.numIn(1 + k, 0.0, 10.0);
                 if (p) p->lights[k] = v;
             }
             i += 5;
+        } else if (kw == "specular") {
+            A.need(1);
+            const std::string &w = A.word(1, {"auto", "none", "wide", "narrow", "tight"});
+            if (p) p->specular = w;
+            i += 2;
+        } else if (kw == "metal") {
+            A.need(1);
+            double m = A.numIn(1, 0.0, 1.0);
+            if (p) p->metal = m;
+            i += 2;
+        } else if (kw == "metalfinish") {
+            A.need(1);
+            const std::string &w = A.word(1, {"satin", "polished", "mirror"});
+            if (p) p->metalFinish = w;
+            i += 2;
+        } else if (kw == "gamma") {
+            A.need(1);
+            double g = A.numIn(1, 0.1, 10.0);
+            if (p) p->gamma = g;
+            i += 2;
+        } else if (kw == "ssaosamples") {
+            A.need(1);
+            int n = (int)A.integer(1, 1, 256);
+            if (p) p->ssaoSamples = n;
+            i += 2;
+        } else if (kw == "framerate" || kw == "bitrate") {
+            A.need(1);
+            A.numIn(1, 1e-10, 1e10);
+            i += 2;
+        } else if (kw == "colorscale") {
+            A.need(1);
+            // the colour scale of the picture is this dump's atom colour map
+            if (A.yn(1)) colorScaleDump = d.id;
+            else if (colorScaleDump == d.id) colorScaleDump.clear();
+            i += 2;
         } else if (kw == "ccolor" || kw == "fcolor" || kw == "ctrans" || kw == "ftrans") {
-            need(2, kw);
+            A.need(2);
             bool isC = kw[0] == 'c';
             if (isC ? !findCompute(a[i + 1]) : !findFix(a[i + 1])) illegalMod(std::string(isC ? "compute" : "fix") + " ID " + a[i + 1] + " does not exist");
-            if (endsWith(kw, "color")) lookupColor(*this, a[i + 2], true);
-            else num(a[i + 2], kw);
+            if (endsWith(kw, "color")) {
+                Color c = lookupColor(*this, a[i + 2], true);
+                if (p) p->objColor[isC ? 0 : 1][a[i + 1]] = c;
+            } else {
+                double o = A.numIn(2, 0.0, 1.0);
+                if (p) p->objOpacity[isC ? 0 : 1][a[i + 1]] = o;
+            }
             i += 3;
         } else {
             illegalMod("unknown keyword " + kw);
@@ -716,10 +1145,11 @@ void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
 
 void Engine::cmdDump(const std::vector<std::string> &a)
 {
-    if (a.size() < 6) VK_FAIL("Illegal dump command: expected ID, group, style, N and file");
+    if (a.size() < 5) VK_FAIL("Illegal dump command: expected ID, group, style, N and file");
     if (!boxExist) VK_FAILN(ERR_NO_BOX, "Dump command before simulation box is defined");
     if (findDump(a[1])) VK_FAIL("Reuse of dump ID '" + a[1] + "'");
-    if (a[3] != "image") VK_FAIL("Unrecognized dump style '" + a[3] + "'");
+    if (a[3] != "image" && a[3] != "atom" && a[3] != "custom") VK_FAIL("Unrecognized dump style '" + a[3] + "'");
+    if (a.size() < 6) VK_FAIL("Illegal dump command: expected ID, group, style, N and file");
     auto d = std::make_unique<Dump>();
     d->id = a[1];
     d->group = a[2];
@@ -728,8 +1158,12 @@ void Engine::cmdDump(const std::vector<std::string> &a)
     if (n <= 0 || n > 0x7fffffff) VK_FAIL("Illegal dump command: output interval must be positive");
     d->every = (int)n;
     d->file = a[5];
-    formatOf(d->file);
-    dumpImageCreate(*d, a, 6);
+    if (a[3] == "image") {
+        formatOf(d->file);
+        dumpImageCreate(*d, a, 6);
+    } else {
+        dumpTextCreate(*d, a[3], a, 6);
+    }
     std::lock_guard<std::mutex> lk(pubMutex);
     dumps.push_back(std::move(d));
 }
@@ -752,8 +1186,8 @@ void Engine::cmdWriteDump(const std::vector<std::string> &a)
 {
     if (a.size() < 4) VK_FAIL("Illegal write_dump command: expected group, style and file");
     if (!boxExist) VK_FAILN(ERR_NO_BOX, "Write_dump command before simulation box is defined");
-    if (a[2] != "image") VK_FAIL("Unrecognized dump style '" + a[2] + "'");
-    std::vector<std::string> args = {"dump", "WRITE_DUMP", a[1], "image", "1", a[3]};
+    if (a[2] != "image" && a[2] != "atom" && a[2] != "custom") VK_FAIL("Unrecognized dump style '" + a[2] + "'");
+    std::vector<std::string> args = {"dump", "WRITE_DUMP", a[1], a[2], "1", a[3]};
     std::vector<std::string> mod = {"dump_modify", "WRITE_DUMP"};
     bool inModify = false;
     for (size_t i = 4; i < a.size(); ++i) {
@@ -769,10 +1203,14 @@ void Engine::cmdWriteDump(const std::vector<std::string> &a)
     d.group = a[1];
     d.groupbit = groupBit(a[1]);
     d.file = a[3];
-    formatOf(d.file);
-    dumpImageCreate(d, args, 6);
+    if (a[2] == "image") {
+        formatOf(d.file);
+        dumpImageCreate(d, args, 6);
+    } else {
+        dumpTextCreate(d, a[2], args, 6);
+    }
     if (mod.size() > 2) dumpModify(d, mod, 2);
-    writeImage(d);
+    writeDump(d);
 }
 
 void Engine::dumpsAtStep(int64_t step, bool setup)
@@ -782,15 +1220,74 @@ void Engine::dumpsAtStep(int64_t step, bool setup)
         if (d.lastStep == step) continue;
         bool due = step % d.every == 0 || (setup && d.first);
         if (!due) continue;
-        writeImage(d);
+        writeDump(d);
         d.lastStep = step;
     }
 }
+
+void Engine::writeDump(Dump &d)
+{
+    if (d.image) writeImage(d);
+    else writeTextDump(d);
+}
+
+namespace {
+
+// Colour of a value through a colour map; lo and hi are the resolved bounds.
+Color mapColor(const ImageParams::Map &m, double val, double lo, double hi)
+{
+    if (m.entries.empty()) return {1, 1, 1};
+    if (m.style == 's') {
+        double base = m.range == 'f' ? 0.0 : lo;
+        double x = m.range == 'f' ? (hi > lo ? (val - lo) / (hi - lo) : 0.0) : val - base;
+        long long k = (long long)std::floor(std::max(-1e15, std::min(1e15, x / m.delta)));
+        long long n = (long long)m.entries.size();
+        return m.entries[(size_t)(((k % n) + n) % n)].color;
+    }
+    double frac = hi > lo ? (val - lo) / (hi - lo) : 0.5;
+    frac = std::min(1.0, std::max(0.0, frac));
+    auto pos = [&](const ColorMapEntry &e, bool upper) {
+        double v = upper ? e.hi : e.lo;
+        if (!upper && e.loMin) return 0.0;
+        if ((upper || m.style == 'c') && e.hiMax) return 1.0;
+        return m.range == 'f' ? v : (hi > lo ? (v - lo) / (hi - lo) : 0.0);
+    };
+    if (m.style == 'd') {
+        for (auto &e : m.entries)
+            if (frac >= pos(e, false) && frac <= pos(e, true)) return e.color;
+        return m.entries.back().color;
+    }
+    Color c = m.entries[0].color;
+    for (size_t k = 0; k + 1 < m.entries.size(); ++k) {
+        double a0 = pos(m.entries[k], false), a1 = pos(m.entries[k + 1], false);
+        if (frac >= a0 && frac <= a1) {
+            double t = a1 > a0 ? (frac - a0) / (a1 - a0) : 0.0;
+            for (int j = 0; j < 3; ++j) c[j] = m.entries[k].color[j] * (1 - t) + m.entries[k + 1].color[j] * t;
+            return c;
+        }
+        if (frac > a1) c = m.entries[k + 1].color;
+    }
+    return c;
+}
+
+void mapBounds(const ImageParams::Map &m, const std::vector<double> &vals, const std::vector<char> &use, double &lo, double &hi)
+{
+    double vmin = 1e300, vmax = -1e300;
+    for (size_t i = 0; i < vals.size(); ++i)
+        if (use.empty() || use[i]) vmin = std::min(vmin, vals[i]), vmax = std::max(vmax, vals[i]);
+    if (vmin > vmax) vmin = vmax = 0.0;
+    lo = m.lo == "min" ? vmin : numeric(m.lo);
+    hi = m.hi == "max" ? vmax : numeric(m.hi);
+}
+
+} // namespace
 
 void Engine::writeImage(Dump &d)
 {
     if (!d.image) return;
     ImageParams &p = *d.image;
+    if (!colorScaleDump.empty() && !findDump(colorScaleDump) && d.id != colorScaleDump)
+        VK_FAIL("Dump ID " + colorScaleDump + " for colorscale not found");
     // file name: '*' becomes the step, padded when asked
     std::string file = d.file;
     size_t star = file.find('*');
@@ -805,7 +1302,15 @@ void Engine::writeImage(Dump &d)
         size_t old = p.typeColor.size();
         p.typeColor.resize(ntypes + 1);
         p.typeDiam.resize(ntypes + 1, 1.0);
+        p.typeOpacity.resize(ntypes + 1, 1.0);
+        p.elements.resize(ntypes + 1);
         for (size_t t = std::max<size_t>(old, 1); t <= (size_t)ntypes; ++t) p.typeColor[t] = DEFTYPE[(t - 1) % 16];
+    }
+    if ((int)p.bondTypeColor.size() < nbondtypes + 1) {
+        size_t old = p.bondTypeColor.size();
+        p.bondTypeColor.resize(nbondtypes + 1);
+        p.bondTypeDiam.resize(nbondtypes + 1, -1.0);
+        for (size_t t = std::max<size_t>(old, 1); t <= (size_t)nbondtypes; ++t) p.bondTypeColor[t] = DEFTYPE[(t - 1) % 16];
     }
     // supersampling quadruples the canvas: very large pictures are drawn without it
     const int ss = p.fsaa && (double)p.width * p.height <= MAX_FSAA_PIXELS ? 2 : 1;
@@ -815,10 +1320,11 @@ void Engine::writeImage(Dump &d)
     cv.depth.assign((size_t)cv.w * cv.h, -std::numeric_limits<float>::infinity());
     cv.rgb.assign((size_t)cv.w * cv.h * 3, 0.0f);
     for (int y = 0; y < cv.h; ++y) {
+        // the gradient runs from backcolor2 at the top to backcolor at the bottom
         double t = cv.h > 1 ? (double)y / (cv.h - 1) : 0.0;
         for (int x = 0; x < cv.w; ++x)
             for (int k = 0; k < 3; ++k)
-                cv.rgb[3 * ((size_t)y * cv.w + x) + k] = (float)(p.gradient ? p.back[k] * (1 - t) + p.back2[k] * t : p.back[k]);
+                cv.rgb[3 * ((size_t)y * cv.w + x) + k] = (float)(p.gradient ? p.back2[k] * (1 - t) + p.back[k] * t : p.back[k]);
     }
     auto value = [&](const std::string &s) { return startsWith(s, "v_") ? evalEqual("v_" + s.substr(2)) : numeric(s); };
     double theta = value(p.thetaStr) * M_PI / 180.0, phi = value(p.phiStr) * M_PI / 180.0;
@@ -845,147 +1351,337 @@ void Engine::writeImage(Dump &d)
     double maxlen = std::max(len[0], std::max(len[1], dimension == 3 ? len[2] : 0.0));
     if (!(diag > 0.0)) diag = 1.0;
     cv.scale = std::min(cv.w, cv.h) / (1.1 * diag) * p.zoom;
-    // lights in camera space: key from the upper left front, fill from the right
-    double key[3] = {-0.5, 0.6, 0.8}, fill[3] = {0.7, -0.2, 0.6}, back[3] = {0.0, 0.3, -1.0};
-    vnorm(key);
-    vnorm(fill);
-    vnorm(back);
-    std::memcpy(cv.key, key, sizeof key);
-    std::memcpy(cv.fill, fill, sizeof fill);
-    std::memcpy(cv.back, back, sizeof back);
-    cv.lamb = p.lights[0];
-    cv.lkey = p.lights[1] * 0.8;
-    cv.lfill = p.lights[2];
-    cv.lback = p.lights[3];
-    cv.shiny = p.shiny;
+    cv.setLighting(p);
 
     size_t n = natoms();
+    std::vector<char> inGroup(n);
+    for (size_t i = 0; i < n; ++i) inGroup[i] = (mask[i] & d.groupbit) != 0;
     std::vector<Color> acol(n);
     std::vector<double> adiam(n, 1.0);
     // per-atom colours: by type, element or through the colour map
     if (p.colorMode == "type" || p.colorMode == "element") {
         for (size_t i = 0; i < n; ++i) acol[i] = p.typeColor[type[i]];
     } else {
-        std::vector<double> vals(n, 0.0);
-        const std::string &m = p.colorMode;
-        if (startsWith(m, "v_")) {
-            Variable *var = findVariable(m.substr(2));
-            if (!var || var->style != VarStyle::Atom) illegal("variable " + m.substr(2) + " is not an atom-style variable");
-            vals = evalAtom(var->values[0]);
-        } else if (startsWith(m, "c_")) {
-            std::string id = m.substr(2);
-            int col = 0;
-            size_t br = id.find('[');
-            if (br != std::string::npos) {
-                col = atoi(id.c_str() + br + 1);
-                id.erase(br);
-            }
-            Compute *c = findCompute(id);
-            if (!c) illegal("compute ID " + id + " does not exist");
-            evalCompute(*c);
-            if (c->ncols > 0 && col >= 1 && col <= c->ncols) vals = c->columns[col - 1];
-            else if (!c->peratom.empty()) vals = c->peratom;
-        } else {
-            for (size_t i = 0; i < n; ++i) {
-                const std::string &s = m;
-                if (s == "id") vals[i] = tag[i];
-                else if (s == "mol") vals[i] = molecule[i];
-                else if (s == "mass") vals[i] = mass[type[i]];
-                else if (s == "q") vals[i] = q[i];
-                else if (s == "x" || s == "y" || s == "z") vals[i] = x[3 * i + (s[0] - 'x')];
-                else if (s == "vx" || s == "vy" || s == "vz") vals[i] = v[3 * i + (s[1] - 'x')];
-                else if (s == "fx" || s == "fy" || s == "fz") vals[i] = f.size() > 3 * i ? f[3 * i + (s[1] - 'x')] : 0.0;
-            }
-        }
-        double vmin = 1e300, vmax = -1e300;
-        for (size_t i = 0; i < n && i < vals.size(); ++i)
-            if (mask[i] & d.groupbit) {
-                vmin = std::min(vmin, vals[i]);
-                vmax = std::max(vmax, vals[i]);
-            }
-        double lo = p.mapLo == "min" ? vmin : numeric(p.mapLo);
-        double hi = p.mapHi == "max" ? vmax : numeric(p.mapHi);
-        for (size_t i = 0; i < n && i < vals.size(); ++i) {
-            double val = vals[i];
-            double frac = hi > lo ? (val - lo) / (hi - lo) : 0.5;
-            frac = std::min(1.0, std::max(0.0, frac));
-            auto pos = [&](const ColorMapEntry &e) {
-                if (e.loMin) return 0.0;
-                if (e.hiMax && p.mapStyle == 'c') return 1.0;
-                return p.mapRange == 'f' ? e.lo : (hi > lo ? (e.lo - lo) / (hi - lo) : 0.0);
-            };
-            Color c = p.map.empty() ? Color{1, 1, 1} : p.map[0].color;
-            if (p.mapStyle == 'c' && p.map.size() > 1) {
-                for (size_t k = 0; k + 1 < p.map.size(); ++k) {
-                    double a0 = pos(p.map[k]), a1 = pos(p.map[k + 1]);
-                    if (frac >= a0 && frac <= a1) {
-                        double t = a1 > a0 ? (frac - a0) / (a1 - a0) : 0.0;
-                        for (int j = 0; j < 3; ++j) c[j] = p.map[k].color[j] * (1 - t) + p.map[k + 1].color[j] * t;
-                        break;
-                    }
-                    if (frac > a1) c = p.map[k + 1].color;
-                }
-            } else if (!p.map.empty()) {
-                size_t k = std::min(p.map.size() - 1, (size_t)(frac * p.map.size()));
-                c = p.map[k].color;
-            }
-            acol[i] = c;
-        }
+        std::vector<double> vals = atomValues(*this, p.colorMode, false);
+        double lo, hi;
+        mapBounds(p.amap, vals, inGroup, lo, hi);
+        for (size_t i = 0; i < n; ++i) acol[i] = mapColor(p.amap, vals[i], lo, hi);
     }
     if (startsWith(p.diamMode, "v_")) {
-        Variable *var = findVariable(p.diamMode.substr(2));
-        if (!var || var->style != VarStyle::Atom) illegal("variable " + p.diamMode.substr(2) + " is not an atom-style variable");
-        adiam = evalAtom(var->values[0]);
+        adiam = atomValues(*this, p.diamMode, false);
+    } else if (p.diamMode == "element") {
+        for (size_t i = 0; i < n; ++i) {
+            const std::string &el = p.elements[type[i]];
+            adiam[i] = el.empty() ? p.typeDiam[type[i]] : 2.0 * elementRadius(el);
+        }
     } else {
         for (size_t i = 0; i < n; ++i) adiam[i] = p.typeDiam[type[i]];
     }
+    // translucent objects are collected and drawn after all opaque ones, far ones first
+    struct Late {
+        double z;
+        std::function<void()> draw;
+    };
+    std::vector<Late> late;
+    auto depthOf = [&](const double *pt) {
+        double sx, sy, z;
+        cv.project(pt, sx, sy, z);
+        return z;
+    };
+    auto drawSphere = [&](const double *pt, double r, const Color &c, double op) {
+        if (op >= 1.0) cv.sphere(pt, r, c);
+        else if (op > 0.0) {
+            std::array<double, 3> q = {pt[0], pt[1], pt[2]};
+            late.push_back({depthOf(pt), [&cv, q, r, c, op] { cv.sphere(q.data(), r, c, op); }});
+        }
+    };
+    auto drawCylinder = [&](const double *s0, const double *s1, double r, const Color &c0, const Color &c1, double op) {
+        if (op >= 1.0) cv.cylinder(s0, s1, r, c0, c1);
+        else if (op > 0.0) {
+            std::array<double, 3> q0 = {s0[0], s0[1], s0[2]}, q1 = {s1[0], s1[1], s1[2]};
+            double mid[3] = {0.5 * (s0[0] + s1[0]), 0.5 * (s0[1] + s1[1]), 0.5 * (s0[2] + s1[2])};
+            late.push_back({depthOf(mid), [&cv, q0, q1, r, c0, c1, op] { cv.cylinder(q0.data(), q1.data(), r, c0, c1, op); }});
+        }
+    };
+    auto drawTriangle = [&](const double *t0, const double *t1, const double *t2, const Color &c, double op) {
+        if (op >= 1.0) cv.triangle(t0, t1, t2, c, 1.0);
+        else if (op > 0.0) {
+            std::array<double, 3> q0 = {t0[0], t0[1], t0[2]}, q1 = {t1[0], t1[1], t1[2]}, q2 = {t2[0], t2[1], t2[2]};
+            double mid[3] = {(t0[0] + t1[0] + t2[0]) / 3, (t0[1] + t1[1] + t2[1]) / 3, (t0[2] + t1[2] + t2[2]) / 3};
+            late.push_back({depthOf(mid), [&cv, q0, q1, q2, c, op] { cv.triangle(q0.data(), q1.data(), q2.data(), c, op); }});
+        }
+    };
+
     if (p.atoms)
         for (size_t i = 0; i < n; ++i)
-            if (mask[i] & d.groupbit) cv.sphere(&x[3 * i], 0.5 * adiam[i], acol[i]);
-    if (p.bonds && !bonds.empty()) {
-        for (const Bond &b : bonds) {
-            if (!(mask[b.a] & d.groupbit) || !(mask[b.b] & d.groupbit)) continue;
-            double dd[3] = {x[3 * b.b] - x[3 * b.a], x[3 * b.b + 1] - x[3 * b.a + 1], x[3 * b.b + 2] - x[3 * b.a + 2]};
-            minimumImage(dd);
-            double rad = 0.5 * p.bondDiam;
-            if (p.bondColor == "type" && (size_t)b.type < p.bondTypeDiam.size() && p.bondTypeDiam[b.type] > 0.0) rad = 0.5 * p.bondTypeDiam[b.type];
-            Color ca = p.bondColor == "type" ? p.bondTypeColor[std::min<size_t>(b.type, p.bondTypeColor.size() - 1)] : acol[b.a];
-            Color cb = p.bondColor == "type" ? ca : acol[b.b];
-            // each half starts at its own atom, so bonds across the boundary stay short
-            double mid1[3] = {x[3 * b.a] + 0.5 * dd[0], x[3 * b.a + 1] + 0.5 * dd[1], x[3 * b.a + 2] + 0.5 * dd[2]};
-            double mid2[3] = {x[3 * b.b] - 0.5 * dd[0], x[3 * b.b + 1] - 0.5 * dd[1], x[3 * b.b + 2] - 0.5 * dd[2]};
-            cv.cylinder(&x[3 * b.a], mid1, rad, ca, ca);
-            cv.cylinder(mid2, &x[3 * b.b], rad, cb, cb);
+            if (inGroup[i]) drawSphere(&x[3 * i], 0.5 * adiam[i], acol[i], p.typeOpacity[type[i]]);
+
+    // bonds: from the topology, or between atoms closer than the autobond cut-off
+    auto drawBond = [&](size_t ia, size_t ib, int btype, const Color *byValue) {
+        double dd[3] = {x[3 * ib] - x[3 * ia], x[3 * ib + 1] - x[3 * ia + 1], x[3 * ib + 2] - x[3 * ia + 2]};
+        minimumImage(dd);
+        double rad = 0.5 * p.bondDiam;
+        if (p.bondDiamMode == "type" && btype > 0 && (size_t)btype < p.bondTypeDiam.size() && p.bondTypeDiam[btype] > 0.0)
+            rad = 0.5 * p.bondTypeDiam[btype];
+        else if (p.bondDiamMode == "atom" || (p.bondDiamMode == "type" && btype <= 0)) rad = 0.25 * std::min(adiam[ia], adiam[ib]);
+        Color ca = byValue ? *byValue : p.bondColor == "type" && btype > 0 ? p.bondTypeColor[std::min<size_t>(btype, p.bondTypeColor.size() - 1)] : acol[ia];
+        Color cb = byValue || (p.bondColor == "type" && btype > 0) ? ca : acol[ib];
+        // each half starts at its own atom, so bonds across the boundary stay short
+        double mid1[3] = {x[3 * ia] + 0.5 * dd[0], x[3 * ia + 1] + 0.5 * dd[1], x[3 * ia + 2] + 0.5 * dd[2]};
+        double mid2[3] = {x[3 * ib] - 0.5 * dd[0], x[3 * ib + 1] - 0.5 * dd[1], x[3 * ib + 2] - 0.5 * dd[2]};
+        drawCylinder(&x[3 * ia], mid1, rad, ca, ca, p.bondOpacity);
+        drawCylinder(mid2, &x[3 * ib], rad, cb, cb, p.bondOpacity);
+    };
+    if (p.bonds && p.autobond) {
+        for (auto &pr : pairsWithin(p.autobondCut))
+            if (inGroup[pr.first] && inGroup[pr.second]) {
+                double saved = p.bondDiam;
+                std::string savedMode = p.bondDiamMode;
+                p.bondDiam = p.autobondDiam;
+                p.bondDiamMode = "";
+                drawBond(pr.first, pr.second, 0, nullptr);
+                p.bondDiam = saved;
+                p.bondDiamMode = savedMode;
+            }
+    } else if (p.bonds && !bonds.empty()) {
+        std::vector<double> bvals;
+        double blo = 0, bhi = 0;
+        if (startsWith(p.bondColor, "c_")) {
+            Compute *c = findCompute(p.bondColor.substr(2));
+            if (!c || c->style != ComputeStyle::BondLocal) illegal("compute " + p.bondColor.substr(2) + " for bond colors does not exist");
+            evalCompute(*c);
+            bvals = c->local;
+            bvals.resize(bonds.size(), 0.0);
+            mapBounds(p.bmap, bvals, {}, blo, bhi);
+        }
+        for (size_t k = 0; k < bonds.size(); ++k) {
+            const Bond &b = bonds[k];
+            if (!inGroup[b.a] || !inGroup[b.b]) continue;
+            Color bc;
+            if (!bvals.empty()) bc = mapColor(p.bmap, bvals[k], blo, bhi);
+            drawBond(b.a, b.b, b.type, bvals.empty() ? nullptr : &bc);
         }
     }
-    if (p.box && p.boxDiam > 0.0) {
-        double r = 0.5 * p.boxDiam * maxlen;
-        double zlo = dimension == 2 ? 0.0 : boxlo[2], zhi = dimension == 2 ? 0.0 : boxhi[2];
+
+    auto boxEdges = [&](const double *lo, const double *hi, double r, const Color &col, double op) {
+        double zlo = dimension == 2 ? 0.0 : lo[2], zhi = dimension == 2 ? 0.0 : hi[2];
         double cs[8][3];
         for (int k = 0; k < 8; ++k) {
-            cs[k][0] = (k & 1) ? boxhi[0] : boxlo[0];
-            cs[k][1] = (k & 2) ? boxhi[1] : boxlo[1];
+            cs[k][0] = (k & 1) ? hi[0] : lo[0];
+            cs[k][1] = (k & 2) ? hi[1] : lo[1];
             cs[k][2] = (k & 4) ? zhi : zlo;
         }
         for (int a0 = 0; a0 < 8; ++a0)
             for (int bit = 1; bit < 8; bit <<= 1) {
                 int b0 = a0 | bit;
-                if (b0 == a0) continue;
-                if (dimension == 2 && bit == 4) continue;
-                cv.cylinder(cs[a0], cs[b0], r, p.boxColor, p.boxColor);
+                if (b0 == a0 || (dimension == 2 && bit == 4)) continue;
+                drawCylinder(cs[a0], cs[b0], r, col, col, op);
             }
-    }
+    };
+    if (p.box && p.boxDiam > 0.0) boxEdges(boxlo, boxhi, 0.5 * p.boxDiam * maxlen, p.boxColor, p.boxOpacity);
+    // one process: the sub-domain is the whole box, drawn in its own thinner line
+    if (p.subbox && p.subboxDiam > 0.0) boxEdges(boxlo, boxhi, 0.5 * p.subboxDiam * maxlen, Color{0.5, 0.5, 0.5}, p.boxOpacity);
     if (p.axes && p.axesLen > 0.0) {
         double r = 0.5 * p.axesDiam * maxlen, L = p.axesLen * maxlen;
         Color cols[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        double o[3] = {boxlo[0], boxlo[1], dimension == 2 ? 0.0 : boxlo[2]};
+        if (p.axesLoc == "center") {
+            for (int k = 0; k < dimension; ++k) o[k] = 0.5 * (boxlo[k] + boxhi[k]);
+        } else if (p.axesLoc != "yes") {
+            // the box corner that appears closest to the named corner of the picture
+            double want[2] = {p.axesLoc.find("right") != std::string::npos ? (double)cv.w : 0.0, p.axesLoc.find("upper") != std::string::npos ? 0.0 : (double)cv.h};
+            double best = 1e300;
+            for (int k = 0; k < 8; ++k) {
+                double cpt[3] = {(k & 1) ? boxhi[0] : boxlo[0], (k & 2) ? boxhi[1] : boxlo[1], dimension == 2 ? 0.0 : ((k & 4) ? boxhi[2] : boxlo[2])};
+                double sx, sy, z;
+                cv.project(cpt, sx, sy, z);
+                double dist = (sx - want[0]) * (sx - want[0]) + (sy - want[1]) * (sy - want[1]);
+                if (dist < best) best = dist, std::memcpy(o, cpt, sizeof o);
+            }
+        }
         for (int k = 0; k < dimension; ++k) {
-            double e[3] = {boxlo[0], boxlo[1], dimension == 2 ? 0.0 : boxlo[2]};
-            double s[3] = {e[0], e[1], e[2]};
+            double e[3] = {o[0], o[1], o[2]};
             e[k] += L;
-            cv.cylinder(s, e, r, cols[k], cols[k]);
+            drawCylinder(o, e, r, cols[k], cols[k], p.axesOpacity);
         }
     }
-    // down-sample and quantise
+
+    // regions
+    for (const RegionDraw &rd : p.regions) {
+        auto it = regions.find(rd.id);
+        if (it == regions.end()) continue; // deleted after the dump was defined
+        const Region &reg = it->second;
+        double op = rd.style == "transparent" ? rd.opacity : 1.0;
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            // an infinite block is drawn up to the box
+            lo[k] = std::max(reg.lo[k], boxlo[k]);
+            hi[k] = std::min(reg.hi[k], boxhi[k]);
+        }
+        if (dimension == 2) lo[2] = hi[2] = 0.0;
+        auto spherePoint = [&](double u, double v, double *pt) {
+            double th = M_PI * u, ph = 2 * M_PI * v;
+            pt[0] = reg.c[0] + reg.r * std::sin(th) * std::cos(ph);
+            pt[1] = reg.c[1] + reg.r * std::sin(th) * std::sin(ph);
+            pt[2] = dimension == 2 ? 0.0 : reg.c[2] + reg.r * std::cos(th);
+            if (dimension == 2) pt[0] = reg.c[0] + reg.r * std::cos(ph), pt[1] = reg.c[1] + reg.r * std::sin(ph);
+        };
+        if (rd.style == "frame") {
+            double r = 0.5 * rd.diam;
+            if (reg.style == "block") boxEdges(lo, hi, r, rd.color, 1.0);
+            else {
+                const int seg = 96;
+                for (int ring = 0; ring < (dimension == 2 ? 1 : 3); ++ring)
+                    for (int s = 0; s < seg; ++s) {
+                        double p0[3], p1[3];
+                        for (int q = 0; q < 2; ++q) {
+                            double ang = 2 * M_PI * (s + q) / seg, *pt = q ? p1 : p0;
+                            double cc = reg.r * std::cos(ang), sn = reg.r * std::sin(ang);
+                            double off[3] = {0, 0, 0};
+                            if (ring == 0) off[0] = cc, off[1] = sn;
+                            else if (ring == 1) off[0] = cc, off[2] = sn;
+                            else off[1] = cc, off[2] = sn;
+                            for (int k = 0; k < 3; ++k) pt[k] = reg.c[k] + off[k];
+                            if (dimension == 2) pt[2] = 0.0;
+                        }
+                        drawCylinder(p0, p1, r, rd.color, rd.color, 1.0);
+                    }
+            }
+        } else if (rd.style == "points") {
+            // points spread over the surface, reproducible for a given count
+            RanPark rng(12345);
+            double r = 0.5 * rd.diam;
+            long np = std::min(rd.npoints, 2000000L);
+            for (long k = 0; k < np; ++k) {
+                double pt[3];
+                if (reg.style == "sphere") {
+                    double u = std::acos(1 - 2 * rng.uniform()) / M_PI;
+                    spherePoint(u, rng.uniform(), pt);
+                } else {
+                    int face = (int)(rng.uniform() * (dimension == 2 ? 4 : 6)) % (dimension == 2 ? 4 : 6);
+                    int dd = face / 2;
+                    for (int q = 0; q < 3; ++q) pt[q] = lo[q] + rng.uniform() * (hi[q] - lo[q]);
+                    pt[dd] = face % 2 ? hi[dd] : lo[dd];
+                    if (dimension == 2) pt[2] = 0.0;
+                }
+                drawSphere(pt, r, rd.color, 1.0);
+            }
+        } else {
+            // filled or transparent surfaces as triangles
+            if (reg.style == "block") {
+                double cs[8][3];
+                for (int k = 0; k < 8; ++k) {
+                    cs[k][0] = (k & 1) ? hi[0] : lo[0];
+                    cs[k][1] = (k & 2) ? hi[1] : lo[1];
+                    cs[k][2] = (k & 4) ? hi[2] : lo[2];
+                }
+                static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+                for (auto &f : faces) {
+                    drawTriangle(cs[f[0]], cs[f[1]], cs[f[2]], rd.color, op);
+                    drawTriangle(cs[f[0]], cs[f[2]], cs[f[3]], rd.color, op);
+                }
+            } else {
+                // the tessellation follows the number of hull points asked for
+                int nu = clampToInt(std::sqrt((double)rd.npoints / 2.0), 6, 200), nv = 2 * nu;
+                for (int iu = 0; iu < nu; ++iu)
+                    for (int iv = 0; iv < nv; ++iv) {
+                        double q00[3], q01[3], q10[3], q11[3];
+                        spherePoint((double)iu / nu, (double)iv / nv, q00);
+                        spherePoint((double)iu / nu, (double)(iv + 1) / nv, q01);
+                        spherePoint((double)(iu + 1) / nu, (double)iv / nv, q10);
+                        spherePoint((double)(iu + 1) / nu, (double)(iv + 1) / nv, q11);
+                        drawTriangle(q00, q10, q11, rd.color, op);
+                        drawTriangle(q00, q11, q01, rd.color, op);
+                    }
+            }
+        }
+    }
+
+    // compute and fix graphics
+    static const Color objDefault[4] = {{1, 0, 0}, {0, 0.5, 0}, {0, 0, 1}, {1, 1, 0}};
+    for (const ObjectDraw &o : p.objects) {
+        int kind = o.isFix ? 1 : 0;
+        auto cit = p.objColor[kind].find(o.id);
+        auto oit = p.objOpacity[kind].find(o.id);
+        double op = oit == p.objOpacity[kind].end() ? 1.0 : oit->second;
+        Color constColor = cit == p.objColor[kind].end() ? Color{1, 1, 1} : cit->second;
+        if (o.isFix) {
+            Fix *f = findFix(o.id);
+            if (!f || baseStyle(f->styleName) != "wall/reflect") continue;
+            // each wall as a plane across the box; flag1 > 0 draws it as a frame of that width
+            for (int w = 0; w < 6; ++w) {
+                if (!f->wallDim[w]) continue;
+                int dd = w / 2, e1 = (dd + 1) % 3, e2 = (dd + 2) % 3;
+                if (dimension == 2 && dd == 2) continue;
+                Color c = o.colorStyle == "const" ? constColor : objDefault[w % 4];
+                double q[4][3];
+                for (int k = 0; k < 4; ++k) {
+                    q[k][dd] = f->wallPos[w];
+                    q[k][e1] = (k == 1 || k == 2) ? boxhi[e1] : boxlo[e1];
+                    q[k][e2] = (k >= 2) ? boxhi[e2] : boxlo[e2];
+                    if (dimension == 2) q[k][2] = 0.0;
+                }
+                if (o.flag1 > 0.0 || dimension == 2) {
+                    double r = 0.5 * (o.flag1 > 0.0 ? o.flag1 : 0.02 * maxlen);
+                    for (int k = 0; k < 4; ++k) drawCylinder(q[k], q[(k + 1) % 4], r, c, c, op);
+                } else {
+                    drawTriangle(q[0], q[1], q[2], c, op);
+                    drawTriangle(q[0], q[2], q[3], c, op);
+                }
+            }
+        } else {
+            Compute *c = findCompute(o.id);
+            if (!c || c->style != ComputeStyle::ChunkAtom) continue;
+            // one sphere at the centre of mass of each chunk; flag1 is its diameter
+            evalCompute(*c);
+            std::map<int, std::array<double, 4>> com;
+            for (size_t i = 0; i < n; ++i) {
+                int ch = (int)c->peratom[i];
+                if (ch <= 0) continue;
+                double m = mass[type[i]];
+                auto &acc = com[ch];
+                for (int k = 0; k < 3; ++k) acc[k] += m * (x[3 * i + k] + image[3 * i + k] * len[k]);
+                acc[3] += m;
+            }
+            double diam = o.flag1 > 0.0 ? o.flag1 : 1.0;
+            for (auto &kv : com) {
+                if (!(kv.second[3] > 0.0)) continue;
+                double pt[3];
+                for (int k = 0; k < 3; ++k) pt[k] = kv.second[k] / kv.second[3];
+                double dpt[3] = {pt[0] - boxlo[0], pt[1] - boxlo[1], pt[2] - boxlo[2]};
+                for (int k = 0; k < 3; ++k)
+                    if (periodic[k] && len[k] > 0) pt[k] = boxlo[k] + dpt[k] - len[k] * std::floor(dpt[k] / len[k]);
+                Color col = o.colorStyle == "const" ? constColor : DEFTYPE[(kv.first - 1) % 16];
+                drawSphere(pt, 0.5 * diam, col, op);
+            }
+        }
+    }
+
+    std::stable_sort(late.begin(), late.end(), [](const Late &l, const Late &r) { return l.z < r.z; });
+    for (auto &l : late) l.draw();
+
+    if (p.ssao) applySsao(cv, p.ssaoStrength, p.ssaoSamples);
+    if (p.depthcue) {
+        Color fog = p.cueColor;
+        if (p.cueAutoColor)
+            for (int k = 0; k < 3; ++k) fog[k] = p.gradient ? 0.5 * (p.back[k] + p.back2[k]) : p.back[k];
+        applyDepthcue(cv, p.cueIntensity, p.cueStart, fog);
+    }
+    if (p.defocus) applyDefocus(cv, p.defocusIntensity, p.defocusStart);
+    if (p.outline) applyOutline(cv, p.outlineWidth * ss, p.outlineColor);
+
+    // the colour scale: a bar of the atom colour map along the right edge
+    if (colorScaleDump == d.id && p.colorMode != "type" && p.colorMode != "element") {
+        int bw = std::max(2, cv.w / 40), x0 = cv.w - 2 * bw, y0 = cv.h / 10, y1 = cv.h - cv.h / 10;
+        for (int y = y0; y < y1; ++y) {
+            Color c = mapColor(p.amap, 1.0 - (double)(y - y0) / std::max(1, y1 - y0 - 1), 0.0, 1.0);
+            for (int xx = std::max(0, x0); xx < std::min(cv.w, x0 + bw); ++xx)
+                for (int k = 0; k < 3; ++k) cv.rgb[3 * ((size_t)y * cv.w + xx) + k] = (float)c[k];
+        }
+    }
+
+    // down-sample, correct gamma and quantise
+    const double invGamma = 1.0 / p.gamma;
     std::vector<unsigned char> img((size_t)p.width * p.height * 3);
     for (int y = 0; y < p.height; ++y)
         for (int xx = 0; xx < p.width; ++xx)
@@ -993,8 +1689,9 @@ void Engine::writeImage(Dump &d)
                 double sum = 0.0;
                 for (int sy = 0; sy < ss; ++sy)
                     for (int sx = 0; sx < ss; ++sx) sum += cv.rgb[3 * ((size_t)(y * ss + sy) * cv.w + (xx * ss + sx)) + k];
-                double val = sum / (ss * ss);
-                img[3 * ((size_t)y * p.width + xx) + k] = (unsigned char)std::lround(std::min(1.0, std::max(0.0, val)) * 255.0);
+                double val = std::min(1.0, std::max(0.0, sum / (ss * ss)));
+                if (p.gamma != 1.0) val = std::pow(val, invGamma);
+                img[3 * ((size_t)y * p.width + xx) + k] = (unsigned char)std::lround(val * 255.0);
             }
     bool ok = false;
     switch (fmt) {

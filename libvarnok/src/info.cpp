@@ -50,7 +50,7 @@ std::vector<std::string> Engine::styleList(const std::string &cat) const
         out = {"nve", "nvt", "langevin", "wall/reflect", "enforce2d", "setforce", "ave/time", "print"};
         addVariants(FIX_VARIANTS);
     } else if (cat == "compute") {
-        out = {"temp", "pe", "ke", "ke/atom", "pe/atom", "property/atom", "reduce"};
+        out = {"temp", "pe", "ke", "ke/atom", "pe/atom", "property/atom", "reduce", "bond/local", "chunk/atom", "msd", "rdf"};
         addVariants(COMPUTE_VARIANTS);
     } else if (cat == "kspace") {
         out = {"ewald", "pppm", "zero"};
@@ -60,7 +60,7 @@ std::vector<std::string> Engine::styleList(const std::string &cat) const
     } else if (cat == "region") {
         out = {"block", "sphere"};
     } else if (cat == "dump") {
-        out = {"image"};
+        out = {"image", "atom", "custom"};
     } else if (cat == "integrate") {
         out = {"verlet"};
     }

@@ -124,7 +124,7 @@ void Engine::commandsString(const std::string &text)
 
 void Engine::file(const std::string &path)
 {
-    if (!isRegularFile(path)) VK_FAIL("Cannot open input script " + path + ": " + (access(path.c_str(), F_OK) == 0 ? "not a regular file" : strerror(ENOENT)));
+    requireRegularFile(path, "input script");
     std::ifstream in(path, std::ios::binary);
     if (!in) VK_FAIL("Cannot open input script " + path + ": " + strerror(errno));
     std::stringstream ss;
@@ -322,6 +322,7 @@ const std::map<std::string, Engine::Handler> &Engine::commandTable()
         {"region", &Engine::cmdRegion},
         {"create_box", &Engine::cmdCreateBox},
         {"create_atoms", &Engine::cmdCreateAtoms},
+        {"delete_atoms", &Engine::cmdDeleteAtoms},
         {"mass", &Engine::cmdMass},
         {"group", &Engine::cmdGroup},
         {"read_data", &Engine::cmdReadData},
@@ -420,7 +421,7 @@ void Engine::cmdPrint(const std::vector<std::string> &a)
 void Engine::cmdInclude(const std::vector<std::string> &a)
 {
     if (a.size() != 2) VK_FAIL("Illegal include command: expected one file name");
-    if (!isRegularFile(a[1])) VK_FAIL("Cannot open input script " + a[1] + ": No such file");
+    requireRegularFile(a[1], "input script");
     std::ifstream in(a[1], std::ios::binary);
     if (!in) VK_FAIL("Cannot open input script " + a[1] + ": " + strerror(errno));
     std::stringstream ss;
@@ -444,12 +445,12 @@ void Engine::cmdJump(const std::vector<std::string> &a)
         return;
     }
     // after a stop request a loop of the input must not keep the engine busy
-    if (forceTimeoutFlag.load()) return;
+    if (stopRequested()) return;
     if (inputStack.empty()) VK_FAIL("Cannot use jump outside an input script");
     InputSource &cur = inputStack.back();
     if (cur.name == "(command)") VK_FAIL("Cannot use jump in a single command");
     if (a[1] != "SELF" && a[1] != cur.name) {
-        if (!isRegularFile(a[1])) VK_FAIL("Cannot open input script " + a[1] + ": No such file");
+        requireRegularFile(a[1], "input script");
         std::ifstream in(a[1], std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -593,7 +594,7 @@ void Engine::cmdTimer(const std::vector<std::string> &a)
             if (t == "off") {
                 timerTimeout = -1.0;
                 timeoutExpired = false;
-                forceTimeoutFlag = false;
+                stopTarget = 0;
             } else {
                 double secs = 0.0;
                 std::vector<std::string> parts;
@@ -609,7 +610,7 @@ void Engine::cmdTimer(const std::vector<std::string> &a)
                 timerTimeout = secs;
                 timerStart = wallClock();
                 timeoutExpired = false;
-                forceTimeoutFlag = false;
+                stopTarget = 0;
             }
         } else if (w == "every") {
             if (i + 1 >= a.size()) VK_FAIL("Illegal timer command: missing every value");
@@ -703,6 +704,17 @@ void Engine::publish()
     p.ids["molecule"];
     std::lock_guard<std::mutex> lk(pubMutex);
     pub = std::move(p);
+}
+
+void Engine::resetPublishedOutput()
+{
+    // Without the thermo lock: the front end may hold it across the start of
+    // an input. Readers index the row by thermoNum, and the row itself stays
+    // as it was until the next one replaces it under the lock.
+    thermoNum = 0;
+    thermoStep = ntimestep;
+    // the slots keep their text: a reader holding an old pointer stays valid
+    imageCount = 0;
 }
 
 void Engine::setImageName(const std::string &name)

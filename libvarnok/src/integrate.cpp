@@ -259,7 +259,7 @@ void Engine::cmdCompute(const std::vector<std::string> &a)
                 if (br != std::string::npos) id.erase(br);
                 Compute *src = findCompute(id);
                 if (!src) VK_FAIL("Compute ID " + id + " for compute reduce does not exist");
-                if (src->style != ComputeStyle::KeAtom && src->style != ComputeStyle::PeAtom && src->style != ComputeStyle::PropertyAtom)
+                if (!computeIsPeratom(*src))
                     VK_FAIL("Compute reduce compute " + id + " does not calculate per-atom values");
             } else if (startsWith(in, "v_")) {
                 Variable *var = findVariable(in.substr(2));
@@ -270,6 +270,8 @@ void Engine::cmdCompute(const std::vector<std::string> &a)
             }
         }
         if (p.size() > 2) c->vector.assign(p.size() - 1, 0.0);
+    } else if (!setupAnalysisCompute(*c, base)) {
+        VK_FAIL("Unrecognized compute style '" + base + "'");
     }
     if (c->style == ComputeStyle::PeAtom) tallyAtom = true;
     std::lock_guard<std::mutex> lk(pubMutex);
@@ -409,6 +411,7 @@ void Engine::evalCompute(Compute &c)
         else c.vector = results;
         break;
     }
+    default: evalAnalysisCompute(c); break;
     }
 }
 
@@ -437,7 +440,7 @@ void Engine::cmdResetTimestep(const std::vector<std::string> &a)
 bool Engine::timeoutCheck(int64_t step)
 {
     if (timeoutExpired) return true;
-    if (forceTimeoutFlag.load()) {
+    if (stopRequested()) {
         timeoutExpired = true;
         return true;
     }
@@ -462,6 +465,7 @@ void Engine::runSetup()
     for (int t = 1; t <= ntypes; ++t)
         if (!massSet[t]) VK_FAILN(ERR_MASS, "Not all per-type masses are set. Type " + std::to_string(t) + " is missing.");
     lostWarned = false;
+    if (commMulti && !neighMulti) VK_FAIL("Cannot use comm mode multi without multi-style neighbor lists");
     initForces();
     buildNeighbor();
     computeForces(true);

@@ -61,7 +61,7 @@ private:
 
 std::vector<char> slurp(const std::string &file, const char *what)
 {
-    if (!isRegularFile(file)) VK_FAIL(std::string("Cannot open ") + what + " " + file + ": No such file");
+    requireRegularFile(file, what);
     std::ifstream in(file, std::ios::binary);
     if (!in) VK_FAIL(std::string("Cannot open ") + what + " " + file + ": " + strerror(errno));
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

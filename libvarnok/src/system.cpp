@@ -142,6 +142,8 @@ void Engine::clearSystem()
     computes.clear();
     dumps.clear();
     userColors.clear();
+    colorScaleDump.clear();
+    commMulti = neighMulti = false;
     thermoEvery = 0;
     thermoStyle = "one";
     thermoKeywords.clear();
@@ -159,6 +161,7 @@ void Engine::cmdClear(const std::vector<std::string> &a)
 {
     if (a.size() != 1) VK_FAIL("Illegal clear command: no arguments expected");
     clearSystem();
+    resetPublishedOutput();
 }
 
 void Engine::cmdUnits(const std::vector<std::string> &a)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace vk {
@@ -114,6 +115,20 @@ bool isRegularFile(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void requireRegularFile(const std::string &path, const std::string &what)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) VK_FAIL("Cannot open " + what + " " + path + ": " + strerror(errno));
+    if (!S_ISREG(st.st_mode)) VK_FAIL("Cannot open " + what + " " + path + ": not a regular file");
+}
+
+int clampToInt(double v, int lo, int hi)
+{
+    if (!(v >= lo)) return lo;
+    if (v > hi) return hi;
+    return (int)v;
 }
 
 // ---- Park-Miller minimal standard generator

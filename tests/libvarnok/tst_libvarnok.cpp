@@ -1,6 +1,6 @@
 // The bundled engine library, driven only through its C interface.
+#include "enginetest.h"
 #include "testsupport.h"
-#include "varnok.h"
 
 #include <QFile>
 #include <QImage>
@@ -14,126 +14,8 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// An engine instance for one test.
-struct Engine {
-    void *h = nullptr;
-    explicit Engine(const QByteArrayList &extra = {})
-    {
-        QByteArrayList words = {"VARNOK-GUI", "-log", "none"};
-        words += extra;
-        std::vector<char *> argv;
-        for (auto &w : words) argv.push_back(w.data());
-        h = varnok_open_no_mpi((int)argv.size(), argv.data(), nullptr);
-    }
-    ~Engine() { varnok_close(h); }
-    Engine(const Engine &) = delete;
-    Engine &operator=(const Engine &) = delete;
-    void run(const QByteArray &text) { varnok_commands_string(h, text.constData()); }
-    QString error()
-    {
-        char buf[1024];
-        if (!varnok_has_error(h)) return {};
-        varnok_get_last_error_message(h, buf, sizeof buf);
-        return QString::fromLocal8Bit(buf);
-    }
-    int intItem(const char *what) { return *static_cast<int *>(varnok_last_thermo(h, what, 0)); }
-    // step of the last thermo row
-    int64_t step() { return *static_cast<int64_t *>(varnok_last_thermo(h, "step", 0)); }
-    // step being integrated
-    int64_t liveStep() { return (int64_t)varnok_get_thermo(h, "step"); }
-};
-
-// Standard output of the process diverted into a file, as the front end diverts fd 1.
-class Capture {
-public:
-    Capture()
-    {
-        fflush(stdout);
-        path = dir.filePath("stdout.txt");
-        saved = dup(1);
-        int fd = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        close(fd);
-    }
-    QString text()
-    {
-        if (saved >= 0) {
-            fflush(stdout);
-            dup2(saved, 1);
-            close(saved);
-            saved = -1;
-        }
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return QString::fromLocal8Bit(f.readAll());
-    }
-    ~Capture() { text(); }
-
-private:
-    QTemporaryDir dir;
-    QString path;
-    int saved = -1;
-};
-
-QByteArray melt(int cells, double temp = 3.0)
-{
-    return QByteArray("units lj\natom_style atomic\nlattice fcc 0.8442\n") + "region box block 0 " + QByteArray::number(cells) + " 0 " +
-           QByteArray::number(cells) + " 0 " + QByteArray::number(cells) +
-           "\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\nvelocity all create " + QByteArray::number(temp) +
-           " 87287 loop geom\npair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nneighbor 0.3 bin\n"
-           "neigh_modify every 1 delay 0 check yes\nfix 1 all nve\n";
-}
-
-double printedValue(const QString &out, const QString &tag)
-{
-    QRegularExpression re("^" + tag + " (\\S+)$", QRegularExpression::MultilineOption);
-    auto m = re.match(out);
-    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
-}
-
-// reading the message clears it, so read it once
-#define VERIFY_NO_ERROR(engine)                                                                                        \
-    do {                                                                                                               \
-        QString err_ = (engine).error();                                                                               \
-        QVERIFY2(err_.isEmpty(), qPrintable(err_));                                                                    \
-    } while (0)
-
-// Runs input on a second thread, as the front end's worker does. Leaving the
-// scope releases the thermo lock, stops the run and waits for the thread.
-class Worker {
-public:
-    Worker(Engine &e, QByteArray script) : e_(e), t_([this, script] {
-        e_.run(script);
-        done = true;
-    }) {}
-    ~Worker()
-    {
-        varnok_last_thermo(e_.h, "unlock", 0);
-        varnok_force_timeout(e_.h);
-        t_.join();
-    }
-    std::atomic<bool> done{false};
-
-private:
-    Engine &e_;
-    std::thread t_;
-};
-
-template <class Pred> bool waitFor(Pred p, int ms = 20000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!p()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-} // namespace
 
 class TestLibVarnok : public QObject {
     Q_OBJECT
@@ -145,6 +27,11 @@ private slots:
     void meltThermoAndLock();
     void queriesDuringRun();
     void forceTimeout();
+    void stopRequestBeforeStart();
+    void clearForgetsPublishedOutput();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
+    void absurdZoomRefused();
     void dryRun();
     void errors_data();
     void errors();
@@ -444,6 +331,108 @@ void TestLibVarnok::forceTimeout()
     VERIFY_NO_ERROR(e);
 }
 
+void TestLibVarnok::stopRequestBeforeStart()
+{
+    Engine e;
+    e.run(melt(2));
+    VERIFY_NO_ERROR(e);
+    // a request made before the input starts is honoured by that input
+    varnok_force_timeout(e.h);
+    e.run("run 100000000\nrun 10\n");
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(e.step(), int64_t(0));
+
+    // an abort sent right after the worker was told to start, before it runs
+    for (int k = 0; k < 20; ++k) {
+        Worker quick(e, "run 100000000\n");
+        varnok_force_timeout(e.h);
+        QVERIFY(waitFor([&] { return quick.done.load(); }));
+    }
+    VERIFY_NO_ERROR(e);
+    const int64_t before = e.step();
+
+    // a stale request (after the input ended) does not stop an input started later
+    e.run("run 3\n");
+    varnok_force_timeout(e.h);
+    varnok_command(e.h, "print \"preparing\"");
+    e.run("run 7\n");
+    QCOMPARE(e.step(), before + 10);
+}
+
+void TestLibVarnok::clearForgetsPublishedOutput()
+{
+    QTemporaryDir dir;
+    Engine e;
+    auto imageName = [&] { return QByteArray(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0))); };
+    const QByteArray shot = "dump d1 all image 5 '" + dir.filePath("s.*.ppm").toLocal8Bit() + "' type type size 16 16\n";
+    e.run(melt(2) + shot + "thermo 5\nrun 10\n");
+    VERIFY_NO_ERROR(e);
+    QVERIFY(e.intItem("num") > 0);
+    QVERIFY(!imageName().isEmpty());
+
+    // a new input starts with nothing published, even one that fails at once
+    e.run("print \"second\"\nbogus_command\n");
+    QVERIFY(!e.error().isEmpty());
+    QCOMPARE(e.intItem("num"), 0);
+    QCOMPARE(imageName(), QByteArray());
+    QVERIFY(varnok_last_thermo(e.h, "keyword", 0) == nullptr);
+
+    // clear forgets them too
+    e.run("run 5\n");
+    QVERIFY(e.intItem("num") > 0);
+    QVERIFY(!imageName().isEmpty());
+    varnok_command(e.h, "clear");
+    QCOMPARE(e.intItem("num"), 0);
+    QCOMPARE(e.step(), int64_t(0));
+    QCOMPARE(imageName(), QByteArray());
+}
+
+void TestLibVarnok::specialFilesRefused_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("include") << QByteArray("include '%1'");
+    QTest::newRow("read_data") << QByteArray("read_data '%1'");
+    QTest::newRow("read_restart") << QByteArray("read_restart '%1'");
+    QTest::newRow("jump") << QByteArray("jump '%1'");
+    QTest::newRow("file") << QByteArray();
+}
+
+void TestLibVarnok::specialFilesRefused()
+{
+    QFETCH(QByteArray, command);
+    QTemporaryDir dir;
+    const QByteArray fifo = dir.filePath("pipe").toLocal8Bit();
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    Engine e;
+    for (const QByteArray &path : {fifo, QByteArray("/dev/zero"), dir.path().toLocal8Bit()}) {
+        // a FIFO opened for reading would block here: the test ends only if it is never opened
+        if (command.isEmpty()) varnok_file(e.h, path.constData());
+        else e.run(QByteArray(command).replace("%1", path) + "\n");
+        const QString err = e.error();
+        QVERIFY2(err.contains("not a regular file") && err.contains(QString::fromLocal8Bit(path)), qPrintable(err));
+    }
+    e.run("include '" + dir.filePath("missing.in").toLocal8Bit() + "'\n");
+    QVERIFY(e.error().contains("No such file or directory"));
+}
+
+void TestLibVarnok::absurdZoomRefused()
+{
+    QTemporaryDir dir;
+    Engine e;
+    e.run(melt(2));
+    const QByteArray file = dir.filePath("z.ppm").toLocal8Bit();
+    for (const char *zoom : {"1e300", "-1", "0", "1e-9"}) {
+        e.run("write_dump all image '" + file + "' type type size 32 32 zoom " + zoom + "\n");
+        QVERIFY2(e.error().contains("zoom must be between 0.001 and 1000"), zoom);
+    }
+    e.run("write_dump all image '" + file + "' type type size 32 32 zoom nan\n");
+    QVERIFY(e.error().contains("expected a number instead of 'nan' after zoom"));
+    // the largest zoom draws atoms many times the picture's size without overflow
+    e.run("write_dump all image '" + file + "' type type size 32 32 zoom 1000 adiam 1e6\n");
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(QImage(QString::fromLocal8Bit(file)).size(), QSize(32, 32));
+}
+
 void TestLibVarnok::dryRun()
 {
     QTemporaryDir dir;
@@ -597,10 +586,11 @@ void TestLibVarnok::images()
     QCOMPARE(QString::fromLocal8Bit(static_cast<char *>(varnok_last_thermo(e.h, "imagename", 0))), last);
     QImage img(last);
     QCOMPARE(img.size(), QSize(120, 80));
-    // atoms are drawn in the middle, the gradient background at the top corner
-    QColor centre = img.pixelColor(60, 40), corner = img.pixelColor(1, 1);
+    // atoms are drawn in the middle; the gradient runs from backcolor2 at the top to backcolor
+    QColor centre = img.pixelColor(60, 40), top = img.pixelColor(1, 1), bottom = img.pixelColor(1, 78);
     QVERIFY(centre.blue() > centre.red());
-    QVERIFY(corner.red() > 200 && corner.green() > 200);
+    QVERIFY(top.red() < 140 && top.red() > 110);
+    QVERIFY(bottom.red() > 240 && bottom.green() > 240);
 
     struct Case {
         const char *file;
@@ -624,7 +614,7 @@ void TestLibVarnok::images()
     VERIFY_NO_ERROR(e);
     QCOMPARE(QImage(QString::fromLocal8Bit(wide)).size(), QSize(10000, 8));
     e.run("write_dump all image '" + wide + "' type type size 10001 8\n");
-    QVERIFY(e.error().contains("image size must be 1 to 10000 pixels"));
+    QVERIFY(e.error().contains("size value 10001 must be between 1 and 10000"));
     e.run("undump d1\nrun 5\n");
     QCOMPARE(varnok_id_count(e.h, "dump"), 0);
     QVERIFY(!QFile::exists(dir.filePath("m.0015.ppm")));

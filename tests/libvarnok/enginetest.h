@@ -1,0 +1,143 @@
+// Helpers shared by the engine library tests: an instance per test, a
+// capture of standard output, a worker thread and the melt input.
+#ifndef VG_ENGINETEST_H
+#define VG_ENGINETEST_H
+
+#include "varnok.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace enginetest {
+
+// An engine instance for one test.
+struct Engine {
+    void *h = nullptr;
+    explicit Engine(const QByteArrayList &extra = {})
+    {
+        QByteArrayList words = {"VARNOK-GUI", "-log", "none"};
+        words += extra;
+        std::vector<char *> argv;
+        for (auto &w : words) argv.push_back(w.data());
+        h = varnok_open_no_mpi((int)argv.size(), argv.data(), nullptr);
+    }
+    ~Engine() { varnok_close(h); }
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+    void run(const QByteArray &text) { varnok_commands_string(h, text.constData()); }
+    QString error()
+    {
+        char buf[1024];
+        if (!varnok_has_error(h)) return {};
+        varnok_get_last_error_message(h, buf, sizeof buf);
+        return QString::fromLocal8Bit(buf);
+    }
+    int intItem(const char *what) { return *static_cast<int *>(varnok_last_thermo(h, what, 0)); }
+    // step of the last thermo row
+    int64_t step() { return *static_cast<int64_t *>(varnok_last_thermo(h, "step", 0)); }
+    // step being integrated
+    int64_t liveStep() { return (int64_t)varnok_get_thermo(h, "step"); }
+};
+
+// Standard output of the process diverted into a file, as the front end diverts fd 1.
+class Capture {
+public:
+    Capture()
+    {
+        fflush(stdout);
+        path = dir.filePath("stdout.txt");
+        saved = dup(1);
+        int fd = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+    }
+    QString text()
+    {
+        if (saved >= 0) {
+            fflush(stdout);
+            dup2(saved, 1);
+            close(saved);
+            saved = -1;
+        }
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromLocal8Bit(f.readAll());
+    }
+    ~Capture() { text(); }
+
+private:
+    QTemporaryDir dir;
+    QString path;
+    int saved = -1;
+};
+
+inline QByteArray melt(int cells, double temp = 3.0)
+{
+    return QByteArray("units lj\natom_style atomic\nlattice fcc 0.8442\n") + "region box block 0 " + QByteArray::number(cells) + " 0 " +
+           QByteArray::number(cells) + " 0 " + QByteArray::number(cells) +
+           "\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\nvelocity all create " + QByteArray::number(temp) +
+           " 87287 loop geom\npair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nneighbor 0.3 bin\n"
+           "neigh_modify every 1 delay 0 check yes\nfix 1 all nve\n";
+}
+
+inline double printedValue(const QString &out, const QString &tag)
+{
+    QRegularExpression re("^" + tag + " (\\S+)$", QRegularExpression::MultilineOption);
+    auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+}
+
+// reading the message clears it, so read it once
+#define VERIFY_NO_ERROR(engine)                                                                                        \
+    do {                                                                                                               \
+        QString err_ = (engine).error();                                                                               \
+        QVERIFY2(err_.isEmpty(), qPrintable(err_));                                                                    \
+    } while (0)
+
+// Runs input on a second thread, as the front end's worker does. Leaving the
+// scope releases the thermo lock, stops a run still going and waits for the thread.
+class Worker {
+public:
+    Worker(Engine &e, QByteArray script) : e_(e), t_([this, script] {
+        e_.run(script);
+        done = true;
+    }) {}
+    ~Worker()
+    {
+        varnok_last_thermo(e_.h, "unlock", 0);
+        // a request after the input ended would be kept for the next input
+        if (!done) varnok_force_timeout(e_.h);
+        t_.join();
+    }
+    std::atomic<bool> done{false};
+
+private:
+    Engine &e_;
+    std::thread t_;
+};
+
+template <class Pred> inline bool waitFor(Pred p, int ms = 20000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!p()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace enginetest
+
+using namespace enginetest;
+
+#endif
