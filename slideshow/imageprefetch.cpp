@@ -72,6 +72,7 @@ void ImagePrefetcher::clear()
     waiting.clear();
     for (const Job &job : std::as_const(running)) {
         job.watcher->disconnect(this);
+        job.watcher->setFuture(QFuture<PrefetchedImage>());
         job.watcher->deleteLater();
     }
     running.clear();
@@ -101,6 +102,9 @@ void ImagePrefetcher::finish(const QString &path, quint64 id)
     running.erase(it);
     watcher->disconnect(this);
     const PrefetchedImage result = watcher->future().result();
+    // The future keeps its result until the watcher lets go of it; deleteLater alone
+    // would hold the pixels until the event loop next runs deferred deletions.
+    watcher->setFuture(QFuture<PrefetchedImage>());
     watcher->deleteLater();
     store(path, result);
     startWaiting();
