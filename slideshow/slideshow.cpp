@@ -8,11 +8,15 @@
 #include "core/smallwidgets.h"
 #include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
+#include "slideshow/frameextract.h"
 #include "slideshow/movieexport.h"
+#include "slideshow/movieimportdialog.h"
+#include "slideshow/movieprobe.h"
 #include "slideshow/slideshowlogic.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -366,10 +370,51 @@ void SlideShow::addImage(const QString &path, const QString &label)
 
 int SlideShow::addMovie(const QString &path)
 {
-    warning(this, QStringLiteral("Cannot Import Movie File"),
-            QStringLiteral("\"%1\" cannot be imported:").arg(QFileInfo(path).fileName()),
-            QStringLiteral("Importing movie files is not available in this version."));
-    return 0;
+    const QString title = QStringLiteral("Cannot Import Movie File");
+    const QString name = QFileInfo(path).fileName();
+    const MovieInfo info = probeMovie(path);
+    if (!info.ok) {
+        warning(this, title, QStringLiteral("\"%1\" cannot be imported:").arg(name), info.error.toHtmlEscaped());
+        return 0;
+    }
+    int first = 0;
+    int last = 0;
+    int interval = 0;
+    {
+        MovieImportDialog dialog(path, info, this);
+        if (dialog.exec() != QDialog::Accepted) return 0;
+        first = dialog.firstFrame();
+        last = dialog.lastFrame();
+        interval = dialog.frameInterval();
+    }
+    const QString dir = cache.makeSubDir(QFileInfo(path).completeBaseName());
+    if (dir.isEmpty()) {
+        warning(this, title, QStringLiteral("Cannot create a temporary folder for the frames of \"%1\"").arg(name));
+        return 0;
+    }
+    QString error;
+    // The extraction runs a local event loop: the window must stay until it returns.
+    ++importing;
+    const QStringList frames = extractMovieFrames(this, path, dir, first, last, interval, error);
+    --importing;
+    if (frames.isEmpty()) {
+        warning(this, title, QStringLiteral("No frames were extracted from \"%1\"").arg(name), asRichText(error));
+        return 0;
+    }
+    cache.registerFrames(dir);
+    for (int i = 0; i < frames.size(); ++i)
+        addImage(frames[i], QStringLiteral("%1 [frame %2]").arg(name).arg(first + i * interval));
+    updateCacheIndicator();
+    return int(frames.size());
+}
+
+void SlideShow::closeEvent(QCloseEvent *event)
+{
+    if (importing > 0) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 QImage SlideShow::readImage(int index)

@@ -90,6 +90,8 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Refused while a movie import runs its own event loop with this window as parent.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void loadImage(int index);
@@ -138,4 +140,5 @@ private:
     int direction = 1;
     // For the duplicate test of addImage, which a long series makes costly on a list.
     QSet<QString> listed;
+    int importing = 0;
 };
