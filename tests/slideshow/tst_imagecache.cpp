@@ -256,7 +256,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("folders");
-        QTest::newRow("spec names") << QStringList{"my clip (1)", "", "clip"}
+        QTest::newRow("punctuation and empty") << QStringList{"my clip (1)", "", "clip"}
                                     << QStringList{"my_clip__1__1", "movie_2", "clip_3"};
         QTest::newRow("non-latin letters") << QStringList{QString::fromUtf8("Фильм-ё_1"), QString::fromUtf8("a€b")}
                                            << QStringList{QString::fromUtf8("Фильм-ё_1_1"), "a_b_2"};
