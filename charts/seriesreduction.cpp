@@ -99,7 +99,7 @@ void clipRuns(const Polylines &in, const QRectF &clip, Polylines &out)
 }
 
 // Collects the first, lowest, highest and last point of an unbroken stretch that
-// falls into one pixel column.
+// falls into one pixel column (all its points are finite).
 class ColumnGroup
 {
 public:
@@ -121,14 +121,16 @@ public:
         lo = low;
         hi = high;
     }
+    // The extremes keep their neighbours, so the strokes next to a spike keep the slant
+    // they have in the full line and tint the same pixels.
     void flush(const QPointF *pts, const PlotMapping &map, Polylines &out)
     {
         if (first < 0) return;
-        qsizetype idx[4] = {first, lo, hi, last};
-        std::sort(idx, idx + 4);
+        qsizetype idx[8] = {first, lo - 1, lo, lo + 1, hi - 1, hi, hi + 1, last};
+        std::sort(idx, idx + 8);
         qsizetype prev = -1;
         for (qsizetype i : idx) {
-            if (i == prev || i < 0) continue;
+            if (i == prev || i < first || i > last) continue;
             prev = i;
             out.points.emplace_back(pixel(map.px(pts[i].x())), pixel(map.py(pts[i].y())));
         }
@@ -142,8 +144,9 @@ private:
 void linesByScan(const QPointF *pts, qsizetype n, const PlotMapping &map, const QRectF &clip,
                  Polylines &out)
 {
-    const double left = clip.left();
-    const double ncol = std::max(1.0, std::ceil(clip.width()));
+    // Columns are device pixels, so that a group never straddles two of them.
+    const double left = std::floor(clip.left());
+    const double ncol = std::max(1.0, std::ceil(clip.right()) - left);
     ColumnGroup group;
     double column = -2;
     for (qsizetype i = 0; i < n; ++i) {
@@ -170,8 +173,8 @@ void linesByScan(const QPointF *pts, qsizetype n, const PlotMapping &map, const 
 void linesBySummary(const QPointF *pts, qsizetype n, const PlotMapping &map, const QRectF &clip,
                     const SeriesSummary &summary, Polylines &out)
 {
-    const double left = clip.left();
-    const qsizetype ncol = std::max<qsizetype>(1, qsizetype(std::ceil(clip.width())));
+    const double left = std::floor(clip.left());
+    const qsizetype ncol = std::max<qsizetype>(1, qsizetype(std::ceil(clip.right()) - left));
     // Group 0 lies left of the clip, groups 1 .. ncol are its pixel columns, group
     // ncol + 1 lies right of it.
     std::vector<qsizetype> bound(ncol + 3);
@@ -387,8 +390,11 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
              - pts;
     }
     const bool thin = to - from > thinAbove;
-    const qsizetype cols = qsizetype(std::ceil(box.width())) + 1;
-    const qsizetype rows = qsizetype(std::ceil(box.height())) + 1;
+    // Cells are device pixels.
+    const double cellLeft = std::floor(box.left());
+    const double cellTop = std::floor(box.top());
+    const qsizetype cols = qsizetype(std::ceil(box.right()) - cellLeft) + 1;
+    const qsizetype rows = qsizetype(std::ceil(box.bottom()) - cellTop) + 1;
     std::vector<bool> taken(thin ? std::size_t(cols * rows) : 0);
     for (qsizetype i = from; i < to; ++i) {
         if (!finitePoint(pts[i])) continue;
@@ -397,8 +403,8 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
         if (!(X >= box.left() && X <= box.right() && Y >= box.top() && Y <= box.bottom()))
             continue;
         if (thin) {
-            const std::size_t cell = std::size_t(qsizetype(Y - box.top()) * cols
-                                                 + qsizetype(X - box.left()));
+            const std::size_t cell = std::size_t(qsizetype(std::floor(Y) - cellTop) * cols
+                                                 + qsizetype(std::floor(X) - cellLeft));
             if (taken[cell]) continue;
             taken[cell] = true;
         }
@@ -444,7 +450,7 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
             continue;
         // A stem is vertical: cutting it at the widened area changes nothing visible.
         Bar bar{X, std::max(top, box.top()), std::min(bottom, box.bottom()), top >= box.top(),
-                bottom <= box.bottom(), qsizetype(X - box.left())};
+                bottom <= box.bottom(), qsizetype(std::floor(X) - std::floor(box.left()))};
         bars.push_back(bar);
     }
 
@@ -461,7 +467,7 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
 
     // Thin per pixel column: bucket the bars by column, merge stems that touch within a
     // pixel, keep one cap per pixel row.
-    const qsizetype cols = qsizetype(std::ceil(box.width())) + 1;
+    const qsizetype cols = qsizetype(std::ceil(box.right()) - std::floor(box.left())) + 1;
     std::vector<std::size_t> start(std::size_t(cols) + 1, 0);
     for (const Bar &b : bars) ++start[std::size_t(b.column) + 1];
     for (qsizetype c = 0; c < cols; ++c) start[c + 1] += start[c];
@@ -470,7 +476,11 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
         std::vector<std::size_t> fill(start.begin(), start.end() - 1);
         for (const Bar &b : bars) sorted[fill[std::size_t(b.column)]++] = b;
     }
-    std::vector<std::pair<double, double>> caps; // (y, x)
+    struct Cap {
+        double row, x, y; // row: quarter pixel rows
+        bool operator<(const Cap &o) const { return row < o.row || (row == o.row && x < o.x); }
+    };
+    std::vector<Cap> caps;
     for (qsizetype c = 0; c < cols; ++c) {
         auto first = sorted.begin() + std::ptrdiff_t(start[c]);
         auto last = sorted.begin() + std::ptrdiff_t(start[c + 1]);
@@ -487,17 +497,18 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
                     stem = *it;
                 }
             }
-            if (it->capTop) caps.emplace_back(it->top, it->x);
-            if (it->capBottom) caps.emplace_back(it->bottom, it->x);
+            if (it->capTop) caps.push_back({std::floor(it->top * 4), it->x, it->top});
+            if (it->capBottom) caps.push_back({std::floor(it->bottom * 4), it->x, it->bottom});
         }
         out.emplace_back(stem.x, stem.bottom, stem.x, stem.top);
+        // Quarter pixel rows: caps that would tint different rows stay apart; caps of one
+        // row become one line over all of them.
         std::sort(caps.begin(), caps.end());
-        double row = std::numeric_limits<double>::quiet_NaN();
-        for (const auto &[y, x] : caps) {
-            const double r = std::floor(y);
-            if (r == row) continue;
-            row = r;
-            addCap(x, y);
+        for (std::size_t k = 0; k < caps.size();) {
+            std::size_t e = k;
+            while (e + 1 < caps.size() && caps[e + 1].row == caps[k].row) ++e;
+            out.emplace_back(caps[k].x - capHalf, caps[k].y, caps[e].x + capHalf, caps[k].y);
+            k = e + 1;
         }
     }
     return out;

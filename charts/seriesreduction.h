@@ -1,7 +1,8 @@
 // Drawing a series in time proportional to the pixels rather than the points.
 //
 // Lines are reduced per pixel column to the first, lowest, highest and last point of
-// each unbroken stretch, which keeps every spike and the whole envelope of the line;
+// each unbroken stretch (the extremes with their neighbours), which keeps every spike
+// and the envelope of the line;
 // the polyline is split at non-finite points. For a series whose x values are finite
 // and ascending, SeriesSummary keeps the lowest and highest point of blocks of 2^k
 // points, so a zoom, pan or resize finds each column's points by binary search and
@@ -95,7 +96,7 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
 // Stems and caps of the error bars (half cap width `capHalf`); bars of `upper`
 // (symmetric unless `lower` matches `points` in length), magnitudes drawn, none where
 // both errors are 0. More than `thinAbove` bars are merged per pixel column: touching
-// stems become one, caps are kept once per pixel row.
+// stems become one, caps are kept once per quarter pixel row.
 std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
                                   const QList<double> &lower, const PlotMapping &map,
                                   double capHalf, qsizetype thinAbove,
