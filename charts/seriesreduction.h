@@ -2,8 +2,8 @@
 //
 // Lines are reduced per pixel column to the first, lowest, highest and last point of
 // each unbroken stretch (the extremes with their neighbours), which keeps every spike
-// and the envelope of the line;
-// the polyline is split at non-finite points. For a series whose x values are finite
+// and the envelope of the line to within a row of antialiasing ink; the polyline is
+// split at non-finite points. For a series whose x values are finite
 // and ascending, SeriesSummary keeps the lowest and highest point of blocks of 2^k
 // points, so a zoom, pan or resize finds each column's points by binary search and
 // their extremes in O(log n). Dense dots and error bars are thinned per pixel.
