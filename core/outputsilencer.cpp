@@ -1,5 +1,6 @@
 #include "core/outputsilencer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -70,11 +71,29 @@ void notifyCaptureState(bool active)
     capture_is_active = active;
 }
 
-QtMessageSilencer *QtMessageSilencer::active = nullptr;
+thread_local QtMessageSilencer *QtMessageSilencer::active = nullptr;
+
+namespace {
+// Where messages of threads without a silencer go while the collector is installed.
+std::atomic<QtMessageHandler> forwardHandler{nullptr};
+
+void forward(QtMessageHandler handler, QtMsgType type, const QMessageLogContext &context,
+             const QString &message)
+{
+    if (handler)
+        handler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+} // namespace
 
 QtMessageSilencer::QtMessageSilencer() : previous(active), previousHandler(nullptr)
 {
-    if (!previous) previousHandler = qInstallMessageHandler(&QtMessageSilencer::collect);
+    if (!previous) {
+        previousHandler = qInstallMessageHandler(nullptr);
+        forwardHandler.store(previousHandler);
+        qInstallMessageHandler(&QtMessageSilencer::collect);
+    }
     active = this;
 }
 
@@ -92,14 +111,14 @@ QString QtMessageSilencer::messages() const
 void QtMessageSilencer::collect(QtMsgType type, const QMessageLogContext &context,
                                 const QString &message)
 {
-    if (!active) return;
+    if (!active) {
+        forward(forwardHandler.load(), type, context, message);
+        return;
+    }
     if (type == QtCriticalMsg || type == QtFatalMsg) {
         const QtMessageSilencer *outer = active;
         while (outer->previous) outer = outer->previous;
-        if (outer->previousHandler)
-            outer->previousHandler(type, context, message);
-        else
-            std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        forward(outer->previousHandler, type, context, message);
         return;
     }
     active->collected.append(message);

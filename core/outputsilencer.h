@@ -15,7 +15,10 @@ bool isStdoutSilenced();
 void notifyCaptureState(bool active);
 
 // While it lives, debug, warning and info messages of the toolkit are collected;
-// critical and fatal ones still reach the handler installed before.
+// critical and fatal ones still reach the handler installed before. Only messages of
+// the thread that made it are collected: those of other threads (image decoding on a
+// worker, for instance) go on to the handler installed before. Make silencers in the
+// GUI thread only.
 class QtMessageSilencer
 {
 public:
@@ -31,5 +34,5 @@ private:
     QtMessageSilencer *previous;
     QtMessageHandler previousHandler;
     QStringList collected;
-    static QtMessageSilencer *active;
+    static thread_local QtMessageSilencer *active;
 };

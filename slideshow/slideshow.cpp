@@ -1,36 +1,804 @@
 #include "slideshow/slideshow.h"
 
+#include "core/constants.h"
+#include "core/fileutils.h"
+#include "core/imageexport.h"
+#include "core/messages.h"
+#include "core/rangeslider.h"
+#include "core/smallwidgets.h"
+#include "core/windowhelpers.h"
+#include "mainwindow/varnokgui.h"
+#include "slideshow/frameextract.h"
+#include "slideshow/movieexport.h"
+#include "slideshow/movieimportdialog.h"
+#include "slideshow/movieprobe.h"
+#include "slideshow/slideshowlogic.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpacerItem>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTransform>
 #include <QVBoxLayout>
 
-SlideShow::SlideShow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent)
-    : QDialog(parent), fileName(fileName), mainWindow(mainWindow)
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QPushButton *toolButton(QWidget *parent, const QString &icon, const QString &tip)
 {
-    setWindowTitle("VARNOK-GUI - Slide Show - " + QFileInfo(fileName).fileName());
+    auto *button = new QPushButton(QIcon(icon), QString(), parent);
+    button->setToolTip(tip);
+    return button;
+}
+
+// Program output shown as the informative text of a box, which is rich text.
+QString asRichText(const QString &text)
+{
+    QString html = text.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return html;
+}
+
+void setBoxIcon(QMessageBox &box, const QString &resource)
+{
+    box.setIconPixmap(QIcon(resource).pixmap(QSize(64, 64), box.devicePixelRatioF()));
+}
+
+} // namespace
+
+SlideShow::SlideShow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent)
+    : QDialog(parent), mainWindow(mainWindow), fileName(fileName)
+{
+    imageLabel = new QLabel(this);
+    imageLabel->setBackgroundRole(QPalette::Base);
+    imageLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    imageLabel->setScaledContents(false);
+    scrollArea = new QScrollArea(this);
+    scrollArea->setBackgroundRole(QPalette::Dark);
+    scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    scrollArea->setWidget(imageLabel);
+
+    imageSlider = new RangeBandSlider(Qt::Horizontal, this);
+    imageSlider->setMinimum(0);
+    imageSlider->setMaximum(1);
+    imageSlider->setToolTip(QStringLiteral("Select Image to display"));
+    connect(imageSlider, &QSlider::valueChanged, this, [this](int value) { loadImage(value); });
+
+    counterLabel = new QLabel(QStringLiteral("Image   0 /   0 :"), this);
+    nameLabel = new QLabel(QStringLiteral("(none)"), this);
+    for (QLabel *label : {counterLabel, nameLabel}) {
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    counterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    nameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *stopButton = toolButton(this, QStringLiteral(":/icons/process-stop.svg"),
+                                  QStringLiteral("Stop running simulation"));
+    connect(stopButton, &QPushButton::released, this, &SlideShow::stopRun);
+    const QSize b = toolButtonSize(stopButton);
+    counterLabel->setFixedHeight(b.height());
+    nameLabel->setFixedHeight(b.height());
+
+    auto *stopShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash), this);
+    stopShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(stopShortcut, &QShortcut::activated, this, &SlideShow::stopRun);
+
+    createMenuBar();
+
+    auto *movieButton = toolButton(this, QStringLiteral(":/icons/export-movie.svg"),
+                                   QStringLiteral("Export to movie file"));
+    auto *saveButton = toolButton(this, QStringLiteral(":/icons/document-save-as.svg"),
+                                  QStringLiteral("Export to image file"));
+    auto *copyButton = toolButton(this, QStringLiteral(":/icons/edit-copy.svg"),
+                                  QStringLiteral("Copy image to clipboard"));
+    auto *deleteButton = toolButton(this, QStringLiteral(":/icons/trash.svg"),
+                                    QStringLiteral("Delete image files in the selected range"));
+    cacheButton = new QPushButton(this);
+    auto *firstButton = toolButton(this, QStringLiteral(":/icons/go-first.svg"), QStringLiteral("Go to first image"));
+    auto *prevButton = toolButton(this, QStringLiteral(":/icons/go-previous-2.svg"),
+                                  QStringLiteral("Go to previous image"));
+    auto *playButton = toolButton(this, QStringLiteral(":/icons/media-playback-start-2.svg"),
+                                  QStringLiteral("Play animation"));
+    auto *nextButton = toolButton(this, QStringLiteral(":/icons/go-next-2.svg"), QStringLiteral("Go to next image"));
+    auto *lastButton = toolButton(this, QStringLiteral(":/icons/go-last.svg"), QStringLiteral("Go to last image"));
+    auto *loopButton = toolButton(this, QStringLiteral(":/icons/media-playlist-repeat.svg"),
+                                  QStringLiteral("Loop animation"));
+    auto *zoomInButton = toolButton(this, QStringLiteral(":/icons/gtk-zoom-in.svg"),
+                                    QStringLiteral("Zoom in by 10 percent"));
+    auto *zoomOutButton = toolButton(this, QStringLiteral(":/icons/gtk-zoom-out.svg"),
+                                     QStringLiteral("Zoom out by 10 percent"));
+    auto *rotateRightButton = toolButton(this, QStringLiteral(":/icons/object-rotate-right.svg"),
+                                         QStringLiteral("Rotate displayed image 90<sup>o</sup> clockwise"));
+    auto *rotateLeftButton =
+        toolButton(this, QStringLiteral(":/icons/object-rotate-left.svg"),
+                   QStringLiteral("Rotate displayed image 90<sup>o</sup> counter-clockwise"));
+    auto *flipHButton = toolButton(this, QStringLiteral(":/icons/object-flip-horizontal.svg"),
+                                   QStringLiteral("Mirror displayed image horizontally"));
+    auto *flipVButton = toolButton(this, QStringLiteral(":/icons/object-flip-vertical.svg"),
+                                   QStringLiteral("Mirror displayed image vertically"));
+    auto *normalButton = toolButton(this, QStringLiteral(":/icons/gtk-zoom-fit.svg"),
+                                    QStringLiteral("Reset zoom to normal"));
+    auto *fitButton = toolButton(this, QStringLiteral(":/icons/fit-window.svg"),
+                                 QStringLiteral("Resize window to fit the displayed image size"));
+
+    const std::pair<QPushButton *, void (SlideShow::*)()> wiring[] = {
+        {movieButton, &SlideShow::movie},
+        {saveButton, &SlideShow::saveCurrentImage},
+        {copyButton, &SlideShow::copy},
+        {deleteButton, &SlideShow::deleteImages},
+        {cacheButton, &SlideShow::purgeCache},
+        {firstButton, &SlideShow::first},
+        {prevButton, &SlideShow::prev},
+        {playButton, &SlideShow::play},
+        {nextButton, &SlideShow::next},
+        {lastButton, &SlideShow::last},
+        {loopButton, &SlideShow::loop},
+        {zoomInButton, &SlideShow::zoomIn},
+        {zoomOutButton, &SlideShow::zoomOut},
+        {rotateRightButton, &SlideShow::doImageRotateCw},
+        {rotateLeftButton, &SlideShow::doImageRotateCcw},
+        {flipHButton, &SlideShow::doImageFlipH},
+        {flipVButton, &SlideShow::doImageFlipV},
+        {normalButton, &SlideShow::normalSize},
+        {fitButton, &SlideShow::resetWindowSize},
+    };
+    for (const auto &[button, slot] : wiring) connect(button, &QPushButton::released, this, slot);
+
+    movieButton->setEnabled(hasExe(QStringLiteral("ffmpeg")) || hasExe(QStringLiteral("magick"))
+                            || hasExe(QStringLiteral("convert")));
+    playButton->setCheckable(true);
+    playButton->setChecked(false);
+    playButton->setObjectName(QStringLiteral("play"));
+    loopButton->setCheckable(true);
+    loopButton->setChecked(looping);
+
+    const QPixmap cachePixmap =
+        QIcon(QStringLiteral(":/icons/image-cache.svg")).pixmap(QSize(24, 24), devicePixelRatioF());
+    const QPixmap grey = grayscalePixmap(cachePixmap);
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        cacheIcon.addPixmap(cachePixmap, mode);
+        cacheIconIdle.addPixmap(grey, mode);
+    }
+    cacheButton->setIcon(cacheIconIdle);
+    if (!host()) {
+        stopButton->hide();
+        deleteButton->hide();
+    }
+
+    auto *gap = new QLabel(this);
+    gap->setFixedSize(b);
+
+    const QFontMetricsF metrics(QApplication::font());
+    const int w = int(std::lround(std::lround(metrics.horizontalAdvance(QStringLiteral("Delay:100")) * 3) / 2.0));
+    auto *delayBox = new QSpinBox(this);
+    delayBox->setRange(10, 10000);
+    delayBox->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+    delayBox->setValue(delay);
+    delayBox->setObjectName(QStringLiteral("delay"));
+    delayBox->setToolTip(QStringLiteral("Set delay between images in milliseconds"));
+    connect(delayBox, &QSpinBox::editingFinished, this, &SlideShow::setDelay);
+    startBox = new QSpinBox(this);
+    startBox->setRange(1, 1);
+    startBox->setValue(1);
+    startBox->setToolTip(QStringLiteral("First image of the active range for play, step, movie, and delete"));
+    stopBox = new QSpinBox(this);
+    stopBox->setRange(1, 1);
+    stopBox->setValue(1);
+    stopBox->setToolTip(QStringLiteral("Last image of the active range for play, step, movie, and delete"));
+    for (QSpinBox *box : {delayBox, startBox, stopBox}) box->setFixedSize(w, b.height());
+    connect(startBox, &QSpinBox::valueChanged, this, [this](int v) {
+        if (stopBox->value() < v) stopBox->setValue(v);
+        updateSliderRange();
+    });
+    connect(stopBox, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v < startBox->value()) startBox->setValue(v);
+        updateSliderRange();
+    });
+
+    styleToolButtons(b, {movieButton, saveButton, copyButton, deleteButton, cacheButton, firstButton,
+                         prevButton, playButton, nextButton, lastButton, loopButton, zoomInButton,
+                         zoomOutButton, rotateRightButton, rotateLeftButton, flipHButton, flipVButton,
+                         normalButton, fitButton, stopButton});
+    if (dockedLayout()) {
+        fitButton->hide();
+        stopButton->hide();
+    }
+
     auto *layout = new QVBoxLayout(this);
-    position = new QLabel(this);
-    layout->addWidget(position);
+    layout->setSpacing(6);
+    layout->setMenuBar(menuBar);
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(6);
+    for (QWidget *widget : std::initializer_list<QWidget *>{movieButton, saveButton, copyButton, deleteButton,
+                                                            cacheButton, gap, zoomInButton, zoomOutButton,
+                                                            rotateRightButton, rotateLeftButton, flipHButton,
+                                                            flipVButton, normalButton, fitButton})
+        tools->addWidget(widget);
+    tools->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    tools->addWidget(stopButton);
+    layout->addLayout(tools);
+    layout->addWidget(new QHline(this));
+    layout->addWidget(scrollArea, 10);
+    layout->addWidget(new QHline(this));
+    auto *playback = new QHBoxLayout;
+    playback->setSpacing(6);
+    playback->addWidget(playButton);
+    playback->addWidget(loopButton);
+    playback->addWidget(new QLabel(QStringLiteral("Delay:"), this));
+    playback->addWidget(delayBox);
+    playback->addWidget(new QLabel(QStringLiteral("Start:"), this));
+    playback->addWidget(startBox);
+    playback->addWidget(new QLabel(QStringLiteral("Stop:"), this));
+    playback->addWidget(stopBox);
+    playback->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    playback->setStretch(playback->count() - 1, 3);
+    playback->addWidget(counterLabel);
+    playback->addWidget(nameLabel);
+    layout->addLayout(playback);
+    auto *navigation = new QHBoxLayout;
+    navigation->setSpacing(6);
+    navigation->addWidget(firstButton);
+    navigation->addWidget(prevButton);
+    navigation->addWidget(imageSlider, 10);
+    navigation->addWidget(nextButton);
+    navigation->addWidget(lastButton);
+    layout->addLayout(navigation);
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+
+    playButton->setFocus();
+    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setWindowTitle(QStringLiteral("VARNOK-GUI - Slide Show: ") + QFileInfo(fileName).fileName());
+    updateCacheIndicator();
+    adjustWindowSize();
+    applyWindowFlags(this);
 }
 
 SlideShow::~SlideShow() = default;
 
+void SlideShow::createMenuBar()
+{
+    menuBar = new QMenuBar(this);
+    auto *fileMenu = new QMenu(QStringLiteral("&File"), menuBar);
+    fileMenu->setObjectName(Cfg::VIEW_FILE_MENU);
+    scopeShortcut(this,
+                  addMenuAction(fileMenu, QStringLiteral("&Save Image As..."),
+                                QStringLiteral(":/icons/document-save-as.svg"), this, &SlideShow::saveCurrentImage),
+                  QKeySequence(Qt::CTRL | Qt::Key_S));
+    scopeShortcut(this,
+                  addMenuAction(fileMenu, QStringLiteral("&Copy Image"), QStringLiteral(":/icons/edit-copy.svg"),
+                                this, &SlideShow::copy),
+                  QKeySequence(Qt::CTRL | Qt::Key_C));
+    scopeShortcut(this,
+                  addMenuAction(fileMenu, QStringLiteral("&Export Movie..."),
+                                QStringLiteral(":/icons/export-movie.svg"), this, &SlideShow::movie),
+                  QKeySequence(Qt::CTRL | Qt::Key_E));
+    fileMenu->addSeparator();
+    scopeShortcut(this,
+                  addMenuAction(fileMenu, QStringLiteral("&Close"), QStringLiteral(":/icons/window-close.svg"),
+                                this, &QWidget::close),
+                  QKeySequence(Qt::CTRL | Qt::Key_W));
+    QAction *quitAction = addMenuAction(fileMenu, QStringLiteral("&Quit"),
+                                        QStringLiteral(":/icons/application-exit.svg"), this, &SlideShow::quit);
+    scopeShortcut(this, quitAction, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    if (!host()) quitAction->setVisible(false);
+    installViewMenuBar(menuBar, fileMenu, host() ? host()->sharedMenus() : QList<QMenu *>());
+}
+
 void SlideShow::clear()
 {
-    imagefiles.clear();
-    labels.clear();
-    position->clear();
+    imageFiles.clear();
+    imageLabels.clear();
+    listed.clear();
+    prefetch.clear();
+    if (!image.isNull()) image.fill(Qt::black);
+    imageLabel->setPixmap(QPixmap::fromImage(image));
+    imageLabel->resize(image.size());
+    sourceImage = QImage();
+    maxWidth = 0;
+    maxHeight = 0;
+    fittedSize = QSize(-1, -1);
+    counterLabel->setText(QStringLiteral("Image   0 /   0 :"));
+    nameLabel->setText(QStringLiteral("(none)"));
+    nameLabel->setToolTip(QString());
+    {
+        const QSignalBlocker blocker(imageSlider);
+        imageSlider->setMaximum(1);
+    }
+    startBox->setRange(1, 1);
+    stopBox->setRange(1, 1);
+    startBox->setValue(1);
+    stopBox->setValue(1);
+    imageSlider->setActiveRange(0, 0);
+    updateCacheIndicator();
+    repaint();
 }
 
-void SlideShow::addImage(const QString &file, const QString &label)
+void SlideShow::addImage(const QString &path, const QString &label)
 {
-    if (imagefiles.contains(file)) return;
-    imagefiles.append(file);
-    labels.append(label.isEmpty() ? QFileInfo(file).fileName() : label);
-    position->setText(QString("Image %1 / %2 :").arg(imagefiles.size()).arg(imagefiles.size()));
+    if (listed.contains(path)) return;
+    const QSize s = cache.imageSize(path);
+    if (s.width() >= 0 && s.height() >= 0) {
+        maxWidth = qMax(maxWidth, s.width());
+        maxHeight = qMax(maxHeight, s.height());
+    }
+    const int i = int(imageFiles.size());
+    imageFiles.append(path);
+    imageLabels.append(label.isEmpty() ? QFileInfo(path).fileName() : label);
+    listed.insert(path);
+    const int n = i + 1;
+    {
+        const QSignalBlocker blocker(imageSlider);
+        imageSlider->setMaximum(i);
+    }
+    const bool stopAtEnd = stopBox->value() == stopBox->maximum();
+    startBox->setMaximum(n);
+    stopBox->setMaximum(n);
+    if (stopAtEnd) stopBox->setValue(n);
+    updateSliderRange();
+    if (host() || i == 0) {
+        loadImage(i);
+    } else {
+        counterLabel->setText(slideCounterText(current + 1, n));
+        adjustWindowSize();
+    }
 }
 
-int SlideShow::addMovie(const QString &)
+int SlideShow::addMovie(const QString &path)
 {
-    return 0;
+    const QString title = QStringLiteral("Cannot Import Movie File");
+    const QString name = QFileInfo(path).fileName();
+    const MovieInfo info = probeMovie(path);
+    if (!info.ok) {
+        warning(this, title, QStringLiteral("\"%1\" cannot be imported:").arg(name), info.error.toHtmlEscaped());
+        return 0;
+    }
+    int first = 0;
+    int last = 0;
+    int interval = 0;
+    {
+        MovieImportDialog dialog(path, info, this);
+        if (dialog.exec() != QDialog::Accepted) return 0;
+        first = dialog.firstFrame();
+        last = dialog.lastFrame();
+        interval = dialog.frameInterval();
+    }
+    const QString dir = cache.makeSubDir(QFileInfo(path).completeBaseName());
+    if (dir.isEmpty()) {
+        warning(this, title, QStringLiteral("Cannot create a temporary folder for the frames of \"%1\"").arg(name));
+        return 0;
+    }
+    QString error;
+    // The extraction runs a local event loop: the window must stay until it returns.
+    ++importing;
+    const QStringList frames = extractMovieFrames(this, path, dir, first, last, interval, error);
+    --importing;
+    if (frames.isEmpty()) {
+        warning(this, title, QStringLiteral("No frames were extracted from \"%1\"").arg(name), asRichText(error));
+        return 0;
+    }
+    cache.registerFrames(dir);
+    for (int i = 0; i < frames.size(); ++i)
+        addImage(frames[i], QStringLiteral("%1 [frame %2]").arg(name).arg(first + i * interval));
+    updateCacheIndicator();
+    return int(frames.size());
+}
+
+void SlideShow::closeEvent(QCloseEvent *event)
+{
+    if (importing > 0) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QImage SlideShow::readImage(int index)
+{
+    const QString &path = imageFiles.at(index);
+    QImage decoded = prefetch.take(path);
+    if (decoded.isNull()) decoded = cache.readImage(path);
+    return decoded;
+}
+
+void SlideShow::loadImage(int index)
+{
+    const int n = int(imageFiles.size());
+    if (index < 0 || index >= n) return;
+    int k = index;
+    QImage found;
+    for (; k >= 0; --k) {
+        found = readImage(k);
+        if (!found.isNull()) break;
+    }
+    if (k >= 0) {
+        sourceImage = found;
+        maxWidth = qMax(maxWidth, found.width());
+        maxHeight = qMax(maxHeight, found.height());
+        applyImageTransform();
+        counterLabel->setText(slideCounterText(k + 1, n));
+        nameLabel->setText(imageLabels.at(k));
+        nameLabel->setToolTip(imageFiles.at(k));
+        current = k;
+    }
+    {
+        // The slider follows the position; its own signal would only load the same image again.
+        const QSignalBlocker blocker(imageSlider);
+        imageSlider->setValue(k);
+    }
+    adjustWindowSize();
+    updateCacheIndicator();
+    if (k >= 0) prefetchAhead();
+}
+
+void SlideShow::prefetchAhead()
+{
+    const int n = int(imageFiles.size());
+    // A run's show sits on its newest image: nothing lies ahead of it yet.
+    if (n < 2 || (host() && direction > 0 && current == n - 1)) return;
+    const qint64 perImage = qMax<qint64>(sourceImage.sizeInBytes(), 1);
+    const int ahead = int(std::clamp(prefetch.budget() / 2 / perImage, qint64(1), qint64(16)));
+    const int start = startIdx();
+    const int stop = stopIdx();
+    QStringList paths;
+    int i = current;
+    for (int step = 0; step < ahead; ++step) {
+        const int j = direction > 0 ? nextSlide(i, start, stop, looping).index
+                                    : previousSlide(i, start, stop, looping);
+        if (j == i || j == current || j < 0 || j >= n) break;
+        i = j;
+        if (cache.isNative(imageFiles.at(i))) paths.append(imageFiles.at(i));
+    }
+    prefetch.request(paths);
+}
+
+void SlideShow::applyImageTransform()
+{
+    if (sourceImage.isNull()) {
+        if (image.isNull()) return;
+        sourceImage = image;
+    }
+    QImage t = sourceImage;
+    if (rotation != 0) t = t.transformed(QTransform().rotate(rotation), Qt::SmoothTransformation);
+    if (flipH) t = t.mirrored(true, false);
+    if (flipV) t = t.mirrored(false, true);
+    image = t.scaled(int(t.width() * zoom), int(t.height() * zoom), Qt::IgnoreAspectRatio,
+                     Qt::SmoothTransformation);
+    imageLabel->setPixmap(QPixmap::fromImage(image));
+    imageLabel->resize(image.size());
+}
+
+void SlideShow::adjustWindowSize()
+{
+    if (dockedLayout() || maxWidth == 0 || maxHeight == 0) return;
+    QSize size(maxWidth, maxHeight);
+    if (rotation == 90 || rotation == 270) size.transpose();
+    size = QSize(int(size.width() * zoom), int(size.height() * zoom));
+    const QScreen *screen = this->screen();
+    const QSize available = screen ? screen->availableSize() : QSize(1920, 1040);
+    fittedSize = fitViewerWindow(this, scrollArea, size, slideFitLimit(available), fittedSize);
+}
+
+void SlideShow::resetWindowSize()
+{
+    fittedSize = QSize(-1, -1);
+    adjustWindowSize();
+}
+
+void SlideShow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (fittedSize.width() < 0 || fittedSize.height() < 0)
+        QTimer::singleShot(0, this, &SlideShow::adjustWindowSize);
+}
+
+void SlideShow::updateCacheIndicator()
+{
+    const int c = cache.conversionCount();
+    const int f = cache.frameCount();
+    cacheButton->setIcon(c == 0 && f == 0 ? cacheIconIdle : cacheIcon);
+    cacheButton->setEnabled(c > 0);
+    cacheButton->setToolTip(cacheIndicatorTip(locale(), c, cache.conversionBytes(), f, cache.frameBytes()));
+}
+
+int SlideShow::startIdx() const
+{
+    return startBox->value() - 1;
+}
+
+int SlideShow::stopIdx() const
+{
+    return stopBox->value() - 1;
+}
+
+void SlideShow::updateSliderRange()
+{
+    imageSlider->setActiveRange(startIdx(), stopIdx());
+}
+
+void SlideShow::first()
+{
+    direction = 1;
+    current = startIdx();
+    loadImage(current);
+}
+
+void SlideShow::last()
+{
+    direction = -1;
+    current = stopIdx();
+    loadImage(current);
+}
+
+void SlideShow::next()
+{
+    direction = 1;
+    const SlideStep step = nextSlide(current, startIdx(), stopIdx(), looping);
+    if (step.stopPlayback && playTimer) play();
+    current = step.index;
+    loadImage(current);
+}
+
+void SlideShow::prev()
+{
+    direction = -1;
+    current = previousSlide(current, startIdx(), stopIdx(), looping);
+    loadImage(current);
+}
+
+void SlideShow::play()
+{
+    if (!looping) current = startIdx();
+    auto *delayBox = findChild<QSpinBox *>(QStringLiteral("delay"));
+    if (playTimer) {
+        playTimer->stop();
+        // It may be the timer whose tick got us here.
+        playTimer->deleteLater();
+        playTimer = nullptr;
+        if (delayBox) delayBox->setEnabled(true);
+    } else {
+        direction = 1;
+        playTimer = new QTimer(this);
+        playTimer->setInterval(delay);
+        connect(playTimer, &QTimer::timeout, this, &SlideShow::next);
+        playTimer->start();
+        if (delayBox) delayBox->setEnabled(false);
+    }
+    // Also when another control stopped playback: the play button shows the state.
+    if (auto *button = findChild<QPushButton *>(QStringLiteral("play"))) button->setChecked(playTimer != nullptr);
+}
+
+void SlideShow::loop()
+{
+    looping = !looping;
+    if (auto *button = qobject_cast<QPushButton *>(sender()); button && button->isCheckable())
+        button->setChecked(looping);
+}
+
+void SlideShow::setDelay()
+{
+    if (auto *box = qobject_cast<QSpinBox *>(sender()); box && box->objectName() == QLatin1String("delay"))
+        delay = box->value();
+}
+
+void SlideShow::scaleImage(double factor)
+{
+    zoom = qMax(0.1, zoom * factor);
+    loadImage(current);
+}
+
+void SlideShow::zoomIn()
+{
+    scaleImage(1.1);
+}
+
+void SlideShow::zoomOut()
+{
+    scaleImage(0.9);
+}
+
+void SlideShow::normalSize()
+{
+    zoom = 1.0;
+    rotation = 0;
+    flipH = false;
+    flipV = false;
+    loadImage(current);
+}
+
+void SlideShow::doImageRotateCw()
+{
+    rotation = (rotation + 90) % 360;
+    applyImageTransform();
+    adjustWindowSize();
+}
+
+void SlideShow::doImageRotateCcw()
+{
+    rotation = (rotation + 270) % 360;
+    applyImageTransform();
+    adjustWindowSize();
+}
+
+void SlideShow::doImageFlipH()
+{
+    flipH = !flipH;
+    applyImageTransform();
+    adjustWindowSize();
+}
+
+void SlideShow::doImageFlipV()
+{
+    flipV = !flipV;
+    applyImageTransform();
+    adjustWindowSize();
+}
+
+void SlideShow::quit()
+{
+    if (host()) host()->quit();
+}
+
+void SlideShow::stopRun()
+{
+    if (host()) host()->stopRun();
+}
+
+void SlideShow::movie()
+{
+    const QString answer = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export to Movie File"),
+        QDir::current().absoluteFilePath(defaultFileStem(fileName) + QStringLiteral(".mp4")), Cfg::FILTER_MOVIE);
+    if (answer.isEmpty()) return;
+    const QString out = ensureFileSuffix(answer, QStringLiteral("mp4"));
+    const int s = startBox->value();
+    const int e = stopBox->value();
+    if (s < 1 || s > e || e > imageFiles.size()) return;
+    const QStringList frames = imageFiles.mid(s - 1, e - s + 1);
+    MovieSettings settings;
+    settings.delay = delay;
+    settings.zoom = zoom;
+    settings.rotation = rotation;
+    settings.flipH = flipH;
+    settings.flipV = flipV;
+
+    // A long export gets a dialog from which it can be cancelled.
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer waiting;
+    waiting.start();
+    const MovieExportResult result = exportMovie(frames, out, settings, [&] {
+        if (!progress && waiting.elapsed() >= 1000) {
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Writing %1 frames to %2 ...").arg(frames.size()).arg(QFileInfo(out).fileName()),
+                QStringLiteral("Cancel"), 0, 0, this);
+            progress->setWindowTitle(QStringLiteral("VARNOK-GUI - Export Movie"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            progress->show();
+        }
+        if (!progress) return false;
+        QCoreApplication::processEvents();
+        return progress->wasCanceled();
+    });
+    progress.reset();
+    if (result.ok || result.canceled) return;
+    if (result.warningOnly)
+        warning(this, result.title, result.text, asRichText(result.informative));
+    else
+        critical(this, result.title, result.text, asRichText(result.informative));
+}
+
+void SlideShow::copy()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard && !image.isNull()) {
+        clipboard->setImage(image, QClipboard::Clipboard);
+        if (clipboard->supportsSelection()) clipboard->setImage(image, QClipboard::Selection);
+    } else {
+        std::fprintf(stderr, "Copy image to clipboard currently not available\n");
+    }
+}
+
+void SlideShow::saveCurrentImage()
+{
+    exportImage(this, &image, QStringLiteral("SlideShow"), defaultFileStem(fileName) + QStringLiteral(".png"));
+}
+
+void SlideShow::deleteImages()
+{
+    const int s = startBox->value();
+    const int e = stopBox->value();
+    if (s < 1 || s > e || e > imageFiles.size()) return;
+
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Delete Images"));
+    box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    box.setText(deleteQuestionText(s, e));
+    box.setInformativeText(QStringLiteral("This operation cannot be undone."));
+    setBoxIcon(box, QStringLiteral(":/icons/warning.svg"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    styleMessageBoxButtons(box);
+    if (box.exec() != QMessageBox::Yes) return;
+
+    QStringList kept;
+    for (int i = e - 1; i >= s - 1; --i) {
+        const QString path = imageFiles.at(i);
+        if (!deleteImageFiles({path}).isEmpty()) {
+            kept.prepend(path);
+            continue;
+        }
+        cache.forget(path);
+        imageFiles.removeAt(i);
+        imageLabels.removeAt(i);
+        listed.remove(path);
+    }
+    updateCacheIndicator();
+    const int n = int(imageFiles.size());
+    if (n == 0) {
+        clear();
+    } else {
+        {
+            const QSignalBlocker blocker(imageSlider);
+            imageSlider->setMaximum(n - 1);
+        }
+        startBox->setMaximum(n);
+        stopBox->setMaximum(n);
+        startBox->setValue(1);
+        stopBox->setValue(n);
+        updateSliderRange();
+        current = qBound(0, current, n - 1);
+        loadImage(current);
+    }
+    if (!kept.isEmpty())
+        warning(this, QStringLiteral("Delete Images"),
+                QStringLiteral("Could not delete %1 of the %2 image files; they stay in the show:")
+                    .arg(kept.size())
+                    .arg(e - s + 1),
+                asRichText(undeletedFilesText(kept)));
+}
+
+void SlideShow::purgeCache()
+{
+    const int c = cache.conversionCount();
+    if (c <= 0) return;
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Discard Converted Images"));
+    box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    box.setText(purgeQuestionText(locale(), c, cache.conversionBytes()));
+    box.setInformativeText(QStringLiteral("The original image files are not touched.  Each of them is "
+                                          "converted again the next time it is displayed."));
+    setBoxIcon(box, QStringLiteral(":/icons/image-cache.svg"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    styleMessageBoxButtons(box);
+    if (box.exec() != QMessageBox::Yes) return;
+    cache.purgeConversions();
+    updateCacheIndicator();
 }

@@ -1,34 +1,144 @@
-// Slide show of an image series. Stand-in until the slide show arrives: it keeps the
-// list of images and shows their count.
+// The slide-show window: an ordered series of image files shown one at a time, stepped
+// through or played with a fixed delay, within an active range; zoom, quarter turns and
+// mirrors apply to the display, to copies and saved images and to exported movies.
+// Files the toolkit cannot decode are read through the window's ImageCache; the files
+// ahead of the position are decoded in advance on worker threads.
 #pragma once
 
+#include "slideshow/imagecache.h"
+#include "slideshow/imageprefetch.h"
+
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QTimer;
+class RangeBandSlider;
 class VarnokGui;
 
 class SlideShow : public QDialog
 {
     Q_OBJECT
 
+    // Declared first: the public read-only views below refer to them.
+    QStringList imageFiles;
+    QStringList imageLabels;
+
 public:
+    // `mainWindow` is null for shows opened from files and in the stand-alone mode.
     SlideShow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent = nullptr);
     ~SlideShow() override;
 
+    // Removes every image and blanks the display; zoom, turns, playback and the cache stay.
     void clear();
-    // Ignores a path that is already listed (exact comparison).
-    void addImage(const QString &file, const QString &label);
-    // Number of frames added; movies cannot be imported yet, so 0.
-    int addMovie(const QString &file);
+    // Appends an image unless the path is listed already (exact comparison); an empty
+    // label means the file name. A run's show displays it at once, others only their first.
+    void addImage(const QString &path, const QString &label);
+    // Imports frames of a movie file as images; the number added, 0 on failure or cancel.
+    int addMovie(const QString &path);
 
-    // The images held, in order; empty means nothing can be shown.
-    QStringList imagefiles;
-    QStringList labels;
+    // The images held, in show order, and their labels; empty means nothing to show.
+    const QStringList &imagefiles = imageFiles;
+    const QStringList &labels = imageLabels;
+
+    // Read-only state for the owner and for tests.
+    int currentIndex() const { return current; }
+    double zoomFactor() const { return zoom; }
+    int rotationAngle() const { return rotation; }
+    bool mirroredH() const { return flipH; }
+    bool mirroredV() const { return flipV; }
+    bool isLooping() const { return looping; }
+    bool isPlaying() const { return playTimer != nullptr; }
+    int playDelay() const { return delay; }
+    const QImage &displayedImage() const { return image; }
+    const ImageCache &imageCache() const { return cache; }
+    const ImagePrefetcher &prefetcher() const { return prefetch; }
+
+public Q_SLOTS:
+    void quit();
+    void copy();
+    void purgeCache();
+    void deleteImages();
+    void stopRun();
+    void movie();
+    void saveCurrentImage();
+    void setDelay();
+    void first();
+    void last();
+    void next();
+    void prev();
+    void play();
+    void loop();
+    void zoomIn();
+    void zoomOut();
+    void normalSize();
+    void doImageRotateCw();
+    void doImageRotateCcw();
+    void doImageFlipH();
+    void doImageFlipV();
+    void resetWindowSize();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Refused while a movie import runs its own event loop with this window as parent.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QString fileName;
+    void loadImage(int index);
+    void applyImageTransform();
+    void adjustWindowSize();
+    void updateCacheIndicator();
+    void createMenuBar();
+    int startIdx() const;
+    int stopIdx() const;
+    void updateSliderRange();
+    void scaleImage(double factor);
+    QImage readImage(int index);
+    void prefetchAhead();
+    // The main window's services this window uses: shared menus, quit and stop.
+    VarnokGui *host() const { return mainWindow; }
+
+    QMenuBar *menuBar = nullptr;
     VarnokGui *mainWindow;
-    QLabel *position;
+    QString fileName;
+    ImageCache cache;
+    ImagePrefetcher prefetch;
+    QImage image;
+    QImage sourceImage;
+    QTimer *playTimer = nullptr;
+    QLabel *imageLabel = nullptr;
+    QScrollArea *scrollArea = nullptr;
+    RangeBandSlider *imageSlider = nullptr;
+    QLabel *counterLabel = nullptr;
+    QLabel *nameLabel = nullptr;
+    QSpinBox *startBox = nullptr;
+    QSpinBox *stopBox = nullptr;
+    QPushButton *cacheButton = nullptr;
+    QIcon cacheIcon;
+    QIcon cacheIconIdle;
+    double zoom = 1.0;
+    QSize fittedSize{-1, -1};
+    int current = 0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    int delay = 100;
+    bool looping = true;
+    int rotation = 0;
+    bool flipH = false;
+    bool flipV = false;
+    // Stepping direction of the last navigation, for decoding ahead: +1 or -1.
+    int direction = 1;
+    // For the duplicate test of addImage, which a long series makes costly on a list.
+    QSet<QString> listed;
+    int importing = 0;
 };

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +128,22 @@ private slots:
         QCOMPARE(seenByOuter[0].text, QString("critical inside"));
         QCOMPARE(seenByOuter[1].text, QString("free"));
         QVERIFY(qInstallMessageHandler(before) == &outerHandler);
+    }
+
+    void otherThreadsAreNotCollected()
+    {
+        seenByOuter.clear();
+        const QtMessageHandler before = qInstallMessageHandler(outerHandler);
+        {
+            QtMessageSilencer silencer;
+            std::thread worker([] { qWarning("from a worker"); });
+            worker.join();
+            qWarning("from here");
+            QCOMPARE(silencer.messages(), QString("from here"));
+        }
+        QCOMPARE(seenByOuter.size(), 1);
+        QCOMPARE(seenByOuter[0].text, QString("from a worker"));
+        qInstallMessageHandler(before);
     }
 };
 

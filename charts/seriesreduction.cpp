@@ -1,0 +1,615 @@
+#include "charts/seriesreduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Beyond this a pixel coordinate only needs to be far away; keeping it finite keeps
+// the clipping arithmetic finite.
+constexpr double FAR_PIXEL = 1e300;
+
+double pixel(double v)
+{
+    return std::isnan(v) ? v : std::clamp(v, -FAR_PIXEL, FAR_PIXEL);
+}
+
+// x - x is 0 exactly for finite x and NaN otherwise; unlike std::isfinite this stays
+// free of branches (it matters in the passes over every point).
+inline bool isFiniteFast(double x)
+{
+    return x - x == 0;
+}
+
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+bool sameBits(const QPointF &a, const QPointF &b)
+{
+    return std::memcmp(&a, &b, sizeof(QPointF)) == 0;
+}
+
+// First index in [from, to) whose pixel x is not below `edge`; points ascend in x.
+qsizetype firstAtOrRightOf(const QPointF *pts, qsizetype from, qsizetype to,
+                           const PlotMapping &map, double edge)
+{
+    const QPointF *it = std::partition_point(
+        pts + from, pts + to, [&](const QPointF &p) { return map.px(p.x()) < edge; });
+    return it - pts;
+}
+
+// Liang-Barsky: clips the segment a-b to r; t0 and t1 tell where it was cut.
+bool clipSegment(QPointF &a, QPointF &b, const QRectF &r, double &t0, double &t1)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    t0 = 0.0;
+    t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const QPointF start = a;
+    if (t0 > 0) a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    if (t1 < 1) b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    return true;
+}
+
+void clipRuns(const Polylines &in, const QRectF &clip, Polylines &out)
+{
+    out.clear();
+    std::size_t begin = 0;
+    for (std::size_t end : in.ends) {
+        if (end - begin == 1) {
+            if (clip.contains(in.points[begin])) {
+                out.points.push_back(in.points[begin]);
+                out.close();
+            }
+        }
+        bool open = false;
+        for (std::size_t j = begin; j + 1 < end; ++j) {
+            QPointF a = in.points[j];
+            QPointF b = in.points[j + 1];
+            double t0, t1;
+            if (!clipSegment(a, b, clip, t0, t1)) {
+                out.close();
+                open = false;
+                continue;
+            }
+            if (!open || t0 > 0) {
+                out.close();
+                out.points.push_back(a);
+            }
+            out.points.push_back(b);
+            open = t1 >= 1;
+            if (!open) out.close();
+        }
+        out.close();
+        begin = end;
+    }
+}
+
+// Collects the first, lowest, highest and last point of an unbroken stretch that
+// falls into one pixel column (all its points are finite).
+class ColumnGroup
+{
+public:
+    bool empty() const { return first < 0; }
+    void start(qsizetype i)
+    {
+        first = last = lo = hi = i;
+    }
+    void add(const QPointF *pts, qsizetype i)
+    {
+        last = i;
+        if (pts[i].y() < pts[lo].y()) lo = i;
+        if (pts[i].y() > pts[hi].y()) hi = i;
+    }
+    void set(qsizetype f, qsizetype l, qsizetype low, qsizetype high)
+    {
+        first = f;
+        last = l;
+        lo = low;
+        hi = high;
+    }
+    // The extremes keep their neighbours, so the strokes next to a spike keep the slant
+    // they have in the full line and tint the same pixels.
+    void flush(const QPointF *pts, const PlotMapping &map, Polylines &out)
+    {
+        if (first < 0) return;
+        qsizetype idx[8] = {first, lo - 1, lo, lo + 1, hi - 1, hi, hi + 1, last};
+        std::sort(idx, idx + 8);
+        qsizetype prev = -1;
+        for (qsizetype i : idx) {
+            if (i == prev || i < first || i > last) continue;
+            prev = i;
+            out.points.emplace_back(pixel(map.px(pts[i].x())), pixel(map.py(pts[i].y())));
+        }
+        first = -1;
+    }
+
+private:
+    qsizetype first = -1, last = -1, lo = -1, hi = -1;
+};
+
+void linesByScan(const QPointF *pts, qsizetype n, const PlotMapping &map, const QRectF &clip,
+                 Polylines &out)
+{
+    // Columns are device pixels, so that a group never straddles two of them.
+    const double left = std::floor(clip.left());
+    const double ncol = std::max(1.0, std::ceil(clip.right()) - left);
+    ColumnGroup group;
+    double column = -2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double X = map.px(pts[i].x());
+        if (!finitePoint(pts[i]) || std::isnan(X) || std::isnan(map.py(pts[i].y()))) {
+            group.flush(pts, map, out);
+            out.close();
+            continue;
+        }
+        // Everything beyond the clip on one side is one column: only its ends can show.
+        const double c = std::clamp(std::floor(X - left), -1.0, ncol);
+        if (group.empty() || c != column) {
+            group.flush(pts, map, out);
+            group.start(i);
+            column = c;
+        } else {
+            group.add(pts, i);
+        }
+    }
+    group.flush(pts, map, out);
+    out.close();
+}
+
+void linesBySummary(const QPointF *pts, qsizetype n, const PlotMapping &map, const QRectF &clip,
+                    const SeriesSummary &summary, Polylines &out)
+{
+    const double left = std::floor(clip.left());
+    const qsizetype ncol = std::max<qsizetype>(1, qsizetype(std::ceil(clip.right()) - left));
+    // Group 0 lies left of the clip, groups 1 .. ncol are its pixel columns, group
+    // ncol + 1 lies right of it.
+    std::vector<qsizetype> bound(ncol + 3);
+    bound[0] = 0;
+    for (qsizetype c = 0; c <= ncol; ++c)
+        bound[c + 1] = firstAtOrRightOf(pts, bound[c], n, map, left + double(c));
+    bound[ncol + 2] = n;
+
+    const std::vector<std::uint32_t> &gaps = summary.gaps();
+    auto finiteY = [&](qsizetype i) { return std::isfinite(pts[i].y()); };
+    ColumnGroup group;
+    for (qsizetype g = 0; g <= ncol + 1; ++g) {
+        const qsizetype a = bound[g];
+        const qsizetype e = bound[g + 1];
+        if (a == e) continue;
+        if (g == 0) {
+            // Only the last point left of the clip reaches into it.
+            if (finiteY(e - 1)) {
+                group.set(e - 1, e - 1, e - 1, e - 1);
+                group.flush(pts, map, out);
+            }
+            continue;
+        }
+        if (g == ncol + 1) {
+            if (finiteY(a)) {
+                group.set(a, a, a, a);
+                group.flush(pts, map, out);
+            }
+            out.close();
+            break;
+        }
+        auto gap = std::lower_bound(gaps.begin(), gaps.end(), std::uint32_t(a));
+        qsizetype s = a;
+        while (s < e) {
+            const qsizetype stop = (gap != gaps.end() && qsizetype(*gap) < e) ? qsizetype(*gap) : e;
+            if (stop > s) {
+                qsizetype lo, hi;
+                summary.minMax(pts, s, stop, lo, hi);
+                group.set(s, stop - 1, lo, hi);
+                group.flush(pts, map, out);
+            }
+            if (stop < e) {
+                out.close();
+                ++gap;
+            }
+            s = stop + 1;
+        }
+    }
+    out.close();
+}
+
+} // namespace
+
+bool PlotMapping::usable() const
+{
+    const double sx = xmax - xmin;
+    const double sy = ymax - ymin;
+    return std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && area.width() > 0
+           && area.height() > 0;
+}
+
+void Polylines::clear()
+{
+    points.clear();
+    ends.clear();
+}
+
+void Polylines::close()
+{
+    const std::size_t start = ends.empty() ? 0 : ends.back();
+    if (points.size() > start) ends.push_back(points.size());
+}
+
+void SeriesSummary::invalidate()
+{
+    levels.clear();
+    gapIndex.clear();
+    data = nullptr;
+    count = 0;
+    ascendingX = true;
+    tooLarge = false;
+}
+
+void SeriesSummary::sync(const QList<QPointF> &points)
+{
+    const QPointF *d = points.constData();
+    const qsizetype n = points.size();
+    const bool extends = count > 0 && d == data && n >= count && sameBits(d[0], firstSeen)
+                         && sameBits(d[count / 2], middleSeen)
+                         && sameBits(d[count - 1], lastSeen);
+    if (!extends) invalidate();
+    if (n >= qsizetype(NONE)) {
+        tooLarge = true;
+    } else {
+        append(d, count, n);
+    }
+    data = d;
+    count = n;
+    if (n > 0) {
+        firstSeen = d[0];
+        middleSeen = d[n / 2];
+        lastSeen = d[n - 1];
+    }
+}
+
+void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
+{
+    // One pass over the new points (it is bound by memory): their order and gaps, and
+    // the leaves they complete, free of branches but for the rare gap.
+    bool ordered = ascendingX;
+    double previous = from > 0 ? pts[from - 1].x() : -std::numeric_limits<double>::infinity();
+    auto check = [&](qsizetype i) {
+        const double x = pts[i].x();
+        ordered &= isFiniteFast(x) & (x >= previous);
+        previous = x;
+        if (!isFiniteFast(pts[i].y())) gapIndex.push_back(std::uint32_t(i));
+    };
+    if (levels.empty()) levels.emplace_back();
+    qsizetype i = from;
+    for (qsizetype block = qsizetype(levels[0].size()); (block + 1) * LEAF <= to; ++block) {
+        Extremes leaf;
+        for (qsizetype j = block * LEAF; j < (block + 1) * LEAF; ++j) {
+            if (j >= from) check(j);
+            const double y = pts[j].y();
+            // NaN fails both tests; infinities are gaps too and must not win.
+            const bool finite = isFiniteFast(y);
+            const bool lower = finite & (y < leaf.yLo);
+            const bool higher = finite & (y > leaf.yHi);
+            leaf.lo = lower ? std::uint32_t(j) : leaf.lo;
+            leaf.yLo = lower ? y : leaf.yLo;
+            leaf.hi = higher ? std::uint32_t(j) : leaf.hi;
+            leaf.yHi = higher ? y : leaf.yHi;
+        }
+        i = (block + 1) * LEAF;
+        levels[0].push_back(leaf);
+        // Each completed pair of blocks completes one block of the next level.
+        for (std::size_t k = 0; levels[k].size() % 2 == 0; ++k) {
+            Extremes up = levels[k][levels[k].size() - 2];
+            merge(up, levels[k].back());
+            if (levels.size() == k + 1) levels.emplace_back();
+            levels[k + 1].push_back(up);
+        }
+    }
+    for (; i < to; ++i) check(i);
+    ascendingX = ordered;
+}
+
+void SeriesSummary::merge(Extremes &into, const Extremes &other)
+{
+    if (other.lo != NONE && (into.lo == NONE || other.yLo < into.yLo)) {
+        into.lo = other.lo;
+        into.yLo = other.yLo;
+    }
+    if (other.hi != NONE && (into.hi == NONE || other.yHi > into.yHi)) {
+        into.hi = other.hi;
+        into.yHi = other.yHi;
+    }
+}
+
+void SeriesSummary::minMax(const QPointF *pts, qsizetype a, qsizetype b, qsizetype &lo,
+                           qsizetype &hi) const
+{
+    Extremes acc;
+    auto scan = [&](qsizetype from, qsizetype to) {
+        for (qsizetype j = from; j < to; ++j) {
+            const double y = pts[j].y();
+            if (!std::isfinite(y)) continue;
+            if (acc.lo == NONE || y < acc.yLo) {
+                acc.lo = std::uint32_t(j);
+                acc.yLo = y;
+            }
+            if (acc.hi == NONE || y > acc.yHi) {
+                acc.hi = std::uint32_t(j);
+                acc.yHi = y;
+            }
+        }
+    };
+    b = std::min(b, count);
+    qsizetype blockLo = (a + LEAF - 1) / LEAF;
+    qsizetype blockHi = b / LEAF;
+    if (tooLarge || blockLo >= blockHi) {
+        scan(a, b);
+    } else {
+        scan(a, blockLo * LEAF);
+        scan(blockHi * LEAF, b);
+        for (std::size_t k = 0; blockLo < blockHi; ++k) {
+            if (blockLo & 1) merge(acc, levels[k][blockLo++]);
+            if (blockHi & 1) merge(acc, levels[k][--blockHi]);
+            blockLo >>= 1;
+            blockHi >>= 1;
+        }
+    }
+    lo = acc.lo == NONE ? -1 : qsizetype(acc.lo);
+    hi = acc.hi == NONE ? -1 : qsizetype(acc.hi);
+}
+
+void reduceLines(const QList<QPointF> &points, const PlotMapping &map, const QRectF &clip,
+                 const SeriesSummary *summary, Polylines &out)
+{
+    out.clear();
+    if (!map.usable() || points.isEmpty()) return;
+    Polylines reduced;
+    if (summary && summary->size() == points.size() && summary->ascending())
+        linesBySummary(points.constData(), points.size(), map, clip, *summary, reduced);
+    else
+        linesByScan(points.constData(), points.size(), map, clip, reduced);
+    clipRuns(reduced, clip, out);
+}
+
+void rawLines(const QList<QPointF> &points, const PlotMapping &map, const QRectF &clip,
+              Polylines &out)
+{
+    out.clear();
+    if (!map.usable()) return;
+    Polylines all;
+    for (const QPointF &p : points) {
+        const double X = pixel(map.px(p.x()));
+        const double Y = pixel(map.py(p.y()));
+        if (!finitePoint(p) || std::isnan(X) || std::isnan(Y)) {
+            all.close();
+            continue;
+        }
+        all.points.emplace_back(X, Y);
+    }
+    all.close();
+    clipRuns(all, clip, out);
+}
+
+std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping &map,
+                                double radius, qsizetype thinAbove,
+                                const SeriesSummary *summary)
+{
+    std::vector<QPointF> out;
+    if (!map.usable()) return out;
+    const QRectF box = map.area.adjusted(-radius, -radius, radius, radius);
+    const QPointF *pts = points.constData();
+    qsizetype from = 0, to = points.size();
+    if (summary && summary->size() == points.size() && summary->ascending()) {
+        from = firstAtOrRightOf(pts, 0, to, map, box.left());
+        to = std::partition_point(pts + from, pts + to,
+                                  [&](const QPointF &p) { return map.px(p.x()) <= box.right(); })
+             - pts;
+    }
+    const bool thin = to - from > thinAbove;
+    // Cells are device pixels.
+    const double cellLeft = std::floor(box.left());
+    const double cellTop = std::floor(box.top());
+    const qsizetype cols = qsizetype(std::ceil(box.right()) - cellLeft) + 1;
+    const qsizetype rows = qsizetype(std::ceil(box.bottom()) - cellTop) + 1;
+    std::vector<bool> taken(thin ? std::size_t(cols * rows) : 0);
+    for (qsizetype i = from; i < to; ++i) {
+        if (!finitePoint(pts[i])) continue;
+        const double X = map.px(pts[i].x());
+        const double Y = map.py(pts[i].y());
+        if (!(X >= box.left() && X <= box.right() && Y >= box.top() && Y <= box.bottom()))
+            continue;
+        if (thin) {
+            const std::size_t cell = std::size_t(qsizetype(std::floor(Y) - cellTop) * cols
+                                                 + qsizetype(std::floor(X) - cellLeft));
+            if (taken[cell]) continue;
+            taken[cell] = true;
+        }
+        out.emplace_back(X, Y);
+    }
+    return out;
+}
+
+namespace {
+
+// The error bars of one pixel column, thinned: per pixel row the stems that start
+// there (topmost start, lowest end) and the caps there (their extent).
+class BarColumn
+{
+public:
+    BarColumn(double rowTop, qsizetype rows, double capHalf)
+        : rowTop(rowTop), capHalf(capHalf), cells(std::size_t(rows))
+    {
+    }
+    void addStem(double x, double top, double bottom)
+    {
+        Cell &cell = at(top);
+        if (top < cell.top) {
+            cell.top = float(top);
+            cell.topX = float(x);
+        }
+        cell.bottom = std::max(cell.bottom, float(bottom));
+    }
+    void addCap(double x, double y)
+    {
+        Cell &cell = at(y);
+        if (cell.capLo == NONE) cell.capY = float(y);
+        cell.capLo = std::min(cell.capLo, float(x));
+        cell.capHi = std::max(cell.capHi, float(x));
+    }
+    // Overlapping stems merge into runs in row order; each run is one stem from its
+    // topmost end to its lowest one. Caps of one row become one line over their extent.
+    void flush(std::vector<QLineF> &out)
+    {
+        std::sort(touched.begin(), touched.end());
+        float runTop = 0, runX = 0, runBottom = -NONE;
+        auto closeRun = [&]() {
+            if (runBottom > -NONE) out.emplace_back(runX, runBottom, runX, runTop);
+            runBottom = -NONE;
+        };
+        for (std::size_t r : touched) {
+            Cell &cell = cells[r];
+            if (cell.top != NONE) {
+                if (runBottom > -NONE && cell.top <= runBottom + 1) {
+                    runBottom = std::max(runBottom, cell.bottom);
+                } else {
+                    closeRun();
+                    runTop = cell.top;
+                    runX = cell.topX;
+                    runBottom = cell.bottom;
+                }
+            }
+            if (cell.capLo != NONE)
+                out.emplace_back(cell.capLo - capHalf, cell.capY, cell.capHi + capHalf, cell.capY);
+            cell = Cell();
+        }
+        closeRun();
+        touched.clear();
+    }
+
+private:
+    static constexpr float NONE = std::numeric_limits<float>::infinity();
+    struct Cell {
+        float top = NONE, topX = 0, bottom = -NONE;
+        float capY = 0, capLo = NONE, capHi = -NONE;
+    };
+    Cell &at(double y)
+    {
+        const std::size_t r = std::size_t(std::floor(y) - rowTop);
+        Cell &cell = cells[r];
+        if (cell.top == NONE && cell.capLo == NONE) touched.push_back(r);
+        return cell;
+    }
+    double rowTop;
+    double capHalf;
+    std::vector<Cell> cells;
+    std::vector<std::size_t> touched;
+};
+
+} // namespace
+
+std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
+                                  const QList<double> &lower, const PlotMapping &map,
+                                  double capHalf, qsizetype thinAbove,
+                                  const SeriesSummary *summary)
+{
+    std::vector<QLineF> out;
+    if (!map.usable() || upper.size() != points.size()) return out;
+    const bool ownLower = lower.size() == points.size();
+    const double pad = capHalf + 1;
+    const QRectF box = map.area.adjusted(-pad, -pad, pad, pad);
+    const QPointF *pts = points.constData();
+    qsizetype from = 0, to = points.size();
+    const bool ascending = summary && summary->size() == points.size() && summary->ascending();
+    if (ascending) {
+        from = firstAtOrRightOf(pts, 0, to, map, box.left());
+        to = std::partition_point(pts + from, pts + to,
+                                  [&](const QPointF &p) { return map.px(p.x()) <= box.right(); })
+             - pts;
+    }
+    const bool thin = to - from > thinAbove;
+
+    struct Bar {
+        float x, top, bottom;
+        bool capTop, capBottom;
+    };
+    const double colLeft = std::floor(box.left());
+    const double rowTop = std::floor(box.top());
+    const qsizetype rows = qsizetype(std::ceil(box.bottom()) - rowTop) + 1;
+    BarColumn column(rowTop, thin ? rows : 0, capHalf);
+    qsizetype current = -1;
+    std::vector<Bar> unordered; // thinning bars of a series whose x is not ascending
+    auto thinBar = [&](const Bar &bar) {
+        column.addStem(bar.x, bar.top, bar.bottom);
+        if (bar.capTop) column.addCap(bar.x, bar.top);
+        if (bar.capBottom) column.addCap(bar.x, bar.bottom);
+    };
+
+    for (qsizetype i = from; i < to; ++i) {
+        const double up = std::fabs(upper[i]);
+        const double lo = ownLower ? std::fabs(lower[i]) : up;
+        if (!(up > 0 || lo > 0) || !finitePoint(pts[i])) continue;
+        const double X = map.px(pts[i].x());
+        const double top = pixel(map.py(pts[i].y() + up));
+        const double bottom = pixel(map.py(pts[i].y() - lo));
+        if (!(X >= box.left() && X <= box.right()) || std::isnan(top) || std::isnan(bottom)
+            || top > box.bottom() || bottom < box.top())
+            continue;
+        // A stem is vertical: cutting it at the widened area changes nothing visible.
+        const double t = std::max(top, box.top());
+        const double b = std::min(bottom, box.bottom());
+        const bool capTop = top >= box.top();
+        const bool capBottom = bottom <= box.bottom();
+        if (!thin) {
+            out.emplace_back(X, b, X, t);
+            if (capTop) out.emplace_back(X - capHalf, top, X + capHalf, top);
+            if (capBottom) out.emplace_back(X - capHalf, bottom, X + capHalf, bottom);
+            continue;
+        }
+        const Bar bar{float(X), float(t), float(b), capTop, capBottom};
+        if (!ascending) {
+            unordered.push_back(bar);
+            continue;
+        }
+        // Ascending x: columns arrive one after the other.
+        const qsizetype c = qsizetype(std::floor(X) - colLeft);
+        if (c != current) {
+            column.flush(out);
+            current = c;
+        }
+        thinBar(bar);
+    }
+    if (!unordered.empty()) {
+        std::sort(unordered.begin(), unordered.end(),
+                  [](const Bar &l, const Bar &r) { return std::floor(l.x) < std::floor(r.x); });
+        for (const Bar &bar : unordered) {
+            const qsizetype c = qsizetype(std::floor(bar.x) - colLeft);
+            if (c != current) {
+                column.flush(out);
+                current = c;
+            }
+            thinBar(bar);
+        }
+    }
+    column.flush(out);
+    return out;
+}

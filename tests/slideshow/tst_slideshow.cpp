@@ -1,0 +1,487 @@
+#include "core/windowhelpers.h"
+#include "slideshow/imageprefetch.h"
+#include "slideshow/slideshow.h"
+#include "slideshow/slideshowlogic.h"
+#include "slideshowtestutil.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QSpinBox *box(SlideShow &show, const QString &tipStart)
+{
+    for (QSpinBox *b : show.findChildren<QSpinBox *>())
+        if (b->toolTip().startsWith(tipStart)) return b;
+    return nullptr;
+}
+
+QSpinBox *startBox(SlideShow &show)
+{
+    return box(show, "First image");
+}
+
+QSpinBox *stopBox(SlideShow &show)
+{
+    return box(show, "Last image");
+}
+
+QLabel *counter(SlideShow &show)
+{
+    for (QLabel *l : show.findChildren<QLabel *>())
+        if (l->text().startsWith("Image ")) return l;
+    return nullptr;
+}
+
+QPushButton *button(SlideShow &show, const QString &tip)
+{
+    for (QPushButton *b : show.findChildren<QPushButton *>())
+        if (b->toolTip() == tip) return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestSlideShow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    QStringList images;
+
+    // Image i is (10 + i) x 8 pixels, so that the one on display can be told by its width.
+    QString imageAt(int i)
+    {
+        return work.filePath(QString("img_%1.png").arg(i, 3, 10, QChar('0')));
+    }
+
+    QStringList series(int n)
+    {
+        QStringList out;
+        for (int i = 0; i < n; ++i) {
+            if (!QFileInfo::exists(imageAt(i))) sstest::makePng(imageAt(i), 10 + i, 8);
+            out << imageAt(i);
+        }
+        return out;
+    }
+
+    void fill(SlideShow &show, const QStringList &files)
+    {
+        for (const QString &f : files) show.addImage(f, QString());
+    }
+
+    int shownWidth(SlideShow &show) { return show.displayedImage().width(); }
+
+private slots:
+    void initTestCase() { forceLayout(false); }
+
+    void steppingRules_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("looping");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<bool>("stops");
+        QTest::addColumn<int>("prev");
+        QTest::newRow("inside") << 3 << 2 << 4 << true << 4 << false << 2;
+        QTest::newRow("end, looping") << 4 << 2 << 4 << true << 2 << false << 3;
+        QTest::newRow("end, not looping") << 4 << 2 << 4 << false << 4 << true << 3;
+        QTest::newRow("start, looping") << 2 << 2 << 4 << true << 3 << false << 4;
+        QTest::newRow("start, not looping") << 2 << 2 << 4 << false << 3 << false << 2;
+        QTest::newRow("before the range") << 0 << 2 << 4 << true << 1 << false << 4;
+        QTest::newRow("after the range") << 7 << 2 << 4 << false << 4 << true << 6;
+    }
+
+    void steppingRules()
+    {
+        QFETCH(int, current);
+        QFETCH(int, start);
+        QFETCH(int, stop);
+        QFETCH(bool, looping);
+        QFETCH(int, next);
+        QFETCH(bool, stops);
+        QFETCH(int, prev);
+        const SlideStep step = nextSlide(current, start, stop, looping);
+        QCOMPARE(step.index, next);
+        QCOMPARE(step.stopPlayback, stops);
+        QCOMPARE(previousSlide(current, start, stop, looping), prev);
+    }
+
+    void texts()
+    {
+        QCOMPARE(slideCounterText(3, 12), QString("Image   3 /  12 :"));
+        QCOMPARE(slideCounterText(1234, 99999), QString("Image 1234 / 99999 :"));
+        QCOMPARE(deleteQuestionText(4, 4), QString("Delete 1 image file (image 4 to 4) from disk?"));
+        QCOMPARE(deleteQuestionText(1, 3), QString("Delete 3 image files (image 1 to 3) from disk?"));
+        const QLocale c = QLocale::c();
+        QCOMPARE(purgeQuestionText(c, 1, 1536 * 1024), QString("Discard 1 converted image (1.50 MiB) from the image cache?"));
+        QCOMPARE(cacheIndicatorTip(c, 0, 0, 0, 0), QString("The image cache is empty"));
+        QCOMPARE(cacheIndicatorTip(c, 2, 2048, 1, 1024),
+                 QString("Image cache: 2 converted images (2.00 KiB), 1 movie frame (1.00 KiB).\n"
+                         "Click to discard the converted images. They are converted again when needed."));
+        QVERIFY(cacheIndicatorTip(c, 0, 0, 3, 10).endsWith("Movie frames are kept until this window is closed."));
+        QCOMPARE(slideFitLimit(QSize(1920, 1040)), QSize(1440, 806));
+        QCOMPARE(undeletedFilesText(QStringList(12, "f")).count('\n'), 10);
+    }
+
+    void addingImages()
+    {
+        const QStringList files = series(3);
+        SlideShow show(files[0], nullptr);
+        QCOMPARE(show.windowTitle(), QString("VARNOK-GUI - Slide Show: img_000.png"));
+        fill(show, files);
+        show.addImage(files[1], "again");
+        QCOMPARE(show.imagefiles, files);
+        QCOMPARE(show.labels, (QStringList{"img_000.png", "img_001.png", "img_002.png"}));
+        // Only the first image is shown by a show opened from files.
+        QCOMPARE(counter(show)->text(), QString("Image   1 /   3 :"));
+        QCOMPARE(shownWidth(show), 10);
+        QCOMPARE(stopBox(show)->value(), 3);
+        // Without a main window: no stop, no delete, no quit.
+        QVERIFY(button(show, "Stop running simulation")->isHidden());
+        QVERIFY(button(show, "Delete image files in the selected range")->isHidden());
+        bool quitVisible = true;
+        for (QAction *a : show.findChildren<QAction *>())
+            if (a->text() == "&Quit") quitVisible = a->isVisible();
+        QVERIFY(!quitVisible);
+    }
+
+    void rangeGrowsOnlyWhileItsEndIsTheLast()
+    {
+        const QStringList files = series(11);
+        SlideShow show(files[0], nullptr);
+        fill(show, files.mid(0, 10));
+        stopBox(show)->setValue(5);
+        show.addImage(files[10], QString());
+        QCOMPARE(startBox(show)->value(), 1);
+        QCOMPARE(stopBox(show)->value(), 5);
+        QCOMPARE(stopBox(show)->maximum(), 11);
+
+        SlideShow other(files[0], nullptr);
+        fill(other, files.mid(0, 10));
+        other.addImage(files[10], QString());
+        QCOMPARE(stopBox(other)->value(), 11);
+
+        // The boxes pull each other along.
+        startBox(show)->setValue(8);
+        QCOMPARE(stopBox(show)->value(), 8);
+        stopBox(show)->setValue(3);
+        QCOMPARE(startBox(show)->value(), 3);
+    }
+
+    void stepping()
+    {
+        const QStringList files = series(6);
+        SlideShow show(files[0], nullptr);
+        fill(show, files);
+        startBox(show)->setValue(3);
+        stopBox(show)->setValue(5);
+        show.last();
+        QCOMPARE(show.currentIndex(), 4);
+        show.next();
+        QCOMPARE(show.currentIndex(), 2);
+        QCOMPARE(shownWidth(show), 12);
+        QCOMPARE(counter(show)->text(), QString("Image   3 /   6 :"));
+        show.prev();
+        QCOMPARE(show.currentIndex(), 4);
+        show.loop();
+        QVERIFY(!show.isLooping());
+        show.next();
+        QCOMPARE(show.currentIndex(), 4);
+        show.first();
+        show.prev();
+        QCOMPARE(show.currentIndex(), 2);
+    }
+
+    void playback()
+    {
+        const QStringList files = series(6);
+        SlideShow show(files[0], nullptr);
+        fill(show, files);
+        auto *delay = show.findChild<QSpinBox *>("delay");
+        auto *play = show.findChild<QPushButton *>("play");
+        delay->setValue(10);
+        emit delay->editingFinished();
+        QCOMPARE(show.playDelay(), 10);
+        show.loop(); // not looping
+        startBox(show)->setValue(2);
+        stopBox(show)->setValue(4);
+        show.play();
+        QVERIFY(show.isPlaying());
+        QVERIFY(play->isChecked());
+        QVERIFY(!delay->isEnabled());
+        QCOMPARE(show.currentIndex(), 1); // reset to the range's first image, not redrawn
+        QCOMPARE(shownWidth(show), 10);
+        // Runs to the range's end and stops there by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!show.isPlaying(), 10000);
+        QCOMPARE(show.currentIndex(), 3);
+        QCOMPARE(shownWidth(show), 13);
+        QVERIFY(!play->isChecked());
+        QVERIFY(delay->isEnabled());
+
+        // Looping plays on until stopped.
+        show.loop();
+        show.play();
+        QTRY_VERIFY_WITH_TIMEOUT(show.currentIndex() == 1, 10000);
+        show.play();
+        QVERIFY(!show.isPlaying());
+    }
+
+    void zoomAndTurns()
+    {
+        const QStringList files = series(2);
+        SlideShow show(files[0], nullptr);
+        fill(show, files);
+        show.zoomIn();
+        QCOMPARE(show.zoomFactor(), 1.1);
+        show.zoomIn();
+        QVERIFY(qFuzzyCompare(show.zoomFactor(), 1.21));
+        QCOMPARE(show.displayedImage().size(), QSize(int(10 * show.zoomFactor()), int(8 * show.zoomFactor())));
+        for (int i = 0; i < 40; ++i) show.zoomOut();
+        QCOMPARE(show.zoomFactor(), 0.1);
+        show.normalSize();
+        QCOMPARE(show.zoomFactor(), 1.0);
+
+        show.doImageRotateCw();
+        QCOMPARE(show.rotationAngle(), 90);
+        QCOMPARE(show.displayedImage().size(), QSize(8, 10));
+        show.doImageRotateCcw();
+        QCOMPARE(show.rotationAngle(), 0);
+        for (int i = 0; i < 3; ++i) show.doImageRotateCcw();
+        QCOMPARE(show.rotationAngle(), 90);
+        show.doImageRotateCw();
+        show.doImageRotateCw();
+        show.doImageRotateCw();
+        QCOMPARE(show.rotationAngle(), 0);
+
+        // A mirrored two-pixel image swaps its pixels.
+        QImage pair(2, 1, QImage::Format_RGB32);
+        pair.setPixel(0, 0, qRgb(255, 0, 0));
+        pair.setPixel(1, 0, qRgb(0, 0, 255));
+        const QString pairFile = work.filePath("pair.png");
+        QVERIFY(pair.save(pairFile));
+        SlideShow mirror(pairFile, nullptr);
+        mirror.addImage(pairFile, QString());
+        mirror.doImageFlipH();
+        QVERIFY(mirror.mirroredH());
+        QCOMPARE(mirror.displayedImage().pixel(0, 0), qRgb(0, 0, 255));
+        mirror.doImageFlipH();
+        QCOMPARE(mirror.displayedImage().pixel(0, 0), qRgb(255, 0, 0));
+        QImage column(1, 2, QImage::Format_RGB32);
+        column.setPixel(0, 0, qRgb(255, 0, 0));
+        column.setPixel(0, 1, qRgb(0, 0, 255));
+        QVERIFY(column.save(pairFile));
+        sstest::touchLater(pairFile);
+        mirror.normalSize();
+        mirror.doImageFlipV();
+        QCOMPARE(mirror.displayedImage().pixel(0, 0), qRgb(0, 0, 255));
+
+        // Copying takes the image as displayed.
+        show.doImageRotateCw();
+        show.copy();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(8, 10));
+
+        // After clearing, a turn shows a black picture, not an image of the old series.
+        show.clear();
+        QCOMPARE(counter(show)->text(), QString("Image   0 /   0 :"));
+        QVERIFY(show.imagefiles.isEmpty());
+        show.doImageRotateCw();
+        QVERIFY(!show.displayedImage().isNull());
+        QCOMPARE(show.displayedImage().pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    void unreadableImageShowsThePreviousOne()
+    {
+        QStringList files = series(3);
+        const QString broken = work.filePath("broken.png");
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a png");
+        f.close();
+        files.insert(2, broken);
+        vgtest::PathFixture path;
+        path.isolate();
+        SlideShow show(files[0], nullptr);
+        fill(show, files);
+        show.next();
+        sstest::captureStderr([&] { show.next(); });
+        QCOMPARE(show.currentIndex(), 1);
+        QCOMPARE(shownWidth(show), 11);
+        QFile::remove(imageAt(1));
+        show.last();
+        sstest::captureStderr([&] { show.prev(); });
+        QCOMPARE(show.currentIndex(), 0);
+        QCOMPARE(shownWidth(show), 10);
+        series(3);
+    }
+
+    void deletingImages()
+    {
+        QTemporaryDir dir;
+        QStringList files;
+        for (int i = 0; i < 10; ++i) {
+            files << dir.filePath(QString("d%1.png").arg(i));
+            QVERIFY(sstest::makePng(files.last(), 20 + i, 5));
+        }
+        SlideShow show(files[0], nullptr);
+        fill(show, files);
+        startBox(show)->setValue(4);
+        stopBox(show)->setValue(4);
+        show.first();
+        QCOMPARE(show.currentIndex(), 3);
+        {
+            vgtest::AutoAnswer answer(QMessageBox::No);
+            show.deleteImages();
+            QCOMPARE(answer.count(), 1);
+            QCOMPARE(answer.seen[0].text, QString("Delete 1 image file (image 4 to 4) from disk?"));
+        }
+        QVERIFY(QFileInfo::exists(files[3]));
+        {
+            vgtest::AutoAnswer answer(QMessageBox::Yes);
+            show.deleteImages();
+        }
+        QVERIFY(!QFileInfo::exists(files[3]));
+        QCOMPARE(show.imagefiles.size(), 9);
+        QCOMPARE(startBox(show)->value(), 1);
+        QCOMPARE(stopBox(show)->value(), 9);
+        QCOMPARE(show.currentIndex(), 3);
+        QCOMPARE(shownWidth(show), 24);
+
+        // A path that cannot be deleted (a folder) stays in the show and is reported.
+        const QString folder = dir.filePath("folder.png");
+        QVERIFY(QDir().mkdir(folder));
+        show.addImage(folder, QString());
+        {
+            vgtest::AutoAnswer answer(QMessageBox::Yes);
+            show.deleteImages();
+            QCOMPARE(answer.count(), 2);
+            QCOMPARE(answer.seen[1].title, QString("Delete Images"));
+            QVERIFY(answer.seen[1].text.startsWith("Could not delete 1 of the 10 image files"));
+            QVERIFY(answer.seen[1].informative.contains("folder.png"));
+        }
+        QCOMPARE(show.imagefiles, QStringList{folder});
+        for (int i = 0; i < 10; ++i) QVERIFY(!QFileInfo::exists(files[i]));
+    }
+
+    void purgingConversions()
+    {
+        vgtest::PathFixture path;
+        path.isolate(sstest::systemBin());
+        const QString miff = work.filePath("shown.miff");
+        QVERIFY(sstest::makeForeignImage(miff, 6, 6));
+        SlideShow show(miff, nullptr);
+        show.addImage(miff, QString());
+        QCOMPARE(show.imageCache().conversionCount(), 1);
+        QPushButton *cache = nullptr;
+        for (QPushButton *b : show.findChildren<QPushButton *>())
+            if (b->toolTip().startsWith("Image cache:")) cache = b;
+        QVERIFY(cache);
+        QVERIFY(cache->isEnabled());
+        {
+            vgtest::AutoAnswer answer(QMessageBox::NoButton); // the default button: Yes
+            show.purgeCache();
+            QCOMPARE(answer.count(), 1);
+            QVERIFY(answer.seen[0].text.startsWith("Discard 1 converted image ("));
+        }
+        QCOMPARE(show.imageCache().conversionCount(), 0);
+        QCOMPARE(cache->toolTip(), QString("The image cache is empty"));
+        QVERIFY(!cache->isEnabled());
+    }
+
+    void movieOfTheActiveRange()
+    {
+        vgtest::PathFixture path;
+        const QString copy = path.dir() + "/list.copy";
+        path.addScript("ffmpeg", QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1/ffmpeg.args'; done\n"
+                                         "cp \"$9\" '%2'\nexit 0")
+                                     .arg(path.dir(), copy));
+        path.isolate(sstest::systemBin());
+        const QStringList files = series(20);
+        SlideShow show(work.filePath("in.melt"), nullptr);
+        fill(show, files);
+        startBox(show)->setValue(3);
+        stopBox(show)->setValue(14);
+        const QString out = work.filePath("clip");
+        vgtest::AutoAnswer answer;
+        answer.setHook([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog) return false;
+            dialog->selectFile(out);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return true;
+        });
+        show.movie();
+        const QStringList args = path.recordedArgs("ffmpeg");
+        QVERIFY(!args.isEmpty());
+        QVERIFY(args.last().endsWith(".mp4"));
+        QVERIFY(QFileInfo::exists(out + ".mp4"));
+        QFile list(copy);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll().count('\n'), 12);
+
+        // A failing program is reported, not taken for success.
+        path.addScript("ffmpeg", "echo 'banner' >&2\necho 'Error writing trailer' >&2\nexit 1");
+        show.movie();
+        QCOMPARE(answer.seen.last().title, QString("Movie Creation Error"));
+        QCOMPARE(answer.seen.last().text, QString("FFMpeg returned:"));
+        QVERIFY(answer.seen.last().informative.contains("Error writing trailer"));
+        QVERIFY(!answer.seen.last().informative.contains("banner"));
+    }
+
+    void dockedLayoutHidesMenusAndFitting()
+    {
+        forceLayout(true);
+        const QStringList files = series(2);
+        SlideShow show(files[0], nullptr);
+        QVERIFY(show.findChild<QMenuBar *>()->isHidden());
+        QVERIFY(button(show, "Resize window to fit the displayed image size")->isHidden());
+        forceLayout(false);
+    }
+
+    void prefetchDecodesAheadWithinABudget()
+    {
+        const QStringList files = series(8);
+        const qint64 one = QImage(imageAt(7)).sizeInBytes();
+        ImagePrefetcher prefetch(one * 3);
+        prefetch.request(files.mid(0, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(prefetch.imagesHeld(), 3, 10000);
+        QCOMPARE(prefetch.take(files[1]).width(), 11);
+        prefetch.request(files.mid(3, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(prefetch.decodesUnderWay() == 0 && prefetch.imagesHeld() == 3, 10000);
+        QVERIFY(prefetch.bytesHeld() <= prefetch.budget());
+        QCOMPARE(prefetch.take(files[5]).width(), 15);
+        // A file changed after its decode is not served.
+        sstest::touchLater(files[5]);
+        QVERIFY(prefetch.take(files[5]).isNull());
+        // Waits for a decode under way instead of decoding twice.
+        prefetch.request({files[6]});
+        QCOMPARE(prefetch.take(files[6]).width(), 16);
+        prefetch.clear();
+        QCOMPARE(prefetch.bytesHeld(), 0);
+    }
+
+    void showDecodesAhead()
+    {
+        const QStringList files = series(8);
+        SlideShow show(files[0], nullptr);
+        fill(show, files);
+        show.next();
+        QTRY_VERIFY_WITH_TIMEOUT(show.prefetcher().imagesHeld() >= 6, 10000);
+        for (int i = 0; i < 6; ++i) show.next();
+        QCOMPARE(show.currentIndex(), 7);
+        QCOMPARE(shownWidth(show), 17);
+    }
+};
+
+VG_TEST_MAIN(TestSlideShow)
+#include "tst_slideshow.moc"
