@@ -9,6 +9,7 @@
 #include "core/windowhelpers.h"
 #include "engine/varnokwrapper.h"
 #include "mainwindow/varnokgui.h"
+#include "snapshot/colorscheme.h"
 #include "snapshot/rendercycle.h"
 
 #include <QAbstractItemView>
@@ -400,6 +401,30 @@ void ImageViewer::resetColors()
     resetViewerColors(*this);
 }
 
+void ImageViewer::saveColors()
+{
+    saveJsonColors(this, typeColorsToJson(typeColors),
+                   lightsToJson({ambientLight, keyLight, fillLight, backLight}));
+}
+
+void ImageViewer::loadColors()
+{
+    const QJsonObject scheme = loadJsonColors(this);
+    const QJsonArray colors = scheme.value("colors").toArray();
+    if (colors.isEmpty()) return;
+    typeColors.clear();
+    for (const QJsonValue &entry : colors) typeColors.append(typeColorFromJson(entry));
+    const QJsonObject lights = scheme.value("lights").toObject();
+    if (!lights.isEmpty()) {
+        const SceneLights l = lightsFromJson(lights);
+        ambientLight = l.ambient;
+        keyLight = l.key;
+        fillLight = l.fill;
+        backLight = l.back;
+    }
+    createImage();
+}
+
 void ImageViewer::createActions()
 {
     auto *fileMenu = new QMenu(QStringLiteral("&File"), this);
@@ -416,9 +441,10 @@ void ImageViewer::createActions()
                               &ImageViewer::cmdToClipboard);
     scopeShortcut(this, cmdAction, QKeySequence(Qt::CTRL | Qt::Key_D));
     fileMenu->addSeparator();
-    // The colour-scheme files come with the colour dialog.
-    fileMenu->addAction(QIcon(":/icons/document-open.svg"), "&Load Colors from JSON...")->setEnabled(false);
-    fileMenu->addAction(QIcon(":/icons/document-save.svg"), "S&ave Colors to JSON...")->setEnabled(false);
+    addMenuAction(fileMenu, "&Load Colors from JSON...", ":/icons/document-open.svg", this,
+                  &ImageViewer::loadColors);
+    addMenuAction(fileMenu, "S&ave Colors to JSON...", ":/icons/document-save.svg", this,
+                  &ImageViewer::saveColors);
     auto *resetAction = addMenuAction(fileMenu, "&Reset Colors", ":/icons/system-restart.svg", this,
                                       &ImageViewer::resetColors);
     connect(resetAction, &QAction::triggered, this, &ImageViewer::createImage);

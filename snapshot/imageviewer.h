@@ -99,6 +99,8 @@ public Q_SLOTS:
     void doRecenter();
     void cmdToClipboard();
     void resetColors();
+    void loadColors();
+    void saveColors();
     void changeGroup(int index);
     void changeMolecule(int index);
 
