@@ -9,6 +9,7 @@
 #include "core/windowhelpers.h"
 #include "engine/varnokwrapper.h"
 #include "mainwindow/varnokgui.h"
+#include "snapshot/colormapicons.h"
 #include "snapshot/colorscheme.h"
 #include "snapshot/rendercycle.h"
 
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QGridLayout>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -33,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -312,6 +316,7 @@ ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, Varnok
         {helpButton, &ImageViewer::getHelp}};
     for (const auto &[button, slot] : wiring) connect(button, &QPushButton::released, this, slot);
     connect(cutoffEdit, &QLineEdit::editingFinished, this, &ImageViewer::setBondcut);
+    connect(colorButton, &QPushButton::released, this, &ImageViewer::colorSettings);
     connect(groupCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ImageViewer::changeGroup);
     connect(molCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -423,6 +428,199 @@ void ImageViewer::loadColors()
         backLight = l.back;
     }
     createImage();
+}
+
+void ImageViewer::colorSettings()
+{
+    if (typeColors.isEmpty() || !wrapper || (engine && engine->isRunning())) return;
+    const int ntypes = wrapper->extractSetting("ntypes");
+    if (ntypes <= 0) return;
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("VARNOK-GUI - Atom Type Colors"));
+    dialog.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    dialog.setContentsMargins(5, 5, 5, 5);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("Customize colors:"));
+    title->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    title->setLineWidth(1);
+    title->setMargin(10);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    layout->addWidget(new QHline);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *gridHolder = new QWidget;
+    auto *grid = new QGridLayout(gridHolder);
+    grid->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    scroll->setWidget(gridHolder);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(new QHline);
+
+    const QFontMetrics fm(dialog.font());
+    const int h = fm.height(), w = fm.averageCharWidth();
+    const QStringList headers = {"Type:", "", "Name:", "Red:", "Green:", "Blue:"};
+    for (int c = 0; c < headers.size(); ++c) grid->addWidget(new QLabel(headers[c]), 0, c, Qt::AlignHCenter);
+    grid->addWidget(new QHline, 1, 0, 1, 6);
+    auto *channelValidator = new QDoubleValidator(0.0, 1.0, 3, &dialog);
+    auto channelText = [](double v) { return QString::number(v, 'f', 3); };
+    auto fieldAt = [grid](int row, int column) {
+        QLayoutItem *item = grid->itemAtPosition(row, column);
+        return item ? qobject_cast<QLineEdit *>(item->widget()) : nullptr;
+    };
+    auto setRow = [&](int i, const QString &name, const QColor &color) {
+        const int row = i + 1;
+        if (auto *swatch = qobject_cast<QPushButton *>(grid->itemAtPosition(row, 1)->widget()))
+            swatch->setIcon(color_icon(color));
+        fieldAt(row, 2)->setText(name);
+        fieldAt(row, 3)->setText(channelText(color.redF()));
+        fieldAt(row, 4)->setText(channelText(color.greenF()));
+        fieldAt(row, 5)->setText(channelText(color.blueF()));
+    };
+    for (int i = 1; i <= ntypes; ++i) {
+        const int row = i + 1;
+        auto *number = new QLabel(QString::number(i));
+        number->setFixedSize(4 * w, h + 4);
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(number, row, 0, Qt::AlignHCenter);
+        auto *swatch = new QPushButton;
+        const int side = swatch->minimumSizeHint().height();
+        swatch->setFixedSize(side, side);
+        swatch->setIconSize(QSize(side - 4, side - 4));
+        grid->addWidget(swatch, row, 1, Qt::AlignHCenter);
+        auto *name = new QLineEdit;
+        name->setFixedSize(14 * w, h + 4);
+        name->setObjectName(QStringLiteral("type%1").arg(i));
+        grid->addWidget(name, row, 2);
+        const char *channels[] = {"red%1", "green%1", "blue%1"};
+        for (int c = 0; c < 3; ++c) {
+            auto *field = new QLineEdit;
+            field->setFixedSize(8 * w, h + 4);
+            field->setValidator(channelValidator);
+            field->setObjectName(QString(QLatin1String(channels[c])).arg(i));
+            grid->addWidget(field, row, 3 + c);
+        }
+        const TypeColor &entry = typeColors[(i - 1) % typeColors.size()];
+        setRow(i, i <= typeColors.size() ? typeColors[i - 1].name : QStringLiteral("type%1").arg(i), entry.color);
+        connect(
+            swatch, &QPushButton::released, &dialog,
+            [&, row, swatch]() {
+                const QColor start = QColor::fromRgbF(fieldAt(row, 3)->text().toFloat(), fieldAt(row, 4)->text().toFloat(),
+                                                      fieldAt(row, 5)->text().toFloat());
+                const QColor picked = QColorDialog::getColor(start, &dialog, QStringLiteral("Select Atom Type Color"));
+                if (!picked.isValid()) return;
+                fieldAt(row, 3)->setText(channelText(picked.redF()));
+                fieldAt(row, 4)->setText(channelText(picked.greenF()));
+                fieldAt(row, 5)->setText(channelText(picked.blueF()));
+                swatch->setIcon(color_icon(picked));
+            },
+            Qt::DirectConnection);
+    }
+
+    auto *fileRow = new QHBoxLayout;
+    fileRow->setSpacing(6);
+    auto *loadButton = new QPushButton(QIcon(":/icons/document-open.svg"), "&Load from JSON...");
+    auto *saveButton = new QPushButton(QIcon(":/icons/document-save.svg"), "&Save to JSON...");
+    for (QPushButton *b : {loadButton, saveButton}) {
+        b->setAutoDefault(false);
+        fileRow->addWidget(b, 4);
+    }
+    layout->addLayout(fileRow);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(6);
+    auto *cancel = new QPushButton(QIcon(":/icons/dialog-cancel.svg"), "&Cancel");
+    auto *apply = new QPushButton(QIcon(":/icons/dialog-ok.svg"), "&Apply");
+    auto *reset = new QPushButton(QIcon(":/icons/system-restart.svg"), "&Reset");
+    cancel->setAutoDefault(false);
+    reset->setAutoDefault(false);
+    apply->setAutoDefault(true);
+    apply->setDefault(true);
+    for (QPushButton *b : {cancel, apply, reset}) buttonRow->addWidget(b);
+    layout->addLayout(buttonRow);
+    apply->setFocus();
+    connect(cancel, &QPushButton::released, &dialog, &QDialog::reject);
+    connect(apply, &QPushButton::released, &dialog, &QDialog::accept);
+    connect(reset, &QPushButton::released, &dialog, [&dialog]() { dialog.done(10); });
+
+    connect(loadButton, &QPushButton::released, &dialog, [&, this]() {
+        const QJsonObject scheme = loadJsonColors(&dialog);
+        const QJsonArray colors = scheme.value("colors").toArray();
+        if (colors.isEmpty()) return;
+        for (int i = 1; i <= ntypes; ++i) {
+            TypeColor c = typeColorFromJson(colors[(i - 1) % colors.size()]);
+            if (c.name.isEmpty()) c.name = QStringLiteral("type%1").arg(i);
+            setRow(i, c.name, c.color);
+        }
+        const QJsonObject lights = scheme.value("lights").toObject();
+        if (!lights.isEmpty()) {
+            const SceneLights l = lightsFromJson(lights);
+            ambientLight = l.ambient;
+            keyLight = l.key;
+            fillLight = l.fill;
+            backLight = l.back;
+        }
+    });
+    connect(saveButton, &QPushButton::released, &dialog, [&, this]() {
+        QJsonArray colors;
+        for (int i = 1; i <= ntypes; ++i) {
+            QJsonObject entry;
+            entry.insert("name", fieldAt(i + 1, 2)->text());
+            const char *keys[] = {"red", "green", "blue"};
+            for (int c = 0; c < 3; ++c) {
+                QLineEdit *field = fieldAt(i + 1, 3 + c);
+                entry.insert(QLatin1String(keys[c]), field->hasAcceptableInput() ? field->text().toDouble() : 1.0);
+            }
+            colors.append(entry);
+        }
+        saveJsonColors(&dialog, colors, lightsToJson({ambientLight, keyLight, fillLight, backLight}));
+    });
+
+    if (const QScreen *screen = QApplication::primaryScreen()) {
+        const QSize avail = screen->availableSize();
+        const int width = std::min(std::max(400, scroll->verticalScrollBar()->sizeHint().width() + 40 * w + 150),
+                                   3 * avail.width() / 4);
+        const int height = std::min((ntypes + 5) * (h + 8) + title->sizeHint().height() +
+                                        2 * cancel->sizeHint().height() + 55,
+                                    4 * avail.height() / 5);
+        dialog.resize(width, height);
+    }
+    dialog.setMinimumSize(400, 300);
+
+    const SceneLights saved{ambientLight, keyLight, fillLight, backLight};
+    const int result = dialog.exec();
+    if (result == QDialog::Rejected) {
+        ambientLight = saved.ambient;
+        keyLight = saved.key;
+        fillLight = saved.fill;
+        backLight = saved.back;
+        return;
+    }
+    if (result == 10)
+        resetColors();
+    else
+        readColorRows(grid, 1, ntypes);
+    createImage();
+}
+
+void ImageViewer::readColorRows(QGridLayout *layout, int firstRow, int count)
+{
+    if (!layout) return;
+    growTypeColors(typeColors, count);
+    auto fieldAt = [layout](int row, int column) {
+        QLayoutItem *item = layout->itemAtPosition(row, column);
+        return item ? qobject_cast<QLineEdit *>(item->widget()) : nullptr;
+    };
+    for (int i = 1; i <= count && i <= typeColors.size(); ++i) {
+        const int row = firstRow + i;
+        TypeColor &entry = typeColors[i - 1];
+        if (QLineEdit *name = fieldAt(row, 2)) entry.name = name->text();
+        float channels[3] = {entry.color.redF(), entry.color.greenF(), entry.color.blueF()};
+        for (int c = 0; c < 3; ++c)
+            if (QLineEdit *field = fieldAt(row, 3 + c); field && field->hasAcceptableInput())
+                channels[c] = field->text().toFloat();
+        entry.color = QColor::fromRgbF(channels[0], channels[1], channels[2]);
+    }
 }
 
 void ImageViewer::createActions()

@@ -17,6 +17,7 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -63,6 +64,8 @@ public:
     // Replaces the engine seen by renders (a test observes the commands this way).
     void setRenderEngine(std::unique_ptr<RenderEngine> engine);
 
+    // Stores the colour dialog's rows into the type colours (row of type i: firstRow + i).
+    void readColorRows(QGridLayout *layout, int firstRow, int count);
     void updatePeratom();
     void syncAtomSizeWidgets();
     // Fills a bond colour choice: "atom", "type" and, when asked, the per-bond values.
@@ -101,6 +104,7 @@ public Q_SLOTS:
     void resetColors();
     void loadColors();
     void saveColors();
+    void colorSettings();
     void changeGroup(int index);
     void changeMolecule(int index);
 

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -189,6 +191,61 @@ private Q_SLOTS:
             v.loadColors();
             QCOMPARE(v.state().typeColors.size(), deftypecolors.size());
             QCOMPARE(v.state().typeColors[2].name, deftypecolors[2].name);
+        }
+        w.close();
+    }
+
+    void typeColorDialog()
+    {
+        VarnokWrapper w;
+        char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+        char *argv[] = {a0, a1, a2};
+        w.open(3, argv);
+        silenceStdout();
+        w.commandsString("units lj\nregion box block 0 4 0 4 0 4 units box\ncreate_box 20 box\n"
+                         "create_atoms 1 single 1 1 1 units box\nmass * 1.0\npair_style zero 2.0\npair_coeff * *\n");
+        restoreStdout();
+        QVERIFY2(!w.hasError(), qPrintable(w.lastErrorMessage()));
+        {
+            vgtest::AutoAnswer answer;
+            ImageViewer v("in.twenty", &w, nullptr);
+            QString title, name17;
+            answer.setHook([&title, &name17](QWidget *dialog) {
+                if (!dialog->findChild<QLineEdit *>("type17")) return false;
+                title = dialog->windowTitle();
+                name17 = dialog->findChild<QLineEdit *>("type17")->text();
+                dialog->findChild<QLineEdit *>("red1")->setText("0.500");
+                dialog->findChild<QLineEdit *>("green2")->setText("7"); // not acceptable: kept
+                dialog->findChild<QLineEdit *>("type3")->setText("");
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                return true;
+            });
+            const int renders = v.renderCount();
+            v.colorSettings();
+            QCOMPARE(title, "VARNOK-GUI - Atom Type Colors");
+            QCOMPARE(name17, "type17");
+            const QList<TypeColor> &colors = v.state().typeColors;
+            QCOMPARE(colors.size(), 20);
+            // New entries take the colours of the first ones and the names their rows showed.
+            for (int j = 16; j < 20; ++j) {
+                QCOMPARE(colors[j].name, QString("type%1").arg(j + 1));
+                QCOMPARE(colors[j].color.rgb(), deftypecolors[j - 16].color.rgb());
+            }
+            QVERIFY(qAbs(colors[0].color.redF() - 0.5f) < 1e-4f);
+            QCOMPARE(colors[1].color.rgb(), deftypecolors[1].color.rgb());
+            QCOMPARE(colors[2].name, QString());
+            QCOMPARE(v.renderCount(), renders + 1);
+
+            // Cancel changes nothing and renders nothing.
+            answer.setHook([](QWidget *dialog) {
+                if (!dialog->findChild<QLineEdit *>("red1")) return false;
+                dialog->findChild<QLineEdit *>("red1")->setText("0.000");
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                return true;
+            });
+            v.colorSettings();
+            QVERIFY(qAbs(v.state().typeColors[0].color.redF() - 0.5f) < 1e-4f);
+            QCOMPARE(v.renderCount(), renders + 1);
         }
         w.close();
     }
