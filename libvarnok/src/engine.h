@@ -177,6 +177,35 @@ struct Bond {
     int a, b; // atom indices
 };
 
+// A molecule template read by the molecule command: coordinates relative to
+// the template's geometric centre, types, optional molecule IDs, charges and bonds.
+struct MoleculeTemplate {
+    std::string id, file;
+    int natoms = 0;
+    std::vector<double> x; // 3 per atom
+    std::vector<int> types, mols;
+    std::vector<double> q;
+    bool hasMols = false, hasCharges = false;
+    std::vector<Bond> bonds; // atom indices into the template
+    int nmols = 1;           // distinct molecule IDs, so that copies get new ones
+};
+
+// One insertion of create_atoms ... mol: the template and its orientation.
+struct MolInsert {
+    const MoleculeTemplate *mol = nullptr;
+    int seed = 0;
+    std::unique_ptr<RanPark> rng;
+    bool fixedRotation = false;
+    double theta = 0.0, axis[3] = {0, 0, 1};
+};
+
+// One neigh_modify exclude rule; pairs that match any rule get no pair force.
+struct NeighExclude {
+    enum Kind { Type, Group, MolIntra, MolInter } kind = Type;
+    int t1 = 0, t2 = 0;     // types
+    int bit1 = 0, bit2 = 0; // group bits
+};
+
 // Published copies of what other threads query during a run.
 struct Published {
     std::map<std::string, int> settings;
@@ -336,6 +365,7 @@ public:
     double dt = 0.005;
     bool dtSet = false;
     int groupBit(const std::string &name) const; // error when unknown
+    int defineGroup(const std::string &name);    // bit of the group, created empty when new
     int findGroup(const std::string &name) const;
     void addAtom(int t, const double *pos);
     void remapAll();
@@ -344,6 +374,15 @@ public:
     void latticeSpacing(const std::string &units, double scale[3]);
     void domainLengths(double *len) const;
     void minimumImage(double *d) const;
+
+    // ---- molecule templates and exclusions (molecule.cpp)
+    std::vector<std::unique_ptr<MoleculeTemplate>> molecules;
+    std::vector<NeighExclude> neighExcludes;
+    const MoleculeTemplate *findMolecule(const std::string &id) const;
+    void checkMoleculeFits(const MoleculeTemplate &m) const;
+    void insertMolecule(MolInsert &ins, const double *centre);
+    void parseExclude(const std::vector<std::string> &a, size_t &i);
+    bool pairExcluded(size_t i, size_t j) const; // local indices
 
     // ---- forces (forces.cpp)
     std::string pairStyle = "none";  // as given (may carry a suffix)
@@ -534,6 +573,7 @@ public:
     void cmdSuffix(const std::vector<std::string> &);
     void cmdIgnored(const std::vector<std::string> &);
     void cmdDeleteAtoms(const std::vector<std::string> &); // topology.cpp
+    void cmdMolecule(const std::vector<std::string> &);    // molecule.cpp
 };
 
 double wallClock();

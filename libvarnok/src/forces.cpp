@@ -306,8 +306,7 @@ void Engine::cmdNeighModify(const std::vector<std::string> &a)
             numeric(a[i + 1]);
             i += 2;
         } else if (k == "exclude") {
-            if (a[i + 1] != "none") VK_FAIL("Neigh_modify exclude " + a[i + 1] + " is not supported");
-            i += 2;
+            parseExclude(a, i);
         } else {
             VK_FAIL("Illegal neigh_modify keyword " + k);
         }
@@ -568,6 +567,7 @@ void Engine::buildNeighbor()
         for (size_t i = 0; i < nall; ++i) binAtoms[fill[atomBin[i]]++] = (int)i;
     }
     const long layers = (long)std::ceil(rc / binsize - 1e-9);
+    const bool excluding = !neighExcludes.empty();
     neighList.reserve(n * 40);
     for (size_t i = 0; i < n; ++i) {
         const double *xi = &xall[3 * i];
@@ -597,6 +597,7 @@ void Engine::buildNeighbor()
                         double rsq = ddx * ddx + ddy * ddy + ddz * ddz;
                         if (rsq >= rcsq) continue;
                         int entry = j;
+                        if (excluding && pairExcluded(i, (size_t)j < n ? j : ghostOwner[j - n])) continue;
                         if (!sp.empty()) {
                             int owner = (size_t)j < n ? j : ghostOwner[j - n];
                             if (std::find(sp.begin(), sp.end(), owner) != sp.end()) {

@@ -323,6 +323,7 @@ const std::map<std::string, Engine::Handler> &Engine::commandTable()
         {"create_box", &Engine::cmdCreateBox},
         {"create_atoms", &Engine::cmdCreateAtoms},
         {"delete_atoms", &Engine::cmdDeleteAtoms},
+        {"molecule", &Engine::cmdMolecule},
         {"mass", &Engine::cmdMass},
         {"group", &Engine::cmdGroup},
         {"read_data", &Engine::cmdReadData},
@@ -702,6 +703,7 @@ void Engine::publish()
         p.variableInfo.push_back(variableInfoLine(i));
     }
     p.ids["molecule"];
+    for (auto &m : molecules) p.ids["molecule"].push_back(m->id);
     std::lock_guard<std::mutex> lk(pubMutex);
     pub = std::move(p);
 }
