@@ -573,6 +573,10 @@ public:
     void cmdSuffix(const std::vector<std::string> &);
     void cmdIgnored(const std::vector<std::string> &);
     void cmdDeleteAtoms(const std::vector<std::string> &); // topology.cpp
+    void cmdReplicate(const std::vector<std::string> &);
+    void cmdDisplaceAtoms(const std::vector<std::string> &);
+    void cmdChangeBox(const std::vector<std::string> &);
+    void cmdSet(const std::vector<std::string> &);
     void cmdMolecule(const std::vector<std::string> &);    // molecule.cpp
 };
 

@@ -4,17 +4,6 @@
 
 namespace {
 
-// An equal-style formula evaluated by the engine.
-double equal(Engine &e, const QByteArray &formula)
-{
-    e.run("variable tst_eq equal " + formula + "\n");
-    auto p = static_cast<double *>(varnok_extract_variable(e.h, "tst_eq", nullptr));
-    double v = p ? *p : std::nan("");
-    varnok_free(p);
-    e.run("variable tst_eq delete\n");
-    return v;
-}
-
 double lj(double r) { return 4.0 * (std::pow(r, -12) - std::pow(r, -6)); }
 
 QByteArray writeFile(QTemporaryDir &dir, const char *name, const QByteArray &text)
@@ -58,7 +47,7 @@ void TestLibVarnokMolecule::previewInsertsAndRemovesTemplate()
     char name[64];
     QVERIFY(varnok_id_name(e.h, "molecule", 0, name, sizeof name));
     QCOMPARE(QByteArray(name), QByteArray("trimer"));
-    const double pe0 = equal(e, "pe");
+    const double pe0 = equalValue(e, "pe");
     const int n0 = varnok_extract_setting(e.h, "nlocal");
 
     // the centre of the box is a lattice site: without the exclusion the overlap would explode
@@ -67,16 +56,16 @@ void TestLibVarnokMolecule::previewInsertsAndRemovesTemplate()
           "compute bl imgviewer_tmp_mol bond/local dist\n");
     VERIFY_NO_ERROR(e);
     QCOMPARE(varnok_extract_setting(e.h, "nlocal"), n0 + 3);
-    QCOMPARE(equal(e, "count(imgviewer_tmp_mol)"), 3.0);
-    QCOMPARE(equal(e, "charge(imgviewer_tmp_mol)"), 0.0);
+    QCOMPARE(equalValue(e, "count(imgviewer_tmp_mol)"), 3.0);
+    QCOMPARE(equalValue(e, "charge(imgviewer_tmp_mol)"), 0.0);
     // only the new bonds carry energy, and they are at rest length 1.0 and 1.2
-    QVERIFY(std::fabs(equal(e, "pe") * (n0 + 3) - (pe0 * n0 + 100.0 * 0.04)) < 1e-6);
+    QVERIFY(std::fabs(equalValue(e, "pe") * (n0 + 3) - (pe0 * n0 + 100.0 * 0.04)) < 1e-6);
     auto *dist = static_cast<double *>(varnok_extract_compute(e.h, "bl", 2, 1));
     QVERIFY(dist);
     QVERIFY(std::fabs(dist[0] - 1.0) < 1e-9 && std::fabs(dist[1] - 1.2) < 1e-9); // a rotation keeps the shape
     // the geometric centre lands on the insertion point
     for (const char *dim : {"x", "y", "z"})
-        QVERIFY(std::fabs(equal(e, QByteArray("xcm(imgviewer_tmp_mol,") + dim + ")") - 2.51964) < 1e-9);
+        QVERIFY(std::fabs(equalValue(e, QByteArray("xcm(imgviewer_tmp_mol,") + dim + ")") - 2.51964) < 1e-9);
 
     const QByteArray ppm = dir.filePath("mol.ppm").toLocal8Bit();
     e.run("uncompute bl\nwrite_dump imgviewer_tmp_mol image '" + ppm + "' type type size 100 100\n");
@@ -89,14 +78,14 @@ void TestLibVarnokMolecule::previewInsertsAndRemovesTemplate()
     QCOMPARE(varnok_extract_setting(e.h, "nlocal"), n0);
     QCOMPARE(varnok_extract_setting(e.h, "nbonds"), 0);
     QVERIFY(!varnok_has_id(e.h, "group", "imgviewer_tmp_mol"));
-    QVERIFY(std::fabs(equal(e, "pe") - pe0) < 1e-12);
+    QVERIFY(std::fabs(equalValue(e, "pe") - pe0) < 1e-12);
 
     // a second copy gets the next molecule ID; a fixed rotation is reproducible
     e.run("create_atoms 0 single 1 1 1 mol trimer 7 rotate 90 0 0 1 units box\ncreate_atoms 0 single 1 1 1 mol trimer 7 "
           "rotate 90 0 0 1 units box\ngroup m2 molecule 2\n");
     VERIFY_NO_ERROR(e);
-    QCOMPARE(equal(e, "count(m2)"), 3.0);
-    QCOMPARE(equal(e, "is_defined(molecule,trimer)"), 1.0);
+    QCOMPARE(equalValue(e, "count(m2)"), 3.0);
+    QCOMPARE(equalValue(e, "is_defined(molecule,trimer)"), 1.0);
 }
 
 // Pair energy of two two-atom molecules in a row, with one exclusion rule each.
@@ -133,7 +122,7 @@ void TestLibVarnokMolecule::exclusions()
         double r = xs[p % 10 - 1] - xs[p / 10 - 1];
         if (r < 2.5) expect += lj(r);
     }
-    const double pe = equal(e, "pe") * 4;
+    const double pe = equalValue(e, "pe") * 4;
     QVERIFY2(std::fabs(pe - expect) < 1e-9, qPrintable(QString("%1 vs %2").arg(pe).arg(expect)));
 }
 
