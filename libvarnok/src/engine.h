@@ -458,6 +458,12 @@ public:
     void evalAnalysisCompute(Compute &c);
     double targetTemp(const Fix &fx) const;
 
+    // ---- minimisation (minimize.cpp)
+    std::string minStyle = "cg";
+    double minDmax = 0.1;
+    long long minEvals = 0;
+    double minEnergy();
+
     // ---- thermo (thermo.cpp)
     int thermoEvery = 0;
     std::string thermoStyle = "one";
@@ -578,6 +584,9 @@ public:
     void cmdChangeBox(const std::vector<std::string> &);
     void cmdSet(const std::vector<std::string> &);
     void cmdMolecule(const std::vector<std::string> &);    // molecule.cpp
+    void cmdMinimize(const std::vector<std::string> &);    // minimize.cpp
+    void cmdMinStyle(const std::vector<std::string> &);
+    void cmdMinModify(const std::vector<std::string> &);
 };
 
 double wallClock();

@@ -118,6 +118,8 @@ void Engine::clearSystem()
     special.clear();
     molecules.clear();
     neighExcludes.clear();
+    minStyle = "cg";
+    minDmax = 0.1;
     ntimestep = 0;
     thermoStep = 0;
     liveStep = 0;
