@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "threads.h"
+
 namespace vk {
 
 // Errors travel as exceptions inside the library and are turned into the
@@ -384,6 +386,14 @@ public:
     void parseExclude(const std::vector<std::string> &a, size_t &i);
     bool pairExcluded(size_t i, size_t j) const; // local indices
 
+    // ---- threads of the /omp styles
+    int nthreads = 1; // requested with -pk omp N or package omp N
+    int threadsInUse() const;
+    ThreadPool &pool();
+    std::unique_ptr<ThreadPool> threadPool;
+    std::vector<std::vector<double>> threadForces, threadEatom;
+    std::vector<std::vector<int>> threadLists;
+
     // ---- forces (forces.cpp)
     std::string pairStyle = "none";  // as given (may carry a suffix)
     std::string pairBase = "none";   // without accelerator suffix
@@ -578,6 +588,7 @@ public:
     void cmdTimer(const std::vector<std::string> &);
     void cmdSuffix(const std::vector<std::string> &);
     void cmdIgnored(const std::vector<std::string> &);
+    void cmdPackage(const std::vector<std::string> &);
     void cmdDeleteAtoms(const std::vector<std::string> &); // topology.cpp
     void cmdReplicate(const std::vector<std::string> &);
     void cmdDisplaceAtoms(const std::vector<std::string> &);
