@@ -819,7 +819,10 @@ void Engine::computeForces(bool eflag)
             }
             size_t i0, i1;
             partRange(n, parts, t, i0, i1);
-            kernel(i0, i1, ft, et, accs[t]);
+            // sums on this thread's stack: neighbouring entries of accs share cache lines
+            Acc acc;
+            kernel(i0, i1, ft, et, acc);
+            accs[t] = acc;
         });
         pool().run(parts, [&](int t) {
             size_t k0, k1;
