@@ -64,7 +64,7 @@ std::vector<std::string> Engine::styleList(const std::string &cat) const
     } else if (cat == "integrate") {
         out = {"verlet"};
     } else if (cat == "minimize") {
-        out = {"cg", "sd"};
+        out = {"cg"};
     }
     // angle, dihedral and improper styles are not part of this engine
     return out;

@@ -1,5 +1,4 @@
-// Energy minimisation: Polak-Ribiere conjugate gradients (or steepest
-// descent) with a backtracking line search that takes a secant step towards
+// Energy minimisation: Polak-Ribiere conjugate gradients with a backtracking line search that takes a secant step towards
 // the minimum along the search direction.
 #include "engine.h"
 
@@ -26,7 +25,7 @@ double dot(const std::vector<double> &a, const std::vector<double> &b)
 void Engine::cmdMinStyle(const std::vector<std::string> &a)
 {
     if (a.size() != 2) VK_FAIL("Illegal min_style command: expected one style");
-    if (a[1] != "cg" && a[1] != "sd") VK_FAIL("Unrecognized min_style '" + a[1] + "'");
+    if (a[1] != "cg") VK_FAIL("Unrecognized min_style '" + a[1] + "'");
     minStyle = a[1];
 }
 
@@ -216,7 +215,7 @@ void Engine::cmdMinimize(const std::vector<std::string> &a)
             }
             const double gg = dot(g, g);
             double beta = 0.0;
-            if (minStyle == "cg" && gg > 0.0) beta = std::max(0.0, (ff - dot(f, g)) / gg);
+            if (gg > 0.0) beta = std::max(0.0, (ff - dot(f, g)) / gg);
             // restart along the forces every so often, as the directions lose conjugacy
             if ((iter + 1) % std::max<size_t>(1, std::min<size_t>(x.size(), 1000)) == 0) beta = 0.0;
             g = f;

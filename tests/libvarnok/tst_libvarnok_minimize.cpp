@@ -37,7 +37,6 @@ void TestLibVarnokMinimize::dimerReachesMinimum_data()
     QTest::addColumn<QByteArray>("style");
     QTest::newRow("attracted") << 4.0 << 5.8 << QByteArray("cg");
     QTest::newRow("repelled") << 4.0 << 4.95 << QByteArray("cg");
-    QTest::newRow("steepest descent") << 4.0 << 5.5 << QByteArray("sd");
     // the pair meets through the periodic face: positions wrap during the line searches
     QTest::newRow("through the boundary") << 0.1 << 9.3 << QByteArray("cg");
 }
