@@ -248,8 +248,8 @@ protected:
     QString currentFile;
 
 private:
-    void setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont);
-    void applyWindowSize(QSettings &settings);
+    void setupUi(QFont &guiFont, QFont &monoFont);
+    void applyWindowSize();
     void createFileMenu();
     void createEditMenu();
     void createRunMenu();

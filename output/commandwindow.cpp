@@ -1,6 +1,7 @@
 #include "commandwindow.h"
 
 #include "core/constants.h"
+#include "core/settings.h"
 #include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
 #include "output/shellaliases.h"
@@ -128,7 +129,7 @@ CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
     column->setMenuBar(menuBar);
     setLayout(column);
 
-    history = QSettings().value(Keys::CMDHISTORY).toStringList();
+    history = settingList(QSettings(), Keys::CMDHISTORY, maxHistory, ListKeep::Back);
     historyIndex = int(history.size());
 
     applyWindowFlags(this);
@@ -193,7 +194,7 @@ void CommandWindow::createMenuBar()
 
 QString CommandWindow::preferredShell()
 {
-    const QString chosen = QSettings().value(Keys::SHELL, QString()).toString();
+    const QString chosen = settingString(QSettings(), Keys::SHELL);
     if (!chosen.isEmpty()) return chosen;
     const QString login = qEnvironmentVariable("SHELL");
     if (!login.isEmpty() && isOfferedShell(login)) return login;

@@ -343,7 +343,9 @@ private Q_SLOTS:
         useShell(dash);
         {
             CommandWindow w(nullptr);
-            QCOMPARE(w.commandHistory().size(), 250);
+            // A list longer than the cap is trimmed as it is read.
+            QCOMPARE(w.commandHistory().size(), CommandWindow::maxHistory);
+            QCOMPARE(w.commandHistory().first(), "echo 50");
             QVERIFY(waitIdle(w));
             QVERIFY(run(w, "echo new"));
             QVERIFY(run(w, "echo new")); // the same line twice is kept once
@@ -352,7 +354,7 @@ private Q_SLOTS:
             QVERIFY(w.prompt()->text().isEmpty());
             w.restartShell();
             QVERIFY(waitIdle(w));
-            QCOMPARE(w.commandHistory().size(), 251);
+            QCOMPARE(w.commandHistory().size(), CommandWindow::maxHistory + 1);
             QCOMPARE(w.commandHistory().last(), "echo new");
             // Up walks back, Down forward and past the end to an empty line.
             QTest::keyClick(w.prompt(), Qt::Key_Up);
