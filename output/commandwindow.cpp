@@ -3,7 +3,6 @@
 #include "core/constants.h"
 #include "core/settings.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
 #include "output/shellaliases.h"
 #include "output/shellprompt.h"
 #include "output/shellreports.h"
@@ -64,7 +63,7 @@ void killShellGroup(QProcess *process)
 
 } // namespace
 
-CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
+CommandWindow::CommandWindow(ViewHost *mainWindow, QWidget *parent)
     : QWidget(parent), gui(mainWindow)
 {
     output = new QPlainTextEdit;

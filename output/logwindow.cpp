@@ -4,7 +4,7 @@
 #include "core/fileutils.h"
 #include "core/messages.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
+#include "core/viewhost.h"
 #include "output/flagwarnings.h"
 #include "output/longlines.h"
 
@@ -97,7 +97,7 @@ QString wordAt(const QString &line, int pos)
     return line.mid(begin, end - begin);
 }
 
-LogWindow::LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent)
+LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     : QPlainTextEdit(parent), runFile(file), mainwin(mainwin)
 {
     if (!dockedLayout()) {

@@ -2,7 +2,6 @@
 
 #include "core/constants.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
 #include "output/shellaliases.h"
 #include "output/shellprompt.h"
 #include "testsupport.h"
@@ -24,25 +23,7 @@
 
 namespace {
 
-// Records what the command window asks of the main window.
-class FakeGui : public VarnokGui
-{
-public:
-    QStringList calls;
-    QStringList cancelPlots; // file names whose column choice the user cancels
-    void openFile(const QString &path) override { calls << "edit " + path; }
-    void viewFile(const QString &path) override { calls << "view " + path; }
-    void openImageFiles(const QList<QString> &paths) override
-    {
-        calls << "images " + QStringList(paths).join(' ');
-    }
-    bool plotFile(const QString &path) override
-    {
-        calls << "plot " + path;
-        return !cancelPlots.contains(QFileInfo(path).fileName());
-    }
-    void quit() override { calls << "quit"; }
-};
+using FakeGui = vgtest::FakeHost;
 
 void touch(const QString &path, const QByteArray &data = "text\n")
 {
@@ -562,6 +543,11 @@ private Q_SLOTS:
                                      "Command &Aliases...", "&Close", "&Quit"}));
         menu->actions().last()->trigger();
         QCOMPARE(gui.calls, QStringList{"quit"});
+        // A host that went away is no longer called.
+        auto *gone = new FakeGui;
+        CommandWindow orphan(gone);
+        delete gone;
+        orphan.quit();
         CommandWindow alone(nullptr);
         auto *aloneMenu = alone.findChild<QMenu *>(Cfg::VIEW_FILE_MENU);
         QVERIFY(!aloneMenu->actions().last()->isVisible());
