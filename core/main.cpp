@@ -1,6 +1,7 @@
 // Program entry: prepares the process, reads the command line and runs one mode.
 #include "core/commandline.h"
 #include "core/startmodes.h"
+#include "core/version.h"
 #include "core/windowhelpers.h"
 #include "mainwindow/mainwindowmode.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName("VARNOK-GUI Developers");
     QCoreApplication::setOrganizationDomain("varnok-gui.example");
     QCoreApplication::setApplicationName("VARNOK-GUI (QT6)");
-    QCoreApplication::setApplicationVersion("3.1.1");
+    QCoreApplication::setApplicationVersion(VARNOK_GUI_VERSION);
 
     QCommandLineParser parser;
     setupCommandLine(parser);

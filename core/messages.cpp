@@ -111,6 +111,13 @@ bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &
     return box.exec() == QMessageBox::Yes;
 }
 
+void prepareQuestionBox(QMessageBox &box, QWidget *window)
+{
+    box.setWindowIcon(window->windowIcon());
+    box.setIconPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(QSize(64, 64), box.devicePixelRatio()));
+    box.setFont(window->font());
+}
+
 int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString &informative)
 {
     QMessageBox box(parent);

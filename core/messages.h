@@ -22,6 +22,8 @@ void critical(QWidget *parent, const QString &title, const QString &text,
 
 // Prepares a caller-built box: icon picture, application window icon, Ok button, styled.
 void setDialogIcons(QMessageBox &box, const QString &iconPath);
+// A question in the look of `window`: its icon and font and the warning picture.
+void prepareQuestionBox(QMessageBox &box, QWidget *window);
 // Puts the standard icons on the standard buttons the box has.
 void styleMessageBoxButtons(QMessageBox &box);
 void styleDialogButtons(QDialogButtonBox *box);

@@ -194,14 +194,6 @@ bool loadHelpIndex(const QString &path, HelpIndex &index)
     return true;
 }
 
-QString docverForBranch(const QString &branch)
-{
-    if (branch == QLatin1String("stable") || branch == QLatin1String("maintenance"))
-        return QStringLiteral("/stable/");
-    if (branch == QLatin1String("release")) return QStringLiteral("/");
-    return QStringLiteral("/latest/");
-}
-
 void findHelpPage(const VarnokSyntax *syntax, const HelpIndex &index, int prevState,
                   const QString &line, QString &page, QString &name)
 {

@@ -1,3 +1,5 @@
+// The main window itself: construction in its documented order, the editor hooks,
+// window size, fonts, closing, and the file dialogs that tests replace.
 #include "mainwindow/varnokgui.h"
 
 #include "charts/chartwindow.h"
@@ -8,8 +10,9 @@
 #include "editor/codeeditor.h"
 #include "editor/highlighter.h"
 #include "engine/stdcapture.h"
-#include "mainwindow/mainwindowdata.h"
-#include "mainwindow/mainwindowlogic.h"
+#include "core/settings.h"
+#include "engine/enginesetup.h"
+#include "mainwindow/startstate.h"
 #include "mainwindow/windowlayout.h"
 #include "output/commandwindow.h"
 #include "output/logwindow.h"
@@ -19,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -29,7 +31,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTextBlock>
 
 VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height)
@@ -135,12 +136,7 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
     hooks.viewFile = [this](const QString &path) { viewFile(path); };
     hooks.inspectFile = [this](const QString &path) { inspectFile(path); };
     hooks.openFile = [this](const QString &path) { openFile(path); };
-    hooks.variableNames = [this]() {
-        QStringList names;
-        const int count = wrapper.idCount("variable");
-        for (int i = 0; i < count; ++i) names.append(wrapper.idName("variable", i));
-        return names;
-    };
+    hooks.variableNames = [this]() { return wrapper.idNames("variable"); };
     editor->setHooks(hooks);
 
     mainMenuBar = new QMenuBar(this);
@@ -245,20 +241,6 @@ void VarnokGui::setFont(const QFont &font)
         editor->setFont(font);
         mainMenuBar->setFont(font);
     }
-}
-
-void VarnokGui::defaults()
-{
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty()) return;
-    for (const QString &name : {Cfg::VARNOK_LIB_MACOS, Cfg::VARNOK_LIB_WINDOWS, Cfg::VARNOK_LIB_LINUX}) {
-        const QString path = QDir(folder).filePath(name);
-        if (QFileInfo::exists(path) && !QFile::remove(path)) renameToBackup(path);
-    }
-    purgeLibraryLeftovers();
 }
 
 QString VarnokGui::askSaveFileName(const QString &caption, const QString &proposal)

@@ -38,6 +38,7 @@ class SlideShow;
 class StdCapture;
 class TutorialWizard;
 class VarnokRunner;
+struct ThermoRow;
 class WindowLayout;
 
 class VarnokGui : public QMainWindow, public ViewHost
@@ -103,7 +104,7 @@ public:
     void reportCaptureFailure();
     void warnHighBufferUsage();
     QString decodeLog(const std::string &chunk);
-    void updateChartData(qint64 step, int columns);
+    void updateChartData(const ThermoRow &row);
     void updateSlideShow();
     void finalizeChartData();
     bool confirmLintIssues();
@@ -259,7 +260,6 @@ private:
     void createAboutMenu();
     void createStatusBar();
     void enterBannerState();
-    void closeInstanceSilently();
     void refreshBufferLists();
     // The unsaved-changes question; false when the operation must be abandoned.
     bool askToSave(const QString &informative);

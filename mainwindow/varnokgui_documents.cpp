@@ -7,8 +7,8 @@
 #include "core/outputsilencer.h"
 #include "editor/codeeditor.h"
 #include "engine/varnokrunner.h"
-#include "mainwindow/mainwindowdata.h"
-#include "mainwindow/mainwindowlogic.h"
+#include "core/settings.h"
+#include "mainwindow/startstate.h"
 #include "mainwindow/windowlayout.h"
 #include "output/fileviewer.h"
 #include "snapshot/imageviewer.h"
@@ -52,14 +52,6 @@ void VarnokGui::enterBannerState()
     editor->document()->setPlainText(citeMe());
     editor->document()->setModified(false);
     editor->setStyleSheet(bannerStyle());
-}
-
-void VarnokGui::closeInstanceSilently()
-{
-    silenceStdout();
-    wrapper.close();
-    restoreStdout();
-    engineIcon->hide();
 }
 
 void VarnokGui::refreshBufferLists()
@@ -144,7 +136,7 @@ void VarnokGui::newDocument()
     enterBannerState();
     abortRun();
     closeOutputWindows();
-    closeInstanceSilently();
+    closeVarnokInstance();
     updateEditorTitle(QString());
     runCounter = 0;
 }
@@ -171,7 +163,7 @@ void VarnokGui::openFile(const QString &path)
     if (!askToSave("Do you want to save the file before opening a new file?")) return;
     abortRun();
     closeOutputWindows();
-    closeInstanceSilently();
+    closeVarnokInstance();
     purgeInspectList();
     editor->setStyleSheet(QString());
     editor->setHighlight(CodeEditor::NO_LINE, false);
@@ -276,9 +268,10 @@ void VarnokGui::quit()
     settings.sync();
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->clear();
     removeEventFilter(this);
-    silenceStdout();
-    wrapper.finalize();
-    restoreStdout();
+    {
+        ScopedStdoutSilencer silenced;
+        wrapper.finalize();
+    }
     engineIcon->hide();
     QCoreApplication::quit();
 }

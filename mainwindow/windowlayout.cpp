@@ -2,7 +2,7 @@
 
 #include "core/constants.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/mainwindowlogic.h"
+#include "core/settings.h"
 
 #include <QAction>
 #include <QApplication>

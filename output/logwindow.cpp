@@ -182,6 +182,19 @@ void LogWindow::reset(const QString &file)
     flagWarnings->reset();
 }
 
+void LogWindow::appendEngineOutput(const QString &text)
+{
+    if (text.isEmpty()) return;
+    moveCursor(QTextCursor::End);
+    insertPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+void LogWindow::appendNote(const QString &text)
+{
+    appendPlainText(QLatin1Char('[') + text + QStringLiteral("]\n"));
+}
+
 void LogWindow::noteChange(int from, int charsRemoved, int charsAdded)
 {
     // The highlighter reports its restyling as text removed and added again, merged

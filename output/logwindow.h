@@ -32,6 +32,10 @@ public:
     ~LogWindow() override;
 
     void reset(const QString &file);
+    // Appends captured engine output at the end, as printed.
+    void appendEngineOutput(const QString &text);
+    // Appends a line of the program's own in brackets, "[text]", after the output.
+    void appendNote(const QString &text);
     bool checkYaml() const;
 
     // Dialog-free parts of the two save commands: write to the chosen name (the

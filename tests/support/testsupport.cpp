@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "core/version.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,7 +47,7 @@ void initTestApplication()
     QCoreApplication::setOrganizationName("VARNOK-GUI-test");
     QCoreApplication::setOrganizationDomain("varnok-gui.test");
     QCoreApplication::setApplicationName("VARNOK-GUI (QT6)");
-    QCoreApplication::setApplicationVersion("3.1.1");
+    QCoreApplication::setApplicationVersion(VARNOK_GUI_VERSION);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testRoot() + "/config");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, testRoot() + "/config");
     clearSettings();
