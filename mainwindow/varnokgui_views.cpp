@@ -4,6 +4,7 @@
 #include "charts/chartwindow.h"
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/imagefiles.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/windowhelpers.h"

@@ -1,6 +1,7 @@
 #include "commandwindow.h"
 
 #include "core/constants.h"
+#include "core/imagefiles.h"
 #include "core/settings.h"
 #include "core/windowhelpers.h"
 #include "output/shellaliases.h"
@@ -486,7 +487,9 @@ void CommandWindow::openReported()
 {
     const QStringList reports = std::exchange(stream.reportedFiles, {});
     if (reports.isEmpty() || !gui) return;
-    const ReportPlan plan = planReports(reports, stream.cwd);
+    const ReportPlan plan = planReports(reports, stream.cwd, [](const QString &path) {
+        return isImageFile(path) || isMovieFile(path);
+    });
     // Each call may run a dialog of the main window, so its pointer is checked anew.
     for (const ReportPlan::Step &step : plan.steps) {
         if (step.kind == ReportPlan::Step::Message)

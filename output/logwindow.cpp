@@ -3,10 +3,10 @@
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
-#include "core/windowhelpers.h"
 #include "core/viewhost.h"
+#include "core/windowhelpers.h"
 #include "output/flagwarnings.h"
-#include "output/longlines.h"
+#include "output/longblocks.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -32,10 +32,6 @@
 #include <utility>
 
 namespace {
-// Lines of the engine's thermodynamic YAML output.
-const QRegularExpression is_yaml(QStringLiteral(R"(^(keywords:.*$|data:$|---$|\.\.\.$|  - \[.*\]$))"),
-                                 QRegularExpression::MultilineOption);
-
 template <class Receiver, class Slot>
 QShortcut *addShortcut(Receiver *receiver, const QKeySequence &keys, Slot slot)
 {
@@ -51,13 +47,6 @@ QAction *makeAction(QWidget *view, const QString &text, const QString &icon)
     return action;
 }
 } // namespace
-
-bool isYamlLine(const QString &line)
-{
-    // Every YAML line starts with one of these; skip the pattern for the rest.
-    if (line.isEmpty() || !QStringView(u"kd-. ").contains(line.front())) return false;
-    return is_yaml.match(line).hasMatch();
-}
 
 namespace {
 QTextBlock nextYamlBlock(QTextBlock block)
@@ -75,26 +64,6 @@ QStringList yamlLines(const QTextDocument *document)
          block = nextYamlBlock(block.next()))
         lines.append(block.text());
     return lines;
-}
-
-QString errorUrlInLine(const QString &line)
-{
-    QString text = line;
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const auto match = FlagWarnings::errorUrlPattern().match(text.trimmed());
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
-QString wordAt(const QString &line, int pos)
-{
-    const int len = int(line.size());
-    if (len == 0) return QString();
-    int begin = qBound(0, qMin(pos, len - 1), len - 1);
-    while (begin >= 0 && !line.at(begin).isSpace()) --begin;
-    ++begin;
-    int end = begin;
-    while (end < len && !line.at(end).isSpace()) ++end;
-    return line.mid(begin, end - begin);
 }
 
 LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
@@ -365,7 +334,7 @@ void LogWindow::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const QTextCursor cursor = textCursor();
         const QString word = wordAt(cursor.block().text(), cursor.positionInBlock());
-        const auto match = FlagWarnings::errorUrlPattern().match(word);
+        const auto match = engineErrorUrlPattern().match(word);
         if (match.hasMatch()) {
             errorPage = match.captured(1);
             if (!errorPage.isEmpty()) {

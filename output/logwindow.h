@@ -2,6 +2,8 @@
 // and errors marked, a summary box, saving and YAML export.
 #pragma once
 
+#include "output/logtext.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -14,14 +16,8 @@ class QMenuBar;
 class QTextDocument;
 class ViewHost;
 
-// Whether the line is one of the engine's thermodynamic YAML output lines.
-bool isYamlLine(const QString &line);
 // The lines of the document that are YAML output lines, in document order.
 QStringList yamlLines(const QTextDocument *document);
-// The error-page address in the line (tabs count as blanks), or an empty string.
-QString errorUrlInLine(const QString &line);
-// The whitespace-delimited word of the line around position `pos`.
-QString wordAt(const QString &line, int pos);
 
 class LogWindow : public QPlainTextEdit
 {
