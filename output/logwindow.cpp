@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpacerItem>
@@ -184,12 +185,11 @@ void LogWindow::splitLongLines()
     if (breakingLines || addedFrom < 0) return;
     const int from = std::exchange(addedFrom, -1);
     const int to = std::exchange(addedTo, -1);
-    breakingLines = true;
+    const QScopedValueRollback<bool> breaking(breakingLines, true);
     const qsizetype known = pieceBlocks.size();
     breakLongBlocks(document(), from, to, maxShownLineLength, &pieceBlocks);
     if (known > 0 && known < pieceBlocks.size() && pieceBlocks.at(known) < pieceBlocks.at(known - 1))
         std::sort(pieceBlocks.begin(), pieceBlocks.end());
-    breakingLines = false;
 }
 
 bool LogWindow::checkYaml() const

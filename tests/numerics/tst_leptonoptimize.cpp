@@ -34,6 +34,8 @@ class ExpressionGenerator
 public:
     explicit ExpressionGenerator(unsigned seed, bool smoothOnly) : m_rng(seed), m_smooth(smoothOnly) {}
 
+    // Every draw is sequenced: the order in which the operands of `+` are evaluated
+    // is unspecified, and compilers differ, which would change the expressions.
     std::string next(int depth = 4)
     {
         if (depth == 0 || pick(4) == 0)
@@ -41,11 +43,15 @@ public:
         switch (pick(m_smooth ? 3 : 4)) {
         case 0: {
             static const char *const ops[] = {"+", "-", "*", "/"};
-            return "(" + next(depth - 1) + ops[pick(4)] + next(depth - 1) + ")";
+            const std::string left = next(depth - 1);
+            const char *op = ops[pick(4)];
+            const std::string right = next(depth - 1);
+            return "(" + left + op + right + ")";
         }
         case 1: {
             static const char *const exps[] = {"2", "3", "0.5", "-1", "2.5", "-2", "0", "1", "y"};
-            return "(" + next(depth - 1) + ")^" + exps[pick(9)];
+            const std::string base = next(depth - 1);
+            return "(" + base + ")^" + exps[pick(9)];
         }
         case 2: {
             static const char *const smooth[] = {"sin", "cos", "exp", "tanh", "atan", "square",
@@ -62,10 +68,18 @@ public:
         }
         default: {
             static const char *const rough[] = {"abs", "step", "floor", "ceil", "delta"};
-            if (pick(3) == 0)
-                return "select(" + next(depth - 1) + ", " + next(depth - 1) + ", " + next(depth - 1) + ")";
-            if (pick(2) == 0)
-                return std::string(pick(2) ? "min(" : "max(") + next(depth - 1) + ", " + next(depth - 1) + ")";
+            if (pick(3) == 0) {
+                const std::string condition = next(depth - 1);
+                const std::string ifTrue = next(depth - 1);
+                const std::string ifFalse = next(depth - 1);
+                return "select(" + condition + ", " + ifTrue + ", " + ifFalse + ")";
+            }
+            if (pick(2) == 0) {
+                const std::string name = pick(2) ? "min(" : "max(";
+                const std::string first = next(depth - 1);
+                const std::string second = next(depth - 1);
+                return name + first + ", " + second + ")";
+            }
             return std::string(rough[pick(5)]) + "(" + next(depth - 1) + ")";
         }
         }
