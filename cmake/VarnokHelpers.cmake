@@ -1,34 +1,53 @@
 # Helpers that let any subsystem add a test, a benchmark or a fuzz target in one line.
 
-# vg_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [GUI] [XVFB] [TIMEOUT <s>] [ENV <k=v...>])
-# GUI tests run on the offscreen platform; XVFB tests in a real X server through xvfb-run.
-function(vg_add_test)
-  cmake_parse_arguments(T "GUI;XVFB;NOSUPPORT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  if(NOT T_NOSUPPORT)
-    target_link_libraries(${T_NAME} PRIVATE vgtestsupport)
-  endif()
-  target_link_libraries(${T_NAME} PRIVATE varnokgui Qt6::Test ${T_LIBS})
-  set(_env "ASAN_OPTIONS=detect_leaks=0:detect_odr_violation=0:allocator_may_return_null=1"
-           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+# What the sanitizers of the test build are told, for tests and fuzz targets alike.
+set(VG_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=0:detect_odr_violation=0:allocator_may_return_null=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# vg_register_test(NAME <name> [XVFB] [GUI] [TIMEOUT <s>] [ENV <k=v...>]): runs the
+# executable target <name> under ctest with the sanitizer settings, the test data folder
+# and a platform plugin (offscreen, or a real X server through xvfb-run for XVFB).
+function(vg_register_test)
+  cmake_parse_arguments(T "GUI;XVFB" "NAME;TIMEOUT" "ENV" ${ARGN})
+  set(_env ${VG_SANITIZER_ENV}
            "VG_TEST_DATA=${CMAKE_SOURCE_DIR}/tests"
            "VG_BUILD_DIR=${CMAKE_BINARY_DIR}" ${T_ENV})
   if(T_XVFB)
     add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${T_NAME}>)
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  endif()
-  if(T_GUI OR T_XVFB)
-    if(NOT T_XVFB)
-      list(APPEND _env "QT_QPA_PLATFORM=offscreen")
-    endif()
-  else()
     list(APPEND _env "QT_QPA_PLATFORM=offscreen")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# vg_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [GUI] [XVFB]
+#             [TIMEOUT <s>] [ENV <k=v...>])
+# CORE tests link the headless core library alone, others the widget library.
+# GUI tests run on the offscreen platform; XVFB tests in a real X server through xvfb-run.
+function(vg_add_test)
+  cmake_parse_arguments(T "CORE;GUI;XVFB;NOSUPPORT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(NOT T_NOSUPPORT)
+    target_link_libraries(${T_NAME} PRIVATE vgtestsupport)
+  endif()
+  if(T_CORE)
+    target_link_libraries(${T_NAME} PRIVATE varnokcore Qt6::Test ${T_LIBS})
+  else()
+    target_link_libraries(${T_NAME} PRIVATE varnokgui Qt6::Test ${T_LIBS})
+  endif()
+  set(_flags)
+  if(T_XVFB)
+    list(APPEND _flags XVFB)
+  endif()
+  if(T_TIMEOUT)
+    list(APPEND _flags TIMEOUT ${T_TIMEOUT})
+  endif()
+  vg_register_test(NAME ${T_NAME} ${_flags} ENV ${T_ENV})
 endfunction()
 
 # In a private build narrowed to a few folders, other subsystems' benchmarks and fuzz
@@ -47,12 +66,17 @@ function(vg_add_bench)
   vg_exclude_when_narrowed(${B_NAME})
 endfunction()
 
-# vg_add_fuzz(NAME <name> SOURCES <files...> [LIBS <libs...>] [SECONDS <s>]):
-# a libFuzzer target, also run briefly by ctest.
+# vg_add_fuzz(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [SECONDS <s>]):
+# a libFuzzer target, also run briefly by ctest. CORE targets link the headless core
+# library alone.
 function(vg_add_fuzz)
-  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "CORE" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
-  target_link_libraries(${F_NAME} PRIVATE varnokgui ${F_LIBS})
+  if(F_CORE)
+    target_link_libraries(${F_NAME} PRIVATE varnokcore ${F_LIBS})
+  else()
+    target_link_libraries(${F_NAME} PRIVATE varnokgui ${F_LIBS})
+  endif()
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   vg_exclude_when_narrowed(${F_NAME})
   if(NOT F_SECONDS)
@@ -62,5 +86,5 @@ function(vg_add_fuzz)
   file(MAKE_DIRECTORY ${_corpus})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=4096 -timeout=20 ${_corpus})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1;QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "${VG_SANITIZER_ENV};QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,5 +1,7 @@
 #include "core/commandline.h"
 
+#include "core/version.h"
+
 #include <QCommandLineParser>
 
 #include <fcntl.h>
@@ -8,7 +10,7 @@
 void setupCommandLine(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        "\nThis is VARNOK-GUI v3.1.1\n\nA graphical editor for VARNOK input files with syntax "
+        "\nThis is VARNOK-GUI v" VARNOK_GUI_VERSION "\n\nA graphical editor for VARNOK input files with syntax "
         "highlighting and\nauto-completion that can run VARNOK directly. It has built-in "
         "capabilities\nfor monitoring, visualization, plotting, and capturing console output.");
     parser.addHelpOption();

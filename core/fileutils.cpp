@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QStandardPaths>
 
 namespace {
@@ -19,11 +18,6 @@ const QStringList months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 // Compressed files: their content is never sniffed for a picture.
 const QStringList compressedExtensions = {"gz", "bz2", "zst", "xz", "lzma", "lz4"};
-
-QString lowerSuffix(const QString &path)
-{
-    return QFileInfo(path).suffix().toLower();
-}
 
 bool isSeparator(QChar c)
 {
@@ -42,23 +36,19 @@ qsizetype skipQuoted(const QString &line, qsizetype open, QChar quote)
 
 } // namespace
 
-bool isImageFile(const QString &path)
+const QStringList &imageSuffixes()
 {
-    const QString suffix = lowerSuffix(path);
-    if (imageExtensions.contains(suffix)) return true;
-    // Every gzip stream sniffs as a compressed SVG; a compressed text file is no picture.
-    if (compressedExtensions.contains(suffix)) return false;
-    QFileInfo info(path);
-    return info.exists() && info.isFile() && !QImageReader::imageFormat(path).isEmpty();
+    return imageExtensions;
 }
 
-bool isMovieFile(const QString &path)
+const QStringList &movieSuffixes()
 {
-    const QString suffix = lowerSuffix(path);
-    if (movieExtensions.contains(suffix)) return true;
-    if (suffix != QLatin1String("gif") || !QFileInfo(path).isFile()) return false;
-    QImageReader reader(path);
-    return reader.imageCount() > 1;
+    return movieExtensions;
+}
+
+const QStringList &compressedSuffixes()
+{
+    return compressedExtensions;
 }
 
 bool looksLikeBinaryFile(const QString &path)

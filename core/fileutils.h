@@ -4,11 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// Image by suffix, or by content for an existing file with an unknown suffix (compressed
-// text files are never sniffed).
-bool isImageFile(const QString &path);
-// Movie by suffix, or a gif holding more than one frame.
-bool isMovieFile(const QString &path);
+// File suffixes (lower case) of pictures, movies and compressed files.
+const QStringList &imageSuffixes();
+const QStringList &movieSuffixes();
+const QStringList &compressedSuffixes();
 // The first 8192 bytes hold a NUL byte; unreadable and empty files are not binary.
 bool looksLikeBinaryFile(const QString &path);
 // The file begins with the engine's restart-file magic.

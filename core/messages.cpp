@@ -111,6 +111,13 @@ bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &
     return box.exec() == QMessageBox::Yes;
 }
 
+void prepareQuestionBox(QMessageBox &box, QWidget *window)
+{
+    box.setWindowIcon(window->windowIcon());
+    box.setIconPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(QSize(64, 64), box.devicePixelRatio()));
+    box.setFont(window->font());
+}
+
 int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString &informative)
 {
     QMessageBox box(parent);
@@ -120,4 +127,13 @@ int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     styleMessageBoxButtons(box);
     return box.exec();
+}
+
+bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
+                        const QByteArray &bytes)
+{
+    const QString error = saveFileAtomically(path, bytes);
+    if (error.isEmpty()) return true;
+    warning(parent, title, QStringLiteral("Cannot save to file ") + path + QStringLiteral(":"), error);
+    return false;
 }

@@ -14,6 +14,16 @@ bool isStdoutSilenced();
 // Told by the standard-output capture when it starts and ends.
 void notifyCaptureState(bool active);
 
+// Standard output silenced while it lives; it comes back on every exit.
+class ScopedStdoutSilencer
+{
+public:
+    ScopedStdoutSilencer() { silenceStdout(); }
+    ~ScopedStdoutSilencer() { restoreStdout(); }
+    ScopedStdoutSilencer(const ScopedStdoutSilencer &) = delete;
+    ScopedStdoutSilencer &operator=(const ScopedStdoutSilencer &) = delete;
+};
+
 // While it lives, debug, warning and info messages of the toolkit are collected;
 // critical and fatal ones still reach the handler installed before. Only messages of
 // the thread that made it are collected: those of other threads (image decoding on a

@@ -3,6 +3,7 @@
 #include "charts/chartwindow.h"
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/imagefiles.h"
 #include "core/messages.h"
 #include "output/fileviewer.h"
 #include "plotdata/plotdatadialog.h"

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/manualurl.h"
 #include "core/windowhelpers.h"
 #include "editor/editortext.h"
 #include "editor/tokenizer.h"
@@ -721,13 +722,13 @@ void CodeEditor::findHelp(QString &page, QString &name)
 
 void CodeEditor::setDocver()
 {
-    docver = docverForBranch(hooks.gitBranch ? hooks.gitBranch() : QString());
+    docver = manualBranchPath(hooks.gitBranch ? hooks.gitBranch() : QString());
 }
 
 void CodeEditor::openDocPage(const QString &page)
 {
     if (docver.isEmpty()) setDocver();
-    QDesktopServices::openUrl(QUrl(Cfg::DOCS_URL + docver + page, QUrl::TolerantMode));
+    QDesktopServices::openUrl(manualUrl(docver, page));
 }
 
 void CodeEditor::getHelp()

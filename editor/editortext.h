@@ -53,9 +53,6 @@ struct HelpIndex
 void parseHelpIndex(const QString &text, HelpIndex &index);
 bool loadHelpIndex(const QString &path, HelpIndex &index);
 
-// Version path of the manual for the engine's branch name.
-QString docverForBranch(const QString &branch);
-
 // Page and shown name for a line whose previous line left `prevState`.
 void findHelpPage(const VarnokSyntax *syntax, const HelpIndex &index, int prevState,
                   const QString &line, QString &page, QString &name);

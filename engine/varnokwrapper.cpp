@@ -264,3 +264,33 @@ bool VarnokWrapper::loadLib(const QString &)
 {
     return true;
 }
+
+QStringList VarnokWrapper::idNames(const char *category)
+{
+    QStringList names;
+    const int count = idCount(category);
+    for (int i = 0; i < count; ++i) {
+        const QString name = idName(category, i);
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+
+QStringList VarnokWrapper::styleNames(const char *category)
+{
+    QStringList names;
+    const int count = styleCount(category);
+    for (int i = 0; i < count; ++i) {
+        const QString name = styleName(category, i);
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+
+QStringList VarnokWrapper::variableInfos()
+{
+    QStringList infos;
+    const int count = idCount("variable");
+    for (int i = 0; i < count; ++i) infos << variableInfo(i);
+    return infos;
+}

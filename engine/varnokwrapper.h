@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class VarnokWrapper
 {
@@ -43,6 +44,11 @@ public:
     int styleName(const char *category, int index, char *buffer, int size);
     QString variableInfo(int index);
     int variableInfo(int index, char *buffer, int size);
+    // Every name of the category in index order; names that cannot be read are left out.
+    QStringList idNames(const char *category);
+    QStringList styleNames(const char *category);
+    // The description of every variable, in index order.
+    QStringList variableInfos();
     double getThermo(const char *keyword);
     void *lastThermo(const char *what, int index);
 

@@ -1,3 +1,5 @@
+// The main window itself: construction in its documented order, the editor hooks,
+// window size, fonts, closing, and the file dialogs that tests replace.
 #include "mainwindow/varnokgui.h"
 
 #include "charts/chartwindow.h"
@@ -8,8 +10,9 @@
 #include "editor/codeeditor.h"
 #include "editor/highlighter.h"
 #include "engine/stdcapture.h"
-#include "mainwindow/mainwindowdata.h"
-#include "mainwindow/mainwindowlogic.h"
+#include "core/settings.h"
+#include "engine/enginesetup.h"
+#include "mainwindow/startstate.h"
 #include "mainwindow/windowlayout.h"
 #include "output/commandwindow.h"
 #include "output/logwindow.h"
@@ -19,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -29,7 +31,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTextBlock>
 
 VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height)
@@ -43,9 +44,7 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     QFont guiFont;
     const QString family = settingString(settings, Keys::ALLFAMILY, allInfo.family());
     guiFont.setFamily(family.isEmpty() ? allInfo.family() : family);
-    int allSize = settingInt(settings, Keys::ALLSIZE, allInfo.pointSize());
-    if (allSize <= 0) allSize = allInfo.pointSize();
-    guiFont.setPointSize(allSize);
+    guiFont.setPointSize(settingSize(settings, Keys::ALLSIZE, allInfo.pointSize(), FONT_SIZE_MIN, FONT_SIZE_MAX));
     if (GUI_ALLFONT) guiFont.setStyleHint(GUI_ALLFONT->styleHint());
     settings.setValue(Keys::ALLFAMILY, guiFont.family());
     settings.setValue(Keys::ALLSIZE, guiFont.pointSize());
@@ -55,7 +54,7 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     settings.setValue(Keys::MONOFAMILY, monoFont.family());
     settings.setValue(Keys::MONOSIZE, monoFont.pointSize());
 
-    setupUi(settings, guiFont, monoFont);
+    setupUi(guiFont, monoFont);
     currentFile.clear();
 
     currentDir = QDir(".").absolutePath();
@@ -111,7 +110,7 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
         showNormal();
 }
 
-void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
+void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
 {
     setObjectName("VarnokGui");
     setWindowTitle("VARNOK-GUI");
@@ -137,12 +136,7 @@ void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
     hooks.viewFile = [this](const QString &path) { viewFile(path); };
     hooks.inspectFile = [this](const QString &path) { inspectFile(path); };
     hooks.openFile = [this](const QString &path) { openFile(path); };
-    hooks.variableNames = [this]() {
-        QStringList names;
-        const int count = wrapper.idCount("variable");
-        for (int i = 0; i < count; ++i) names.append(wrapper.idName("variable", i));
-        return names;
-    };
+    hooks.variableNames = [this]() { return wrapper.idNames("variable"); };
     editor->setHooks(hooks);
 
     mainMenuBar = new QMenuBar(this);
@@ -182,7 +176,7 @@ void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
     editor->document()->setDefaultFont(monoFont);
     setCentralWidget(editor);
 
-    applyWindowSize(settings);
+    applyWindowSize();
     resize(mainWidth, mainHeight);
 
     windowLayout = new WindowLayout(this, docked ? LayoutMode::Docked : LayoutMode::Individual);
@@ -194,21 +188,17 @@ void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
     createVariableWindow();
 }
 
-void VarnokGui::applyWindowSize(QSettings &settings)
+void VarnokGui::applyWindowSize()
 {
     const bool docked = dockedLayout();
     QSize available;
     if (QScreen *screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
     const QSize fallback = defaultMainWindowSize(docked, available);
     // A stored size that is not a usable window size counts as not stored.
-    if (mainWidth < 400) {
-        mainWidth = settingInt(settings, docked ? Keys::DOCKMAINX : Keys::MAINX, fallback.width());
-        if (mainWidth <= 0) mainWidth = fallback.width();
-    }
-    if (mainHeight < 300) {
-        mainHeight = settingInt(settings, docked ? Keys::DOCKMAINY : Keys::MAINY, fallback.height());
-        if (mainHeight <= 0) mainHeight = fallback.height();
-    }
+    const QSize stored = storedWindowSize(docked ? Keys::DOCKMAINX : Keys::MAINX,
+                                          docked ? Keys::DOCKMAINY : Keys::MAINY, fallback);
+    if (mainWidth < 400) mainWidth = stored.width();
+    if (mainHeight < 300) mainHeight = stored.height();
 }
 
 VarnokGui::~VarnokGui()
@@ -251,20 +241,6 @@ void VarnokGui::setFont(const QFont &font)
         editor->setFont(font);
         mainMenuBar->setFont(font);
     }
-}
-
-void VarnokGui::defaults()
-{
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty()) return;
-    for (const QString &name : {Cfg::VARNOK_LIB_MACOS, Cfg::VARNOK_LIB_WINDOWS, Cfg::VARNOK_LIB_LINUX}) {
-        const QString path = QDir(folder).filePath(name);
-        if (QFileInfo::exists(path) && !QFile::remove(path)) renameToBackup(path);
-    }
-    purgeLibraryLeftovers();
 }
 
 QString VarnokGui::askSaveFileName(const QString &caption, const QString &proposal)

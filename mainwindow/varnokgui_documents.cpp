@@ -7,8 +7,8 @@
 #include "core/outputsilencer.h"
 #include "editor/codeeditor.h"
 #include "engine/varnokrunner.h"
-#include "mainwindow/mainwindowdata.h"
-#include "mainwindow/mainwindowlogic.h"
+#include "core/settings.h"
+#include "mainwindow/startstate.h"
 #include "mainwindow/windowlayout.h"
 #include "output/fileviewer.h"
 #include "snapshot/imageviewer.h"
@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
 
@@ -46,30 +45,6 @@ QString refusalReason(const QFileInfo &info)
     return {};
 }
 
-// Writes the text (ending in a newline) atomically; the old file stays intact on failure.
-bool saveText(const QString &path, const QString &text, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        *error = file.errorString();
-        return false;
-    }
-    QTextStream out(&file);
-    out << text;
-    if (!text.endsWith(QLatin1Char('\n'))) out << '\n';
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
-        file.cancelWriting();
-        *error = file.errorString();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void VarnokGui::enterBannerState()
@@ -77,14 +52,6 @@ void VarnokGui::enterBannerState()
     editor->document()->setPlainText(citeMe());
     editor->document()->setModified(false);
     editor->setStyleSheet(bannerStyle());
-}
-
-void VarnokGui::closeInstanceSilently()
-{
-    silenceStdout();
-    wrapper.close();
-    restoreStdout();
-    engineIcon->hide();
 }
 
 void VarnokGui::refreshBufferLists()
@@ -112,10 +79,10 @@ void VarnokGui::writeFile(const QString &path)
 {
     if (path.isEmpty()) return;
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
-    QString error;
-    if (!saveText(info.absoluteFilePath(), editor->document()->toPlainText(), &error)) {
+    QString text = editor->document()->toPlainText();
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    if (!saveFileAtomically(this, "VARNOK-GUI Warning", info.absoluteFilePath(), text.toUtf8())) {
         saveFailed = true;
-        warning(this, "VARNOK-GUI Warning", "Cannot save to file " + path + ":", error);
         return;
     }
     currentFile = info.fileName();
@@ -169,7 +136,7 @@ void VarnokGui::newDocument()
     enterBannerState();
     abortRun();
     closeOutputWindows();
-    closeInstanceSilently();
+    closeVarnokInstance();
     updateEditorTitle(QString());
     runCounter = 0;
 }
@@ -196,7 +163,7 @@ void VarnokGui::openFile(const QString &path)
     if (!askToSave("Do you want to save the file before opening a new file?")) return;
     abortRun();
     closeOutputWindows();
-    closeInstanceSilently();
+    closeVarnokInstance();
     purgeInspectList();
     editor->setStyleSheet(QString());
     editor->setHighlight(CodeEditor::NO_LINE, false);
@@ -253,11 +220,7 @@ void VarnokGui::updateEditorTitle(const QString &name)
 void VarnokGui::updateRecents(const QString &path)
 {
     QSettings settings;
-    if (settings.contains(Keys::RECENT)) {
-        const QVariant stored = settings.value(Keys::RECENT);
-        // A single text is what the store gives back for a one-entry list.
-        recentFiles = stored.canConvert<QStringList>() ? stored.toStringList() : QStringList();
-    }
+    if (settings.contains(Keys::RECENT)) recentFiles = settingList(settings, Keys::RECENT, MAX_RECENT, ListKeep::Front);
     recentFiles = updatedRecentList(recentFiles, path);
     if (recentFiles.isEmpty())
         settings.remove(Keys::RECENT);
@@ -305,9 +268,10 @@ void VarnokGui::quit()
     settings.sync();
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->clear();
     removeEventFilter(this);
-    silenceStdout();
-    wrapper.finalize();
-    restoreStdout();
+    {
+        ScopedStdoutSilencer silenced;
+        wrapper.finalize();
+    }
     engineIcon->hide();
     QCoreApplication::quit();
 }

@@ -1,31 +1,18 @@
-// The engine instance: accelerators and thread count, start and close, the style
-// lists for the editor, the about box and the preferences hand-off.
+// The engine instance: accelerators and thread count, opening and closing the
+// instance, and the engine's style lists for the editor.
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
 #include "core/messages.h"
 #include "core/outputsilencer.h"
-#include "core/windowhelpers.h"
-#include "editor/codeeditor.h"
-#include "editor/findandreplace.h"
+#include "core/settings.h"
+#include "core/version.h"
 #include "editor/highlighter.h"
-#include "engine/stdcapture.h"
-#include "engine/varnokrunner.h"
-#include "mainwindow/aboutdialog.h"
-#include "mainwindow/mainwindowdata.h"
-#include "mainwindow/mainwindowlogic.h"
-#include "preferences/preferences.h"
-#include "snapshot/imageviewer.h"
+#include "engine/enginesetup.h"
+#include "engine/enginetasks.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QFile>
-#include <QFontMetrics>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QSettings>
-#include <QTextStream>
 #include <QThread>
 
 #include <cstdlib>
@@ -43,11 +30,6 @@ void exitNow(int status)
 bool validAccelerator(int accelerator)
 {
     return accelerator >= 0 && accelerator <= 5;
-}
-
-void setOmpThreads(int threads)
-{
-    qputenv("OMP_NUM_THREADS", QByteArray::number(threads));
 }
 
 } // namespace
@@ -82,7 +64,7 @@ void VarnokGui::setupAccelerators(QSettings &settings)
     nthreads = settingInt(settings, Keys::NTHREADS, fallback);
     if (nthreads <= 0) nthreads = fallback;
     if (accelerator == 0 || accelerator == 1) nthreads = 1;
-    if (!ompSet) setOmpThreads(nthreads);
+    if (!ompSet) setOmpThreadCount(nthreads);
 }
 
 void VarnokGui::appendAcceleratorArgs(int accelerator, QSettings &settings)
@@ -103,7 +85,7 @@ void VarnokGui::startVarnok()
     if (!validAccelerator(accelerator)) accelerator = 0;
     if (accelerator == 0 || accelerator == 1) nthreads = 1;
     if (nthreads <= 0) nthreads = 1;
-    setOmpThreads(nthreads);
+    setOmpThreadCount(nthreads);
 
     const qsizetype entryCount = baseArgs.size();
     appendAcceleratorArgs(accelerator, settings);
@@ -129,7 +111,7 @@ void VarnokGui::startVarnok()
 
     if (wrapper.version() < MIN_VARNOK_VERSION) {
         critical(this, "VARNOK-GUI Error", "Incompatible VARNOK Version:",
-                 "VARNOK-GUI version 3.1.1 requires\na VARNOK version of at least "
+                 "VARNOK-GUI version " VARNOK_GUI_VERSION " requires\na VARNOK version of at least "
                      + Cfg::MIN_VARNOK_VERSION_STR);
         exitProgram(1);
         // Reached only when a test replaced the exit: leave no old engine behind.
@@ -145,9 +127,10 @@ void VarnokGui::startVarnok()
 
 void VarnokGui::closeVarnokInstance()
 {
-    silenceStdout();
-    wrapper.close();
-    restoreStdout();
+    {
+        ScopedStdoutSilencer silenced;
+        wrapper.close();
+    }
     engineIcon->hide();
 }
 
@@ -165,23 +148,9 @@ bool VarnokGui::hasSystemState()
     return engineOpen() && !runInProgress() && wrapper.extractSetting("box_exist") != 0;
 }
 
-void VarnokGui::setupPlugin(QSettings &) {}
-
 void VarnokGui::populateSyntax()
 {
     if (!engineOpen()) return;
-    QStringList commands;
-    QFile internal(":/varnok_internal_commands.txt");
-    if (internal.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!internal.atEnd()) commands.append(QString::fromUtf8(internal.readLine()).trimmed());
-    }
-    const int commandCount = wrapper.styleCount("command");
-    for (int i = 0; i < commandCount; ++i) {
-        const QString name = wrapper.styleName("command", i);
-        if (!name.isEmpty()) commands.append(name);
-    }
-    syntax.setStyles(StyleCat::Command, commands);
-
     static const struct {
         const char *name;
         StyleCat category;
@@ -192,90 +161,8 @@ void VarnokGui::populateSyntax()
                       {"improper", StyleCat::Improper}, {"kspace", StyleCat::Kspace},
                       {"region", StyleCat::Region},     {"integrate", StyleCat::Integrate},
                       {"minimize", StyleCat::Minimize}};
-    for (const auto &row : categories) {
-        QStringList names;
-        const int count = wrapper.styleCount(row.name);
-        for (int i = 0; i < count; ++i) {
-            const QString name = wrapper.styleName(row.name, i);
-            if (!name.isEmpty()) names.append(name);
-        }
-        syntax.setStyles(row.category, names);
-    }
+    const EngineStyles styles = readEngineStyles(wrapper);
+    syntax.setStyles(StyleCat::Command, styles.commands);
+    for (const auto &row : categories) syntax.setStyles(row.category, styles.styles.value(row.name));
     if (highlighter) highlighter->rehighlight();
 }
-
-QString VarnokGui::aboutVersionText() const
-{
-    QString text = "<b>This is VARNOK-GUI version 3.1.1</b>\n";
-    text += "<ul><li> with Qt version " QT_VERSION_STR "</li>\n";
-    text += isLightTheme() ? "<li>with light theme</li>\n" : "<li>with dark theme</li>\n";
-    text += dockedLayout() ? "<li>with combined main window layout</li>\n"
-                           : "<li>with individual windows layout</li>\n";
-    text += "</ul>\nVARNOK library linked to executable";
-    return text;
-}
-
-void VarnokGui::about()
-{
-    const QString version = aboutVersionText();
-    QString clip = version + "\n\n";
-    AboutTexts texts{"VARNOK is currently running. VARNOK config info not available.\n", QString()};
-    if (!runInProgress()) {
-        startVarnok();
-        capture->beginCapture();
-        wrapper.command("info config styles");
-        capture->endCapture();
-        QString captured = QString::fromStdString(capture->getCapture());
-        while (captured.endsWith('\n') || captured.endsWith('\r')) captured.chop(1);
-        texts = splitAboutCapture(captured);
-    }
-    texts.info += citeMe();
-    clip += texts.info + texts.config;
-    if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(clip, QClipboard::Clipboard);
-    const int width = QFontMetrics(QApplication::font()).boundingRect(QRect(), Qt::TextSingleLine, citeMe()).width();
-    AboutDialog dialog(version.trimmed(), texts.info.trimmed(), texts.config.trimmed(), width, this);
-    dialog.exec();
-}
-
-void VarnokGui::preferences()
-{
-    QSettings before;
-    const int oldThreads = settingInt(before, Keys::NTHREADS, 1);
-    const int oldAccel = settingInt(before, Keys::ACCELERATOR, 0);
-    const bool oldEcho = settingBool(before, Keys::ECHO, false);
-    const bool oldCite = settingBool(before, Keys::CITE, false);
-    const int oldPrec = settingInt(before, Keys::INTELPREC, 1);
-    const bool oldNeigh = settingBool(before, Keys::GPUNEIGH, true);
-    const bool oldPairOnly = settingBool(before, Keys::GPUPAIRONLY, false);
-
-    Preferences dialog(&wrapper, this, nullptr);
-    dialog.setFont(font());
-    dialog.setObjectName("preferences");
-    if (dialog.exec() != QDialog::Accepted) return;
-
-    QSettings after;
-    const int newThreads = settingInt(after, Keys::NTHREADS, nthreads);
-    const int newAccel = settingInt(after, Keys::ACCELERATOR, 0);
-    const int newPrec = settingInt(after, Keys::INTELPREC, 1);
-    bool restart = newThreads != oldThreads || newAccel != oldAccel || newPrec != oldPrec;
-    if (!restart)
-        restart = settingBool(after, Keys::ECHO, false) != oldEcho
-                  || settingBool(after, Keys::CITE, false) != oldCite
-                  || settingBool(after, Keys::GPUNEIGH, true) != oldNeigh
-                  || settingBool(after, Keys::GPUPAIRONLY, false) != oldPairOnly;
-    if (restart) {
-        abortRun();
-        closeVarnokInstance();
-        nthreads = (newAccel == 0 || newAccel == 1 || newThreads <= 0) ? 1 : newThreads;
-        setOmpThreads(nthreads);
-    }
-    if (imageWindow && engineOpen() && !runInProgress() && wrapper.extractSetting("box_exist") != 0)
-        imageWindow->createImage();
-    after.beginGroup(Keys::GROUP_REFORMAT);
-    editor->reformatOnReturn = settingBool(after, Keys::RETURN, false);
-    editor->automaticCompletion = settingBool(after, Keys::AUTOMATIC, true);
-}
-
-// The run life cycle, restart files, snapshots, outside viewers, the input check and
-// the input-script variables are in varnokgui_run.cpp.
-

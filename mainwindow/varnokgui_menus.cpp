@@ -7,7 +7,8 @@
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "editor/findandreplace.h"
-#include "mainwindow/mainwindowlogic.h"
+#include "core/manualurl.h"
+#include "core/version.h"
 #include "mainwindow/windowlayout.h"
 
 #include <QAction>
@@ -343,7 +344,7 @@ void VarnokGui::help()
     QMessageBox box(this);
     box.setWindowTitle("VARNOK-GUI Quick Help");
     box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    box.setText("<div>This is VARNOK-GUI version 3.1.1</div>");
+    box.setText("<div>This is VARNOK-GUI version " VARNOK_GUI_VERSION "</div>");
     box.setInformativeText(QString::fromLatin1(QUICK_HELP));
     box.setIconPixmap(QPixmap(Cfg::MAIN_ICON).scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     box.setStandardButtons(QMessageBox::Close);
@@ -360,11 +361,11 @@ void VarnokGui::howto()
 void VarnokGui::manual()
 {
     if (docPath.isEmpty()) setDocver();
-    QDesktopServices::openUrl(QUrl(Cfg::DOCS_URL + docPath, QUrl::TolerantMode));
+    QDesktopServices::openUrl(manualUrl(docPath));
 }
 
 void VarnokGui::setDocver()
 {
     const void *branch = wrapper.extractGlobal("git_branch");
-    docPath = docPathForBranch(branch ? QString::fromUtf8(static_cast<const char *>(branch)) : QString());
+    docPath = manualBranchPath(branch ? QString::fromUtf8(static_cast<const char *>(branch)) : QString());
 }

@@ -2,7 +2,7 @@
 
 #include "core/constants.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/mainwindowlogic.h"
+#include "core/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
@@ -33,20 +34,6 @@ int index(ViewSlot slot)
 {
     return static_cast<int>(slot);
 }
-
-// Sets a flag for the lifetime of the guard and restores the previous value after.
-class FlagGuard
-{
-public:
-    FlagGuard(bool &flag, bool value) : flag(flag), saved(flag) { flag = value; }
-    ~FlagGuard() { flag = saved; }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool &flag;
-    bool saved;
-};
 
 QString dockObjectName(const QString &title)
 {
@@ -76,7 +63,7 @@ void WindowLayout::saveState() const
 
 void WindowLayout::createDocks()
 {
-    FlagGuard guard(suppressActivation, true);
+    const QScopedValueRollback<bool> guard(suppressActivation, true);
     mainWindow->setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
     mainWindow->setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
     mainWindow->setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
@@ -181,7 +168,7 @@ void WindowLayout::place(ViewSlot slot, QWidget *view)
 {
     const int i = index(slot);
     if (views[i] == view) return;
-    FlagGuard guard(suppressActivation, true);
+    const QScopedValueRollback<bool> guard(suppressActivation, true);
     if (views[i]) disconnect(views[i], &QObject::destroyed, this, nullptr);
     views[i] = view;
     if (view) connect(view, &QObject::destroyed, this, &WindowLayout::forget);
@@ -202,14 +189,14 @@ void WindowLayout::show(ViewSlot slot)
 {
     QWidget *shown = presenter(slot);
     if (!shown) return;
-    FlagGuard guard(suppressActivation, true);
+    const QScopedValueRollback<bool> guard(suppressActivation, true);
     scheduleSplit();
     shown->show();
 }
 
 void WindowLayout::hide(ViewSlot slot)
 {
-    FlagGuard guard(suppressActivation, true);
+    const QScopedValueRollback<bool> guard(suppressActivation, true);
     scheduleSplit();
     if (QWidget *shown = presenter(slot)) shown->hide();
 }
@@ -227,11 +214,11 @@ void WindowLayout::raise(ViewSlot slot)
     QWidget *shown = presenter(slot);
     if (!shown) return;
     {
-        FlagGuard guard(suppressActivation, true);
+        const QScopedValueRollback<bool> guard(suppressActivation, true);
         scheduleSplit();
         shown->show();
     }
-    FlagGuard guard(suppressActivation, false);
+    const QScopedValueRollback<bool> guard(suppressActivation, false);
     shown->raise();
     views[index(slot)]->setFocus(Qt::OtherFocusReason);
     if (mode == LayoutMode::Docked) emit viewActivated(views[index(slot)]);
@@ -291,7 +278,7 @@ void WindowLayout::forget(QObject *object)
         if (views[i] != object) continue;
         views[i] = nullptr;
         if (docks[i]) {
-            FlagGuard guard(suppressActivation, true);
+            const QScopedValueRollback<bool> guard(suppressActivation, true);
             docks[i]->hide();
         }
     }
@@ -305,7 +292,7 @@ void WindowLayout::addAuxiliaryView(QWidget *view, ViewSlot tabWith, const QStri
         view->show();
         return;
     }
-    FlagGuard guard(suppressActivation, true);
+    const QScopedValueRollback<bool> guard(suppressActivation, true);
     auto *dock = new QDockWidget(title, mainWindow);
     dock->setObjectName(QStringLiteral("dock_aux_%1").arg(++auxCounter));
     dock->setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -413,7 +400,7 @@ void WindowLayout::applySplit()
 {
     splitPending = false;
     if (!mainWindow) return;
-    FlagGuard guard(applyingSplit, true);
+    const QScopedValueRollback<bool> guard(applyingSplit, true);
     QDockWidget *right = sizingDock({ViewSlot::Chart, ViewSlot::Image, ViewSlot::Slides});
     if (!right) {
         for (QDockWidget *dock : auxDocks) {
@@ -462,7 +449,7 @@ bool WindowLayout::eventFilter(QObject *watched, QEvent *event)
         }
         if (watched == mainWindow && mainWindow->isVisible()) {
             auto *resize = static_cast<QResizeEvent *>(event);
-            FlagGuard guard(applyingSplit, true);
+            const QScopedValueRollback<bool> guard(applyingSplit, true);
             const QSize old = resize->oldSize();
             const QSize now = resize->size();
             if (old.width() > 0 && old.width() != now.width()) {

@@ -2,41 +2,21 @@
 // decompressor chosen by the file's last suffix.
 #pragma once
 
+#include "output/viewertext.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
-
 class QMenuBar;
-class VarnokGui;
-
-// An outside program that writes the decompressed file to its standard output.
-struct Decompressor {
-    QString suffix;
-    QString program;
-    QStringList extraArgs;
-};
-
-// The decompressor for the file's last suffix (case-sensitive), if any.
-std::optional<Decompressor> decompressorFor(const QString &fileName);
-// Arguments for running the decompressor on the file.
-QStringList decompressorArguments(const Decompressor &dec, const QString &fileName);
-
-// The text a viewer shows for the file: its contents, the decompressed contents,
-// or an explanatory message. `timeoutMs` bounds the start of a decompressor and
-// each wait for more of its output; `cancelRequested`, when given, is asked a few
-// times a second while a decompressor runs and stops it by returning true.
-QString readViewerText(const QString &fileName, int timeoutMs = 30000,
-                       const std::function<bool()> &cancelRequested = {});
+class ViewHost;
 
 class FileViewer : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
-    FileViewer(const QString &file, VarnokGui *mainwin = nullptr, const QString &title = QString(),
+    FileViewer(const QString &file, ViewHost *mainwin = nullptr, const QString &title = QString(),
                QWidget *parent = nullptr);
 
 public Q_SLOTS:
@@ -50,5 +30,5 @@ protected:
 private:
     QMenuBar *menuBar;
     QString fileName;
-    VarnokGui *mainwin;
+    ViewHost *mainwin;
 };

@@ -1,6 +1,7 @@
 #include "output/flagwarnings.h"
 
 #include "core/constants.h"
+#include "output/logtext.h"
 
 #include <QBrush>
 #include <QLabel>
@@ -40,17 +41,12 @@ QString FlagWarnings::summaryText(int flagged, int lines)
 
 const QRegularExpression &FlagWarnings::warningPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(ERROR|WARNING).*$"));
-    return pattern;
+    return engineWarningPattern();
 }
 
 const QRegularExpression &FlagWarnings::errorUrlPattern()
 {
-    // The base address is escaped so that its dots only match dots.
-    static const QRegularExpression pattern(QStringLiteral("^.*(")
-                                            + QRegularExpression::escape(QString(Cfg::DOCS_URL))
-                                            + QStringLiteral("/err[0-9]+).*$"));
-    return pattern;
+    return engineErrorUrlPattern();
 }
 
 bool FlagWarnings::isFlagged(const QTextBlock &block)

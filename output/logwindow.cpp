@@ -3,10 +3,10 @@
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
+#include "core/viewhost.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
 #include "output/flagwarnings.h"
-#include "output/longlines.h"
+#include "output/longblocks.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -22,7 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpacerItem>
@@ -33,10 +33,6 @@
 #include <utility>
 
 namespace {
-// Lines of the engine's thermodynamic YAML output.
-const QRegularExpression is_yaml(QStringLiteral(R"(^(keywords:.*$|data:$|---$|\.\.\.$|  - \[.*\]$))"),
-                                 QRegularExpression::MultilineOption);
-
 template <class Receiver, class Slot>
 QShortcut *addShortcut(Receiver *receiver, const QKeySequence &keys, Slot slot)
 {
@@ -52,13 +48,6 @@ QAction *makeAction(QWidget *view, const QString &text, const QString &icon)
     return action;
 }
 } // namespace
-
-bool isYamlLine(const QString &line)
-{
-    // Every YAML line starts with one of these; skip the pattern for the rest.
-    if (line.isEmpty() || !QStringView(u"kd-. ").contains(line.front())) return false;
-    return is_yaml.match(line).hasMatch();
-}
 
 namespace {
 QTextBlock nextYamlBlock(QTextBlock block)
@@ -78,32 +67,11 @@ QStringList yamlLines(const QTextDocument *document)
     return lines;
 }
 
-QString errorUrlInLine(const QString &line)
-{
-    QString text = line;
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const auto match = FlagWarnings::errorUrlPattern().match(text.trimmed());
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
-QString wordAt(const QString &line, int pos)
-{
-    const int len = int(line.size());
-    if (len == 0) return QString();
-    int begin = qBound(0, qMin(pos, len - 1), len - 1);
-    while (begin >= 0 && !line.at(begin).isSpace()) --begin;
-    ++begin;
-    int end = begin;
-    while (end < len && !line.at(end).isSpace()) ++end;
-    return line.mid(begin, end - begin);
-}
-
-LogWindow::LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent)
+LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     : QPlainTextEdit(parent), runFile(file), mainwin(mainwin)
 {
     if (!dockedLayout()) {
-        QSettings settings;
-        resize(settings.value(Keys::LOGX, 500).toInt(), settings.value(Keys::LOGY, 320).toInt());
+        resize(storedWindowSize(Keys::LOGX, Keys::LOGY, QSize(500, 320)));
     }
     document()->setDefaultFont(monoFontFromSettings());
     // Nobody edits the log: an undo record of every append would only cost time and memory.
@@ -184,6 +152,19 @@ void LogWindow::reset(const QString &file)
     flagWarnings->reset();
 }
 
+void LogWindow::appendEngineOutput(const QString &text)
+{
+    if (text.isEmpty()) return;
+    moveCursor(QTextCursor::End);
+    insertPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+void LogWindow::appendNote(const QString &text)
+{
+    appendPlainText(QLatin1Char('[') + text + QStringLiteral("]\n"));
+}
+
 void LogWindow::noteChange(int from, int charsRemoved, int charsAdded)
 {
     // The highlighter reports its restyling as text removed and added again, merged
@@ -204,12 +185,11 @@ void LogWindow::splitLongLines()
     if (breakingLines || addedFrom < 0) return;
     const int from = std::exchange(addedFrom, -1);
     const int to = std::exchange(addedTo, -1);
-    breakingLines = true;
+    const QScopedValueRollback<bool> breaking(breakingLines, true);
     const qsizetype known = pieceBlocks.size();
     breakLongBlocks(document(), from, to, maxShownLineLength, &pieceBlocks);
     if (known > 0 && known < pieceBlocks.size() && pieceBlocks.at(known) < pieceBlocks.at(known - 1))
         std::sort(pieceBlocks.begin(), pieceBlocks.end());
-    breakingLines = false;
 }
 
 bool LogWindow::checkYaml() const
@@ -232,17 +212,8 @@ QString LogWindow::defaultName(const QString &suffix) const
 
 bool LogWindow::writeText(const QString &name, const QString &text)
 {
-    QSaveFile file(QFileInfo(name).absoluteFilePath());
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (ok) {
-        const QByteArray bytes = text.toUtf8();
-        ok = file.write(bytes) == bytes.size() && file.commit();
-    }
-    if (!ok)
-        warning(this, QStringLiteral("LogWindow Warning"),
-                QStringLiteral("Cannot save to file ") + name + QStringLiteral(":"),
-                file.errorString());
-    return ok;
+    return saveFileAtomically(this, QStringLiteral("LogWindow Warning"),
+                              QFileInfo(name).absoluteFilePath(), text.toUtf8());
 }
 
 QString LogWindow::logText() const
@@ -363,7 +334,7 @@ void LogWindow::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const QTextCursor cursor = textCursor();
         const QString word = wordAt(cursor.block().text(), cursor.positionInBlock());
-        const auto match = FlagWarnings::errorUrlPattern().match(word);
+        const auto match = engineErrorUrlPattern().match(word);
         if (match.hasMatch()) {
             errorPage = match.captured(1);
             if (!errorPage.isEmpty()) {

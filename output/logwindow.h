@@ -2,6 +2,8 @@
 // and errors marked, a summary box, saving and YAML export.
 #pragma once
 
+#include "output/logtext.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -12,26 +14,24 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTextDocument;
-class VarnokGui;
+class ViewHost;
 
-// Whether the line is one of the engine's thermodynamic YAML output lines.
-bool isYamlLine(const QString &line);
 // The lines of the document that are YAML output lines, in document order.
 QStringList yamlLines(const QTextDocument *document);
-// The error-page address in the line (tabs count as blanks), or an empty string.
-QString errorUrlInLine(const QString &line);
-// The whitespace-delimited word of the line around position `pos`.
-QString wordAt(const QString &line, int pos);
 
 class LogWindow : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
-    LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent = nullptr);
+    LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent = nullptr);
     ~LogWindow() override;
 
     void reset(const QString &file);
+    // Appends captured engine output at the end, as printed.
+    void appendEngineOutput(const QString &text);
+    // Appends a line of the program's own in brackets, "[text]", after the output.
+    void appendNote(const QString &text);
     bool checkYaml() const;
 
     // Dialog-free parts of the two save commands: write to the chosen name (the
@@ -71,7 +71,7 @@ private:
     void splitLongLines();
 
     QString runFile;
-    VarnokGui *mainwin;
+    ViewHost *mainwin;
     QString errorPage;
     FlagWarnings *flagWarnings;
     QLabel *summary;

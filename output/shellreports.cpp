@@ -1,11 +1,10 @@
 #include "shellreports.h"
 
-#include "core/fileutils.h"
-
 #include <QDir>
 #include <QFileInfo>
 
-ReportPlan planReports(const QStringList &reports, const QString &cwd)
+ReportPlan planReports(const QStringList &reports, const QString &cwd,
+                       const std::function<bool(const QString &)> &isPicture)
 {
     ReportPlan plan;
     for (const QString &report : reports) {
@@ -25,7 +24,7 @@ ReportPlan planReports(const QStringList &reports, const QString &cwd)
             plan.edits << absolute;
         } else if (verb == QLatin1String("plot")) {
             plan.plots << absolute;
-        } else if (isImageFile(absolute) || isMovieFile(absolute)) {
+        } else if (isPicture && isPicture(absolute)) {
             plan.images << absolute;
         } else {
             plan.steps.append({ReportPlan::Step::View, absolute});

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct ReportPlan {
     // Done while walking the reports, in order.
     struct Step {
@@ -19,5 +21,7 @@ struct ReportPlan {
     QStringList plots;  // one by one until the user cancels
 };
 
-// Reports are "<verb>_<path>"; relative paths are taken against `cwd`.
-ReportPlan planReports(const QStringList &reports, const QString &cwd);
+// Reports are "<verb>_<path>"; relative paths are taken against `cwd`. `isPicture`
+// tells the image and movie files, which open together in one slide show.
+ReportPlan planReports(const QStringList &reports, const QString &cwd,
+                       const std::function<bool(const QString &)> &isPicture);

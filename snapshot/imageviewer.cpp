@@ -8,7 +8,7 @@
 #include "core/smallwidgets.h"
 #include "core/windowhelpers.h"
 #include "engine/varnokwrapper.h"
-#include "mainwindow/varnokgui.h"
+#include "core/viewhost.h"
 #include "snapshot/colormapicons.h"
 #include "snapshot/colorscheme.h"
 #include "snapshot/rendercycle.h"
@@ -97,7 +97,7 @@ void selectComboItem(QComboBox *combo, const QString &text)
     }
 }
 
-ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, VarnokGui *mainWindow,
+ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, ViewHost *mainWindow,
                          QWidget *parent)
     : QDialog(parent), menuBar(new QMenuBar), imageLabel(new QLabel), scrollArea(new QScrollArea),
       wrapper(wrapper), mainWindow(mainWindow), fileName(fileName),

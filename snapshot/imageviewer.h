@@ -25,7 +25,7 @@ class QScrollArea;
 class QTemporaryDir;
 class QShowEvent;
 class RenderEngine;
-class VarnokGui;
+class ViewHost;
 class VarnokWrapper;
 
 // Makes current the first entry whose text equals `text` exactly; otherwise leaves
@@ -37,7 +37,7 @@ class ImageViewer : public QDialog, private ViewerState
     Q_OBJECT
 
 public:
-    ImageViewer(const QString &fileName, VarnokWrapper *wrapper, VarnokGui *mainWindow,
+    ImageViewer(const QString &fileName, VarnokWrapper *wrapper, ViewHost *mainWindow,
                 QWidget *parent = nullptr);
     ~ImageViewer() override;
 
@@ -123,7 +123,7 @@ private:
     QString engineGlobalText(const char *name);
     bool engineGlobalDouble(const char *name, double &value);
     // Everything the viewer needs of the main window goes through here.
-    VarnokGui *host() const { return mainWindow; }
+    ViewHost *host() const { return mainWindow; }
 
     QImage image;
     QMenuBar *menuBar = nullptr;
@@ -141,7 +141,7 @@ private:
     QStringList peratomProperties;
 
     VarnokWrapper *wrapper = nullptr;
-    VarnokGui *mainWindow = nullptr;
+    ViewHost *mainWindow = nullptr;
     QString group = QStringLiteral("all");
     QString molecule = QStringLiteral("none");
     QString fileName;

@@ -1,4 +1,5 @@
 #include "core/fileutils.h"
+#include "core/imagefiles.h"
 
 #include "testsupport.h"
 

@@ -26,8 +26,6 @@ private slots:
     void definedIds();
     void variableReferences();
     void helpIndex();
-    void docver_data();
-    void docver();
     void helpPage_data();
     void helpPage();
 
@@ -245,25 +243,6 @@ void TestEditorText::helpIndex()
     HelpIndex none;
     QVERIFY(!loadHelpIndex("/nonexistent/help.table", none));
     QVERIFY(none.command.isEmpty());
-}
-
-void TestEditorText::docver_data()
-{
-    QTest::addColumn<QString>("branch");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("stable") << "stable" << "/stable/";
-    QTest::newRow("maintenance") << "maintenance" << "/stable/";
-    QTest::newRow("release") << "release" << "/";
-    QTest::newRow("develop") << "develop" << "/latest/";
-    QTest::newRow("no engine") << "" << "/latest/";
-    QTest::newRow("case matters") << "Stable" << "/latest/";
-}
-
-void TestEditorText::docver()
-{
-    QFETCH(QString, branch);
-    QFETCH(QString, path);
-    QCOMPARE(docverForBranch(branch), path);
 }
 
 void TestEditorText::helpPage_data()

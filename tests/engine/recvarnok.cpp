@@ -17,6 +17,16 @@ int hasError = 0;
 bool variableNull = false;
 double variableValue = 0.0;
 void *lastVariable = nullptr;
+std::map<std::string, std::vector<std::string>> ids;
+std::map<std::string, std::vector<std::string>> styles;
+std::map<std::string, int> settings;
+std::vector<std::pair<std::string, std::function<void()>>> onCommand;
+std::string pendingError;
+bool thermoScripted = false;
+int thermoSetup = 0;
+std::int64_t thermoStep = 0;
+std::vector<std::string> thermoKeywords;
+std::vector<double> thermoValues;
 
 namespace {
 int instance;
@@ -42,6 +52,32 @@ int fill(char *buf, int size)
         std::memcpy(buf, nameBytes.data(), std::min<size_t>(nameBytes.size(), size_t(size)));
     return nameResult;
 }
+
+// Copies a listed name with its NUL; 0 when the index is not listed.
+int fillName(const std::vector<std::string> &names, int idx, char *buf, int size)
+{
+    if (idx < 0 || size_t(idx) >= names.size() || !buf || size <= 0) return 0;
+    const std::string &name = names[size_t(idx)];
+    const size_t n = std::min<size_t>(name.size(), size_t(size) - 1);
+    std::memcpy(buf, name.data(), n);
+    buf[n] = '\0';
+    return 1;
+}
+
+void runHooks(const char *text)
+{
+    const std::string t = text ? text : "";
+    for (auto &hook : onCommand)
+        if (t.compare(0, hook.first.size(), hook.first) == 0) {
+            hook.second();
+            return;
+        }
+}
+
+int thermoNum;
+int thermoType = 2;
+int thermoLine = -1;
+char emptyName[1] = {0};
 } // namespace
 
 void reset()
@@ -55,6 +91,16 @@ void reset()
     variableNull = false;
     variableValue = 0.0;
     lastVariable = nullptr;
+    ids.clear();
+    styles.clear();
+    settings.clear();
+    onCommand.clear();
+    pendingError.clear();
+    thermoScripted = false;
+    thermoSetup = 0;
+    thermoStep = 0;
+    thermoKeywords.clear();
+    thermoValues.clear();
 }
 
 void *handle()
@@ -90,17 +136,20 @@ int varnok_version(void *p)
 char *varnok_command(void *p, const char *cmd)
 {
     log("varnok_command(" + h(p) + "," + s(cmd) + ")");
+    rec::runHooks(cmd);
     return nullptr;
 }
 void varnok_commands_string(void *p, const char *text)
 {
     log("varnok_commands_string(" + h(p) + "," + s(text) + ")");
+    rec::runHooks(text);
 }
 void varnok_file(void *p, const char *path) { log("varnok_file(" + h(p) + "," + s(path) + ")"); }
 int varnok_extract_setting(void *p, const char *name)
 {
     log("varnok_extract_setting(" + h(p) + "," + s(name) + ")");
-    return 7;
+    const auto it = rec::settings.find(s(name));
+    return it != rec::settings.end() ? it->second : 7;
 }
 void *varnok_extract_global(void *p, const char *name)
 {
@@ -152,7 +201,8 @@ void varnok_free(void *ptr)
 int varnok_id_count(void *p, const char *category)
 {
     log("varnok_id_count(" + h(p) + "," + s(category) + ")");
-    return 3;
+    const auto it = rec::ids.find(s(category));
+    return it != rec::ids.end() ? int(it->second.size()) : 3;
 }
 int varnok_has_id(void *p, const char *category, const char *name)
 {
@@ -163,18 +213,21 @@ int varnok_id_name(void *p, const char *category, int idx, char *buffer, int siz
 {
     log("varnok_id_name(" + h(p) + "," + s(category) + "," + to_string(idx) + "," +
         to_string(size) + ")");
-    return rec::fill(buffer, size);
+    const auto it = rec::ids.find(s(category));
+    return it != rec::ids.end() ? rec::fillName(it->second, idx, buffer, size) : rec::fill(buffer, size);
 }
 int varnok_style_count(void *p, const char *category)
 {
     log("varnok_style_count(" + h(p) + "," + s(category) + ")");
-    return 4;
+    const auto it = rec::styles.find(s(category));
+    return it != rec::styles.end() ? int(it->second.size()) : 4;
 }
 int varnok_style_name(void *p, const char *category, int idx, char *buffer, int size)
 {
     log("varnok_style_name(" + h(p) + "," + s(category) + "," + to_string(idx) + "," +
         to_string(size) + ")");
-    return rec::fill(buffer, size);
+    const auto it = rec::styles.find(s(category));
+    return it != rec::styles.end() ? rec::fillName(it->second, idx, buffer, size) : rec::fill(buffer, size);
 }
 int varnok_variable_info(void *p, int idx, char *buffer, int size)
 {
@@ -189,7 +242,20 @@ double varnok_get_thermo(void *p, const char *keyword)
 void *varnok_last_thermo(void *p, const char *what, int index)
 {
     log("varnok_last_thermo(" + h(p) + "," + s(what) + "," + to_string(index) + ")");
-    return rec::handle();
+    if (!rec::thermoScripted) return rec::handle();
+    const std::string w = s(what);
+    rec::thermoNum = int(rec::thermoKeywords.size());
+    if (w == "setup") return &rec::thermoSetup;
+    if (w == "step") return &rec::thermoStep;
+    if (w == "num") return &rec::thermoNum;
+    if (w == "line") return &rec::thermoLine;
+    if (w == "lock" || w == "unlock") return rec::handle();
+    if (w == "imagename") return rec::emptyName;
+    if (index < 0 || size_t(index) >= rec::thermoKeywords.size()) return nullptr;
+    if (w == "keyword") return const_cast<char *>(rec::thermoKeywords[size_t(index)].c_str());
+    if (w == "type") return &rec::thermoType;
+    if (w == "data") return &rec::thermoValues[size_t(index)];
+    return nullptr;
 }
 int varnok_is_running(void *p)
 {
@@ -200,11 +266,17 @@ void varnok_force_timeout(void *p) { log("varnok_force_timeout(" + h(p) + ")"); 
 int varnok_has_error(void *p)
 {
     log("varnok_has_error(" + h(p) + ")");
-    return rec::hasError;
+    return rec::pendingError.empty() ? rec::hasError : 1;
 }
 int varnok_get_last_error_message(void *p, char *buffer, int size)
 {
     log("varnok_get_last_error_message(" + h(p) + "," + to_string(size) + ")");
+    if (!rec::pendingError.empty()) {
+        const std::vector<std::string> message{rec::pendingError};
+        rec::pendingError.clear();
+        rec::fillName(message, 0, buffer, size);
+        return 1;
+    }
     return rec::fill(buffer, size);
 }
 int varnok_config_has_package(const char *pkg)

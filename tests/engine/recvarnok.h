@@ -2,6 +2,9 @@
 // for testing the wrapper without a real engine.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,21 @@ extern int hasError;           // varnok_has_error
 extern bool variableNull;      // varnok_extract_variable returns null
 extern double variableValue;
 extern void *lastVariable;     // pointer handed out by varnok_extract_variable
+
+// Scripted answers, used where set (else the fixed answers above and in the source).
+extern std::map<std::string, std::vector<std::string>> ids;    // id_count / id_name per category
+extern std::map<std::string, std::vector<std::string>> styles; // style_count / style_name
+extern std::map<std::string, int> settings;                    // extract_setting
+// Run for a command or commands text that starts with the key (the first match): it
+// may change the answers, set `pendingError` or print to standard output.
+extern std::vector<std::pair<std::string, std::function<void()>>> onCommand;
+extern std::string pendingError; // the next get_last_error_message answer, then cleared
+// A thermo row answered by varnok_last_thermo while `thermoScripted` is set.
+extern bool thermoScripted;
+extern int thermoSetup;
+extern std::int64_t thermoStep;
+extern std::vector<std::string> thermoKeywords;
+extern std::vector<double> thermoValues;
 
 void reset();
 void *handle();

@@ -35,6 +35,21 @@ class TestVarnokWrapperRec : public QObject
 private slots:
     void init() { rec::reset(); }
 
+    void namesInOneCall()
+    {
+        VarnokWrapper w;
+        QVERIFY(w.idNames("dump").isEmpty()); // closed: no engine call
+        QVERIFY(rec::calls.empty());
+        openWrapper(w);
+        rec::ids["dump"] = {"d1", "", "d3"};
+        rec::styles["pair"] = {"lj/cut"};
+        QCOMPARE(w.idNames("dump"), (QStringList{"d1", "d3"}));
+        QCOMPARE(w.styleNames("pair"), QStringList{"lj/cut"});
+        rec::ids["variable"] = {"a", "b"};
+        rec::nameBytes = std::string("a = 1\0", 6);
+        QCOMPARE(w.variableInfos(), (QStringList{"a = 1", "a = 1"}));
+    }
+
     void closedWrapperAnswersWithoutEngine()
     {
         VarnokWrapper w;

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "core/version.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -44,7 +47,7 @@ void initTestApplication()
     QCoreApplication::setOrganizationName("VARNOK-GUI-test");
     QCoreApplication::setOrganizationDomain("varnok-gui.test");
     QCoreApplication::setApplicationName("VARNOK-GUI (QT6)");
-    QCoreApplication::setApplicationVersion("3.1.1");
+    QCoreApplication::setApplicationVersion(VARNOK_GUI_VERSION);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testRoot() + "/config");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, testRoot() + "/config");
     clearSettings();
@@ -167,6 +170,12 @@ void PathFixture::isolate(const QStringList &keep)
     QStringList parts{m_dir.path()};
     parts += keep;
     qputenv("PATH", parts.join(':').toLocal8Bit());
+}
+
+bool FakeHost::plotFile(const QString &path)
+{
+    calls << "plot " + path;
+    return !cancelPlots.contains(QFileInfo(path).fileName());
 }
 
 QString fixturePath(const QString &sub)

@@ -1,0 +1,95 @@
+#include "engine/enginesetup.h"
+
+#include "core/constants.h"
+#include "core/settings.h"
+#include "engine/varnokwrapper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+int defaultThreadCount(int idealThreads, const QByteArray &ompNumThreads, bool ompSet)
+{
+    int threads = idealThreads >= 34 ? 16 : qMax(1, idealThreads / 2);
+    if (ompSet) {
+        bool ok = false;
+        const int fromEnv = ompNumThreads.trimmed().toInt(&ok, 10);
+        if (ok && fromEnv > 0) threads = fromEnv;
+    }
+    return threads;
+}
+
+const char *acceleratorPackage(int accelerator)
+{
+    switch (accelerator) {
+    case 1: return "OPT";
+    case 2: return "OPENMP";
+    case 3: return "INTEL";
+    case 4: return "KOKKOS";
+    case 5: return "GPU";
+    default: return "";
+    }
+}
+
+QList<QByteArray> acceleratorArgs(int accelerator, const AcceleratorOptions &options)
+{
+    const QByteArray n = QByteArray::number(options.nthreads);
+    const QByteArray precision = options.intelPrecision == 0   ? "double"
+                                 : options.intelPrecision == 2 ? "single"
+                                                               : "mixed";
+    const QByteArray neigh = options.gpuNeighbours ? "yes" : "no";
+    const QByteArray pairOnly = options.gpuPairOnly ? "on" : "off";
+    switch (accelerator) {
+    case 1:
+        return {"-suffix", "opt"};
+    case 2:
+        return {"-suffix", "omp", "-pk", "omp", n};
+    case 3:
+        if (options.hasOpenMp)
+            return {"-suffix", "hybrid", "intel", "omp", "-pk", "omp", n,
+                    "-pk", "intel", "0", "omp", n, "mode", precision};
+        return {"-suffix", "intel", "-pk", "intel", "0", "omp", n, "mode", precision};
+    case 4:
+        return {"-kokkos", "on", "t", n, "-suffix", "kk"};
+    case 5:
+        if (options.nthreads > 1 && options.hasOpenMp)
+            return {"-suffix", "hybrid", "gpu", "omp", "-pk", "omp", n, "-pk", "gpu", "1",
+                    "omp", n, "neigh", neigh, "pair/only", pairOnly};
+        return {"-suffix", "gpu", "-pk", "gpu", "1", "omp", n, "neigh", neigh, "pair/only",
+                pairOnly};
+    default:
+        return {};
+    }
+}
+
+void setOmpThreadCount(int threads)
+{
+    qputenv("OMP_NUM_THREADS", QByteArray::number(threads));
+}
+
+void applyProxySetting(VarnokWrapper &wrapper, QSettings &settings)
+{
+    QString proxy = QString::fromLocal8Bit(qgetenv("https_proxy"));
+    if (proxy.isEmpty()) proxy = settingString(settings, Keys::HTTPS_PROXY);
+    if (!proxy.isEmpty()) wrapper.command("shell putenv https_proxy=" + proxy);
+}
+
+void purgeLibraryLeftovers()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty()) return;
+    QSettings settings;
+    const QString keepSetting = settingString(settings, Keys::PLUGIN_PATH);
+    const QString kept = keepSetting.isEmpty() ? QString() : QFileInfo(keepSetting).canonicalFilePath();
+    const QDir dir(folder);
+    for (const QString &name : {Cfg::VARNOK_LIB_MACOS, Cfg::VARNOK_LIB_WINDOWS, Cfg::VARNOK_LIB_LINUX}) {
+        const QStringList stale = dir.entryList({name + "?*"}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+        for (const QString &file : stale) {
+            const QString path = dir.filePath(file);
+            if (!kept.isEmpty() && QFileInfo(path).canonicalFilePath() == kept) continue;
+            QFile::remove(path);
+        }
+    }
+}

@@ -1,0 +1,10 @@
+# Sources of this folder that need only QtCore and QtConcurrent: they build the
+# headless core library (see the top-level CMakeLists.txt).
+vg_headless_sources(
+  inputcheck.cpp
+  inputcheck.h
+  runstatus.cpp
+  runstatus.h
+  startstate.cpp
+  startstate.h
+)

@@ -1,0 +1,67 @@
+#include "mainwindow/runstatus.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+
+QString runStatusText(bool dryRun, int accelerator, int nthreads)
+{
+    if (dryRun) return QStringLiteral("Checking input with a dry run ...");
+    if (accelerator >= 2 && accelerator <= 5 && nthreads >= 2)
+        return QStringLiteral("Running VARNOK with %1 thread(s)...").arg(nthreads);
+    return QStringLiteral("Running VARNOK ...");
+}
+
+int runProgress(double cpu, double cpuremain)
+{
+    const double fraction = cpu / (cpuremain + cpu + 1e-10) * 1000.0;
+    if (!std::isfinite(fraction)) return 0;
+    return qBound(0, int(fraction), 1000);
+}
+
+QString cpuUseText(int use)
+{
+    return QStringLiteral("%1%CPU").arg(use, 4);
+}
+
+int cpuUseState(int use, int nthreads)
+{
+    const int t = nthreads;
+    if (25 * t > use) return 0;
+    if (50 * t > use) return 1;
+    if (use > 100 * t + 50 || use < 100 * t - 50) return 2;
+    if (use > 100 * t + 20 || use < 100 * t - 20) return 3;
+    return 4;
+}
+
+QString cpuStateStyle(int state)
+{
+    switch (state) {
+    case 0: return QStringLiteral("QLabel {background-color: black; color: white;}");
+    case 1: return QStringLiteral("QLabel {background-color: darkblue; color: white;}");
+    case 2: return QStringLiteral("QLabel {background-color: firebrick; color: white;}");
+    case 3: return QStringLiteral("QLabel {background-color: gold; color: black;}");
+    default: return QStringLiteral("QLabel {background-color: forestgreen; color: white;}");
+    }
+}
+
+QString variablesViewText(const QStringList &variableInfos)
+{
+    if (variableInfos.isEmpty()) return QStringLiteral("\n  (none)  ");
+    return QLatin1Char('\n') + variableInfos.join(QString());
+}
+
+BufferAdvice bufferUsageAdvice(double use, int thermoEvery, int updfreq)
+{
+    BufferAdvice advice;
+    if (!(use > 0.333)) return advice;
+    const int n = updfreq < 10 ? 1 : updfreq / 5;
+    if (updfreq == n) return advice;
+    advice.show = true;
+    advice.percent = int(use * 100);
+    advice.thermoEvery = thermoEvery;
+    advice.thermoTo = 5 * int(std::lround(thermoEvery * use));
+    advice.updfreq = updfreq;
+    advice.updTo = n;
+    return advice;
+}

@@ -1,0 +1,444 @@
+// Runs: starting, watching and ending runs of the buffer or the input file, dry runs,
+// stop, abort and extension, and the live hand-off to the output view, the charts
+// and the slide show.
+#include "mainwindow/varnokgui.h"
+
+#include "charts/chartwindow.h"
+#include "core/constants.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "editor/codeeditor.h"
+#include "engine/enginecommands.h"
+#include "engine/enginesetup.h"
+#include "engine/enginetasks.h"
+#include "engine/lastthermo.h"
+#include "engine/stdcapture.h"
+#include "engine/varnokrunner.h"
+#include "mainwindow/runstatus.h"
+#include "mainwindow/windowlayout.h"
+#include "output/logwindow.h"
+#include "slideshow/slideshow.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString WARNING_TITLE = QStringLiteral("VARNOK-GUI Warning");
+const QString ERROR_TITLE = QStringLiteral("VARNOK-GUI Error");
+const QString NO_SYSTEM_TEXT = QStringLiteral(
+    "\nMust run the input at least to the point where the system is defined.");
+const char *const LIBCAP_MARKER = "__VGUI_LIBCAP__";
+
+bool confirmDryRun(QWidget *window)
+{
+    QMessageBox box(window);
+    box.setWindowTitle(QStringLiteral("  VARNOK-GUI - Dry Run  "));
+    box.setText(QStringLiteral(
+        "<p>A dry run executes the setup phase of every command in the input without running any "
+        "timesteps.</p><p>Output files (dumps, logs, data files) may still be created or "
+        "overwritten, and shell commands in the input will be executed.</p><p>Continue?</p>"));
+    prepareQuestionBox(box, window);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    styleMessageBoxButtons(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// The status bar without the run's progress and CPU figures.
+void showIdleStatus(VarnokGui &gui)
+{
+    gui.progressBar->hide();
+    gui.cpuLabel->hide();
+    gui.dirLabel->show();
+}
+
+int updateInterval(const QSettings &settings)
+{
+    // An interval of 0 would keep the event loop busy with ticks.
+    return qMax(1, settingInt(settings, Keys::UPDFREQ, 10));
+}
+
+} // namespace
+
+// ---- starting a run -------------------------------------------------------------------
+
+void VarnokGui::runBuffer()
+{
+    doRun(true, false);
+}
+
+void VarnokGui::runFile()
+{
+    doRun(false, false);
+}
+
+void VarnokGui::dryRunBuffer()
+{
+    doRun(true, true);
+}
+
+void VarnokGui::doRun(bool useBuffer, bool dry)
+{
+    if (runInProgress()) {
+        warning(this, WARNING_TITLE, "Must stop current run before starting a new run");
+        return;
+    }
+    if (dry && !confirmDryRun(this)) return;
+
+    purgeInspectList();
+    autoSave();
+    if (!useBuffer && editor->document()->isModified()) {
+        const int answer = showUnsavedChangesDialog(
+            this, currentFile, "Do you want to save the buffer before running VARNOK?");
+        if (answer == QMessageBox::Yes)
+            save();
+        else if (answer != QMessageBox::No)
+            return;
+    }
+    if (!useBuffer && currentFile.isEmpty()) {
+        warning(this, WARNING_TITLE, "Cannot run VARNOK from a file: the editor buffer has no file name");
+        return;
+    }
+
+    refreshVariables();
+    QSettings settings;
+    if (!dry && settingBool(settings, Keys::LINTCHECK, true) && !confirmLintIssues()) return;
+
+    showSlides = settingBool(settings, Keys::VIEWSLIDE, true);
+    const int accelerator = settingInt(settings, Keys::ACCELERATOR, 2);
+    beginRunStatus(runStatusText(dry, accelerator, nthreads));
+
+    startVarnok();
+    if (!engineOpen()) {
+        statusLabel->setText("Failed.");
+        showIdleStatus(*this);
+        return;
+    }
+
+    capture->beginCapture();
+    logDecoder.resetState();
+    verifyLibraryCapture();
+
+    ++runCounter;
+    updateEditorTitle(currentFile);
+
+    deleteEngineVariables(wrapper);
+    QStringList skipped;
+    for (const QString &command : presetVariableCommands(runCounter, variables, &skipped))
+        wrapper.command(command);
+
+    applyProxySetting(wrapper, settings);
+    dryRun = dry;
+
+    const std::string buffer =
+        useBuffer ? (editor->document()->toPlainText() + "\n").toStdString() : std::string();
+    if (!dry) {
+        if (useBuffer)
+            launchRunner(buffer, std::string(), true);
+        else
+            launchRunner(std::string(), currentFile.toStdString(), true);
+        createLogWindow(settings);
+        reportCaptureFailure();
+        createChartWindow(settings);
+        if (slideShow) {
+            slideShow->setWindowTitle("VARNOK-GUI - Slide Show - " + currentFile);
+            slideShow->clear();
+            windowLayout->hide(ViewSlot::Slides);
+        }
+    } else {
+        wrapper.command("clear");
+        wrapper.command("timer timeout 0 every 1");
+        launchRunner(buffer, std::string(), false);
+        createLogWindow(settings);
+        reportCaptureFailure();
+        if (logWindow) logWindow->setWindowTitle(logWindow->windowTitle() + " (Dry Run)");
+    }
+    // A value the engine could not read as typed is left out rather than mangled.
+    for (const QString &name : skipped)
+        if (logWindow)
+            logWindow->appendNote(QString("the value of variable %1 cannot be passed to VARNOK and was not set").arg(name));
+}
+
+void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst)
+{
+    runner = new VarnokRunner(this);
+    runner->setupRun(&wrapper, std::move(text), std::move(file), clearFirst);
+    connect(runner, &VarnokRunner::resultReady, this, &VarnokGui::runDone);
+    connect(runner, &QThread::finished, runner, &QObject::deleteLater);
+    runActive = true;
+    stopRequested = false;
+    runner->start(QThread::InheritPriority);
+
+    QSettings settings;
+    updateTimer = new QTimer(this);
+    connect(updateTimer, &QTimer::timeout, this, &VarnokGui::logUpdate);
+    updateTimer->start(updateInterval(settings));
+}
+
+void VarnokGui::beginRunStatus(const QString &text)
+{
+    progressBar->setValue(0);
+    dirLabel->hide();
+    progressBar->show();
+    cpuLabel->show();
+    cpuState = -1;
+    statusLabel->setText(text);
+    statusLabel->repaint();
+}
+
+
+// ---- while the run executes -------------------------------------------------------------
+void VarnokGui::logUpdate()
+{
+    if (stopRequested && wrapper.isRunning()) wrapper.forceTimeout();
+    progressBar->setValue(updateRunStatus());
+
+    // Read even without an output view: a full pipe would stall the engine.
+    const std::string chunk = capture->getChunk();
+    if (!chunk.empty() && logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
+
+    if (chartWindow && !dryRun && wrapper.isRunning()) {
+        const ThermoRow row = readLastThermo(wrapper);
+        if (row.inSetup) return;
+        if (!row.isEmpty()) updateChartData(row);
+    }
+    updateSlideShow();
+}
+
+int VarnokGui::updateRunStatus()
+{
+    if (!wrapper.isRunning()) return 1000;
+    const int progress = ::runProgress(wrapper.getThermo("cpu"), wrapper.getThermo("cpuremain"));
+    const int use = int(wrapper.getThermo("cpuuse"));
+    cpuLabel->setText(cpuUseText(use));
+    const int state = cpuUseState(use, nthreads);
+    if (state != cpuState) {
+        cpuLabel->setStyleSheet(cpuStateStyle(state));
+        cpuState = state;
+    }
+    if (const auto *line = static_cast<const int *>(wrapper.lastThermo("line", 0)))
+        editor->markRunLine(*line);
+
+    if (variablesLabel && windowLayout->isVisible(ViewSlot::Variables)) {
+        variablesLabel->setText(variablesViewText(wrapper.variableInfos()));
+        variablesLabel->adjustSize();
+    }
+    return progress;
+}
+
+QString VarnokGui::decodeLog(const std::string &chunk)
+{
+    return logDecoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+}
+
+void VarnokGui::updateChartData(const ThermoRow &row)
+{
+    if (!chartWindow->columns.empty()) {
+        QStringList names;
+        for (int j = 0; j < chartWindow->columnsCombo->count(); ++j)
+            names << chartWindow->columnsCombo->itemText(j);
+        if (!chartsFitThermo(names, chartWindow->getStep(), row.step, row.keywords)) chartWindow->resetCharts();
+    }
+    if (chartWindow->columns.empty())
+        for (int i = 0; i < row.keywords.size(); ++i)
+            if (row.keywords[i] != QLatin1String("Step")) chartWindow->addChart(row.keywords[i], i);
+    for (int i = 0; i < row.values.size(); ++i) chartWindow->addData(row.step, row.values[i], i);
+}
+
+void VarnokGui::updateSlideShow()
+{
+    const auto *item = static_cast<const char *>(wrapper.lastThermo("imagename", 0));
+    const QString name = item ? QString::fromLocal8Bit(item) : QString();
+    if (name.isEmpty()) return;
+    if (slideShow) {
+        slideShow->setWindowTitle(
+            QString("VARNOK-GUI - Slide Show - %1 - Run %2").arg(currentFile).arg(runCounter));
+        if (showSlides && !windowLayout->isVisible(ViewSlot::Slides)) windowLayout->show(ViewSlot::Slides);
+    } else {
+        slideShow = new SlideShow(currentFile, this, nullptr);
+        windowLayout->place(ViewSlot::Slides, slideShow);
+        windowLayout->setVisible(ViewSlot::Slides, showSlides);
+    }
+    slideShow->addImage(name, QString());
+}
+
+void VarnokGui::finalizeChartData()
+{
+    if (!chartWindow) return;
+    const ThermoRow row = readLastThermo(wrapper);
+    const bool hadCharts = !chartWindow->columns.empty();
+    for (int i = 0; i < row.keywords.size(); ++i) {
+        if (!hadCharts) {
+            if (row.keywords[i] == QLatin1String("Step")) continue;
+            chartWindow->addChart(row.keywords[i], i);
+        }
+        chartWindow->addData(row.step, row.values[i], i);
+    }
+    chartWindow->resetZoom();
+    chartWindow->setRangeEnabled(true);
+}
+
+
+// ---- capture checks ------------------------------------------------------------------------
+void VarnokGui::verifyLibraryCapture()
+{
+    captureProblem.clear();
+    if (!capture->ok || !engineOpen()) return;
+    wrapper.command(QStringLiteral("print \"%1\"").arg(LIBCAP_MARKER));
+    std::string seen;
+    for (int i = 0; i < 100; ++i) {
+        seen += capture->getChunk();
+        if (seen.find(LIBCAP_MARKER) != std::string::npos) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    captureProblem = "the library's own output does not reach the capture although the executable's "
+                     "does; loaded library: (linked into the executable)";
+}
+
+void VarnokGui::reportCaptureFailure()
+{
+    if (!logWindow) return;
+    if (!capture->ok)
+        logWindow->appendNote(QString("VARNOK output cannot be captured: %1").arg(QString::fromStdString(capture->error)));
+    if (!captureProblem.isEmpty())
+        logWindow->appendNote(QString("VARNOK output will not be shown: %1").arg(captureProblem));
+}
+
+void VarnokGui::warnHighBufferUsage()
+{
+    QSettings settings;
+    const BufferAdvice advice =
+        bufferUsageAdvice(capture->getBufferUse(), wrapper.extractSetting("thermo_every"),
+                          settingInt(settings, Keys::UPDFREQ, 10));
+    if (!advice.show) return;
+    critical(this, "VARNOK-GUI Warning: High I/O Buffer Usage",
+             QString("<p align=\"justify\">The I/O buffer for capturing the VARNOK screen output was used "
+                     "by up to %1%.</p><p align=\"justify\"><b>This can slow down the simulation.</b></p>")
+                 .arg(advice.percent),
+             QString("<p align=\"justify\">Please consider reducing the amount of output to the screen, for "
+                     "example by increasing the thermo interval in the input from %1 to %2, or reducing "
+                     "the data update interval in the preferences from %3 to %4, or something similar.</p>")
+                 .arg(advice.thermoEvery)
+                 .arg(advice.thermoTo)
+                 .arg(advice.updfreq)
+                 .arg(advice.updTo));
+}
+
+
+// ---- the end of a run --------------------------------------------------------------------
+void VarnokGui::runDone()
+{
+    // Each run ends once, however many times its end is reported.
+    if (!runActive) return;
+    runActive = false;
+    stopRequested = false;
+    runner = nullptr; // it deletes itself when its thread has finished
+
+    delete updateTimer;
+    updateTimer = nullptr;
+    progressBar->setValue(1000);
+    editor->setHighlight(CodeEditor::NO_LINE, false);
+
+    std::string note;
+    if (capture->ok && capture->total == 0) note = capture->probeRunEnd();
+    capture->endCapture();
+    if (logWindow) {
+        const QString rest = decodeLog(capture->getCapture());
+        logWindow->appendEngineOutput(rest);
+        if (!note.empty() && rest.isEmpty())
+            logWindow->appendNote(QString("no VARNOK output was captured during this run: %1")
+                                      .arg(QString::fromStdString(note)));
+        logWindow->moveCursor(QTextCursor::End);
+    }
+    warnHighBufferUsage();
+    if (!dryRun) {
+        finalizeChartData();
+        // An image written after the last tick would be missing from the slide show.
+        updateSlideShow();
+    }
+
+    const QString message = wrapper.lastErrorMessage();
+    const auto *lineItem = static_cast<const int *>(wrapper.lastThermo("line", 0));
+    int line = lineItem ? *lineItem : CodeEditor::NO_LINE;
+    if (isEngineError(message)) {
+        statusLabel->setText("Failed.");
+        editor->setHighlight(line, true);
+        critical(this, ERROR_TITLE,
+                 dryRun ? "<p>Error during input dry run:</p>" : "<p>Error running VARNOK:</p>",
+                 preformattedHtml(message));
+    } else {
+        if (!message.isEmpty()) line = CodeEditor::NO_LINE;
+        statusLabel->setText(dryRun ? QStringLiteral("Input check passed.") : Cfg::STATUS_READY);
+        cpuLabel->setText(Cfg::STATUS_ZERO_CPU);
+        if (dryRun)
+            information(this, "VARNOK-GUI - Dry Run",
+                        "<p>The input passed the dry run (setup executed, no timesteps).</p><p>Check the "
+                        "Output window for VARNOK warnings.</p>");
+    }
+    dryRun = false;
+    editor->setCursor(line);
+    editor->setFileList();
+    showIdleStatus(*this);
+}
+
+
+// ---- stop, abort, extend -----------------------------------------------------------------
+void VarnokGui::stopRun()
+{
+    if (!runInProgress()) return;
+    stopRequested = true;
+    wrapper.forceTimeout();
+}
+
+void VarnokGui::abortRun()
+{
+    if (!runner && !runInProgress()) return;
+    wrapper.forceTimeout();
+    if (runner) {
+        runner->wait();
+        runner->deleteLater();
+        runner = nullptr;
+    }
+    // The run stays active until its queued end arrives, so no new run can start
+    // before the old one is wound up.
+}
+
+void VarnokGui::extendRun()
+{
+    if (runInProgress()) {
+        warning(this, WARNING_TITLE, "Must stop the current run before extending it");
+        return;
+    }
+    if (!hasSystemState()) {
+        warning(this, WARNING_TITLE, "Cannot extend a run without a system state." + NO_SYSTEM_TEXT);
+        return;
+    }
+    bool ok = false;
+    const int steps = QInputDialog::getInt(this, "Extend Run", "Number of steps to add:", lastExtend, 1,
+                                           2147483647, 1, &ok);
+    if (!ok) return;
+    lastExtend = steps;
+
+    beginRunStatus(QString("Extending run by %1 steps ...").arg(steps));
+    capture->beginCapture();
+    logDecoder.resetState();
+    verifyLibraryCapture();
+
+    QSettings settings;
+    if (!logWindow) createLogWindow(settings);
+    if (!chartWindow) createChartWindow(settings);
+    reportCaptureFailure();
+    logWindow->appendEngineOutput(extendRunSeparator(steps));
+    dryRun = false;
+    launchRunner(extendRunCommands(steps).toStdString(), std::string(), false);
+}

@@ -1,0 +1,14 @@
+# Sources of this folder that need only QtCore and QtConcurrent: they build the
+# headless core library (see the top-level CMakeLists.txt).
+vg_headless_sources(
+  logtext.cpp
+  logtext.h
+  longlines.cpp
+  longlines.h
+  shellprotocol.cpp
+  shellprotocol.h
+  shellreports.cpp
+  shellreports.h
+  viewertext.cpp
+  viewertext.h
+)

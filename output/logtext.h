@@ -1,0 +1,19 @@
+// What the output view reads in the engine's output, without a window: warning and
+// error lines, error-page addresses and the lines of the thermodynamic YAML output.
+#pragma once
+
+#include <QString>
+
+class QRegularExpression;
+
+// A line the engine starts with "ERROR" or "WARNING".
+const QRegularExpression &engineWarningPattern();
+// A line holding an error-page address of the manual; the address is captured.
+const QRegularExpression &engineErrorUrlPattern();
+
+// Whether the line is one of the engine's thermodynamic YAML output lines.
+bool isYamlLine(const QString &line);
+// The error-page address in the line (tabs count as blanks), or an empty string.
+QString errorUrlInLine(const QString &line);
+// The whitespace-delimited word of the line around position `pos`.
+QString wordAt(const QString &line, int pos);
