@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SlideShow::SlideShow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent)
+SlideShow::SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *parent)
     : QDialog(parent), fileName(fileName), mainWindow(mainWindow)
 {
     setWindowTitle("VARNOK-GUI - Slide Show - " + QFileInfo(fileName).fileName());

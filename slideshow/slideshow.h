@@ -7,14 +7,14 @@
 #include <QStringList>
 
 class QLabel;
-class VarnokGui;
+class ViewHost;
 
 class SlideShow : public QDialog
 {
     Q_OBJECT
 
 public:
-    SlideShow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent = nullptr);
+    SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *parent = nullptr);
     ~SlideShow() override;
 
     void clear();
@@ -29,6 +29,6 @@ public:
 
 private:
     QString fileName;
-    VarnokGui *mainWindow;
+    ViewHost *mainWindow;
     QLabel *position;
 };
