@@ -80,7 +80,7 @@ QString logText(const VarnokGui &gui)
 QStringList chartNames(const ChartWindow *charts)
 {
     QStringList names;
-    for (const auto &column : charts->columns) names << column->name;
+    for (const auto &column : charts->columns) names << column->raw->name;
     return names;
 }
 
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(waitForRunEnd(gui));
         // Live rows reached the charts while the engine ran: the end adds only one.
         QVERIFY(gui.chartWindow && !gui.chartWindow->columns.empty());
-        QVERIFY(gui.chartWindow->columns.front()->points.size() >= 2);
+        QVERIFY(gui.chartWindow->columns.front()->raw->points.size() >= 2);
 
         QCOMPARE(gui.statusLabel->text(), QString("Ready."));
         QCOMPARE(gui.cpuLabel->text(), Cfg::STATUS_ZERO_CPU);
@@ -177,7 +177,7 @@ private slots:
 
         QCOMPARE(chartNames(gui.chartWindow), QStringList({"Temp", "PotEng", "TotEng", "Press"}));
         for (const auto &column : gui.chartWindow->columns)
-            QCOMPARE(column->points.back().first, qint64(200));
+            QCOMPARE(column->raw->points.last().x(), 200.0);
 
         QVERIFY(gui.slideShow);
         QVERIFY(gui.slideShow->imagefiles.contains("snap.200.ppm"));
