@@ -401,6 +401,35 @@ private slots:
         QVERIFY(gui.chartWindow->getStep() < 1000150);
     }
 
+    // The charts start anew when the thermo columns change or the step goes back in
+    // the middle of a run; the engine is slowed so that ticks see both parts.
+    void chartsFollowThermoChanges()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "2000");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP)
+                           + "thermo_style custom step temp\nrun 100\n"
+                             "thermo_style custom step temp press\nrun 100\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(chartNames(gui.chartWindow), QStringList({"Temp", "Press"}));
+        // Temp was charted before the change too: its points now start after it.
+        const auto &temp = gui.chartWindow->columns.front()->raw->points;
+        QVERIFY(temp.size() >= 2);
+        QVERIFY(temp.first().x() >= 100);
+        QCOMPARE(temp.last().x(), 200.0);
+
+        setBuffer(gui, QString(LJ_SETUP) + "run 100\nreset_timestep 0\nrun 50\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        for (const auto &column : gui.chartWindow->columns) {
+            QVERIFY(!column->raw->points.isEmpty());
+            QCOMPARE(column->raw->points.last().x(), 50.0);
+        }
+        QCOMPARE(answer.count(), 0);
+    }
+
     // Steps beyond the 32-bit range reach the charts intact.
     void bigSteps()
     {
