@@ -8,6 +8,17 @@
 // Usage: bench_charts [steps [thin]] (default 1000000 steps); "thin" draws the series
 // with 1-pixel lines instead of the default 3, which separates the cost of stroking
 // wide lines in the plot widget from the rest.
+//
+// Measured on the 8-core development machine (optimised g++ build, offscreen):
+// - memory: 18.3 B/point against 16.0 for the raw pairs (1.14x; bare vectors 16.0);
+// - 1-pixel lines, 1,000,000 steps: mean tick 0.41 ms, total 405 s against 8.7 s for
+//   bare vectors, worst tick 911 ms; 3-pixel lines, 100,000 steps: mean tick 2.1 ms,
+//   worst 223 ms.
+// The 16 ms goal is not met. Most of a refresh is the plot widget's paint: stroking a
+// 3-pixel line costs 28 ms at 20,000 points and 260 ms at 1,000,000 (2 ms for a
+// 1-pixel line). The rare long ticks with thin lines are not yet explained; suspects
+// are the 50 equally long point lists growing their buffers in the same tick and the
+// smoothed series' min/max summary, rebuilt on every refresh because its tail changes.
 #include "charts/chartviewer.h"
 #include "charts/chartwindow.h"
 #include "core/constants.h"
