@@ -1,50 +1,74 @@
-// Chart window. Stand-in until the charts arrive: it keeps one list of points per
-// chart and the chart selector, and draws nothing.
+// The chart window: columns of numbers charted against a common x axis, one chart at a
+// time. Used for the live thermodynamic charts of a run (with a host), for plots of
+// data files and for result windows (without one). Every chart keeps collecting data
+// while another is shown; only the shown chart redraws, at most once per update
+// interval of the viewer.
 #pragma once
 
+#include "charts/chartcolumn.h"
 #include "plotdata/plotdata.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <utility>
 #include <vector>
 
+class ChartViewer;
+class QCheckBox;
 class QComboBox;
-class VarnokGui;
-
-// One chart: the thermo column it is bound to, its name and its points.
-struct ChartColumn {
-    int index = -1;
-    QString name;
-    std::vector<std::pair<qint64, double>> points;
-};
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QSpinBox;
+class RangeSlider;
+class ViewHost;
 
 class ChartWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    ChartWindow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent = nullptr);
+    ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget *parent = nullptr);
     ~ChartWindow() override;
 
+    // A new run: file name, no charts, no reference lines, settings applied anew.
     void reset(const QString &fileName);
     void setUnits(const QString &units);
     void setNorm(bool norm);
+    // The range sliders and the "Plot:" selector; the smoothing spins follow.
     void setRangeEnabled(bool enabled);
-    // Step of the last point of the first chart; -1 without one.
+    // x of the last raw point of the first chart (steps stay 64-bit); -1 without one.
     qint64 getStep() const;
     void resetCharts();
-    void addChart(const QString &name, int index);
-    // Ignored for an unknown column index or a step not after the chart's last one.
-    void addData(qint64 step, double value, int index);
+    void addChart(const QString &name, int id);
+    // A live point for the chart of that id; ignored for an unknown id or a step not
+    // after the chart's last one.
+    void addData(qint64 step, double value, int id);
     void resetZoom();
+    // Index of the column the chart selector shows: 0 when its id matches none, -1
+    // without columns.
+    int activeIndex() const;
+    ChartViewer *currentChart() const;
+    void setProcessedLabel(const QString &label);
+    // Hands a finished result window to whoever listens to resultWindowCreated, or
+    // shows it as a window of its own.
+    void presentResultWindow(ChartWindow *window, const QString &title);
+    void installCustomCurve(ChartViewer *viewer, const QList<QPointF> &points,
+                            const QString &curveName, const QString &processedLabel);
+    void resetRangeSliders();
+    void applySliderWindow();
+    void syncSmoothControls(bool on);
+    // Replaces the charts by one per valid y column against the x column.
     void loadData(const PlotData &data, int xColumn, const QList<int> &yColumns,
                   const PlotErrors &errors);
+    void applyChartSettings();
+    // The charts as one table for the data exports (see chartExportTable).
+    PlotData chartsToPlotData() const;
 
-    QString unitsText() const { return units; }
-    bool normChecked() const { return norm; }
+    QString unitsText() const;
+    bool normChecked() const;
 
     // Read directly by the main window: the charts in creation order and the chart
     // selector, whose item j names chart j.
@@ -54,10 +78,62 @@ public:
 Q_SIGNALS:
     void resultWindowCreated(ChartWindow *window, const QString &title);
 
+public Q_SLOTS:
+    void quit();
+    void stopRun();
+    void changeStyle();
+    void postProcess();
+    void addDataFile();
+    void referenceLines();
+    void selectSmooth(int index);
+    void updateSmooth();
+    void updateTLabel();
+    void updateYLabel();
+    void updateXLabel();
+    void updateXRange(int lower, int upper);
+    void updateYRange(int lower, int upper);
+    void copy();
+    void saveAs();
+    void exportDat();
+    void exportCsv();
+    void exportYaml();
+    void changeChart(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // File questions; tests answer them without a dialog.
+    virtual QString askSaveFileName(const QString &title, const QString &start, const QString &filter);
+    virtual QString askOpenFileName(const QString &title, const QString &dir, const QString &filter);
+
 private:
-    VarnokGui *mainWindow;
+    friend class ChartWindowTest;
+    ChartColumn *shownColumn() const;
+    ChartColumn *columnById(int id) const;
+    void writeExport(const QString &title, const QString &defaultName, const QString &filter,
+                     const QString &suffix, const QString &text);
+    void limitSmoothOrder();
+
+    ViewHost *mainWindow;
+    bool showRaw = true;
+    bool showSmooth = false;
+    QMenuBar *menuBar = nullptr;
+    QMenu *fileMenu = nullptr;
+    QComboBox *smoothCombo = nullptr;
+    QSpinBox *smoothWindowSpin = nullptr;
+    QSpinBox *smoothOrderSpin = nullptr;
+    QLineEdit *titleEdit = nullptr;
+    QLineEdit *yLabelEdit = nullptr;
+    QLineEdit *xLabelEdit = nullptr;
+    QLabel *unitsLabel = nullptr;
+    QCheckBox *normBox = nullptr;
+    RangeSlider *xRangeSlider = nullptr;
+    RangeSlider *yRangeSlider = nullptr;
     QString fileName;
-    QString units = QStringLiteral("[lj]");
-    bool norm = false;
-    bool rangeEnabled = true;
+    ChartViewer *viewer = nullptr;
+    int activeColumn = -1;
+    QList<RefLine> refLines;
+    LegendPos legendPos = LegendPos::Off;
+    double refLabelSize = 9.0;
+    double refLabelGap = 4.0;
+    bool refLabelBoxed = false;
 };

@@ -7,7 +7,7 @@
 #include "core/rangeslider.h"
 #include "core/smallwidgets.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
+#include "core/viewhost.h"
 #include "slideshow/frameextract.h"
 #include "slideshow/movieexport.h"
 #include "slideshow/movieimportdialog.h"
@@ -69,7 +69,7 @@ void setBoxIcon(QMessageBox &box, const QString &resource)
 
 } // namespace
 
-SlideShow::SlideShow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent)
+SlideShow::SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *parent)
     : QDialog(parent), mainWindow(mainWindow), fileName(fileName)
 {
     imageLabel = new QLabel(this);

@@ -24,7 +24,7 @@ class QScrollArea;
 class QSpinBox;
 class QTimer;
 class RangeBandSlider;
-class VarnokGui;
+class ViewHost;
 
 class SlideShow : public QDialog
 {
@@ -36,7 +36,7 @@ class SlideShow : public QDialog
 
 public:
     // `mainWindow` is null for shows opened from files and in the stand-alone mode.
-    SlideShow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent = nullptr);
+    SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *parent = nullptr);
     ~SlideShow() override;
 
     // Removes every image and blanks the display; zoom, turns, playback and the cache stay.
@@ -106,10 +106,10 @@ private:
     QImage readImage(int index);
     void prefetchAhead();
     // The main window's services this window uses: shared menus, quit and stop.
-    VarnokGui *host() const { return mainWindow; }
+    ViewHost *host() const { return mainWindow; }
 
     QMenuBar *menuBar = nullptr;
-    VarnokGui *mainWindow;
+    ViewHost *mainWindow;
     QString fileName;
     ImageCache cache;
     ImagePrefetcher prefetch;

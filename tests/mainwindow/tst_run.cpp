@@ -80,7 +80,7 @@ QString logText(const VarnokGui &gui)
 QStringList chartNames(const ChartWindow *charts)
 {
     QStringList names;
-    for (const auto &column : charts->columns) names << column->name;
+    for (const auto &column : charts->columns) names << column->raw->name;
     return names;
 }
 
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(waitForRunEnd(gui));
         // Live rows reached the charts while the engine ran: the end adds only one.
         QVERIFY(gui.chartWindow && !gui.chartWindow->columns.empty());
-        QVERIFY(gui.chartWindow->columns.front()->points.size() >= 2);
+        QVERIFY(gui.chartWindow->columns.front()->raw->points.size() >= 2);
 
         QCOMPARE(gui.statusLabel->text(), QString("Ready."));
         QCOMPARE(gui.cpuLabel->text(), Cfg::STATUS_ZERO_CPU);
@@ -177,7 +177,7 @@ private slots:
 
         QCOMPARE(chartNames(gui.chartWindow), QStringList({"Temp", "PotEng", "TotEng", "Press"}));
         for (const auto &column : gui.chartWindow->columns)
-            QCOMPARE(column->points.back().first, qint64(200));
+            QCOMPARE(column->raw->points.last().x(), 200.0);
 
         QVERIFY(gui.slideShow);
         QVERIFY(gui.slideShow->imagefiles.contains("snap.200.ppm"));
@@ -399,6 +399,35 @@ private slots:
         QVERIFY(waitForRunEnd(gui, 60000));
         QCOMPARE(gui.statusLabel->text(), QString("Ready."));
         QVERIFY(gui.chartWindow->getStep() < 1000150);
+    }
+
+    // The charts start anew when the thermo columns change or the step goes back in
+    // the middle of a run; the engine is slowed so that ticks see both parts.
+    void chartsFollowThermoChanges()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "2000");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP)
+                           + "thermo_style custom step temp\nrun 100\n"
+                             "thermo_style custom step temp press\nrun 100\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(chartNames(gui.chartWindow), QStringList({"Temp", "Press"}));
+        // Temp was charted before the change too: its points now start after it.
+        const auto &temp = gui.chartWindow->columns.front()->raw->points;
+        QVERIFY(temp.size() >= 2);
+        QVERIFY(temp.first().x() >= 100);
+        QCOMPARE(temp.last().x(), 200.0);
+
+        setBuffer(gui, QString(LJ_SETUP) + "run 100\nreset_timestep 0\nrun 50\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        for (const auto &column : gui.chartWindow->columns) {
+            QVERIFY(!column->raw->points.isEmpty());
+            QCOMPARE(column->raw->points.last().x(), 50.0);
+        }
+        QCOMPARE(answer.count(), 0);
     }
 
     // Steps beyond the 32-bit range reach the charts intact.

@@ -1,0 +1,105 @@
+// Live charts as a run feeds them: 50 thermo columns get one row per 10 ms tick of the
+// main window, with smoothing on ("Both") and the window shown, so that every throttled
+// refresh smooths and paints. Reports the total and the worst tick (rows added and
+// the events they cause processed) and memory per point, against appending the same
+// (step, value) pairs to bare vectors in the same run. The ticks are fed back to back:
+// the throttle runs on real time, so a refresh of the shown chart falls every 500 ms
+// of feeding. Usage: bench_charts [steps] (default 1000000).
+#include "charts/chartviewer.h"
+#include "charts/chartwindow.h"
+#include "core/constants.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <cstdio>
+#include <malloc.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int COLUMNS = 50;
+
+double rssMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double value(int column, qint64 step)
+{
+    return std::sin(0.001 * double(step) * (1 + column % 7)) * (column + 1) + 0.01 * double(step % 13);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true); // never the user's settings
+    QApplication app(argc, argv);
+    const qint64 steps = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+
+    // Baseline: the raw pairs in bare vectors.
+    malloc_trim(0);
+    double before = rssMiB();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::vector<std::pair<qint64, double>>> bare(COLUMNS);
+    for (qint64 step = 0; step < steps; ++step)
+        for (int c = 0; c < COLUMNS; ++c) bare[std::size_t(c)].emplace_back(step, value(c, step));
+    const double bareSeconds = timer.nsecsElapsed() * 1e-9;
+    const double bareMiB = rssMiB() - before;
+    const double points = double(steps) * COLUMNS;
+    const double pairBytes = points * 16.0;
+
+    QSettings settings;
+    settings.clear();
+    settings.beginGroup(Keys::GROUP_CHARTS);
+    settings.setValue(Keys::SMOOTHCHOICE, 2);
+    settings.endGroup();
+
+    malloc_trim(0);
+    before = rssMiB();
+    double worst = 0;
+    double total = 0;
+    {
+        ChartWindow window(QStringLiteral("in.bench"), nullptr);
+        window.resize(800, 600);
+        window.show();
+        QApplication::processEvents();
+        for (int c = 0; c < COLUMNS; ++c) window.addChart(QStringLiteral("c_%1").arg(c), c + 1);
+        QElapsedTimer tick;
+        for (qint64 step = 0; step < steps; ++step) {
+            tick.start();
+            window.addData(step, double(step), 0);
+            for (int c = 0; c < COLUMNS; ++c) window.addData(step, value(c, step), c + 1);
+            QApplication::processEvents();
+            const double t = tick.nsecsElapsed() * 1e-6;
+            total += t;
+            if (t > worst) worst = t;
+        }
+        window.resetZoom();
+        QApplication::processEvents();
+        const double chartsMiB = rssMiB() - before;
+        const ChartColumn &shown = *window.columns.front();
+        std::printf("charts: %d columns x %lld steps, shown chart smoothed: %s\n", COLUMNS,
+                    static_cast<long long>(steps), shown.smooth ? "yes" : "no");
+        std::printf("charts: total %.2f s, worst tick %.2f ms (goal 16 ms), mean tick %.4f ms\n",
+                    total * 1e-3, worst, total / double(steps));
+        std::printf("bare vectors: total %.2f s\n", bareSeconds);
+        std::printf("memory: charts %.1f MiB = %.1f B/point, bare vectors %.1f MiB = %.1f B/point, "
+                    "raw pairs %.1f B/point; charts / raw pairs = %.2f (goal 2)\n",
+                    chartsMiB, chartsMiB * 1048576.0 / points, bareMiB, bareMiB * 1048576.0 / points,
+                    pairBytes / points, chartsMiB * 1048576.0 / pairBytes);
+    }
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include "charts/chartcolumn.h"
+
+#include "core/constants.h"
+#include "core/settings.h"
+
+#include <QSettings>
+
+namespace {
+
+const QColor REF_LINE_COLOR(80, 80, 80);
+const QColor FIT_COLOR(220, 30, 30);
+
+std::unique_ptr<PlotSeries> newSeries(const QString &name = QString())
+{
+    auto series = std::make_unique<PlotSeries>();
+    series->name = name;
+    return series;
+}
+
+void hide(PlotSeries *series)
+{
+    if (series) series->visible = false;
+}
+
+void setErrorStyle(PlotSeries *series, const QColor &color, double width)
+{
+    if (!series) return;
+    series->errorColor = color;
+    series->errorWidth = width;
+}
+
+ChartDisplayMode displayMode(const QSettings &settings, const QString &key)
+{
+    const int mode = settingInt(settings, key, 0);
+    return mode >= 0 && mode <= 2 ? ChartDisplayMode(mode) : ChartDisplayMode::Lines;
+}
+
+} // namespace
+
+ChartColumn::ChartColumn(int id, const QString &name)
+    : id(id), raw(newSeries(name)), label(name)
+{
+    redrawTimer.start();
+}
+
+ChartColumn::~ChartColumn() = default;
+
+bool appendLivePoint(ChartColumn &column, double x, double y)
+{
+    if (!(x > column.lastStep)) return false;
+    column.lastStep = x;
+    column.raw->points.append(QPointF(x, y));
+    column.bounds.includeX(x);
+    column.bounds.includeY(y);
+    return true;
+}
+
+void applyColumnStyleDefaults(ChartColumn &column)
+{
+    QSettings settings;
+    settings.beginGroup(Keys::GROUP_CHARTS);
+    column.rawMode = displayMode(settings, Keys::RAWMODE);
+    column.smoothMode = displayMode(settings, Keys::SMOOTHMODE);
+    column.rawWidth = settingDouble(settings, Keys::RAWWIDTH, 3.0, 0.5, 20.0);
+    column.smoothWidth = settingDouble(settings, Keys::SMOOTHWIDTH, 3.0, 0.5, 20.0);
+    column.errorWidth = settingDouble(settings, Keys::ERRWIDTH, 1.5, 0.5, 20.0);
+    column.rawPointSize = settingDouble(settings, Keys::RAWPOINTSIZE, 8.0, 1.0, 40.0);
+    column.smoothPointSize = settingDouble(settings, Keys::SMOOTHPOINTSIZE, 8.0, 1.0, 40.0);
+}
+
+void renderColumnSeries(PlotWidget *plot, PlotSeries &series, std::unique_ptr<PlotSeries> &companion,
+                        ChartDisplayMode mode, const QColor &color, double width, double pointSize)
+{
+    series.color = color;
+    if (series.mode == ChartDisplayMode::Lines) series.lineWidth = width;
+    if (plot->hasSeries(&series))
+        plot->update();
+    else
+        plot->addSeries(&series);
+    series.visible = mode != ChartDisplayMode::Points;
+    if (mode == ChartDisplayMode::Lines) {
+        hide(companion.get());
+        return;
+    }
+    if (!companion) {
+        companion = newSeries();
+        companion->mode = ChartDisplayMode::Points;
+    }
+    companion->name = series.name;
+    companion->points = series.points;
+    companion->upper.clear();
+    companion->lower.clear();
+    if (mode == ChartDisplayMode::Points) {
+        companion->upper = series.upper;
+        companion->lower = series.lower;
+    }
+    companion->color = color;
+    if (companion->mode == ChartDisplayMode::Lines) companion->lineWidth = width;
+    if (plot->hasSeries(companion.get()))
+        plot->update();
+    else
+        plot->addSeries(companion.get());
+    companion->visible = true;
+    companion->pointSize = pointSize;
+}
+
+void refreshColumn(PlotWidget *plot, ChartColumn &column)
+{
+    const QColor rawColor =
+        column.rawColor.isValid() ? column.rawColor : configuredChartColor(Keys::RAWBRUSH, 1);
+    const QColor smoothColor = column.smoothColor.isValid()
+                                   ? column.smoothColor
+                                   : configuredChartColor(Keys::SMOOTHBRUSH, 2);
+    const QColor errorColor =
+        column.errorColor.isValid() ? column.errorColor : configuredChartColor(Keys::ERRBRUSH, 0);
+
+    if (column.showRaw)
+        renderColumnSeries(plot, *column.raw, column.rawPoints, column.rawMode, rawColor,
+                           column.rawWidth, column.rawPointSize);
+
+    const qsizetype n = column.raw->points.size();
+    if (!column.showSmooth) {
+        if (column.fitActive) hide(column.fit.get());
+    } else if (column.fitActive) {
+        if (column.fit && !column.fit->points.isEmpty()) {
+            column.fit->visible = true;
+            hide(column.smooth.get());
+            hide(column.smoothPoints.get());
+        }
+    } else if (2 * qsizetype(column.smoothWindow) < n) {
+        hide(column.fit.get());
+        if (!column.smooth) column.smooth = newSeries(QStringLiteral("Smooth"));
+        column.smoothCache.update(column.raw->points, std::uint64_t(column.smoothWindow),
+                                  column.smoothOrder, column.smooth->points);
+        column.smooth->upper.clear();
+        column.smooth->lower.clear();
+        renderColumnSeries(plot, *column.smooth, column.smoothPoints, column.smoothMode,
+                           smoothColor, column.smoothWidth, column.smoothPointSize);
+    }
+
+    for (PlotSeries *series : {column.raw.get(), column.rawPoints.get(), column.smooth.get(),
+                               column.smoothPoints.get()})
+        setErrorStyle(series, errorColor, column.errorWidth);
+    for (const auto &overlay : column.overlays) setErrorStyle(overlay.get(), errorColor, column.errorWidth);
+    plot->update();
+}
+
+QRectF columnMinMax(const ChartColumn &column)
+{
+    DataBounds bounds = column.bounds;
+    if (column.showSmooth && column.smooth) bounds.include(column.smooth->points);
+    if (column.fit && column.fit->visible) bounds.include(column.fit->points);
+    for (const auto &overlay : column.overlays)
+        if (overlay->visible) bounds.includeWithErrors(overlay->points, overlay->upper, overlay->lower);
+    return paddedDataRect(bounds);
+}
+
+void resetColumnZoom(PlotWidget *plot, ChartColumn &column)
+{
+    const QRectF r = columnMinMax(column);
+    plot->setXRange(r.left(), r.right());
+    plot->setYRange(r.bottom(), r.top());
+    for (std::size_t i = 0; i < column.refSeries.size() && qsizetype(i) < column.refLines.size(); ++i) {
+        const RefLine &line = column.refLines[qsizetype(i)];
+        PlotSeries &series = *column.refSeries[i];
+        if (line.orientation == RefOrient::Horizontal)
+            series.points = {QPointF(r.left(), line.value), QPointF(r.right(), line.value)};
+        else
+            series.points = {QPointF(line.value, r.bottom()), QPointF(line.value, r.top())};
+        series.upper.clear();
+        series.lower.clear();
+    }
+    plot->update();
+}
+
+void setColumnFitCurve(PlotWidget *plot, ChartColumn &column, const QList<QPointF> &points,
+                       const QString &name)
+{
+    column.fitActive = true;
+    if (!column.fit) {
+        column.fit = newSeries();
+        column.fit->color = FIT_COLOR;
+        column.fit->lineWidth = 2.0;
+        plot->addSeries(column.fit.get());
+    }
+    if (!name.isEmpty()) column.fit->name = name;
+    column.fit->points = points;
+    column.fit->upper.clear();
+    column.fit->lower.clear();
+    refreshColumn(plot, column);
+    resetColumnZoom(plot, column);
+}
+
+void clearColumnFitCurve(PlotWidget *plot, ChartColumn &column)
+{
+    column.fitActive = false;
+    if (column.fit) {
+        column.fit->points.clear();
+        column.fit->upper.clear();
+        column.fit->lower.clear();
+        column.fit->visible = false;
+    }
+    refreshColumn(plot, column);
+    resetColumnZoom(plot, column);
+}
+
+void addColumnOverlay(PlotWidget *plot, ChartColumn &column, const QList<QPointF> &points,
+                      const QString &name, const QColor &color, const QList<double> &upper,
+                      const QList<double> &lower)
+{
+    auto series = newSeries(name);
+    series->points = points;
+    if (upper.size() == points.size()) {
+        series->upper = upper;
+        if (lower.size() == points.size()) series->lower = lower;
+    }
+    series->color = color;
+    series->lineWidth = column.rawWidth;
+    plot->addSeries(series.get());
+    column.overlays.push_back(std::move(series));
+    refreshColumn(plot, column);
+    resetColumnZoom(plot, column);
+}
+
+void setColumnReferenceLines(PlotWidget *plot, ChartColumn &column, const QList<RefLine> &lines)
+{
+    for (const auto &series : column.refSeries) plot->removeSeries(series.get());
+    column.refSeries.clear();
+    column.refLines.clear();
+    if (lines.isEmpty()) return;
+    const QRectF r = columnMinMax(column);
+    for (const RefLine &line : lines) {
+        auto series = newSeries(line.label);
+        if (line.orientation == RefOrient::Horizontal)
+            series->points = {QPointF(r.left(), line.value), QPointF(r.right(), line.value)};
+        else
+            series->points = {QPointF(line.value, r.bottom()), QPointF(line.value, r.top())};
+        series->color = line.color.isValid() ? line.color : REF_LINE_COLOR;
+        series->penStyle = Qt::DashLine;
+        series->lineWidth = 1.5;
+        if (!line.label.isEmpty()) {
+            series->isRefLine = true;
+            series->label = line.label;
+            series->labelAnchor = line.anchor;
+        }
+        plot->addSeries(series.get());
+        column.refSeries.push_back(std::move(series));
+        column.refLines.append(line);
+    }
+}
+
+ChartExportColumn columnExport(const ChartColumn &column)
+{
+    ChartExportColumn out;
+    out.name = column.raw->name;
+    out.points = column.raw->points;
+    out.upper = column.raw->upper;
+    out.lower = column.raw->lower;
+    out.smooth = column.showSmooth && !column.fitActive;
+    out.smoothWindow = column.smoothWindow;
+    out.smoothOrder = column.smoothOrder;
+    if (column.fit && column.fit->visible) {
+        out.fit = column.fit->points;
+        out.fitName = column.fit->name;
+    }
+    for (const auto &overlay : column.overlays)
+        if (overlay->visible) out.overlays.append({overlay->name, overlay->points});
+    return out;
+}

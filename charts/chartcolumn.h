@@ -1,0 +1,94 @@
+// One chart of a chart window: its raw series and the series derived from it, bounds,
+// smoothing parameters and style, and the functions that render it into a plot widget,
+// zoom it, and manage its fit curve, overlays and reference lines. They act on the
+// record and the plot only; the window connects them to its controls.
+#pragma once
+
+#include "charts/chartdata.h"
+#include "charts/plotwidget.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+enum class RefOrient { Vertical = 0, Horizontal = 1 };
+
+// A dashed line across the whole chart at an x value (vertical) or a y value.
+struct RefLine {
+    RefOrient orientation = RefOrient::Vertical;
+    double value = 0.0;
+    QString label; // trimmed; empty: no label and no legend row
+    QColor color;  // invalid: drawn in rgb(80,80,80)
+    RefAnchor anchor = RefAnchor::TopLeft;
+};
+
+struct ChartColumn {
+    ChartColumn(int id, const QString &name);
+    ~ChartColumn();
+    ChartColumn(const ChartColumn &) = delete;
+    ChartColumn &operator=(const ChartColumn &) = delete;
+
+    int id;              // thermo column index, or ordinal of a plotted data column
+    double lastStep = -1.0; // x of the last accepted live point
+    DataBounds bounds;   // of the raw data (data files: with the error bars)
+    int smoothWindow = 10;
+    int smoothOrder = 4;
+    std::unique_ptr<PlotSeries> raw;
+    std::unique_ptr<PlotSeries> smooth;
+    std::unique_ptr<PlotSeries> rawPoints;
+    std::unique_ptr<PlotSeries> smoothPoints;
+    std::unique_ptr<PlotSeries> fit;
+    SmoothCache smoothCache;
+    QElapsedTimer redrawTimer; // since the last throttled refresh of live data
+    bool showRaw = true;
+    bool showSmooth = false;
+    bool fitActive = false; // the fit curve takes the place of the smoothed series
+    ChartDisplayMode rawMode = ChartDisplayMode::Lines;
+    QColor rawColor; // invalid: the configured colour, looked up at every refresh
+    double rawWidth = 3.0;
+    double rawPointSize = 8.0;
+    ChartDisplayMode smoothMode = ChartDisplayMode::Lines;
+    QColor smoothColor;
+    double smoothWidth = 3.0;
+    double smoothPointSize = 8.0;
+    QColor errorColor;
+    double errorWidth = 1.5;
+    std::vector<std::unique_ptr<PlotSeries>> overlays;
+    std::vector<std::unique_ptr<PlotSeries>> refSeries; // entry i drawn for refLines[i]
+    QList<RefLine> refLines;
+    QString label; // y-axis title
+    QString processedLabel = QStringLiteral("Smooth");
+};
+
+// Appends a live point when x is after the last accepted one; amortised O(1).
+bool appendLivePoint(ChartColumn &column, double x, double y);
+
+// The modes, widths and point sizes of the "charts" settings, kept in range.
+void applyColumnStyleDefaults(ChartColumn &column);
+
+void renderColumnSeries(PlotWidget *plot, PlotSeries &series, std::unique_ptr<PlotSeries> &companion,
+                        ChartDisplayMode mode, const QColor &color, double width, double pointSize);
+// Brings the column's series on the plot up to date with its data and flags, then
+// repaints. Smoothing of a growing series only redoes its tail.
+void refreshColumn(PlotWidget *plot, ChartColumn &column);
+// The padded data rectangle of the column, including what it shows besides the raw
+// data (smoothed values, fit, overlays); see paddedDataRect.
+QRectF columnMinMax(const ChartColumn &column);
+// Zooms the plot to the column's rectangle and stretches its reference lines across it.
+void resetColumnZoom(PlotWidget *plot, ChartColumn &column);
+void setColumnFitCurve(PlotWidget *plot, ChartColumn &column, const QList<QPointF> &points,
+                       const QString &name);
+void clearColumnFitCurve(PlotWidget *plot, ChartColumn &column);
+void addColumnOverlay(PlotWidget *plot, ChartColumn &column, const QList<QPointF> &points,
+                      const QString &name, const QColor &color, const QList<double> &upper,
+                      const QList<double> &lower);
+// Replaces the column's reference-line series by ones built from `lines`.
+void setColumnReferenceLines(PlotWidget *plot, ChartColumn &column, const QList<RefLine> &lines);
+
+// What an export takes of the column (see chartExportTable).
+ChartExportColumn columnExport(const ChartColumn &column);

@@ -1,0 +1,162 @@
+// Charts on a real X server: a data-file plot and the live charts of a run, checked
+// for drawn series pixels inside the plot area; the pictures are kept as artefacts.
+#include "charts/chartviewer.h"
+#include "charts/chartpalette.h"
+#include "charts/chartwindow.h"
+
+#include "core/constants.h"
+#include "core/startmodes.h"
+#include "core/windowhelpers.h"
+#include "editor/codeeditor.h"
+#include "mainwindow/varnokgui.h"
+#include "plotdata/plotdatadialog.h"
+#include "plotdata/plotreaders.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+const char *const LJ_MELT = "units lj\n"
+                            "atom_style atomic\n"
+                            "lattice fcc 0.8442\n"
+                            "region box block 0 4 0 4 0 4\n"
+                            "create_box 1 box\n"
+                            "create_atoms 1 box\n"
+                            "mass 1 1.0\n"
+                            "velocity all create 3.0 87287\n"
+                            "pair_style lj/cut 2.5\n"
+                            "pair_coeff 1 1 1.0 1.0 2.5\n"
+                            "neighbor 0.3 bin\n"
+                            "fix 1 all nve\n"
+                            "thermo 10\n"
+                            "run 400\n";
+
+QString fixture(const QString &name)
+{
+    return QDir(qEnvironmentVariable("VG_TEST_DATA")).filePath("charts/fixtures/" + name);
+}
+
+// What the X server shows of the window.
+QImage shotOf(QWidget *window)
+{
+    QScreen *screen = window->screen();
+    return screen ? screen->grabWindow(window->winId()).toImage() : QImage();
+}
+
+// Pixels of about the raw series' colour inside the viewer's part of the window.
+int seriesPixels(const QImage &shot, ChartWindow *window, ChartViewer *viewer)
+{
+    const QColor color = configuredChartColor(Keys::RAWBRUSH, 1);
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect area(viewer->mapTo(window, QPoint(0, 0)) * ratio, viewer->size() * ratio);
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QColor p = shot.pixelColor(x, y);
+            if (qAbs(p.red() - color.red()) < 24 && qAbs(p.green() - color.green()) < 24
+                && qAbs(p.blue() - color.blue()) < 24)
+                ++count;
+        }
+    return count;
+}
+
+void keep(const QImage &shot, const QString &name)
+{
+    const QString path = QDir(qEnvironmentVariable("VG_BUILD_DIR", QDir::tempPath())).filePath(name);
+    if (shot.save(path)) qInfo("screenshot saved to %s", qPrintable(path));
+}
+
+} // namespace
+
+class TestChartScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+        forceLayout(false);
+    }
+
+    void dataPlot()
+    {
+        QString error;
+        const PlotData data = loadPlotData(fixture("thermo.csv"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto *window = new ChartWindow(fixture("thermo.csv"), nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->loadData(data, 0, {1, 2}, PlotErrors());
+        window->resize(640, 480);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QImage shot;
+        QTRY_VERIFY((shot = shotOf(window), seriesPixels(shot, window, window->currentChart()) > 50));
+        keep(shot, "chart-data-screenshot.png");
+        window->close();
+    }
+
+    // The program's -c mode: the column dialog (accepted as offered), then the chart.
+    void chartMode()
+    {
+        QString error;
+        std::unique_ptr<PlotDataDialog> probe(PlotDataDialog::fromFile(fixture("thermo.csv"), nullptr, &error));
+        if (!probe) QSKIP("the column-selection dialog does not read data files in this build");
+        probe.reset();
+        vgtest::AutoAnswer answer;
+        const ModeStart start = startChartMode(fixture("thermo.csv"));
+        auto *window = qobject_cast<ChartWindow *>(start.window);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QImage shot;
+        QTRY_VERIFY((shot = shotOf(window), seriesPixels(shot, window, window->currentChart()) > 50));
+        keep(shot, "chart-mode-screenshot.png");
+        window->close();
+    }
+
+    // A live run of the LJ melt: the temperature chart grows while the engine runs.
+    void liveRun()
+    {
+        QSettings().setValue(Keys::UPDCHART, 0); // every tick refreshes the shown chart
+        QSettings().setValue(Keys::LINTCHECK, false);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "3000");
+        vgtest::AutoAnswer answer;
+        VarnokGui gui(nullptr, QString(), 1000, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(&gui));
+        gui.editor->setPlainText(LJ_MELT);
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow && !gui.chartWindow->columns.empty()
+                                     && gui.chartWindow->columns.front()->raw->points.size() >= 4,
+                                 60000);
+        ChartWindow *charts = gui.chartWindow;
+        QCOMPARE(charts->columnsCombo->itemText(0), QString("Temp"));
+        QVERIFY(QTest::qWaitForWindowExposed(charts));
+        const auto &temp = charts->columns.front()->raw->points;
+        QImage early;
+        QTRY_VERIFY((early = shotOf(charts), seriesPixels(early, charts, charts->currentChart()) > 20));
+        const qsizetype seen = temp.size();
+        keep(early, "chart-live-early.png");
+        QTRY_VERIFY_WITH_TIMEOUT(temp.size() >= seen + 5, 60000);
+        QImage later;
+        QTRY_VERIFY((later = shotOf(charts), seriesPixels(later, charts, charts->currentChart()) > 20));
+        keep(later, "chart-live-later.png");
+        QVERIFY(later != early);
+        gui.stopRun();
+        QTRY_VERIFY_WITH_TIMEOUT(!gui.runInProgress(), 60000);
+        qunsetenv("VARNOK_ENGINE_STEP_DELAY_US");
+        gui.editor->document()->setModified(false);
+        gui.quit();
+    }
+};
+
+VG_TEST_MAIN(TestChartScreen)
+#include "tst_chartscreen.moc"
