@@ -138,11 +138,15 @@ void ChartWindow::postProcess()
     }
 
     QPointer<ChartWindow> self(this);
-    // The chart the command started on, still on display; anything else is left alone.
+    // The chart the command started on, still on display with the points it was given;
+    // a chart that replaced it (a new run's columns) is left alone.
     const auto stillShown = [&]() {
         if (!self || viewer->shownColumn() != column) return false;
-        return std::any_of(columns.begin(), columns.end(),
-                           [column](const std::unique_ptr<ChartColumn> &c) { return c.get() == column; });
+        if (std::none_of(columns.begin(), columns.end(),
+                         [column](const std::unique_ptr<ChartColumn> &c) { return c.get() == column; }))
+            return false;
+        const QList<QPointF> &now = column->raw->points;
+        return now.size() >= n && std::equal(points.begin(), points.begin() + n, now.begin());
     };
     if (!stillShown()) return;
 

@@ -40,10 +40,13 @@ bool runJobWithProgress(QWidget *parent, const QString &label, std::function<voi
     dialog->setAutoReset(false);
     dialog->setMinimumDuration(0);
     bool cancelled = false;
-    QObject::connect(dialog, &QProgressDialog::canceled, &loop, [&cancelled, &loop]() {
+    const auto cancel = [&cancelled, &loop]() {
         cancelled = true;
         loop.quit();
-    });
+    };
+    // The Cancel button and closing the window say canceled; Escape only rejects.
+    QObject::connect(dialog, &QProgressDialog::canceled, &loop, cancel);
+    QObject::connect(dialog, &QDialog::rejected, &loop, cancel);
     dialog->show();
     loop.exec();
     delete dialog; // null when it went with its parent
