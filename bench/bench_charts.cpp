@@ -2,9 +2,12 @@
 // main window, with smoothing on ("Both") and the window shown, so that every throttled
 // refresh smooths and paints. Reports the total and the worst tick (rows added and
 // the events they cause processed) and memory per point, against appending the same
-// (step, value) pairs to bare vectors in the same run. The ticks are fed back to back:
-// the throttle runs on real time, so a refresh of the shown chart falls every 500 ms
-// of feeding. Usage: bench_charts [steps] (default 1000000).
+// (step, value) pairs to bare vectors in the same run. The ticks are fed back to back,
+// far faster than every 10 ms, so the bench lets the shown chart's throttle expire on
+// every 50th tick: one refresh per 500 ms of a real run, as with the default interval.
+// Usage: bench_charts [steps [thin]] (default 1000000 steps); "thin" draws the series
+// with 1-pixel lines instead of the default 3, which separates the cost of stroking
+// wide lines in the plot widget from the rest.
 #include "charts/chartviewer.h"
 #include "charts/chartwindow.h"
 #include "core/constants.h"
@@ -45,7 +48,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true); // never the user's settings
+    Q_INIT_RESOURCE(varnokgui);
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const qint64 steps = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
 
     // Baseline: the raw pairs in bare vectors.
@@ -65,6 +70,11 @@ int main(int argc, char **argv)
     settings.clear();
     settings.beginGroup(Keys::GROUP_CHARTS);
     settings.setValue(Keys::SMOOTHCHOICE, 2);
+    const bool thin = argc > 2 && QByteArray(argv[2]) == "thin";
+    if (thin) {
+        settings.setValue(Keys::RAWWIDTH, 1);
+        settings.setValue(Keys::SMOOTHWIDTH, 1);
+    }
     settings.endGroup();
 
     malloc_trim(0);
@@ -77,8 +87,11 @@ int main(int argc, char **argv)
         window.show();
         QApplication::processEvents();
         for (int c = 0; c < COLUMNS; ++c) window.addChart(QStringLiteral("c_%1").arg(c), c + 1);
+        QApplication::processEvents(); // the first layout and paint are not a tick
+        ChartViewer *viewer = window.currentChart();
         QElapsedTimer tick;
         for (qint64 step = 0; step < steps; ++step) {
+            viewer->updateInterval = step % 50 == 0 ? -1 : 1 << 30;
             tick.start();
             window.addData(step, double(step), 0);
             for (int c = 0; c < COLUMNS; ++c) window.addData(step, value(c, step), c + 1);
@@ -91,8 +104,9 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         const double chartsMiB = rssMiB() - before;
         const ChartColumn &shown = *window.columns.front();
-        std::printf("charts: %d columns x %lld steps, shown chart smoothed: %s\n", COLUMNS,
-                    static_cast<long long>(steps), shown.smooth ? "yes" : "no");
+        std::printf("charts: %d columns x %lld steps, %s lines, shown chart smoothed: %s\n", COLUMNS,
+                    static_cast<long long>(steps), thin ? "1-pixel" : "3-pixel",
+                    shown.smooth ? "yes" : "no");
         std::printf("charts: total %.2f s, worst tick %.2f ms (goal 16 ms), mean tick %.4f ms\n",
                     total * 1e-3, worst, total / double(steps));
         std::printf("bare vectors: total %.2f s\n", bareSeconds);
