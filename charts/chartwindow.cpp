@@ -168,12 +168,8 @@ ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget 
                   &ChartWindow::changeStyle);
     addMenuAction(fileMenu, QStringLiteral("&Reference Lines..."),
                   QStringLiteral(":/icons/reference-lines.svg"), this, &ChartWindow::referenceLines);
-    auto *postAction = addMenuAction(fileMenu, QStringLiteral("&Postprocess..."),
-                                     QStringLiteral(":/icons/chart-smooth.svg"), this,
-                                     &ChartWindow::postProcess);
-    // Post-processing is not part of this window yet: offer nothing that does nothing.
-    postAction->setEnabled(false);
-    postButton->setEnabled(false);
+    addMenuAction(fileMenu, QStringLiteral("&Postprocess..."), QStringLiteral(":/icons/chart-smooth.svg"),
+                  this, &ChartWindow::postProcess);
     if (!mainWindow)
         addMenuAction(fileMenu, QStringLiteral("&Add Data from File..."),
                       QStringLiteral(":/icons/application-plot.svg"), this, &ChartWindow::addDataFile);
@@ -572,8 +568,6 @@ void ChartWindow::stopRun()
 {
     if (mainWindow) mainWindow->stopRun();
 }
-
-void ChartWindow::postProcess() {}
 
 void ChartWindow::closeEvent(QCloseEvent *event)
 {

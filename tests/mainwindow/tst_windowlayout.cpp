@@ -3,6 +3,7 @@
 #include "mainwindow/windowlayout.h"
 
 #include "charts/chartwindow.h"
+#include "charts/postprocessdialog.h"
 #include "core/constants.h"
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
@@ -12,15 +13,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -251,6 +256,44 @@ private slots:
         QVERIFY(layout->auxiliaryDocks().isEmpty());
         gui->viewFile(text);
         QCOMPARE(layout->auxiliaryDocks().first()->objectName(), QString("dock_aux_2"));
+        gui->quit();
+    }
+
+    void chartResultsAdopted()
+    {
+        // Post-processing the live chart: the result window becomes an auxiliary view of
+        // the main window, and so does a result of that result.
+        auto gui = dockedGui();
+        WindowLayout *layout = gui->windowLayout;
+        gui->chartWindow->addChart("Temp", 1);
+        for (int step = 0; step < 50; ++step) gui->chartWindow->addData(step, std::sin(step * 0.7), 1);
+        vgtest::AutoAnswer answer;
+        auto chooseNext = [&answer](PostProcessOp op) {
+            answer.setHook([op](QWidget *w) {
+                if (auto *d = qobject_cast<PostProcessDialog *>(w)) {
+                    auto *combo = d->findChild<QComboBox *>("operation");
+                    combo->setCurrentIndex(combo->findData(int(op)));
+                }
+                return qobject_cast<QProgressDialog *>(w) != nullptr;
+            });
+        };
+        chooseNext(PostProcessOp::Autocorrelation);
+        gui->chartWindow->postProcess();
+        QCOMPARE(layout->auxiliaryDocks().size(), 1);
+        QDockWidget *dock = layout->auxiliaryDocks().last();
+        QCOMPARE(dock->windowTitle(), QString("ACF: Temp"));
+        QVERIFY(gui->tabifiedDockWidgets(layout->dock(ViewSlot::Chart)).contains(dock));
+        auto *acf = qobject_cast<ChartWindow *>(dock->widget());
+        QVERIFY(acf);
+        QCOMPARE(acf->windowTitle(), QString("Autocorrelation - VARNOK-GUI"));
+        chooseNext(PostProcessOp::Fourier);
+        acf->postProcess();
+        QCOMPARE(layout->auxiliaryDocks().size(), 2);
+        QCOMPARE(layout->auxiliaryDocks().last()->windowTitle(), QString("FT: ACF: Temp"));
+        answer.setHook({});
+        QPointer<QDockWidget> guard(dock);
+        acf->close();
+        QTRY_VERIFY(!guard);
         gui->quit();
     }
 

@@ -64,7 +64,7 @@ QStringList chartNames(const ChartWindow &chart)
 {
     QStringList names;
     for (const auto &c : chart.columns)
-        names.append(c->name);
+        names.append(c->raw ? c->raw->name : QString());
     return names;
 }
 
