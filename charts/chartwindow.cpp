@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QVBoxLayout>
 
-ChartWindow::ChartWindow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent)
+ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget *parent)
     : QWidget(parent), mainWindow(mainWindow), fileName(fileName)
 {
     auto *layout = new QVBoxLayout(this);

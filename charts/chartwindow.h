@@ -12,7 +12,7 @@
 #include <vector>
 
 class QComboBox;
-class VarnokGui;
+class ViewHost;
 
 // One chart: the thermo column it is bound to, its name and its points.
 struct ChartColumn {
@@ -26,7 +26,7 @@ class ChartWindow : public QWidget
     Q_OBJECT
 
 public:
-    ChartWindow(const QString &fileName, VarnokGui *mainWindow, QWidget *parent = nullptr);
+    ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget *parent = nullptr);
     ~ChartWindow() override;
 
     void reset(const QString &fileName);
@@ -55,7 +55,7 @@ Q_SIGNALS:
     void resultWindowCreated(ChartWindow *window, const QString &title);
 
 private:
-    VarnokGui *mainWindow;
+    ViewHost *mainWindow;
     QString fileName;
     QString units = QStringLiteral("[lj]");
     bool norm = false;

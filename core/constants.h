@@ -32,7 +32,12 @@ inline const QString VIEWSLIDE = QStringLiteral("viewslide");
 inline const QString LINTCHECK = QStringLiteral("lintcheck");
 inline const QString UPDFREQ = QStringLiteral("updfreq");
 inline const QString UPDCHART = QStringLiteral("updchart");
+// Read with two defaults on purpose: 2 (OpenMP) where the main window sets up the
+// accelerators and labels a run, 0 (none) where it opens an instance and where the
+// preferences compare old and new values.
 inline const QString ACCELERATOR = QStringLiteral("accelerator");
+// Read with two defaults on purpose: the derived thread count at start-up, 1 where
+// the preferences compare old and new values.
 inline const QString NTHREADS = QStringLiteral("nthreads");
 inline const QString INTELPREC = QStringLiteral("intelprec");
 inline const QString GPUNEIGH = QStringLiteral("gpuneigh");

@@ -4,6 +4,7 @@
 #include "core/fileutils.h"
 #include "core/messages.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -24,13 +24,10 @@ bool saveDirect(const QImage &image, const QString &fileName)
 {
     const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format)) return false;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (!image.save(&out, format.constData())) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData())) return false;
+    return saveFileAtomically(fileName, bytes).isEmpty();
 }
 
 // Moves the converted file over the target in one step (rename replaces atomically).

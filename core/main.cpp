@@ -2,31 +2,15 @@
 #include "core/commandline.h"
 #include "core/startmodes.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
+#include "mainwindow/mainwindowmode.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QStyleFactory>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
-
-namespace {
-
-int runMainWindow(const StartOptions &opts)
-{
-    VarnokGui gui(nullptr, opts.inputFile, opts.width, opts.height);
-    gui.show();
-    // Start-up benchmark hook: with VARNOK_GUI_QUIT_AFTER_SHOW set, the program ends as
-    // soon as the event loop runs with the window shown and the engine open.
-    if (qEnvironmentVariableIsSet("VARNOK_GUI_QUIT_AFTER_SHOW"))
-        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-    return QApplication::exec();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -73,7 +57,7 @@ int main(int argc, char **argv)
 
     int status = 0;
     if (opts.mode == StartMode::MainWindow) {
-        status = runMainWindow(opts);
+        status = runMainWindow(opts.inputFile, opts.width, opts.height);
     } else {
         ModeStart start;
         if (opts.mode == StartMode::Chart)

@@ -121,3 +121,12 @@ int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString
     styleMessageBoxButtons(box);
     return box.exec();
 }
+
+bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
+                        const QByteArray &bytes)
+{
+    const QString error = saveFileAtomically(path, bytes);
+    if (error.isEmpty()) return true;
+    warning(parent, title, QStringLiteral("Cannot save to file ") + path + QStringLiteral(":"), error);
+    return false;
+}

@@ -2,6 +2,9 @@
 // picture from the resources, the application icon and standard buttons with icons.
 #pragma once
 
+#include "core/atomicsave.h"
+
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -27,3 +30,8 @@ void styleDialogButtons(QDialogButtonBox *box);
 bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &kind);
 // Yes, No or Cancel (a QMessageBox::StandardButton value).
 int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString &informative);
+
+// saveFileAtomically that reports a failure in the one warning box: "Cannot save to
+// file <path>:" and the reason. True on success.
+bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
+                        const QByteArray &bytes);

@@ -2,15 +2,18 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStyle>
@@ -44,7 +47,7 @@ void forceLayout(bool docked)
 bool dockedLayout()
 {
     if (forcedlayout == 0 || forcedlayout == 1) return forcedlayout == 1;
-    return QSettings().value(Keys::DOCKED, false).toBool();
+    return settingBool(QSettings(), Keys::DOCKED, false);
 }
 
 void setMainWindowShortcuts(const QList<QKeySequence> &shortcuts)
@@ -153,11 +156,23 @@ QFont monoFontFromSettings()
     const QFontInfo matched(base);
     QSettings settings;
     QFont font;
-    font.setFamily(settings.value(Keys::MONOFAMILY, matched.family()).toString());
-    font.setPointSize(settings.value(Keys::MONOSIZE, matched.pointSize()).toInt());
+    const QString family = settingString(settings, Keys::MONOFAMILY, matched.family());
+    font.setFamily(family.isEmpty() ? matched.family() : family);
+    font.setPointSize(settingSize(settings, Keys::MONOSIZE, matched.pointSize(), FONT_SIZE_MIN, FONT_SIZE_MAX));
     font.setStyleHint(base.styleHint(), QFont::PreferDefault);
     font.setFixedPitch(true);
     return font;
+}
+
+QSize storedWindowSize(const QString &widthKey, const QString &heightKey, const QSize &def)
+{
+    QSize limit(WINDOW_EXTENT_MAX, WINDOW_EXTENT_MAX);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            limit = limit.boundedTo(screen->availableGeometry().size());
+    const QSettings settings;
+    return {settingSize(settings, widthKey, def.width(), 1, qMax(1, limit.width())),
+            settingSize(settings, heightKey, def.height(), 1, qMax(1, limit.height()))};
 }
 
 void reassertMonoFont(QTextDocument *doc)

@@ -61,6 +61,9 @@ QSize fitViewerWindow(QWidget *window, QScrollArea *area, const QSize &content,
 
 // The monospace font of the settings, falling back to the matched GUI_MONOFONT.
 QFont monoFontFromSettings();
+// A window size from the store: a damaged or non-positive extent gives the default,
+// one larger than the primary screen's available area is cut to it.
+QSize storedWindowSize(const QString &widthKey, const QString &heightKey, const QSize &def);
 void reassertMonoFont(QTextDocument *doc);
 
 bool isLightTheme();

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/settings.h"
 #include "editor/inputscanner.h"
 #include "editor/tokenizer.h"
 #include "editor/varnoksyntax.h"
@@ -38,9 +39,8 @@ WordRange wordAtCursor(const QString &line, int p)
 // counts as not stored: a huge width would make reformatting build a giant line.
 static int widthSetting(const QSettings &settings, const QString &key, int fallback)
 {
-    bool ok = false;
-    const int value = settings.value(key, fallback).toInt(&ok);
-    return ok && value >= 1 && value <= 32 ? value : fallback;
+    const int value = settingInt(settings, key, fallback);
+    return value >= 1 && value <= 32 ? value : fallback;
 }
 
 ReformatWidths reformatWidthsFromSettings()

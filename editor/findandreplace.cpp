@@ -1,6 +1,7 @@
 #include "editor/findandreplace.h"
 
 #include "core/constants.h"
+#include "core/viewhost.h"
 #include "editor/codeeditor.h"
 
 #include <QCheckBox>
@@ -151,5 +152,5 @@ void FindAndReplace::replaceAll()
 void FindAndReplace::quit()
 {
     QWidget *window = parentWidget();
-    if (window && window->inherits("VarnokGui")) QMetaObject::invokeMethod(window, "quit");
+    if (auto *host = dynamic_cast<ViewHost *>(window)) host->quit();
 }

@@ -1,11 +1,8 @@
 #include "mainwindow/mainwindowlogic.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
-
-constexpr int MAX_RECENT = 5;
 
 // Replaces the first occurrence of `from` by `to` until none is left.
 void replaceRepeatedly(QString &text, const QString &from, const QString &to)
@@ -15,44 +12,6 @@ void replaceRepeatedly(QString &text, const QString &from, const QString &to)
 }
 
 } // namespace
-
-int settingInt(const QSettings &settings, const QString &key, int def)
-{
-    const QVariant value = settings.value(key);
-    if (!value.isValid()) return def;
-    if (value.typeId() == QMetaType::Int) return value.toInt();
-    if (value.typeId() == QMetaType::Bool) return def;
-    bool ok = false;
-    const int result = value.toString().trimmed().toInt(&ok, 10);
-    return ok ? result : def;
-}
-
-bool settingBool(const QSettings &settings, const QString &key, bool def)
-{
-    const QVariant value = settings.value(key);
-    if (!value.isValid()) return def;
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    const QString text = value.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1")) return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0")) return false;
-    return def;
-}
-
-double settingDouble(const QSettings &settings, const QString &key, double def)
-{
-    const QVariant value = settings.value(key);
-    if (!value.isValid()) return def;
-    bool ok = false;
-    const double result = value.toString().trimmed().toDouble(&ok);
-    return ok && qIsFinite(result) ? result : def;
-}
-
-QString settingString(const QSettings &settings, const QString &key, const QString &def)
-{
-    const QVariant value = settings.value(key);
-    if (!value.isValid() || !value.canConvert<QString>()) return def;
-    return value.toString();
-}
 
 int defaultThreadCount(int idealThreads, const QByteArray &ompNumThreads, bool ompSet)
 {

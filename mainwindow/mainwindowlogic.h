@@ -2,6 +2,8 @@
 // engine arguments, thread counts, file names, the recent list and the about text.
 #pragma once
 
+#include "core/settings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSize>
@@ -9,14 +11,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class QSettings;
-
-// Settings readers: a missing key, a value of the wrong type or one that does not
-// parse gives the default (the store keeps everything as text).
-int settingInt(const QSettings &settings, const QString &key, int def);
-bool settingBool(const QSettings &settings, const QString &key, bool def);
-double settingDouble(const QSettings &settings, const QString &key, double def);
-QString settingString(const QSettings &settings, const QString &key, const QString &def = {});
 
 // Default thread count: 16 from 34 ideal threads on, else half of them, at least 1;
 // a positive integer in OMP_NUM_THREADS replaces it. Anything else in the
@@ -46,6 +40,7 @@ bool isUnsuitableStartDir(const QString &path);
 // (an invalid size means no screen).
 QSize defaultMainWindowSize(bool docked, const QSize &available);
 
+constexpr int MAX_RECENT = 5;
 // The recent list after an update: unreadable files dropped, `path` in front when new,
 // at most five entries.
 QStringList updatedRecentList(const QStringList &stored, const QString &path);

@@ -43,9 +43,7 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     QFont guiFont;
     const QString family = settingString(settings, Keys::ALLFAMILY, allInfo.family());
     guiFont.setFamily(family.isEmpty() ? allInfo.family() : family);
-    int allSize = settingInt(settings, Keys::ALLSIZE, allInfo.pointSize());
-    if (allSize <= 0) allSize = allInfo.pointSize();
-    guiFont.setPointSize(allSize);
+    guiFont.setPointSize(settingSize(settings, Keys::ALLSIZE, allInfo.pointSize(), FONT_SIZE_MIN, FONT_SIZE_MAX));
     if (GUI_ALLFONT) guiFont.setStyleHint(GUI_ALLFONT->styleHint());
     settings.setValue(Keys::ALLFAMILY, guiFont.family());
     settings.setValue(Keys::ALLSIZE, guiFont.pointSize());
@@ -55,7 +53,7 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     settings.setValue(Keys::MONOFAMILY, monoFont.family());
     settings.setValue(Keys::MONOSIZE, monoFont.pointSize());
 
-    setupUi(settings, guiFont, monoFont);
+    setupUi(guiFont, monoFont);
     currentFile.clear();
 
     currentDir = QDir(".").absolutePath();
@@ -111,7 +109,7 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
         showNormal();
 }
 
-void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
+void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
 {
     setObjectName("VarnokGui");
     setWindowTitle("VARNOK-GUI");
@@ -182,7 +180,7 @@ void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
     editor->document()->setDefaultFont(monoFont);
     setCentralWidget(editor);
 
-    applyWindowSize(settings);
+    applyWindowSize();
     resize(mainWidth, mainHeight);
 
     windowLayout = new WindowLayout(this, docked ? LayoutMode::Docked : LayoutMode::Individual);
@@ -194,21 +192,17 @@ void VarnokGui::setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont)
     createVariableWindow();
 }
 
-void VarnokGui::applyWindowSize(QSettings &settings)
+void VarnokGui::applyWindowSize()
 {
     const bool docked = dockedLayout();
     QSize available;
     if (QScreen *screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
     const QSize fallback = defaultMainWindowSize(docked, available);
     // A stored size that is not a usable window size counts as not stored.
-    if (mainWidth < 400) {
-        mainWidth = settingInt(settings, docked ? Keys::DOCKMAINX : Keys::MAINX, fallback.width());
-        if (mainWidth <= 0) mainWidth = fallback.width();
-    }
-    if (mainHeight < 300) {
-        mainHeight = settingInt(settings, docked ? Keys::DOCKMAINY : Keys::MAINY, fallback.height());
-        if (mainHeight <= 0) mainHeight = fallback.height();
-    }
+    const QSize stored = storedWindowSize(docked ? Keys::DOCKMAINX : Keys::MAINX,
+                                          docked ? Keys::DOCKMAINY : Keys::MAINY, fallback);
+    if (mainWidth < 400) mainWidth = stored.width();
+    if (mainHeight < 300) mainHeight = stored.height();
 }
 
 VarnokGui::~VarnokGui()

@@ -2,6 +2,7 @@
 // the pointers to every output view.
 #pragma once
 
+#include "core/viewhost.h"
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
 #include "engine/varnokwrapper.h"
@@ -39,7 +40,7 @@ class TutorialWizard;
 class VarnokRunner;
 class WindowLayout;
 
-class VarnokGui : public QMainWindow
+class VarnokGui : public QMainWindow, public ViewHost
 {
     Q_OBJECT
 
@@ -61,13 +62,13 @@ public:
     };
 
     // The main window's Run, View, Tutorials and About menus that exist, in this order.
-    virtual QList<QMenu *> sharedMenus() const;
+    QList<QMenu *> sharedMenus() const override;
 
-    virtual void doRun(bool useBuffer, bool dryRun);
-    virtual void openFile(const QString &path);
-    virtual void viewFile(const QString &path);
-    virtual void openImageFiles(const QList<QString> &paths);
-    virtual bool plotFile(const QString &path);
+    void doRun(bool useBuffer, bool dryRun) override;
+    void openFile(const QString &path) override;
+    void viewFile(const QString &path) override;
+    void openImageFiles(const QList<QString> &paths) override;
+    bool plotFile(const QString &path) override;
     virtual void setFont(const QFont &font);
 
     // Documents.
@@ -191,9 +192,9 @@ public:
     QProgressBar *&runProgress = progressBar;
 
 public Q_SLOTS:
-    virtual void quit();
-    virtual void stopRun();
-    virtual void runBuffer();
+    void quit() override;
+    void stopRun() override;
+    void runBuffer() override;
     void newDocument();
     void open();
     void view();
@@ -219,7 +220,7 @@ public Q_SLOTS:
     void editVariables();
     void renderImage();
     void plotDataFile();
-    virtual void adoptChartResult(ChartWindow *window, const QString &title);
+    void adoptChartResult(ChartWindow *window, const QString &title) override;
     bool viewSlides();
     void viewImage();
     void viewChart();
@@ -252,8 +253,8 @@ protected:
     QString currentFile;
 
 private:
-    void setupUi(QSettings &settings, QFont &guiFont, QFont &monoFont);
-    void applyWindowSize(QSettings &settings);
+    void setupUi(QFont &guiFont, QFont &monoFont);
+    void applyWindowSize();
     void createFileMenu();
     void createEditMenu();
     void createRunMenu();

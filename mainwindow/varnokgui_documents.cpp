@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
 
@@ -44,30 +43,6 @@ QString refusalReason(const QFileInfo &info)
     if (info.exists() && info.size() > MAX_INPUT_FILE_SIZE)
         return QString("The file is larger than %1 MB, too large for the editor.").arg(MAX_INPUT_FILE_MB);
     return {};
-}
-
-// Writes the text (ending in a newline) atomically; the old file stays intact on failure.
-bool saveText(const QString &path, const QString &text, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        *error = file.errorString();
-        return false;
-    }
-    QTextStream out(&file);
-    out << text;
-    if (!text.endsWith(QLatin1Char('\n'))) out << '\n';
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
-        file.cancelWriting();
-        *error = file.errorString();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -112,10 +87,10 @@ void VarnokGui::writeFile(const QString &path)
 {
     if (path.isEmpty()) return;
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
-    QString error;
-    if (!saveText(info.absoluteFilePath(), editor->document()->toPlainText(), &error)) {
+    QString text = editor->document()->toPlainText();
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    if (!saveFileAtomically(this, "VARNOK-GUI Warning", info.absoluteFilePath(), text.toUtf8())) {
         saveFailed = true;
-        warning(this, "VARNOK-GUI Warning", "Cannot save to file " + path + ":", error);
         return;
     }
     currentFile = info.fileName();
@@ -253,11 +228,7 @@ void VarnokGui::updateEditorTitle(const QString &name)
 void VarnokGui::updateRecents(const QString &path)
 {
     QSettings settings;
-    if (settings.contains(Keys::RECENT)) {
-        const QVariant stored = settings.value(Keys::RECENT);
-        // A single text is what the store gives back for a one-entry list.
-        recentFiles = stored.canConvert<QStringList>() ? stored.toStringList() : QStringList();
-    }
+    if (settings.contains(Keys::RECENT)) recentFiles = settingList(settings, Keys::RECENT, MAX_RECENT, ListKeep::Front);
     recentFiles = updatedRecentList(recentFiles, path);
     if (recentFiles.isEmpty())
         settings.remove(Keys::RECENT);

@@ -1,8 +1,8 @@
 #include "commandwindow.h"
 
 #include "core/constants.h"
+#include "core/settings.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
 #include "output/shellaliases.h"
 #include "output/shellprompt.h"
 #include "output/shellreports.h"
@@ -63,7 +63,7 @@ void killShellGroup(QProcess *process)
 
 } // namespace
 
-CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
+CommandWindow::CommandWindow(ViewHost *mainWindow, QWidget *parent)
     : QWidget(parent), gui(mainWindow)
 {
     output = new QPlainTextEdit;
@@ -128,7 +128,7 @@ CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
     column->setMenuBar(menuBar);
     setLayout(column);
 
-    history = QSettings().value(Keys::CMDHISTORY).toStringList();
+    history = settingList(QSettings(), Keys::CMDHISTORY, maxHistory, ListKeep::Back);
     historyIndex = int(history.size());
 
     applyWindowFlags(this);
@@ -193,7 +193,7 @@ void CommandWindow::createMenuBar()
 
 QString CommandWindow::preferredShell()
 {
-    const QString chosen = QSettings().value(Keys::SHELL, QString()).toString();
+    const QString chosen = settingString(QSettings(), Keys::SHELL);
     if (!chosen.isEmpty()) return chosen;
     const QString login = qEnvironmentVariable("SHELL");
     if (!login.isEmpty() && isOfferedShell(login)) return login;

@@ -2,6 +2,7 @@
 // with a prompt line, history, completion, aliases and files handed to the main window.
 #pragma once
 
+#include "core/viewhost.h"
 #include "output/shellprotocol.h"
 
 #include <QPointer>
@@ -17,7 +18,6 @@ class QPushButton;
 class QStringListModel;
 class QTimer;
 class ShellPrompt;
-class VarnokGui;
 class WordCompleter;
 
 class CommandWindow : public QWidget
@@ -25,7 +25,7 @@ class CommandWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit CommandWindow(VarnokGui *gui, QWidget *parent = nullptr);
+    explicit CommandWindow(ViewHost *gui, QWidget *parent = nullptr);
     ~CommandWindow() override;
 
     // The shell to start: the "shell" setting, else $SHELL when offered, else bash, else sh.
@@ -92,7 +92,7 @@ private:
     void flushOutput();
     void appendToView(const QString &text);
 
-    QPointer<VarnokGui> gui;
+    ViewHostRef gui;
     QProcess *process = nullptr;
     QPlainTextEdit *output = nullptr;
     ShellPrompt *input = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/constants.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
+#include "core/viewhost.h"
 #include "output/longlines.h"
 
 #include <QCoreApplication>
@@ -122,7 +122,7 @@ QString readViewerText(const QString &fileName, int timeoutMs,
     return plainText(fileName);
 }
 
-FileViewer::FileViewer(const QString &file, VarnokGui *mainwin, const QString &title,
+FileViewer::FileViewer(const QString &file, ViewHost *mainwin, const QString &title,
                        QWidget *parent)
     : QPlainTextEdit(parent), menuBar(new QMenuBar(this)), fileName(file), mainwin(mainwin)
 {

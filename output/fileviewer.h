@@ -10,7 +10,7 @@
 #include <optional>
 
 class QMenuBar;
-class VarnokGui;
+class ViewHost;
 
 // An outside program that writes the decompressed file to its standard output.
 struct Decompressor {
@@ -36,7 +36,7 @@ class FileViewer : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    FileViewer(const QString &file, VarnokGui *mainwin = nullptr, const QString &title = QString(),
+    FileViewer(const QString &file, ViewHost *mainwin = nullptr, const QString &title = QString(),
                QWidget *parent = nullptr);
 
 public Q_SLOTS:
@@ -50,5 +50,5 @@ protected:
 private:
     QMenuBar *menuBar;
     QString fileName;
-    VarnokGui *mainwin;
+    ViewHost *mainwin;
 };

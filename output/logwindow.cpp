@@ -4,7 +4,7 @@
 #include "core/fileutils.h"
 #include "core/messages.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
+#include "core/viewhost.h"
 #include "output/flagwarnings.h"
 #include "output/longlines.h"
 
@@ -22,7 +22,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpacerItem>
@@ -98,12 +97,11 @@ QString wordAt(const QString &line, int pos)
     return line.mid(begin, end - begin);
 }
 
-LogWindow::LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent)
+LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     : QPlainTextEdit(parent), runFile(file), mainwin(mainwin)
 {
     if (!dockedLayout()) {
-        QSettings settings;
-        resize(settings.value(Keys::LOGX, 500).toInt(), settings.value(Keys::LOGY, 320).toInt());
+        resize(storedWindowSize(Keys::LOGX, Keys::LOGY, QSize(500, 320)));
     }
     document()->setDefaultFont(monoFontFromSettings());
     // Nobody edits the log: an undo record of every append would only cost time and memory.
@@ -232,17 +230,8 @@ QString LogWindow::defaultName(const QString &suffix) const
 
 bool LogWindow::writeText(const QString &name, const QString &text)
 {
-    QSaveFile file(QFileInfo(name).absoluteFilePath());
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (ok) {
-        const QByteArray bytes = text.toUtf8();
-        ok = file.write(bytes) == bytes.size() && file.commit();
-    }
-    if (!ok)
-        warning(this, QStringLiteral("LogWindow Warning"),
-                QStringLiteral("Cannot save to file ") + name + QStringLiteral(":"),
-                file.errorString());
-    return ok;
+    return saveFileAtomically(this, QStringLiteral("LogWindow Warning"),
+                              QFileInfo(name).absoluteFilePath(), text.toUtf8());
 }
 
 QString LogWindow::logText() const

@@ -12,7 +12,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTextDocument;
-class VarnokGui;
+class ViewHost;
 
 // Whether the line is one of the engine's thermodynamic YAML output lines.
 bool isYamlLine(const QString &line);
@@ -28,7 +28,7 @@ class LogWindow : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    LogWindow(const QString &file, VarnokGui *mainwin, QWidget *parent = nullptr);
+    LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent = nullptr);
     ~LogWindow() override;
 
     void reset(const QString &file);
@@ -71,7 +71,7 @@ private:
     void splitLongLines();
 
     QString runFile;
-    VarnokGui *mainwin;
+    ViewHost *mainwin;
     QString errorPage;
     FlagWarnings *flagWarnings;
     QLabel *summary;

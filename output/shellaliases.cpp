@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "output/shellprotocol.h"
 
 #include <QDialogButtonBox>
@@ -69,12 +70,13 @@ ShellAliasList ShellAliases::aliases()
     // The size entry tells an emptied list apart from one never stored.
     if (!settings.contains(Keys::ALIASES + QStringLiteral("/size"))) return defaults();
     ShellAliasList list;
-    const int n = settings.beginReadArray(Keys::ALIASES);
+    // A damaged size must not make start-up read millions of entries.
+    const int n = qMin(settings.beginReadArray(Keys::ALIASES), maxAliases);
     for (int i = 0; i < n; ++i) {
         settings.setArrayIndex(i);
-        const QString name = settings.value(Keys::NAME).toString().trimmed();
+        const QString name = settingString(settings, Keys::NAME).trimmed();
         if (name.isEmpty()) continue;
-        list.append({name, settings.value(Keys::VALUE).toString()});
+        list.append({name, settingString(settings, Keys::VALUE)});
     }
     settings.endArray();
     return list;

@@ -22,6 +22,8 @@ public:
     // The stored aliases, or the defaults when none were ever stored.
     static ShellAliasList aliases();
     static ShellAliasList defaults();
+    // At most this many are read from the store.
+    static constexpr int maxAliases = 200;
 
     ShellAliasList rows() const;
     void setRows(const ShellAliasList &rows);

@@ -1,6 +1,6 @@
 #include "snapshot/imageviewer.h"
 
-ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, VarnokGui *mainWindow,
+ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, ViewHost *mainWindow,
                          QWidget *parent)
     : QDialog(parent), fileName(fileName), wrapper(wrapper), mainWindow(mainWindow)
 {

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-class VarnokGui;
+class ViewHost;
 class VarnokWrapper;
 
 class ImageViewer : public QDialog
@@ -13,7 +13,7 @@ class ImageViewer : public QDialog
     Q_OBJECT
 
 public:
-    ImageViewer(const QString &fileName, VarnokWrapper *wrapper, VarnokGui *mainWindow,
+    ImageViewer(const QString &fileName, VarnokWrapper *wrapper, ViewHost *mainWindow,
                 QWidget *parent = nullptr);
     ~ImageViewer() override;
 
@@ -22,5 +22,5 @@ public:
 private:
     QString fileName;
     VarnokWrapper *wrapper;
-    VarnokGui *mainWindow;
+    ViewHost *mainWindow;
 };

@@ -1,9 +1,12 @@
 #include "core/constants.h"
+#include "core/settings.h"
 #include "core/windowhelpers.h"
 
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -189,12 +192,28 @@ private Q_SLOTS:
         f = monoFontFromSettings();
         QCOMPARE(f.family(), QString("Some Family"));
         QCOMPARE(f.pointSize(), 17);
+        // A damaged size never renders the text unreadable.
+        QSettings().setValue(Keys::MONOSIZE, 999999);
+        QCOMPARE(monoFontFromSettings().pointSize(), FONT_SIZE_MAX);
+        QSettings().setValue(Keys::MONOSIZE, 17);
 
         QTextDocument doc;
         reassertMonoFont(nullptr);
         reassertMonoFont(&doc);
         QCOMPARE(doc.defaultFont(), f);
         GUI_MONOFONT.reset();
+    }
+
+    void storedWindowSizeFitsTheScreen()
+    {
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QCOMPARE(storedWindowSize(Keys::LOGX, Keys::LOGY, QSize(500, 320)), QSize(500, 320));
+        QSettings().setValue(Keys::LOGX, 2147483647);
+        QSettings().setValue(Keys::LOGY, "tall");
+        QCOMPARE(storedWindowSize(Keys::LOGX, Keys::LOGY, QSize(500, 320)), QSize(screen.width(), 320));
+        QSettings().setValue(Keys::LOGX, -3);
+        QSettings().setValue(Keys::LOGY, 200);
+        QCOMPARE(storedWindowSize(Keys::LOGX, Keys::LOGY, QSize(500, 320)), QSize(500, 200));
     }
 
     void grayscale()

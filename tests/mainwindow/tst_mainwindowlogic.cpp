@@ -15,43 +15,6 @@ class TestMainWindowLogic : public QObject
 private slots:
     void init() { vgtest::clearSettings(); }
 
-    void settingReadersFallBack_data()
-    {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<int>("asInt");
-        QTest::addColumn<bool>("asBool");
-        QTest::addColumn<double>("asDouble");
-        // Defaults used below: int 7, bool true, double 0.5.
-        QTest::newRow("missing") << QVariant() << 7 << true << 0.5;
-        QTest::newRow("int") << QVariant(3) << 3 << true << 3.0;
-        QTest::newRow("text number") << QVariant("12") << 12 << true << 12.0;
-        QTest::newRow("garbage") << QVariant("abc") << 7 << true << 0.5;
-        QTest::newRow("false text") << QVariant("false") << 7 << false << 0.5;
-        QTest::newRow("zero text") << QVariant("0") << 0 << false << 0.0;
-        QTest::newRow("fraction") << QVariant("0.25") << 7 << true << 0.25;
-        QTest::newRow("bool") << QVariant(false) << 7 << false << 0.5;
-        QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << 7 << true << 0.5;
-        QTest::newRow("too large") << QVariant("99999999999") << 7 << true << 99999999999.0;
-    }
-    void settingReadersFallBack()
-    {
-        QFETCH(QVariant, stored);
-        QFETCH(int, asInt);
-        QFETCH(bool, asBool);
-        QFETCH(double, asDouble);
-        QSettings settings;
-        if (stored.isValid()) settings.setValue("k", stored);
-        settings.sync();
-        // Also read back through a fresh object, which sees the stored text form.
-        for (int pass = 0; pass < 2; ++pass) {
-            QSettings reader;
-            const QSettings &s = pass == 0 ? settings : reader;
-            QCOMPARE(settingInt(s, "k", 7), asInt);
-            QCOMPARE(settingBool(s, "k", true), asBool);
-            QCOMPARE(settingDouble(s, "k", 0.5), asDouble);
-        }
-    }
-
     void threadCount_data()
     {
         QTest::addColumn<int>("ideal");

@@ -3,6 +3,7 @@
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
+#include "core/settings.h"
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/aboutdialog.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
@@ -798,6 +800,29 @@ private slots:
         gui.startVarnok();
         gui.manual();
         QCOMPARE(urls.urls, (QList<QUrl>{QUrl(url), QUrl(url)}));
+    }
+
+    void hugeSettingsAreKeptInRange()
+    {
+        {
+            QSettings settings;
+            settings.setValue(Keys::ALLSIZE, 999999);
+            settings.setValue(Keys::MONOSIZE, 999999);
+            settings.setValue(Keys::MAINX, 2147483647);
+            settings.setValue(Keys::MAINY, 2147483647);
+            QStringList recent;
+            for (int i = 0; i < 2000; ++i) recent << QString("/no/such/file%1").arg(i);
+            settings.setValue(Keys::RECENT, recent);
+        }
+        TestGui gui;
+        QVERIFY(gui.font().pointSize() <= FONT_SIZE_MAX);
+        QVERIFY(gui.editor->font().pointSize() <= FONT_SIZE_MAX);
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QVERIFY(gui.mainWidth <= screen.width() && gui.mainHeight <= screen.height());
+        QVERIFY(gui.recentFiles.isEmpty());
+        // Written back in range.
+        QCOMPARE(QSettings().value(Keys::ALLSIZE).toInt(), FONT_SIZE_MAX);
+        QVERIFY(!QSettings().contains(Keys::RECENT));
     }
 
     void damagedSettingsFallBack()

@@ -2,7 +2,6 @@
 
 #include "core/constants.h"
 #include "core/windowhelpers.h"
-#include "mainwindow/varnokgui.h"
 #include "output/shellaliases.h"
 #include "output/shellprompt.h"
 #include "testsupport.h"
@@ -24,25 +23,7 @@
 
 namespace {
 
-// Records what the command window asks of the main window.
-class FakeGui : public VarnokGui
-{
-public:
-    QStringList calls;
-    QStringList cancelPlots; // file names whose column choice the user cancels
-    void openFile(const QString &path) override { calls << "edit " + path; }
-    void viewFile(const QString &path) override { calls << "view " + path; }
-    void openImageFiles(const QList<QString> &paths) override
-    {
-        calls << "images " + QStringList(paths).join(' ');
-    }
-    bool plotFile(const QString &path) override
-    {
-        calls << "plot " + path;
-        return !cancelPlots.contains(QFileInfo(path).fileName());
-    }
-    void quit() override { calls << "quit"; }
-};
+using FakeGui = vgtest::FakeHost;
 
 void touch(const QString &path, const QByteArray &data = "text\n")
 {
@@ -343,7 +324,9 @@ private Q_SLOTS:
         useShell(dash);
         {
             CommandWindow w(nullptr);
-            QCOMPARE(w.commandHistory().size(), 250);
+            // A list longer than the cap is trimmed as it is read.
+            QCOMPARE(w.commandHistory().size(), CommandWindow::maxHistory);
+            QCOMPARE(w.commandHistory().first(), "echo 50");
             QVERIFY(waitIdle(w));
             QVERIFY(run(w, "echo new"));
             QVERIFY(run(w, "echo new")); // the same line twice is kept once
@@ -352,7 +335,7 @@ private Q_SLOTS:
             QVERIFY(w.prompt()->text().isEmpty());
             w.restartShell();
             QVERIFY(waitIdle(w));
-            QCOMPARE(w.commandHistory().size(), 251);
+            QCOMPARE(w.commandHistory().size(), CommandWindow::maxHistory + 1);
             QCOMPARE(w.commandHistory().last(), "echo new");
             // Up walks back, Down forward and past the end to an empty line.
             QTest::keyClick(w.prompt(), Qt::Key_Up);
@@ -560,6 +543,11 @@ private Q_SLOTS:
                                      "Command &Aliases...", "&Close", "&Quit"}));
         menu->actions().last()->trigger();
         QCOMPARE(gui.calls, QStringList{"quit"});
+        // A host that went away is no longer called.
+        auto *gone = new FakeGui;
+        CommandWindow orphan(gone);
+        delete gone;
+        orphan.quit();
         CommandWindow alone(nullptr);
         auto *aloneMenu = alone.findChild<QMenu *>(Cfg::VIEW_FILE_MENU);
         QVERIFY(!aloneMenu->actions().last()->isVisible());

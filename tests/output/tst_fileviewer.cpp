@@ -1,7 +1,6 @@
 #include "output/fileviewer.h"
 
 #include "core/constants.h"
-#include "mainwindow/varnokgui.h"
 #include "output/longlines.h"
 #include "testsupport.h"
 
@@ -16,15 +15,7 @@
 #include <QtTest>
 
 namespace {
-class RecordingGui : public VarnokGui
-{
-public:
-    QStringList calls;
-    QList<QMenu *> menus;
-    QList<QMenu *> sharedMenus() const override { return menus; }
-    void quit() override { calls << "quit"; }
-    void stopRun() override { calls << "stopRun"; }
-};
+using RecordingGui = vgtest::FakeHost;
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -273,7 +264,8 @@ private Q_SLOTS:
         const QString copy = dir.filePath("copy.log");
         QVERIFY(QFile::copy(plainPath, copy));
         RecordingGui gui;
-        auto *runMenu = new QMenu("&Run", &gui);
+        QMenu run("&Run");
+        QMenu *runMenu = &run;
         gui.menus = {runMenu};
         FileViewer viewer(copy, &gui, "VARNOK-GUI: restart info for x");
         // The text is read once: deleting the file leaves the view as it was.

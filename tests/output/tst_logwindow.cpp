@@ -1,7 +1,6 @@
 #include "output/logwindow.h"
 
 #include "core/constants.h"
-#include "mainwindow/varnokgui.h"
 #include "output/flagwarnings.h"
 #include "output/longlines.h"
 #include "testsupport.h"
@@ -33,19 +32,7 @@ const QStringList chunks = {
 const QStringList yamlExpected = {"---", "keywords: ['Step', 'Temp', 'E_pair']", "data:",
                                   "  - [0, 3, -6.77]", "  - [100, 1.65, -5.76]", "..."};
 
-class RecordingGui : public VarnokGui
-{
-public:
-    QStringList calls;
-    QList<QMenu *> menus;
-    QList<QMenu *> sharedMenus() const override { return menus; }
-    void doRun(bool useBuffer, bool dryRun) override
-    {
-        calls << QString("doRun %1 %2").arg(useBuffer).arg(dryRun);
-    }
-    void quit() override { calls << "quit"; }
-    void stopRun() override { calls << "stopRun"; }
-};
+using RecordingGui = vgtest::FakeHost;
 
 void feed(LogWindow &view)
 {
@@ -376,8 +363,8 @@ private Q_SLOTS:
     void forwardsToMainWindow()
     {
         RecordingGui gui;
-        auto *runMenu = new QMenu("&Run", &gui);
-        auto *aboutMenu = new QMenu("&About", &gui);
+        QMenu run("&Run"), about("&About");
+        QMenu *runMenu = &run, *aboutMenu = &about;
         gui.menus = {runMenu, aboutMenu};
         LogWindow view("in.melt", &gui);
         view.stopRun();

@@ -34,6 +34,14 @@ class TestShellAliases : public QObject
 private Q_SLOTS:
     void init() { vgtest::clearSettings(); }
 
+    void damagedSizeIsCapped()
+    {
+        storeRaw({{"a", "echo a"}});
+        QSettings().setValue(Keys::ALIASES + "/size", 2000000000);
+        // Read up to the cap only, not two thousand million times.
+        QCOMPARE(ShellAliases::aliases(), (ShellAliasList{{"a", "echo a"}}));
+    }
+
     void defaultsUntilStored()
     {
         const ShellAliasList defaults{{"ls", "ls -aCF"}, {"ll", "ls -laCF"}};

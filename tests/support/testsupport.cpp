@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -167,6 +168,12 @@ void PathFixture::isolate(const QStringList &keep)
     QStringList parts{m_dir.path()};
     parts += keep;
     qputenv("PATH", parts.join(':').toLocal8Bit());
+}
+
+bool FakeHost::plotFile(const QString &path)
+{
+    calls << "plot " + path;
+    return !cancelPlots.contains(QFileInfo(path).fileName());
 }
 
 QString fixturePath(const QString &sub)

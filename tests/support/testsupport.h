@@ -3,6 +3,8 @@
 // outside programs on PATH.
 #pragma once
 
+#include "core/viewhost.h"
+
 #include <QDialogButtonBox>
 #include <QList>
 #include <QMessageBox>
@@ -91,6 +93,32 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldPath;
+};
+
+// A view host that records what the views ask of it; it opens no engine and no window.
+class FakeHost : public QObject, public ViewHost
+{
+public:
+    QStringList calls;
+    QList<QMenu *> menus;    // answered as the shared menus
+    QStringList cancelPlots; // file names whose column choice the user cancels
+
+    QList<QMenu *> sharedMenus() const override { return menus; }
+    void quit() override { calls << "quit"; }
+    void stopRun() override { calls << "stopRun"; }
+    void doRun(bool useBuffer, bool dryRun) override
+    {
+        calls << QString("doRun %1 %2").arg(useBuffer).arg(dryRun);
+    }
+    void runBuffer() override { doRun(true, false); }
+    void openFile(const QString &path) override { calls << "edit " + path; }
+    void viewFile(const QString &path) override { calls << "view " + path; }
+    void openImageFiles(const QList<QString> &paths) override
+    {
+        calls << "images " + QStringList(paths).join(' ');
+    }
+    bool plotFile(const QString &path) override;
+    void adoptChartResult(ChartWindow *, const QString &title) override { calls << "adopt " + title; }
 };
 
 // The folder of committed test fixtures, tests/<sub>.
