@@ -1,0 +1,103 @@
+// Drawing a series in time proportional to the pixels rather than the points.
+//
+// Lines are reduced per pixel column to the first, lowest, highest and last point of
+// each unbroken stretch (the extremes with their neighbours), which keeps every spike
+// and the envelope of the line;
+// the polyline is split at non-finite points. For a series whose x values are finite
+// and ascending, SeriesSummary keeps the lowest and highest point of blocks of 2^k
+// points, so a zoom, pan or resize finds each column's points by binary search and
+// their extremes in O(log n). Dense dots and error bars are thinned per pixel.
+// Everything here works in pixel coordinates and knows nothing of widgets.
+#pragma once
+
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Linear map of a data rectangle onto a plot area; y grows upwards.
+struct PlotMapping {
+    QRectF area;
+    double xmin = 0, xmax = 1, ymin = 0, ymax = 1;
+
+    double px(double x) const { return area.left() + (x - xmin) / (xmax - xmin) * area.width(); }
+    double py(double y) const { return area.bottom() - (y - ymin) / (ymax - ymin) * area.height(); }
+    // False for non-finite bounds or spans that are not positive: nothing can be placed.
+    bool usable() const;
+};
+
+// Polylines in one buffer: run k is points [ends[k-1], ends[k]).
+struct Polylines {
+    std::vector<QPointF> points;
+    std::vector<std::size_t> ends;
+
+    void clear();
+    void close(); // ends the open run, if it has points
+    std::size_t runCount() const { return ends.size(); }
+};
+
+// Min/max summaries of one point list, kept in step with it by sync().
+class SeriesSummary
+{
+public:
+    // Adds the points appended since the last sync in amortised O(1) each; any other
+    // change (a new list, fewer points, changed end or middle points) rebuilds. An
+    // in-place edit of other points must call invalidate().
+    void sync(const QList<QPointF> &points);
+    void invalidate();
+
+    qsizetype size() const { return count; }
+    // All x finite and non-decreasing: the precondition of the fast paths.
+    bool ascending() const { return ascendingX && !tooLarge; }
+    // Ascending indices of the points whose y is not finite.
+    const std::vector<std::uint32_t> &gaps() const { return gapIndex; }
+    // Indices of the lowest and highest finite y in [a, b) of the synced list; -1 when
+    // there is none.
+    void minMax(const QPointF *points, qsizetype a, qsizetype b, qsizetype &lo,
+                qsizetype &hi) const;
+
+private:
+    static constexpr qsizetype LEAF = 16;
+    static constexpr std::uint32_t NONE = 0xffffffffu;
+    struct Extremes {
+        std::uint32_t lo = NONE, hi = NONE;
+    };
+    void append(const QPointF *points, qsizetype i);
+    static void merge(const QPointF *points, Extremes &into, const Extremes &other);
+
+    // levels[k][j]: extremes of points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
+    std::vector<std::vector<Extremes>> levels;
+    std::vector<std::uint32_t> gapIndex;
+    const QPointF *data = nullptr;
+    qsizetype count = 0;
+    QPointF firstSeen, middleSeen, lastSeen;
+    bool ascendingX = true;
+    bool tooLarge = false;
+};
+
+// The line through `points` as drawn in `clip` (pixel coordinates, normally the plot
+// area widened by the pen): reduced per pixel column, split at non-finite points,
+// clipped. `summary`, when given and synced to `points`, is used for ascending x.
+void reduceLines(const QList<QPointF> &points, const PlotMapping &map, const QRectF &clip,
+                 const SeriesSummary *summary, Polylines &out);
+// The same line through every point, unreduced (split and clipped alike).
+void rawLines(const QList<QPointF> &points, const PlotMapping &map, const QRectF &clip,
+              Polylines &out);
+
+// Centres of the dots of radius `radius` that can touch the plot area. When there are
+// more than `thinAbove` candidates, only the first dot per pixel is kept.
+std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping &map,
+                                double radius, qsizetype thinAbove,
+                                const SeriesSummary *summary);
+
+// Stems and caps of the error bars (half cap width `capHalf`); bars of `upper`
+// (symmetric unless `lower` matches `points` in length), magnitudes drawn, none where
+// both errors are 0. More than `thinAbove` bars are merged per pixel column: touching
+// stems become one, caps are kept once per quarter pixel row.
+std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
+                                  const QList<double> &lower, const PlotMapping &map,
+                                  double capHalf, qsizetype thinAbove,
+                                  const SeriesSummary *summary);

@@ -1,0 +1,295 @@
+#include "charts/seriesreduction.h"
+
+#include "testsupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A noisy trace with single-point spikes up and down, `n` points over x in [0, 1).
+QList<QPointF> spikyTrace(int n, bool descending, bool gaps)
+{
+    QRandomGenerator rng(1234);
+    QList<QPointF> pts;
+    pts.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double x = double(descending ? n - 1 - i : i) / n;
+        double y = 0.5 + 0.15 * std::sin(12 * x) + 0.02 * rng.generateDouble();
+        if (i % 997 == 0) y = 0.95;
+        if (i % 1231 == 0) y = 0.03;
+        if (gaps && i % 1500 == 700) y = NaN;
+        pts.append({x, y});
+    }
+    return pts;
+}
+
+PlotMapping mapping(QSize size)
+{
+    PlotMapping m;
+    m.area = QRectF(10.5, 10.25, size.width() - 21, size.height() - 20.5);
+    return m;
+}
+
+QImage draw(const Polylines &runs, QSize size, const QRectF &area)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(area);
+    p.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    std::size_t begin = 0;
+    for (std::size_t end : runs.ends) {
+        p.drawPolyline(runs.points.data() + begin, int(end - begin));
+        begin = end;
+    }
+    return img;
+}
+
+// Per pixel column, the first and last row with at least `minInk` ink; -1 for an
+// empty column.
+QList<QPair<int, int>> envelope(const QImage &img, int minInk = 1)
+{
+    QList<QPair<int, int>> env;
+    for (int x = 0; x < img.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            if (255 - qGray(img.pixel(x, y)) < minInk) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        env.append({top, bottom});
+    }
+    return env;
+}
+
+// Whether two per-column envelopes agree. The full line has many more strokes
+// overlapping each pixel, so the faint antialiasing ink at the edge of the band may
+// reach one row further; beyond that every column must match. A lost spike or a wrong
+// extreme is tens of rows off.
+bool sameEnvelope(const QList<QPair<int, int>> &got, const QList<QPair<int, int>> &want)
+{
+    for (int i = 0; i < got.size(); ++i) {
+        const bool close = (got[i].first < 0) == (want[i].first < 0)
+                           && std::abs(got[i].first - want[i].first) <= 1
+                           && std::abs(got[i].second - want[i].second) <= 1;
+        if (!close) {
+            qWarning() << "column" << i << got[i] << want[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class TstSeriesReduction : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void summaryMatchesScan()
+    {
+        QRandomGenerator rng(7);
+        QList<QPointF> pts;
+        SeriesSummary summary;
+        // Grown in uneven steps, with gaps, so every level sees partial and full blocks.
+        for (int round = 0; round < 6; ++round) {
+            const int add = 1 + int(rng.bounded(900));
+            for (int i = 0; i < add; ++i) {
+                const double y = (pts.size() % 53 == 5) ? NaN : rng.generateDouble() * 100 - 50;
+                pts.append({double(pts.size()), y});
+            }
+            summary.sync(pts);
+            QVERIFY(summary.ascending());
+            QCOMPARE(summary.size(), pts.size());
+            for (int q = 0; q < 200; ++q) {
+                qsizetype a = rng.bounded(int(pts.size()));
+                qsizetype b = a + 1 + rng.bounded(int(pts.size() - a));
+                qsizetype lo = -1, hi = -1, wantLo = -1, wantHi = -1;
+                for (qsizetype i = a; i < b; ++i) {
+                    const double y = pts[i].y();
+                    if (std::isnan(y)) continue;
+                    if (wantLo < 0 || y < pts[wantLo].y()) wantLo = i;
+                    if (wantHi < 0 || y > pts[wantHi].y()) wantHi = i;
+                }
+                summary.minMax(pts.constData(), a, b, lo, hi);
+                QCOMPARE(lo < 0, wantLo < 0);
+                if (lo >= 0) {
+                    QCOMPARE(pts[lo].y(), pts[wantLo].y());
+                    QCOMPARE(pts[hi].y(), pts[wantHi].y());
+                    QVERIFY(lo >= a && lo < b && hi >= a && hi < b);
+                }
+            }
+        }
+        qsizetype gapCount = 0;
+        for (const QPointF &p : pts) gapCount += std::isnan(p.y()) ? 1 : 0;
+        QCOMPARE(qsizetype(summary.gaps().size()), gapCount);
+    }
+
+    void summaryNoticesReplacedPoints()
+    {
+        QList<QPointF> pts;
+        for (int i = 0; i < 100; ++i) pts.append({double(i), double(i)});
+        SeriesSummary summary;
+        summary.sync(pts);
+        qsizetype lo, hi;
+        summary.minMax(pts.constData(), 0, 100, lo, hi);
+        QCOMPARE(pts[hi].y(), 99.0);
+
+        // A new list of the same length: the summaries must not describe the old one.
+        QList<QPointF> other;
+        for (int i = 0; i < 100; ++i) other.append({double(i), double(-i)});
+        pts = other;
+        summary.sync(pts);
+        summary.minMax(pts.constData(), 0, 100, lo, hi);
+        QCOMPARE(pts[hi].y(), 0.0);
+        QCOMPARE(pts[lo].y(), -99.0);
+
+        // Shrinking and an x that goes back are noticed too.
+        pts.resize(40);
+        pts.append({5.0, 1000.0});
+        summary.sync(pts);
+        QVERIFY(!summary.ascending());
+        summary.minMax(pts.constData(), 0, pts.size(), lo, hi);
+        QCOMPARE(pts[hi].y(), 1000.0);
+    }
+
+    // The reduced line has the envelope of the line through every point (see
+    // sameEnvelope), and every single-point spike survives.
+    void reducedEnvelopeEqualsRaw_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("gaps");
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("ascending, summaries") << false << false << false;
+        QTest::newRow("ascending with gaps") << false << true << false;
+        QTest::newRow("ascending, zoomed") << false << true << true;
+        QTest::newRow("descending, scan") << true << false << false;
+        QTest::newRow("descending with gaps, zoomed") << true << true << true;
+    }
+    void reducedEnvelopeEqualsRaw()
+    {
+        QFETCH(bool, descending);
+        QFETCH(bool, gaps);
+        QFETCH(bool, zoomed);
+        const QSize size(320, 200);
+        const QList<QPointF> pts = spikyTrace(40000, descending, gaps);
+        PlotMapping map = mapping(size);
+        if (zoomed) {
+            map.xmin = 0.31;
+            map.xmax = 0.52;
+        }
+        const QRectF clip = map.area.adjusted(-3, -3, 3, 3);
+        SeriesSummary summary;
+        summary.sync(pts);
+        QCOMPARE(summary.ascending(), !descending);
+
+        Polylines raw, reduced;
+        rawLines(pts, map, clip, raw);
+        reduceLines(pts, map, clip, &summary, reduced);
+        QVERIFY(reduced.points.size() * 3 < raw.points.size());
+        QVERIFY(reduced.points.size() <= 8 * std::size_t(map.area.width() + 8) + 8 * reduced.runCount());
+        if (gaps) QVERIFY(reduced.runCount() > 1);
+
+        const QImage rawImg = draw(raw, size, map.area);
+        const QImage reducedImg = draw(reduced, size, map.area);
+        QVERIFY(sameEnvelope(envelope(reducedImg), envelope(rawImg)));
+    }
+
+    void gapsSplitTheLine()
+    {
+        const QList<QPointF> pts = {{0, 0}, {1, 1}, {2, NaN}, {3, 1}, {4, 0}, {5, std::numeric_limits<double>::infinity()}, {6, 0}};
+        PlotMapping map;
+        map.area = QRectF(0, 0, 600, 100);
+        map.xmax = 6;
+        SeriesSummary summary;
+        summary.sync(pts);
+        for (const SeriesSummary *s : {static_cast<const SeriesSummary *>(nullptr), static_cast<const SeriesSummary *>(&summary)}) {
+            Polylines out;
+            reduceLines(pts, map, map.area.adjusted(-2, -2, 2, 2), s, out);
+            QCOMPARE(out.runCount(), std::size_t(3));
+            QCOMPARE(out.ends, (std::vector<std::size_t>{2, 4, 5}));
+        }
+    }
+
+    void farPointsAreClippedNotDistorted()
+    {
+        // A segment to a point 1e300 away keeps its direction inside the area.
+        const QList<QPointF> pts = {{0, 0}, {1e300, 1e300}};
+        PlotMapping map;
+        map.area = QRectF(0, 0, 100, 100);
+        Polylines out;
+        rawLines(pts, map, map.area, out);
+        QCOMPARE(out.runCount(), std::size_t(1));
+        QCOMPARE(out.points.size(), std::size_t(2));
+        QCOMPARE(out.points[0], QPointF(0, 100));
+        QCOMPARE(out.points[1], QPointF(100, 0));
+
+        PlotMapping broken = map;
+        broken.xmax = broken.xmin; // no usable mapping: nothing, no crash
+        rawLines(pts, broken, map.area, out);
+        QCOMPARE(out.points.size(), std::size_t(0));
+    }
+
+    void thinnedDotsKeepEverySpike()
+    {
+        const QSize size(320, 200);
+        const QList<QPointF> pts = spikyTrace(40000, false, true);
+        const PlotMapping map = mapping(size);
+        SeriesSummary summary;
+        summary.sync(pts);
+        const std::vector<QPointF> all = reduceDots(pts, map, 1.0, 1 << 30, &summary);
+        const std::vector<QPointF> thin = reduceDots(pts, map, 1.0, 100, &summary);
+        QVERIFY(thin.size() * 4 < all.size());
+        // Every occupied pixel of the full set is still occupied.
+        QSet<QPair<int, int>> cells;
+        for (const QPointF &c : thin) cells.insert({int(std::floor(c.x())), int(std::floor(c.y()))});
+        for (const QPointF &c : all)
+            QVERIFY(cells.contains({int(std::floor(c.x())), int(std::floor(c.y()))}));
+    }
+
+    void thinnedErrorBarsCoverTheSameRows()
+    {
+        QRandomGenerator rng(99);
+        QList<QPointF> pts;
+        QList<double> up, lo;
+        for (int i = 0; i < 5000; ++i) {
+            pts.append({i / 5000.0, 0.5 + 0.2 * std::sin(i / 300.0)});
+            up.append(i % 400 == 0 ? 0.3 : 0.01 * rng.generateDouble());
+            lo.append(-0.01 * rng.generateDouble()); // magnitudes are drawn
+        }
+        PlotMapping map;
+        map.area = QRectF(0, 0, 200, 300);
+        SeriesSummary summary;
+        summary.sync(pts);
+        auto rowsPerColumn = [&](const std::vector<QLineF> &lines) {
+            QImage img(200, 300, QImage::Format_ARGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap));
+            p.drawLines(lines.data(), int(lines.size()));
+            p.end();
+            return envelope(img);
+        };
+        const std::vector<QLineF> all = errorBarLines(pts, up, lo, map, 3, 1 << 30, &summary);
+        const std::vector<QLineF> thin = errorBarLines(pts, up, lo, map, 3, 100, &summary);
+        QVERIFY(thin.size() * 2 < all.size());
+        QVERIFY(sameEnvelope(rowsPerColumn(thin), rowsPerColumn(all)));
+
+        // Bars need an upper list of the right length; zero errors draw nothing.
+        QVERIFY(errorBarLines(pts, up.mid(1), lo, map, 3, 100, &summary).empty());
+        QVERIFY(errorBarLines(pts, QList<double>(pts.size(), 0.0), {}, map, 3, 100, &summary).empty());
+    }
+};
+
+VG_TEST_MAIN(TstSeriesReduction)
+#include "tst_seriesreduction.moc"
