@@ -16,6 +16,13 @@ double pixel(double v)
     return std::isnan(v) ? v : std::clamp(v, -FAR_PIXEL, FAR_PIXEL);
 }
 
+// x - x is 0 exactly for finite x and NaN otherwise; unlike std::isfinite this stays
+// free of branches (it matters in the passes over every point).
+inline bool isFiniteFast(double x)
+{
+    return x - x == 0;
+}
+
 bool finitePoint(const QPointF &p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
@@ -269,7 +276,7 @@ void SeriesSummary::sync(const QList<QPointF> &points)
     if (n >= qsizetype(NONE)) {
         tooLarge = true;
     } else {
-        for (qsizetype i = count; i < n; ++i) append(d, i);
+        append(d, count, n);
     }
     data = d;
     count = n;
@@ -280,36 +287,58 @@ void SeriesSummary::sync(const QList<QPointF> &points)
     }
 }
 
-void SeriesSummary::append(const QPointF *pts, qsizetype i)
+void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
 {
-    const QPointF &p = pts[i];
-    if (!std::isfinite(p.x()) || (i > 0 && p.x() < pts[i - 1].x())) ascendingX = false;
-    if (!std::isfinite(p.y())) gapIndex.push_back(std::uint32_t(i));
-    if ((i + 1) % LEAF != 0) return;
-
-    Extremes leaf;
-    for (qsizetype j = i + 1 - LEAF; j <= i; ++j) {
-        if (!std::isfinite(pts[j].y())) continue;
-        if (leaf.lo == NONE || pts[j].y() < pts[leaf.lo].y()) leaf.lo = std::uint32_t(j);
-        if (leaf.hi == NONE || pts[j].y() > pts[leaf.hi].y()) leaf.hi = std::uint32_t(j);
-    }
+    // One pass over the new points (it is bound by memory): their order and gaps, and
+    // the leaves they complete, free of branches but for the rare gap.
+    bool ordered = ascendingX;
+    double previous = from > 0 ? pts[from - 1].x() : -std::numeric_limits<double>::infinity();
+    auto check = [&](qsizetype i) {
+        const double x = pts[i].x();
+        ordered &= isFiniteFast(x) & (x >= previous);
+        previous = x;
+        if (!isFiniteFast(pts[i].y())) gapIndex.push_back(std::uint32_t(i));
+    };
     if (levels.empty()) levels.emplace_back();
-    levels[0].push_back(leaf);
-    // Each completed pair of blocks completes one block of the next level.
-    for (std::size_t k = 0; levels[k].size() % 2 == 0; ++k) {
-        Extremes up = levels[k][levels[k].size() - 2];
-        merge(pts, up, levels[k].back());
-        if (levels.size() == k + 1) levels.emplace_back();
-        levels[k + 1].push_back(up);
+    qsizetype i = from;
+    for (qsizetype block = qsizetype(levels[0].size()); (block + 1) * LEAF <= to; ++block) {
+        Extremes leaf;
+        for (qsizetype j = block * LEAF; j < (block + 1) * LEAF; ++j) {
+            if (j >= from) check(j);
+            const double y = pts[j].y();
+            // NaN fails both tests; infinities are gaps too and must not win.
+            const bool finite = isFiniteFast(y);
+            const bool lower = finite & (y < leaf.yLo);
+            const bool higher = finite & (y > leaf.yHi);
+            leaf.lo = lower ? std::uint32_t(j) : leaf.lo;
+            leaf.yLo = lower ? y : leaf.yLo;
+            leaf.hi = higher ? std::uint32_t(j) : leaf.hi;
+            leaf.yHi = higher ? y : leaf.yHi;
+        }
+        i = (block + 1) * LEAF;
+        levels[0].push_back(leaf);
+        // Each completed pair of blocks completes one block of the next level.
+        for (std::size_t k = 0; levels[k].size() % 2 == 0; ++k) {
+            Extremes up = levels[k][levels[k].size() - 2];
+            merge(up, levels[k].back());
+            if (levels.size() == k + 1) levels.emplace_back();
+            levels[k + 1].push_back(up);
+        }
     }
+    for (; i < to; ++i) check(i);
+    ascendingX = ordered;
 }
 
-void SeriesSummary::merge(const QPointF *pts, Extremes &into, const Extremes &other)
+void SeriesSummary::merge(Extremes &into, const Extremes &other)
 {
-    if (other.lo != NONE && (into.lo == NONE || pts[other.lo].y() < pts[into.lo].y()))
+    if (other.lo != NONE && (into.lo == NONE || other.yLo < into.yLo)) {
         into.lo = other.lo;
-    if (other.hi != NONE && (into.hi == NONE || pts[other.hi].y() > pts[into.hi].y()))
+        into.yLo = other.yLo;
+    }
+    if (other.hi != NONE && (into.hi == NONE || other.yHi > into.yHi)) {
         into.hi = other.hi;
+        into.yHi = other.yHi;
+    }
 }
 
 void SeriesSummary::minMax(const QPointF *pts, qsizetype a, qsizetype b, qsizetype &lo,
@@ -318,9 +347,16 @@ void SeriesSummary::minMax(const QPointF *pts, qsizetype a, qsizetype b, qsizety
     Extremes acc;
     auto scan = [&](qsizetype from, qsizetype to) {
         for (qsizetype j = from; j < to; ++j) {
-            if (!std::isfinite(pts[j].y())) continue;
-            if (acc.lo == NONE || pts[j].y() < pts[acc.lo].y()) acc.lo = std::uint32_t(j);
-            if (acc.hi == NONE || pts[j].y() > pts[acc.hi].y()) acc.hi = std::uint32_t(j);
+            const double y = pts[j].y();
+            if (!std::isfinite(y)) continue;
+            if (acc.lo == NONE || y < acc.yLo) {
+                acc.lo = std::uint32_t(j);
+                acc.yLo = y;
+            }
+            if (acc.hi == NONE || y > acc.yHi) {
+                acc.hi = std::uint32_t(j);
+                acc.yHi = y;
+            }
         }
     };
     b = std::min(b, count);
@@ -332,8 +368,8 @@ void SeriesSummary::minMax(const QPointF *pts, qsizetype a, qsizetype b, qsizety
         scan(a, blockLo * LEAF);
         scan(blockHi * LEAF, b);
         for (std::size_t k = 0; blockLo < blockHi; ++k) {
-            if (blockLo & 1) merge(pts, acc, levels[k][blockLo++]);
-            if (blockHi & 1) merge(pts, acc, levels[k][--blockHi]);
+            if (blockLo & 1) merge(acc, levels[k][blockLo++]);
+            if (blockHi & 1) merge(acc, levels[k][--blockHi]);
             blockLo >>= 1;
             blockHi >>= 1;
         }
@@ -413,6 +449,84 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
     return out;
 }
 
+namespace {
+
+// The error bars of one pixel column, thinned: per pixel row the stems that start
+// there (topmost start, lowest end) and the caps there (their extent).
+class BarColumn
+{
+public:
+    BarColumn(double rowTop, qsizetype rows, double capHalf)
+        : rowTop(rowTop), capHalf(capHalf), cells(std::size_t(rows))
+    {
+    }
+    void addStem(double x, double top, double bottom)
+    {
+        Cell &cell = at(top);
+        if (top < cell.top) {
+            cell.top = float(top);
+            cell.topX = float(x);
+        }
+        cell.bottom = std::max(cell.bottom, float(bottom));
+    }
+    void addCap(double x, double y)
+    {
+        Cell &cell = at(y);
+        if (cell.capLo == NONE) cell.capY = float(y);
+        cell.capLo = std::min(cell.capLo, float(x));
+        cell.capHi = std::max(cell.capHi, float(x));
+    }
+    // Overlapping stems merge into runs in row order; each run is one stem from its
+    // topmost end to its lowest one. Caps of one row become one line over their extent.
+    void flush(std::vector<QLineF> &out)
+    {
+        std::sort(touched.begin(), touched.end());
+        float runTop = 0, runX = 0, runBottom = -NONE;
+        auto closeRun = [&]() {
+            if (runBottom > -NONE) out.emplace_back(runX, runBottom, runX, runTop);
+            runBottom = -NONE;
+        };
+        for (std::size_t r : touched) {
+            Cell &cell = cells[r];
+            if (cell.top != NONE) {
+                if (runBottom > -NONE && cell.top <= runBottom + 1) {
+                    runBottom = std::max(runBottom, cell.bottom);
+                } else {
+                    closeRun();
+                    runTop = cell.top;
+                    runX = cell.topX;
+                    runBottom = cell.bottom;
+                }
+            }
+            if (cell.capLo != NONE)
+                out.emplace_back(cell.capLo - capHalf, cell.capY, cell.capHi + capHalf, cell.capY);
+            cell = Cell();
+        }
+        closeRun();
+        touched.clear();
+    }
+
+private:
+    static constexpr float NONE = std::numeric_limits<float>::infinity();
+    struct Cell {
+        float top = NONE, topX = 0, bottom = -NONE;
+        float capY = 0, capLo = NONE, capHi = -NONE;
+    };
+    Cell &at(double y)
+    {
+        const std::size_t r = std::size_t(std::floor(y) - rowTop);
+        Cell &cell = cells[r];
+        if (cell.top == NONE && cell.capLo == NONE) touched.push_back(r);
+        return cell;
+    }
+    double rowTop;
+    double capHalf;
+    std::vector<Cell> cells;
+    std::vector<std::size_t> touched;
+};
+
+} // namespace
+
 std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
                                   const QList<double> &lower, const PlotMapping &map,
                                   double capHalf, qsizetype thinAbove,
@@ -425,19 +539,31 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
     const QRectF box = map.area.adjusted(-pad, -pad, pad, pad);
     const QPointF *pts = points.constData();
     qsizetype from = 0, to = points.size();
-    if (summary && summary->size() == points.size() && summary->ascending()) {
+    const bool ascending = summary && summary->size() == points.size() && summary->ascending();
+    if (ascending) {
         from = firstAtOrRightOf(pts, 0, to, map, box.left());
         to = std::partition_point(pts + from, pts + to,
                                   [&](const QPointF &p) { return map.px(p.x()) <= box.right(); })
              - pts;
     }
+    const bool thin = to - from > thinAbove;
 
     struct Bar {
-        double x, top, bottom;
+        float x, top, bottom;
         bool capTop, capBottom;
-        qsizetype column;
     };
-    std::vector<Bar> bars;
+    const double colLeft = std::floor(box.left());
+    const double rowTop = std::floor(box.top());
+    const qsizetype rows = qsizetype(std::ceil(box.bottom()) - rowTop) + 1;
+    BarColumn column(rowTop, thin ? rows : 0, capHalf);
+    qsizetype current = -1;
+    std::vector<Bar> unordered; // thinning bars of a series whose x is not ascending
+    auto thinBar = [&](const Bar &bar) {
+        column.addStem(bar.x, bar.top, bar.bottom);
+        if (bar.capTop) column.addCap(bar.x, bar.top);
+        if (bar.capBottom) column.addCap(bar.x, bar.bottom);
+    };
+
     for (qsizetype i = from; i < to; ++i) {
         const double up = std::fabs(upper[i]);
         const double lo = ownLower ? std::fabs(lower[i]) : up;
@@ -449,67 +575,41 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
             || top > box.bottom() || bottom < box.top())
             continue;
         // A stem is vertical: cutting it at the widened area changes nothing visible.
-        Bar bar{X, std::max(top, box.top()), std::min(bottom, box.bottom()), top >= box.top(),
-                bottom <= box.bottom(), qsizetype(std::floor(X) - std::floor(box.left()))};
-        bars.push_back(bar);
-    }
-
-    auto addCap = [&](double x, double y) { out.emplace_back(x - capHalf, y, x + capHalf, y); };
-    if (qsizetype(bars.size()) <= thinAbove) {
-        out.reserve(bars.size() * 3);
-        for (const Bar &b : bars) {
-            out.emplace_back(b.x, b.bottom, b.x, b.top);
-            if (b.capTop) addCap(b.x, b.top);
-            if (b.capBottom) addCap(b.x, b.bottom);
+        const double t = std::max(top, box.top());
+        const double b = std::min(bottom, box.bottom());
+        const bool capTop = top >= box.top();
+        const bool capBottom = bottom <= box.bottom();
+        if (!thin) {
+            out.emplace_back(X, b, X, t);
+            if (capTop) out.emplace_back(X - capHalf, top, X + capHalf, top);
+            if (capBottom) out.emplace_back(X - capHalf, bottom, X + capHalf, bottom);
+            continue;
         }
-        return out;
+        const Bar bar{float(X), float(t), float(b), capTop, capBottom};
+        if (!ascending) {
+            unordered.push_back(bar);
+            continue;
+        }
+        // Ascending x: columns arrive one after the other.
+        const qsizetype c = qsizetype(std::floor(X) - colLeft);
+        if (c != current) {
+            column.flush(out);
+            current = c;
+        }
+        thinBar(bar);
     }
-
-    // Thin per pixel column: bucket the bars by column, merge stems that touch within a
-    // pixel, keep one cap per pixel row.
-    const qsizetype cols = qsizetype(std::ceil(box.right()) - std::floor(box.left())) + 1;
-    std::vector<std::size_t> start(std::size_t(cols) + 1, 0);
-    for (const Bar &b : bars) ++start[std::size_t(b.column) + 1];
-    for (qsizetype c = 0; c < cols; ++c) start[c + 1] += start[c];
-    std::vector<Bar> sorted(bars.size());
-    {
-        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-        for (const Bar &b : bars) sorted[fill[std::size_t(b.column)]++] = b;
-    }
-    struct Cap {
-        double row, x, y; // row: quarter pixel rows
-        bool operator<(const Cap &o) const { return row < o.row || (row == o.row && x < o.x); }
-    };
-    std::vector<Cap> caps;
-    for (qsizetype c = 0; c < cols; ++c) {
-        auto first = sorted.begin() + std::ptrdiff_t(start[c]);
-        auto last = sorted.begin() + std::ptrdiff_t(start[c + 1]);
-        if (first == last) continue;
-        std::sort(first, last, [](const Bar &l, const Bar &r) { return l.top < r.top; });
-        Bar stem = *first;
-        caps.clear();
-        for (auto it = first; it != last; ++it) {
-            if (it != first) {
-                if (it->top <= stem.bottom + 1) {
-                    stem.bottom = std::max(stem.bottom, it->bottom);
-                } else {
-                    out.emplace_back(stem.x, stem.bottom, stem.x, stem.top);
-                    stem = *it;
-                }
+    if (!unordered.empty()) {
+        std::sort(unordered.begin(), unordered.end(),
+                  [](const Bar &l, const Bar &r) { return std::floor(l.x) < std::floor(r.x); });
+        for (const Bar &bar : unordered) {
+            const qsizetype c = qsizetype(std::floor(bar.x) - colLeft);
+            if (c != current) {
+                column.flush(out);
+                current = c;
             }
-            if (it->capTop) caps.push_back({std::floor(it->top * 4), it->x, it->top});
-            if (it->capBottom) caps.push_back({std::floor(it->bottom * 4), it->x, it->bottom});
-        }
-        out.emplace_back(stem.x, stem.bottom, stem.x, stem.top);
-        // Quarter pixel rows: caps that would tint different rows stay apart; caps of one
-        // row become one line over all of them.
-        std::sort(caps.begin(), caps.end());
-        for (std::size_t k = 0; k < caps.size();) {
-            std::size_t e = k;
-            while (e + 1 < caps.size() && caps[e + 1].row == caps[k].row) ++e;
-            out.emplace_back(caps[k].x - capHalf, caps[k].y, caps[e].x + capHalf, caps[k].y);
-            k = e + 1;
+            thinBar(bar);
         }
     }
+    column.flush(out);
     return out;
 }

@@ -2,8 +2,8 @@
 //
 // Lines are reduced per pixel column to the first, lowest, highest and last point of
 // each unbroken stretch (the extremes with their neighbours), which keeps every spike
-// and the envelope of the line;
-// the polyline is split at non-finite points. For a series whose x values are finite
+// and the envelope of the line to within a row of antialiasing ink; the polyline is
+// split at non-finite points. For a series whose x values are finite
 // and ascending, SeriesSummary keeps the lowest and highest point of blocks of 2^k
 // points, so a zoom, pan or resize finds each column's points by binary search and
 // their extremes in O(log n). Dense dots and error bars are thinned per pixel.
@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Linear map of a data rectangle onto a plot area; y grows upwards.
@@ -62,11 +63,15 @@ public:
 private:
     static constexpr qsizetype LEAF = 16;
     static constexpr std::uint32_t NONE = 0xffffffffu;
+    // The values are kept beside the indices: merging then reads no points, whose
+    // extremes lie scattered through memory.
     struct Extremes {
+        double yLo = std::numeric_limits<double>::infinity();
+        double yHi = -std::numeric_limits<double>::infinity();
         std::uint32_t lo = NONE, hi = NONE;
     };
-    void append(const QPointF *points, qsizetype i);
-    static void merge(const QPointF *points, Extremes &into, const Extremes &other);
+    void append(const QPointF *points, qsizetype from, qsizetype to);
+    static void merge(Extremes &into, const Extremes &other);
 
     // levels[k][j]: extremes of points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
     std::vector<std::vector<Extremes>> levels;
@@ -95,8 +100,8 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
 
 // Stems and caps of the error bars (half cap width `capHalf`); bars of `upper`
 // (symmetric unless `lower` matches `points` in length), magnitudes drawn, none where
-// both errors are 0. More than `thinAbove` bars are merged per pixel column: touching
-// stems become one, caps are kept once per quarter pixel row.
+// both errors are 0. More than `thinAbove` bars are merged per pixel: overlapping stems
+// of a pixel column become one, caps of one pixel become one line over their extent.
 std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
                                   const QList<double> &lower, const PlotMapping &map,
                                   double capHalf, qsizetype thinAbove,

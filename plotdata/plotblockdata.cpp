@@ -372,6 +372,11 @@ PlotBlockData loadPlotBlockData(const QString &path, QString *error)
 {
     QByteArray bytes;
     if (!readPlotFile(path, &bytes, error)) return PlotBlockData();
+    return decodePlotBlockData(path, bytes, error);
+}
+
+PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView bytes, QString *error)
+{
     const QString suffix = QFileInfo(path).suffix().toLower();
     bool yaml = suffix == QLatin1String("yaml") || suffix == QLatin1String("yml");
     QByteArray buffer;

@@ -39,6 +39,8 @@ struct PlotBlockData {
 // numbered 1, 2, 3, ... (except for time-correlated long files). On failure an empty
 // result and *error (when not null) is set if it was still empty.
 PlotBlockData loadPlotBlockData(const QString &path, QString *error);
+// The same on the bytes of a file already read; the path only gives the suffix.
+PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView bytes, QString *error);
 // Whitespace block files, the kind of file included. A numbered row out of sequence
 // fails the whole read with "not block-structured data".
 PlotBlockData parseAveBlocks(const QString &text, QString *error);

@@ -1,28 +1,82 @@
-// Column-selection dialog for plotting a data file. Stand-in until the data import
-// arrives: it reads nothing and offers no columns.
+// Column-selection dialog between a data file and a chart: one row per column to pick
+// the x column, tick y columns and rename; a preview of the first rows; computed
+// columns; and, for block files, the choice between averaging a range of blocks and
+// showing one. The table and its operations live in plotdata/plotimport.h.
 #pragma once
 
-#include "plotdata/plotdata.h"
+#include "plotdata/plotimport.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
 
 class PlotDataDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // An owned dialog for the file, or null with *error set.
-    static PlotDataDialog *fromFile(const QString &path, QWidget *parent, QString *error);
+    PlotDataDialog(const PlotData &table, QWidget *parent);
+    PlotDataDialog(const PlotBlockData &blocks, QWidget *parent);
     ~PlotDataDialog() override;
 
+    // An owned dialog for the file (block reader first, then the plain readers), or
+    // null with *error (may be null) set to the reader's message or the path.
+    static PlotDataDialog *fromFile(const QString &path, QWidget *parent, QString *error);
+
+    // The checked x column, 0 when none is checked.
     int xColumn() const;
+    // The ticked y columns, ascending.
     QList<int> yColumns() const;
     PlotData buildData() const;
     PlotErrors buildErrors() const;
+    // The error-bar kind of the block group (a BlockErrorType value); 0 without blocks.
+    int errorType() const;
 
 private:
-    explicit PlotDataDialog(QWidget *parent);
-    PlotData data;
+    void buildUi();
+    QWidget *buildComputeGroup();
+    QWidget *buildBlockGroup();
+    void appendColumnRow(const QString &name, bool checked);
+    void rebuildColumnRows();
+    void refreshPreview();
+    void commitRename(QLineEdit *edit);
+    void computeColumn();
+    void correctFormat();
+    void updateBlockLabels();
+    void applyReduction();
+
+    ImportTable table;
+    PlotBlockData blockData;
+    int defaultX = 0;
+    QList<int> defaultY;
+    bool resetSelection = false;
+
+    QGridLayout *rowsGrid = nullptr;
+    QButtonGroup *xGroup = nullptr;
+    QList<QCheckBox *> yChecks;
+    QList<QLineEdit *> nameEdits;
+    QLabel *infoLabel = nullptr;
+    QTableWidget *preview = nullptr;
+    QLineEdit *newNameEdit = nullptr;
+    QLineEdit *exprEdit = nullptr;
+    QComboBox *formatCombo = nullptr;
+    QRadioButton *averageRadio = nullptr;
+    QSpinBox *fromSpin = nullptr;
+    QSpinBox *toSpin = nullptr;
+    QComboBox *errorCombo = nullptr;
+    QRadioButton *singleRadio = nullptr;
+    QSpinBox *blockSpin = nullptr;
+    QLabel *rangeLabel = nullptr;
+    QLabel *stepLabel = nullptr;
+    QLabel *statusLabel = nullptr;
 };

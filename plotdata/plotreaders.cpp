@@ -405,6 +405,11 @@ PlotData loadPlotData(const QString &path, QString *error)
 {
     QByteArray bytes;
     if (!readPlotFile(path, &bytes, error)) return PlotData();
+    return decodePlotData(path, bytes, error);
+}
+
+PlotData decodePlotData(const QString &path, const QByteArray &bytes, QString *error)
+{
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("csv")) return parsePlotCsvBytes(bytes, error);
     if (suffix == QLatin1String("json")) return parsePlotJson(bytes, error);

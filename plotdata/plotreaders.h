@@ -36,6 +36,9 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
 // case) or, for other suffixes, by content: a YAML keywords line or key-value row,
 // else JSON when the text starts with '[' or '{', else whitespace columns.
 PlotData loadPlotData(const QString &path, QString *error);
+// The same choice and reading on the bytes of a file already read; the path only
+// gives the suffix.
+PlotData decodePlotData(const QString &path, const QByteArray &bytes, QString *error);
 
 PlotData parsePlotCsv(const QString &text, QString *error);
 PlotData parsePlotWhitespace(const QString &text, QString *error);

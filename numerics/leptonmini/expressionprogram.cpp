@@ -79,14 +79,18 @@ double ExpressionProgram::evaluate() const
     return evaluate(std::map<std::string, double>());
 }
 
-double ExpressionProgram::evaluate(const std::map<std::string, double> &variables) const
+namespace {
+
+// Runs the postfix program; value(i, args) gives the result of operation i.
+template<class Value>
+double runProgram(size_t count, int stackSize, const std::vector<int> &argCounts, Value value)
 {
-    if (m_operations.empty())
+    if (count == 0)
         throw Exception("Evaluating an empty program");
     // Short programs use a buffer on the stack, so that a row costs no allocation.
     std::array<double, 64> small;
     std::vector<double> large;
-    const size_t size = static_cast<size_t>(m_stackSize) + 1;
+    const size_t size = static_cast<size_t>(stackSize) + 1;
     double *stack;
     if (size <= small.size()) {
         std::fill(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(size), 0.0);
@@ -95,14 +99,47 @@ double ExpressionProgram::evaluate(const std::map<std::string, double> &variable
         large.assign(size, 0.0);
         stack = large.data();
     }
-    const size_t count = m_operations.size();
-    size_t p = static_cast<size_t>(m_stackSize);
+    size_t p = static_cast<size_t>(stackSize);
     for (size_t i = 0; i < count; ++i) {
-        const double value = m_operations[i]->evaluate(stack + p, variables);
-        p = p + static_cast<size_t>(m_argCounts[i]) - 1;
-        stack[p] = value;
+        const double result = value(i, stack + p);
+        p = p + static_cast<size_t>(argCounts[i]) - 1;
+        stack[p] = result;
     }
-    return stack[m_stackSize - 1];
+    return stack[stackSize - 1];
+}
+
+} // namespace
+
+double ExpressionProgram::evaluate(const std::map<std::string, double> &variables) const
+{
+    return runProgram(m_operations.size(), m_stackSize, m_argCounts,
+                      [&](size_t i, const double *args) { return m_operations[i]->evaluate(args, variables); });
+}
+
+std::vector<int> ExpressionProgram::bindVariables(const std::vector<std::string> &names) const
+{
+    std::vector<int> binding(m_operations.size(), -1);
+    for (size_t i = 0; i < m_operations.size(); ++i) {
+        if (m_operations[i]->getId() != Operation::VARIABLE)
+            continue;
+        const std::string name = m_operations[i]->getName();
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            throw Exception("No value specified for variable " + name);
+        binding[i] = static_cast<int>(found - names.begin());
+    }
+    return binding;
+}
+
+double ExpressionProgram::evaluate(const double *values, const std::vector<int> &binding) const
+{
+    if (binding.size() != m_operations.size())
+        throw Exception("Variable binding does not match the program");
+    static const std::map<std::string, double> none;
+    return runProgram(m_operations.size(), m_stackSize, m_argCounts, [&](size_t i, const double *args) {
+        const int slot = binding[i];
+        return slot >= 0 ? values[slot] : m_operations[i]->evaluate(args, none);
+    });
 }
 
 } // namespace LeptonMini

@@ -23,6 +23,13 @@ public:
 
     double evaluate() const;
     double evaluate(const std::map<std::string, double> &variables) const;
+    // Variables bound by position, for evaluating many rows without a look-up by name:
+    // the binding holds, per operation, the index into names of the variable it reads
+    // (-1 for other operations). Throws, as evaluate would, for a variable that names
+    // lacks. The program is not changed, so threads may share it.
+    std::vector<int> bindVariables(const std::vector<std::string> &names) const;
+    // values[i] is the value of names[i] of the binding.
+    double evaluate(const double *values, const std::vector<int> &binding) const;
     int getNumOperations() const { return static_cast<int>(m_operations.size()); }
     const Operation &getOperation(int index) const { return *m_operations[static_cast<size_t>(index)]; }
     void setOperation(int index, Operation *operation);

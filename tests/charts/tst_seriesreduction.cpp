@@ -257,13 +257,21 @@ private Q_SLOTS:
             QVERIFY(cells.contains({int(std::floor(c.x())), int(std::floor(c.y()))}));
     }
 
+    void thinnedErrorBarsCoverTheSameRows_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending, streamed per column") << false;
+        QTest::newRow("descending, sorted by column") << true;
+    }
     void thinnedErrorBarsCoverTheSameRows()
     {
+        QFETCH(bool, descending);
         QRandomGenerator rng(99);
         QList<QPointF> pts;
         QList<double> up, lo;
         for (int i = 0; i < 5000; ++i) {
-            pts.append({i / 5000.0, 0.5 + 0.2 * std::sin(i / 300.0)});
+            const double x = (descending ? 4999 - i : i) / 5000.0;
+            pts.append({x, 0.5 + 0.2 * std::sin(i / 300.0)});
             up.append(i % 400 == 0 ? 0.3 : 0.01 * rng.generateDouble());
             lo.append(-0.01 * rng.generateDouble()); // magnitudes are drawn
         }
@@ -271,6 +279,7 @@ private Q_SLOTS:
         map.area = QRectF(0, 0, 200, 300);
         SeriesSummary summary;
         summary.sync(pts);
+        QCOMPARE(summary.ascending(), !descending);
         auto rowsPerColumn = [&](const std::vector<QLineF> &lines) {
             QImage img(200, 300, QImage::Format_ARGB32);
             img.fill(Qt::white);
