@@ -125,7 +125,9 @@ Engine::Engine(int argc, char **argv)
                 auto it = names.find(pk);
                 if (it == names.end()) VK_FAIL("Unknown package " + pk + " in -package argument");
                 if (!hasPackage(it->second)) VK_FAIL("Package " + it->second + " is not installed");
-                while (i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-') ++i;
+                std::vector<std::string> w = {"package", pk};
+                while (i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-') w.push_back(argv[++i]);
+                cmdPackage(w);
             } else if (a == "-kokkos" || a == "-k") {
                 std::string onoff = next("-kokkos");
                 if (onoff != "on" && onoff != "off") VK_FAIL("Invalid -kokkos setting " + onoff);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "threads.h"
+
 namespace vk {
 
 // Errors travel as exceptions inside the library and are turned into the
@@ -175,6 +177,35 @@ struct Dump {
 struct Bond {
     int type;
     int a, b; // atom indices
+};
+
+// A molecule template read by the molecule command: coordinates relative to
+// the template's geometric centre, types, optional molecule IDs, charges and bonds.
+struct MoleculeTemplate {
+    std::string id, file;
+    int natoms = 0;
+    std::vector<double> x; // 3 per atom
+    std::vector<int> types, mols;
+    std::vector<double> q;
+    bool hasMols = false, hasCharges = false;
+    std::vector<Bond> bonds; // atom indices into the template
+    int nmols = 1;           // distinct molecule IDs, so that copies get new ones
+};
+
+// One insertion of create_atoms ... mol: the template and its orientation.
+struct MolInsert {
+    const MoleculeTemplate *mol = nullptr;
+    int seed = 0;
+    std::unique_ptr<RanPark> rng;
+    bool fixedRotation = false;
+    double theta = 0.0, axis[3] = {0, 0, 1};
+};
+
+// One neigh_modify exclude rule; pairs that match any rule get no pair force.
+struct NeighExclude {
+    enum Kind { Type, Group, MolIntra, MolInter } kind = Type;
+    int t1 = 0, t2 = 0;     // types
+    int bit1 = 0, bit2 = 0; // group bits
 };
 
 // Published copies of what other threads query during a run.
@@ -336,6 +367,7 @@ public:
     double dt = 0.005;
     bool dtSet = false;
     int groupBit(const std::string &name) const; // error when unknown
+    int defineGroup(const std::string &name);    // bit of the group, created empty when new
     int findGroup(const std::string &name) const;
     void addAtom(int t, const double *pos);
     void remapAll();
@@ -344,6 +376,23 @@ public:
     void latticeSpacing(const std::string &units, double scale[3]);
     void domainLengths(double *len) const;
     void minimumImage(double *d) const;
+
+    // ---- molecule templates and exclusions (molecule.cpp)
+    std::vector<std::unique_ptr<MoleculeTemplate>> molecules;
+    std::vector<NeighExclude> neighExcludes;
+    const MoleculeTemplate *findMolecule(const std::string &id) const;
+    void checkMoleculeFits(const MoleculeTemplate &m) const;
+    void insertMolecule(MolInsert &ins, const double *centre);
+    void parseExclude(const std::vector<std::string> &a, size_t &i);
+    bool pairExcluded(size_t i, size_t j) const; // local indices
+
+    // ---- threads of the /omp styles
+    int nthreads = 1; // requested with -pk omp N or package omp N
+    int threadsInUse() const;
+    ThreadPool &pool();
+    std::unique_ptr<ThreadPool> threadPool;
+    std::vector<std::vector<double>> threadForces, threadEatom;
+    std::vector<std::vector<int>> threadLists;
 
     // ---- forces (forces.cpp)
     std::string pairStyle = "none";  // as given (may carry a suffix)
@@ -418,6 +467,12 @@ public:
     bool setupAnalysisCompute(Compute &c, const std::string &base); // analysis.cpp
     void evalAnalysisCompute(Compute &c);
     double targetTemp(const Fix &fx) const;
+
+    // ---- minimisation (minimize.cpp)
+    std::string minStyle = "cg";
+    double minDmax = 0.1;
+    long long minEvals = 0;
+    double minEnergy();
 
     // ---- thermo (thermo.cpp)
     int thermoEvery = 0;
@@ -533,7 +588,16 @@ public:
     void cmdTimer(const std::vector<std::string> &);
     void cmdSuffix(const std::vector<std::string> &);
     void cmdIgnored(const std::vector<std::string> &);
+    void cmdPackage(const std::vector<std::string> &);
     void cmdDeleteAtoms(const std::vector<std::string> &); // topology.cpp
+    void cmdReplicate(const std::vector<std::string> &);
+    void cmdDisplaceAtoms(const std::vector<std::string> &);
+    void cmdChangeBox(const std::vector<std::string> &);
+    void cmdSet(const std::vector<std::string> &);
+    void cmdMolecule(const std::vector<std::string> &);    // molecule.cpp
+    void cmdMinimize(const std::vector<std::string> &);    // minimize.cpp
+    void cmdMinStyle(const std::vector<std::string> &);
+    void cmdMinModify(const std::vector<std::string> &);
 };
 
 double wallClock();

@@ -39,6 +39,14 @@ inline void tallyPairForce(double dx, double dy, double dz, double fpair, double
 
 } // namespace
 
+int Engine::threadsInUse() const { return nthreads > 1 && endsWith(pairStyle, "/omp") ? nthreads : 1; }
+
+ThreadPool &Engine::pool()
+{
+    if (!threadPool) threadPool = std::make_unique<ThreadPool>();
+    return *threadPool;
+}
+
 bool Engine::pairHasCoul() const { return pairBase == "lj/cut/coul/cut" || pairBase == "lj/cut/coul/long"; }
 bool Engine::pairNeedsKspace() const { return pairBase == "lj/cut/coul/long"; }
 
@@ -306,8 +314,7 @@ void Engine::cmdNeighModify(const std::vector<std::string> &a)
             numeric(a[i + 1]);
             i += 2;
         } else if (k == "exclude") {
-            if (a[i + 1] != "none") VK_FAIL("Neigh_modify exclude " + a[i + 1] + " is not supported");
-            i += 2;
+            parseExclude(a, i);
         } else {
             VK_FAIL("Illegal neigh_modify keyword " + k);
         }
@@ -568,8 +575,10 @@ void Engine::buildNeighbor()
         for (size_t i = 0; i < nall; ++i) binAtoms[fill[atomBin[i]]++] = (int)i;
     }
     const long layers = (long)std::ceil(rc / binsize - 1e-9);
-    neighList.reserve(n * 40);
-    for (size_t i = 0; i < n; ++i) {
+    const bool excluding = !neighExcludes.empty();
+    // the lists of atoms i0..i1-1; neighStart[i + 1] gets the end of i's list within list
+    auto collect = [&](size_t i0, size_t i1, std::vector<int> &list) {
+    for (size_t i = i0; i < i1; ++i) {
         const double *xi = &xall[3 * i];
         long c[3];
         binOf(xi, c);
@@ -597,6 +606,7 @@ void Engine::buildNeighbor()
                         double rsq = ddx * ddx + ddy * ddy + ddz * ddz;
                         if (rsq >= rcsq) continue;
                         int entry = j;
+                        if (excluding && pairExcluded(i, (size_t)j < n ? j : ghostOwner[j - n])) continue;
                         if (!sp.empty()) {
                             int owner = (size_t)j < n ? j : ghostOwner[j - n];
                             if (std::find(sp.begin(), sp.end(), owner) != sp.end()) {
@@ -604,12 +614,42 @@ void Engine::buildNeighbor()
                                 entry |= SPECIAL_BIT;
                             }
                         }
-                        neighList.push_back(entry);
+                        list.push_back(entry);
                     }
                 }
             }
         }
-        neighStart[i + 1] = (int)neighList.size();
+        neighStart[i + 1] = (int)list.size();
+    }
+    };
+    const int parts = threadsInUse();
+    if (parts <= 1) {
+        neighList.reserve(n * 40);
+        collect(0, n, neighList);
+        return;
+    }
+    // each thread lists its own atoms; the parts are joined in order, as one thread would list them
+    threadLists.resize(parts);
+    pool().run(parts, [&](int t) {
+        size_t i0, i1;
+        partRange(n, parts, t, i0, i1);
+        threadLists[t].clear();
+        threadLists[t].reserve((i1 - i0) * 40);
+        collect(i0, i1, threadLists[t]);
+    });
+    size_t total = 0;
+    for (int t = 0; t < parts; ++t) {
+        size_t i0, i1;
+        partRange(n, parts, t, i0, i1);
+        for (size_t i = i0; i < i1; ++i) neighStart[i + 1] += (int)total;
+        total += threadLists[t].size();
+    }
+    if (total > 0x7fffffffUL) VK_FAIL("Neighbor list too big");
+    neighList.resize(total);
+    size_t at = 0;
+    for (int t = 0; t < parts; ++t) {
+        std::copy(threadLists[t].begin(), threadLists[t].end(), neighList.begin() + at);
+        at += threadLists[t].size();
     }
 }
 
@@ -637,115 +677,169 @@ void Engine::computeForces(bool eflag)
     const double ercut = longc ? std::erfc(g * cutCoulGlobal) / cutCoulGlobal : 0.0;
     const double rc = cutCoulGlobal;
     const double fshift = longc ? (std::erfc(g * rc) / (rc * rc) + 2.0 / std::sqrt(M_PI) * g * std::exp(-g * g * rc * rc) / rc) : 0.0;
-    if (pairBase == "lj/cut" && !tallyAtom) {
-        // the common case gets a lean loop of its own
-        for (size_t i = 0; i < n; ++i) {
-            const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
-            const size_t row = (size_t)ta[i] * tn;
-            const double *cutsqRow = &tCutsq[row], *l1 = &tLj1[row], *l2 = &tLj2[row], *l3 = &tLj3[row], *l4 = &tLj4[row], *lo = &tOff[row];
-            double fxi = 0, fyi = 0, fzi = 0;
-            for (int jj = neighStart[i]; jj < neighStart[i + 1]; ++jj) {
-                int j = neighList[jj];
-                double flj = 1.0;
-                if (j & SPECIAL_BIT) {
-                    j &= ~SPECIAL_BIT;
-                    flj = specialLJ;
-                }
-                const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
-                const double rsq = dx * dx + dy * dy + dz * dz;
-                const int jt = ta[j];
-                if (rsq >= cutsqRow[jt]) continue;
-                const double r2inv = 1.0 / rsq;
-                const double r6inv = r2inv * r2inv * r2inv;
-                const double fpair = flj * r6inv * (l1[jt] * r6inv - l2[jt]) * r2inv;
-                ev += flj * (r6inv * (l3[jt] * r6inv - l4[jt]) - lo[jt]);
-                tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, vir);
-            }
-            fa[3 * i] += fxi;
-            fa[3 * i + 1] += fyi;
-            fa[3 * i + 2] += fzi;
-        }
-    } else if (pairBase != "none" && pairBase != "zero") {
-        for (size_t i = 0; i < n; ++i) {
-            const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
-            const int it = ta[i];
-            const double *cutsqRow = &tCutsq[(size_t)it * tn];
-            double fxi = 0, fyi = 0, fzi = 0;
-            const double qi = coul ? q[i] : 0.0;
-            for (int jj = neighStart[i]; jj < neighStart[i + 1]; ++jj) {
-                int j = neighList[jj];
-                double flj = 1.0, fc = 1.0;
-                if (j & SPECIAL_BIT) {
-                    j &= ~SPECIAL_BIT;
-                    flj = specialLJ;
-                    fc = specialCoul;
-                }
-                const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
-                const double rsq = dx * dx + dy * dy + dz * dz;
-                const int jt = ta[j];
-                double fpair = 0.0, epair = 0.0;
-                if (rsq < cutsqRow[jt]) {
-                    size_t k = (size_t)it * tn + jt;
-                    if (lj) {
-                        double r2inv = 1.0 / rsq;
-                        double r6inv = r2inv * r2inv * r2inv;
-                        fpair = flj * r6inv * (tLj1[k] * r6inv - tLj2[k]) * r2inv;
-                        if (eflag) {
-                            double e = flj * (r6inv * (tLj3[k] * r6inv - tLj4[k]) - tOff[k]);
-                            ev += e;
-                            epair += e;
-                        }
-                    } else if (soft) {
-                        double r = std::sqrt(rsq);
-                        double arg = tSoftPref[k] * r;
-                        if (r > 0.0) fpair = flj * tSoftA[k] * std::sin(arg) * tSoftPref[k] / r;
-                        if (eflag) {
-                            double e = flj * tSoftA[k] * (1.0 + std::cos(arg));
-                            ev += e;
-                            epair += e;
-                        }
+    struct Acc {
+        double ev = 0, ec = 0, el = 0, vir[6] = {0, 0, 0, 0, 0, 0};
+    };
+    // the pair forces of atoms i0..i1-1 into fa (and their energies into ea)
+    auto kernel = [&](size_t i0, size_t i1, double *fa, double *ea, Acc &acc) {
+        (void)ea;
+        if (pairBase == "lj/cut" && !tallyAtom) {
+            // the common case gets a lean loop of its own
+            for (size_t i = i0; i < i1; ++i) {
+                const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
+                const size_t row = (size_t)ta[i] * tn;
+                const double *cutsqRow = &tCutsq[row], *l1 = &tLj1[row], *l2 = &tLj2[row], *l3 = &tLj3[row], *l4 = &tLj4[row], *lo = &tOff[row];
+                double fxi = 0, fyi = 0, fzi = 0;
+                for (int jj = neighStart[i]; jj < neighStart[i + 1]; ++jj) {
+                    int j = neighList[jj];
+                    double flj = 1.0;
+                    if (j & SPECIAL_BIT) {
+                        j &= ~SPECIAL_BIT;
+                        flj = specialLJ;
                     }
+                    const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
+                    const double rsq = dx * dx + dy * dy + dz * dz;
+                    const int jt = ta[j];
+                    if (rsq >= cutsqRow[jt]) continue;
+                    const double r2inv = 1.0 / rsq;
+                    const double r6inv = r2inv * r2inv * r2inv;
+                    const double fpair = flj * r6inv * (l1[jt] * r6inv - l2[jt]) * r2inv;
+                    acc.ev += flj * (r6inv * (l3[jt] * r6inv - l4[jt]) - lo[jt]);
+                    tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, acc.vir);
                 }
-                if (coul && rsq < cutCoulsq) {
-                    int jo = (size_t)j < n ? j : ghostOwner[j - n];
-                    double qq = qqrd2e * qi * q[jo] * fc;
-                    if (qq != 0.0) {
-                        double r = std::sqrt(rsq);
-                        double fc_ = 0.0, e = 0.0;
-                        if (!longc) {
-                            fc_ = qq / (rsq * r);
-                            e = qq / r;
-                            ec += e;
-                        } else {
-                            double erfcr = std::erfc(g * r);
-                            double dexp = std::exp(-g * g * rsq);
-                            if (kzero) {
-                                // real-space Ewald term only
-                                fc_ = qq * (erfcr / r + 2.0 / std::sqrt(M_PI) * g * dexp) / rsq;
-                                e = qq * erfcr / r;
-                            } else {
-                                // damped, shifted force: energy and force go to zero at the cutoff
-                                fc_ = qq * (erfcr / rsq + 2.0 / std::sqrt(M_PI) * g * dexp / r - fshift) / r;
-                                e = qq * (erfcr / r - ercut + fshift * (r - rc));
+                fa[3 * i] += fxi;
+                fa[3 * i + 1] += fyi;
+                fa[3 * i + 2] += fzi;
+            }
+        } else if (pairBase != "none" && pairBase != "zero") {
+            for (size_t i = i0; i < i1; ++i) {
+                const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
+                const int it = ta[i];
+                const double *cutsqRow = &tCutsq[(size_t)it * tn];
+                double fxi = 0, fyi = 0, fzi = 0;
+                const double qi = coul ? q[i] : 0.0;
+                for (int jj = neighStart[i]; jj < neighStart[i + 1]; ++jj) {
+                    int j = neighList[jj];
+                    double flj = 1.0, fc = 1.0;
+                    if (j & SPECIAL_BIT) {
+                        j &= ~SPECIAL_BIT;
+                        flj = specialLJ;
+                        fc = specialCoul;
+                    }
+                    const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
+                    const double rsq = dx * dx + dy * dy + dz * dz;
+                    const int jt = ta[j];
+                    double fpair = 0.0, epair = 0.0;
+                    if (rsq < cutsqRow[jt]) {
+                        size_t k = (size_t)it * tn + jt;
+                        if (lj) {
+                            double r2inv = 1.0 / rsq;
+                            double r6inv = r2inv * r2inv * r2inv;
+                            fpair = flj * r6inv * (tLj1[k] * r6inv - tLj2[k]) * r2inv;
+                            if (eflag) {
+                                double e = flj * (r6inv * (tLj3[k] * r6inv - tLj4[k]) - tOff[k]);
+                                acc.ev += e;
+                                epair += e;
                             }
-                            el += e;
+                        } else if (soft) {
+                            double r = std::sqrt(rsq);
+                            double arg = tSoftPref[k] * r;
+                            if (r > 0.0) fpair = flj * tSoftA[k] * std::sin(arg) * tSoftPref[k] / r;
+                            if (eflag) {
+                                double e = flj * tSoftA[k] * (1.0 + std::cos(arg));
+                                acc.ev += e;
+                                epair += e;
+                            }
                         }
-                        fpair += fc_;
-                        if (eflag) epair += e;
+                    }
+                    if (coul && rsq < cutCoulsq) {
+                        int jo = (size_t)j < n ? j : ghostOwner[j - n];
+                        double qq = qqrd2e * qi * q[jo] * fc;
+                        if (qq != 0.0) {
+                            double r = std::sqrt(rsq);
+                            double fc_ = 0.0, e = 0.0;
+                            if (!longc) {
+                                fc_ = qq / (rsq * r);
+                                e = qq / r;
+                                acc.ec += e;
+                            } else {
+                                double erfcr = std::erfc(g * r);
+                                double dexp = std::exp(-g * g * rsq);
+                                if (kzero) {
+                                    // real-space Ewald term only
+                                    fc_ = qq * (erfcr / r + 2.0 / std::sqrt(M_PI) * g * dexp) / rsq;
+                                    e = qq * erfcr / r;
+                                } else {
+                                    // damped, shifted force: energy and force go to zero at the cutoff
+                                    fc_ = qq * (erfcr / rsq + 2.0 / std::sqrt(M_PI) * g * dexp / r - fshift) / r;
+                                    e = qq * (erfcr / r - ercut + fshift * (r - rc));
+                                }
+                                acc.el += e;
+                            }
+                            fpair += fc_;
+                            if (eflag) epair += e;
+                        }
+                    }
+                    if (fpair != 0.0) {
+                        tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, acc.vir);
+                    }
+                    if (tallyAtom && epair != 0.0) {
+                        ea[i] += 0.5 * epair;
+                        ea[j] += 0.5 * epair;
                     }
                 }
-                if (fpair != 0.0) {
-                    tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, vir);
-                }
-                if (tallyAtom && epair != 0.0) {
-                    eatom[i] += 0.5 * epair;
-                    eatom[j] += 0.5 * epair;
+                fa[3 * i] += fxi;
+                fa[3 * i + 1] += fyi;
+                fa[3 * i + 2] += fzi;
+            }
+        }
+    };
+    const bool pairOn = pairBase != "none" && pairBase != "zero";
+    const int parts = pairOn ? threadsInUse() : 1;
+    if (pairOn && parts <= 1) {
+        Acc acc;
+        kernel(0, n, fa, tallyAtom ? eatom.data() : nullptr, acc);
+        ev += acc.ev, ec += acc.ec, el += acc.el;
+        for (int c = 0; c < 6; ++c) vir[c] += acc.vir[c];
+    } else if (pairOn) {
+        // one force array per thread (part 0 writes the engine's own), reduced in part order
+        threadForces.resize(parts);
+        threadEatom.resize(parts);
+        std::vector<Acc> accs(parts);
+        pool().run(parts, [&](int t) {
+            double *ft = fa;
+            double *et = tallyAtom ? eatom.data() : nullptr;
+            if (t > 0) {
+                threadForces[t].assign(3 * nall, 0.0);
+                ft = threadForces[t].data();
+                if (tallyAtom) {
+                    threadEatom[t].assign(nall, 0.0);
+                    et = threadEatom[t].data();
                 }
             }
-            fa[3 * i] += fxi;
-            fa[3 * i + 1] += fyi;
-            fa[3 * i + 2] += fzi;
+            size_t i0, i1;
+            partRange(n, parts, t, i0, i1);
+            // sums on this thread's stack: neighbouring entries of accs share cache lines
+            Acc acc;
+            kernel(i0, i1, ft, et, acc);
+            accs[t] = acc;
+        });
+        pool().run(parts, [&](int t) {
+            size_t k0, k1;
+            partRange(nall, parts, t, k0, k1);
+            for (int u = 1; u < parts; ++u) {
+                const double *src = threadForces[u].data();
+                for (size_t k = 3 * k0; k < 3 * k1; ++k) fa[k] += src[k];
+                if (tallyAtom)
+                    for (size_t k = k0; k < k1; ++k) eatom[k] += threadEatom[u][k];
+            }
+        });
+        for (const Acc &acc : accs) {
+            ev += acc.ev, ec += acc.ec, el += acc.el;
+            for (int c = 0; c < 6; ++c) vir[c] += acc.vir[c];
         }
+    }
+    if (pairOn) {
         if (longc && !kzero && eflag) {
             // self energy of the damped, shifted sum
             double qsq = 0.0;

@@ -1412,9 +1412,16 @@ void Engine::writeImage(Dump &d)
         }
     };
 
-    if (p.atoms)
+    if (p.atoms) {
+        // nearest first: pixels hidden behind drawn atoms fail the depth test before they are shaded
+        std::vector<std::pair<double, size_t>> order;
+        order.reserve(n);
         for (size_t i = 0; i < n; ++i)
-            if (inGroup[i]) drawSphere(&x[3 * i], 0.5 * adiam[i], acol[i], p.typeOpacity[type[i]]);
+            if (inGroup[i]) order.push_back({-depthOf(&x[3 * i]), i});
+        std::stable_sort(order.begin(), order.end(),
+                         [](const std::pair<double, size_t> &a, const std::pair<double, size_t> &b) { return a.first < b.first; });
+        for (const auto &o : order) drawSphere(&x[3 * o.second], 0.5 * adiam[o.second], acol[o.second], p.typeOpacity[type[o.second]]);
+    }
 
     // bonds: from the topology, or between atoms closer than the autobond cut-off
     auto drawBond = [&](size_t ia, size_t ib, int btype, const Color *byValue) {

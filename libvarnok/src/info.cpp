@@ -63,8 +63,10 @@ std::vector<std::string> Engine::styleList(const std::string &cat) const
         out = {"image", "atom", "custom"};
     } else if (cat == "integrate") {
         out = {"verlet"};
+    } else if (cat == "minimize") {
+        out = {"cg"};
     }
-    // angle, dihedral, improper and minimize styles are not part of this engine
+    // angle, dihedral and improper styles are not part of this engine
     return out;
 }
 

@@ -323,6 +323,14 @@ const std::map<std::string, Engine::Handler> &Engine::commandTable()
         {"create_box", &Engine::cmdCreateBox},
         {"create_atoms", &Engine::cmdCreateAtoms},
         {"delete_atoms", &Engine::cmdDeleteAtoms},
+        {"molecule", &Engine::cmdMolecule},
+        {"replicate", &Engine::cmdReplicate},
+        {"displace_atoms", &Engine::cmdDisplaceAtoms},
+        {"change_box", &Engine::cmdChangeBox},
+        {"set", &Engine::cmdSet},
+        {"minimize", &Engine::cmdMinimize},
+        {"min_style", &Engine::cmdMinStyle},
+        {"min_modify", &Engine::cmdMinModify},
         {"mass", &Engine::cmdMass},
         {"group", &Engine::cmdGroup},
         {"read_data", &Engine::cmdReadData},
@@ -358,7 +366,7 @@ const std::map<std::string, Engine::Handler> &Engine::commandTable()
         {"info", &Engine::cmdInfo},
         {"timer", &Engine::cmdTimer},
         {"suffix", &Engine::cmdSuffix},
-        {"package", &Engine::cmdIgnored},
+        {"package", &Engine::cmdPackage},
         {"newton", &Engine::cmdIgnored},
         {"processors", &Engine::cmdIgnored},
     };
@@ -656,6 +664,22 @@ void Engine::cmdSuffix(const std::vector<std::string> &a)
 
 void Engine::cmdIgnored(const std::vector<std::string> &) {}
 
+// package omp N sets the threads of the /omp styles (0: OMP_NUM_THREADS, else 1);
+// the settings of other packages change nothing here.
+void Engine::cmdPackage(const std::vector<std::string> &a)
+{
+    if (a.size() < 2) VK_FAIL("Illegal package command: missing package name");
+    if (a[1] != "omp") return;
+    if (a.size() < 3) VK_FAIL("Illegal package omp command: expected the number of threads");
+    long long n = inumeric(a[2]);
+    if (n < 0 || n > 1024) VK_FAIL("Illegal number of package omp threads " + a[2]);
+    if (n == 0) {
+        const char *env = getenv("OMP_NUM_THREADS");
+        n = env && isNumber(env) ? std::max(1LL, std::min(1024LL, (long long)atof(env))) : 1;
+    }
+    nthreads = (int)n;
+}
+
 // ---- publishing for queries from other threads
 
 void Engine::publish()
@@ -686,7 +710,7 @@ void Engine::publish()
                   {"world_rank", 0},
                   {"universe_size", 1},
                   {"universe_rank", 0},
-                  {"nthreads", 1},
+                  {"nthreads", nthreads},
                   {"newton_pair", 1},
                   {"newton_bond", 1},
                   {"triclinic", 0},
@@ -702,6 +726,7 @@ void Engine::publish()
         p.variableInfo.push_back(variableInfoLine(i));
     }
     p.ids["molecule"];
+    for (auto &m : molecules) p.ids["molecule"].push_back(m->id);
     std::lock_guard<std::mutex> lk(pubMutex);
     pub = std::move(p);
 }

@@ -116,6 +116,10 @@ void Engine::clearSystem()
     x.clear(); v.clear(); f.clear(); type.clear(); mask.clear(); tag.clear(); molecule.clear(); image.clear(); q.clear();
     bonds.clear();
     special.clear();
+    molecules.clear();
+    neighExcludes.clear();
+    minStyle = "cg";
+    minDmax = 0.1;
     ntimestep = 0;
     thermoStep = 0;
     liveStep = 0;
@@ -394,7 +398,6 @@ void Engine::cmdCreateAtoms(const std::vector<std::string> &a)
     requireBox(*this, "Create_atoms");
     if (a.size() < 3) VK_FAIL("Illegal create_atoms command: expected type and style");
     long long t = inumeric(a[1]);
-    if (t < 1 || t > ntypes) VK_FAIL("Invalid atom type " + a[1] + " in create_atoms command");
     const std::string &st = a[2];
     const Region *reg = nullptr;
     double single[3] = {0, 0, 0};
@@ -414,16 +417,50 @@ void Engine::cmdCreateAtoms(const std::vector<std::string> &a)
         VK_FAIL("Illegal create_atoms style " + st);
     }
     std::string unitsKw = "lattice";
+    MolInsert ins;
+    std::string groupName;
     for (; i < a.size(); i += 2) {
         if (i + 1 >= a.size()) VK_FAIL("Illegal create_atoms command: missing value of " + a[i]);
         if (a[i] == "units") {
             if (a[i + 1] != "box" && a[i + 1] != "lattice") VK_FAIL("Illegal create_atoms units " + a[i + 1]);
             unitsKw = a[i + 1];
+        } else if (a[i] == "mol") {
+            if (i + 2 >= a.size()) VK_FAIL("Illegal create_atoms mol keyword: expected template ID and seed");
+            ins.mol = findMolecule(a[i + 1]);
+            if (!ins.mol) VK_FAIL("Molecule template ID " + a[i + 1] + " for create_atoms does not exist");
+            long long seed = inumeric(a[i + 2]);
+            if (seed <= 0 || seed > 0x7fffffff) VK_FAIL("Illegal create_atoms mol seed " + a[i + 2]);
+            ins.seed = (int)seed;
+            ++i;
+        } else if (a[i] == "rotate") {
+            if (i + 4 >= a.size()) VK_FAIL("Illegal create_atoms rotate keyword: expected theta Rx Ry Rz");
+            ins.fixedRotation = true;
+            ins.theta = numeric(a[i + 1]) * M_PI / 180.0;
+            for (int d = 0; d < 3; ++d) ins.axis[d] = numeric(a[i + 2 + d]);
+            double len = std::sqrt(ins.axis[0] * ins.axis[0] + ins.axis[1] * ins.axis[1] + ins.axis[2] * ins.axis[2]);
+            if (len == 0.0 || !std::isfinite(len)) VK_FAIL("Illegal create_atoms rotate axis: must be a non-zero vector");
+            for (double &c : ins.axis) c /= len;
+            if (dimension == 2 && (ins.axis[0] != 0.0 || ins.axis[1] != 0.0))
+                VK_FAIL("Create_atoms rotate axis must be the z axis for a 2d simulation");
+            i += 3;
+        } else if (a[i] == "group") {
+            groupName = a[i + 1];
         } else {
             VK_FAIL("Illegal create_atoms command: unsupported keyword " + a[i]);
         }
     }
+    if (!ins.mol && (t < 1 || t > ntypes)) VK_FAIL("Invalid atom type " + a[1] + " in create_atoms command");
+    if (ins.fixedRotation && !ins.mol) VK_FAIL("Create_atoms rotate keyword requires the mol keyword");
+    if (ins.mol) checkMoleculeFits(*ins.mol);
+    // an atom or a whole molecule per insertion point
+    const size_t perPoint = ins.mol ? (size_t)ins.mol->natoms : 1;
+    int groupBitNew = 0;
+    if (!groupName.empty()) groupBitNew = defineGroup(groupName);
     size_t before = natoms();
+    auto insert = [&](const double *p) {
+        if (ins.mol) insertMolecule(ins, p);
+        else addAtom((int)t, p);
+    };
     if (st == "single") {
         double sc[3];
         if (unitsKw == "lattice" && latticeStyle == "none") VK_FAIL("Cannot create atoms with undefined lattice");
@@ -432,7 +469,10 @@ void Engine::cmdCreateAtoms(const std::vector<std::string> &a)
         for (int d = 0; d < 3; ++d) p[d] = single[d] * sc[d];
         bool inside = true;
         for (int d = 0; d < dimension; ++d) inside &= p[d] >= boxlo[d] && p[d] <= boxhi[d];
-        if (inside) addAtom((int)t, p);
+        if (inside) {
+            if ((long)(natoms() + perPoint) > MAX_ATOMS) VK_FAIL("Too many atoms (limit " + std::to_string(MAX_ATOMS) + ")");
+            insert(p);
+        }
     } else {
         if (latticeStyle == "none" || latticeBasis.empty()) VK_FAIL("Cannot create atoms with undefined lattice");
         double a3[3] = {xlattice, ylattice, zlattice};
@@ -472,16 +512,19 @@ void Engine::cmdCreateAtoms(const std::vector<std::string> &a)
                         point(ii, j, k, b, p);
                         if (inside(p)) ++count;
                     }
-        if ((long long)natoms() + count > MAX_ATOMS) VK_FAIL("Too many atoms (limit " + std::to_string(MAX_ATOMS) + ")");
+        if (!((double)natoms() + (double)count * perPoint <= (double)MAX_ATOMS))
+            VK_FAIL("Too many atoms (limit " + std::to_string(MAX_ATOMS) + ")");
         for (long long k = lo[2]; k <= hi[2]; ++k)
             for (long long j = lo[1]; j <= hi[1]; ++j)
                 for (long long ii = lo[0]; ii <= hi[0]; ++ii)
                     for (auto &b : latticeBasis) {
                         double p[3];
                         point(ii, j, k, b, p);
-                        if (inside(p)) addAtom((int)t, p);
+                        if (inside(p)) insert(p);
                     }
     }
+    if (groupBitNew)
+        for (size_t k = before; k < natoms(); ++k) mask[k] |= groupBitNew;
     lastBuild = -1;
     out("Created " + std::to_string(natoms() - before) + " atoms\n");
 }
@@ -500,6 +543,25 @@ void Engine::cmdMass(const std::vector<std::string> &a)
     }
 }
 
+int Engine::defineGroup(const std::string &id)
+{
+    for (char c : id)
+        if (!(isalnum((unsigned char)c) || c == '_' || c == '-'))
+            VK_FAIL("Group ID '" + id + "' must have only letters, numbers, underscores or dashes");
+    int g = findGroup(id);
+    if (g < 0) {
+        for (int k = 1; k < MAX_GROUPS; ++k)
+            if (groupNames[k].empty()) {
+                g = k;
+                break;
+            }
+        if (g < 0) VK_FAIL("Too many groups");
+        std::lock_guard<std::mutex> lk(pubMutex);
+        groupNames[g] = id;
+    }
+    return 1 << g;
+}
+
 void Engine::cmdGroup(const std::vector<std::string> &a)
 {
     if (a.size() < 2) VK_FAIL("Illegal group command: expected ID and style");
@@ -515,27 +577,19 @@ void Engine::cmdGroup(const std::vector<std::string> &a)
             if (c->groupbit == (1 << g)) VK_FAIL("Cannot delete group " + id + " currently used by a compute");
         for (auto &d : dumps)
             if (d->groupbit == (1 << g)) VK_FAIL("Cannot delete group " + id + " currently used by a dump");
+        // a later group would take over the bit and its exclusions
+        for (auto &ex : neighExcludes)
+            if (ex.bit1 == (1 << g) || ex.bit2 == (1 << g))
+                VK_FAIL("Cannot delete group " + id + " currently used by neigh_modify exclude");
         for (int &m : mask) m &= ~(1 << g);
         std::lock_guard<std::mutex> lk(pubMutex);
         groupNames[g].clear();
         return;
     }
     if (a.size() < 3) VK_FAIL("Illegal group command: expected a style");
-    for (char c : id)
-        if (!(isalnum((unsigned char)c) || c == '_' || c == '-'))
-            VK_FAIL("Group ID '" + id + "' must have only letters, numbers, underscores or dashes");
-    int g = findGroup(id);
-    if (g < 0) {
-        for (int k = 1; k < MAX_GROUPS; ++k)
-            if (groupNames[k].empty()) {
-                g = k;
-                break;
-            }
-        if (g < 0) VK_FAIL("Too many groups");
-    }
-    if (g == 0 && a[2] != "empty") VK_FAIL("Cannot redefine group all");
-    int bit = 1 << g;
+    if (id == "all" && a[2] != "empty") VK_FAIL("Cannot redefine group all");
     const std::string &st = a[2];
+    bool clearIt = false;
     size_t n = natoms();
     std::vector<char> sel(n, 0);
     if (st == "empty") {
@@ -585,18 +639,18 @@ void Engine::cmdGroup(const std::vector<std::string> &a)
             sel[i] = s;
         }
     } else if (st == "clear") {
-        for (int &m : mask) m &= ~bit;
+        clearIt = true;
     } else {
         VK_FAIL("Illegal group style " + st);
     }
+    // defined only once the command is known to be good
+    const int bit = defineGroup(id);
+    if (clearIt)
+        for (int &m : mask) m &= ~bit;
     size_t count = 0;
     for (size_t i = 0; i < n; ++i) {
         if (sel[i]) mask[i] |= bit;
         if (mask[i] & bit) ++count;
-    }
-    {
-        std::lock_guard<std::mutex> lk(pubMutex);
-        groupNames[g] = id;
     }
     out(std::to_string(count) + " atoms in group " + id + "\n");
 }

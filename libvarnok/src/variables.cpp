@@ -348,6 +348,7 @@ double Evaluator::eval(const Node &n)
             if (kind == "group") return e.findGroup(id) >= 0;
             if (kind == "region") return e.regions.count(id) > 0;
             if (kind == "variable") return e.findVariable(id) != nullptr;
+            if (kind == "molecule") return e.findMolecule(id) != nullptr;
             VK_FAIL("Invalid is_defined() kind " + kind + " in variable formula");
         }
         if (w.empty() || w[0].empty()) VK_FAIL("Invalid group function " + f + "() in variable formula");

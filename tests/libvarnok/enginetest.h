@@ -97,6 +97,34 @@ inline double printedValue(const QString &out, const QString &tag)
     return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
 }
 
+// An equal-style formula evaluated by the engine.
+inline double equalValue(Engine &e, const QByteArray &formula)
+{
+    e.run("variable tst_eq equal " + formula + "\n");
+    auto p = static_cast<double *>(varnok_extract_variable(e.h, "tst_eq", nullptr));
+    double v = p ? *p : std::nan("");
+    varnok_free(p);
+    e.run("variable tst_eq delete\n");
+    return v;
+}
+
+// Per-atom attributes (names of compute property/atom), one row per atom in storage order.
+inline QVector<QVector<double>> atomValues(Engine &e, const QByteArray &names)
+{
+    e.run("compute tst_prop all property/atom " + names + " " + names.split(' ').first() + "\n");
+    QVector<QVector<double>> out;
+    auto rows = static_cast<double **>(varnok_extract_compute(e.h, "tst_prop", 1, 2));
+    auto *n = static_cast<int *>(varnok_extract_compute(e.h, "tst_prop", 1, 4));
+    const int cols = (int)names.split(' ').size();
+    for (int i = 0; rows && n && i < *n; ++i) {
+        QVector<double> row;
+        for (int c = 0; c < cols; ++c) row.append(rows[i][c]);
+        out.append(row);
+    }
+    e.run("uncompute tst_prop\n");
+    return out;
+}
+
 // reading the message clears it, so read it once
 #define VERIFY_NO_ERROR(engine)                                                                                        \
     do {                                                                                                               \

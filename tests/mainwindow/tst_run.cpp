@@ -651,6 +651,8 @@ private slots:
         gui.renderImage();
         QCOMPARE(answer.count(), 0);
         QVERIFY(gui.imageWindow);
+        // The viewer shows the engine's picture of the system.
+        QCOMPARE(gui.imageWindow->currentImage().size(), QSize(600, 600));
         QVERIFY(gui.wrapper.extractSetting("box_exist") != 0);
         QCOMPARE(gui.wrapper.idCount("dump"), 0);
         QCOMPARE(gui.editor->textCursor().position(), cursor);

@@ -1,0 +1,166 @@
+#include "snapshot/colorscheme.h"
+
+#include "core/constants.h"
+#include "core/fileutils.h"
+#include "core/messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+#include <algorithm>
+
+const QString kColorSchemaUrl = QStringLiteral("https://varnok-gui.example/json/color-schema.json");
+
+namespace {
+
+// A scheme of thousands of types is a few hundred kilobytes.
+constexpr qint64 kColorSchemeMaxBytes = 16 * 1024 * 1024;
+
+double channel(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return std::clamp(v.isDouble() ? v.toDouble() : 1.0, 0.0, 1.0);
+}
+
+double light(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+} // namespace
+
+QJsonArray typeColorsToJson(const QList<TypeColor> &colors)
+{
+    QJsonArray array;
+    for (const TypeColor &c : colors) {
+        QJsonObject entry;
+        entry.insert("name", c.name);
+        entry.insert("red", double(c.color.redF()));
+        entry.insert("green", double(c.color.greenF()));
+        entry.insert("blue", double(c.color.blueF()));
+        array.append(entry);
+    }
+    return array;
+}
+
+QJsonObject lightsToJson(const SceneLights &l)
+{
+    return QJsonObject{{"ambient", l.ambient}, {"key", l.key}, {"fill", l.fill}, {"back", l.back}};
+}
+
+QByteArray colorSchemeDocument(const QJsonArray &colors, const QJsonObject &lights)
+{
+    QJsonObject top;
+    top.insert("application", "VARNOK");
+    top.insert("format", "colors");
+    top.insert("revision", 1);
+    top.insert("schema", kColorSchemaUrl);
+    top.insert("colors", colors);
+    top.insert("lights", lights);
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+TypeColor typeColorFromJson(const QJsonValue &value)
+{
+    if (!value.isObject()) return {QString(), QColor::fromRgbF(1.0f, 1.0f, 1.0f)};
+    const QJsonObject o = value.toObject();
+    return {o.value("name").toString(),
+            QColor::fromRgbF(float(channel(o, "red")), float(channel(o, "green")), float(channel(o, "blue")))};
+}
+
+SceneLights lightsFromJson(const QJsonObject &o)
+{
+    return {light(o, "ambient"), light(o, "key"), light(o, "fill"), light(o, "back")};
+}
+
+ColorSchemeRead parseColorScheme(const QByteArray &content, const QString &path)
+{
+    ColorSchemeRead r;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        r.warning = "Invalid JSON colors file '" + path + "': " + error.errorString();
+        return r;
+    }
+    const QJsonObject top = doc.object();
+    if (top.value("application").toString() != QLatin1String("VARNOK") ||
+        top.value("format").toString() != QLatin1String("colors")) {
+        r.warning = "JSON colors file '" + path + "' is not a VARNOK colors file.";
+        return r;
+    }
+    const int revision = top.value("revision").toInt(0);
+    if (revision != 1) {
+        r.warning = QStringLiteral("JSON colors file '%1' has incompatible revision %2 instead of 1")
+                        .arg(path)
+                        .arg(revision);
+        return r;
+    }
+    const QJsonValue colors = top.value("colors");
+    const QJsonValue lights = top.value("lights");
+    if (!colors.isArray() || colors.toArray().isEmpty())
+        r.warning = "JSON colors file '" + path + "' contains no colors entry";
+    else if (!lights.isObject() || lights.toObject().isEmpty())
+        r.warning = "JSON colors file '" + path + "' contains no lights entry";
+    r.object = top;
+    return r;
+}
+
+QString writeColorScheme(const QString &path, const QByteArray &document)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(document) != document.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) return file.errorString();
+    return QString();
+}
+
+void growTypeColors(QList<TypeColor> &colors, int count)
+{
+    const qsizetype base = colors.size();
+    if (base == 0) return;
+    for (qsizetype j = base; j < count; ++j) colors.append(colors[j % base]);
+}
+
+void saveJsonColors(QWidget *parent, const QJsonArray &colors, const QJsonObject &lights)
+{
+    const QString answer = QFileDialog::getSaveFileName(parent, "Save Colors to JSON",
+                                                        QDir::current().filePath("colors.json"),
+                                                        Cfg::FILTER_JSON);
+    if (answer.isEmpty()) return;
+    const QString path = ensureFileSuffix(answer, "json");
+    const QString failure = writeColorScheme(path, colorSchemeDocument(colors, lights));
+    if (!failure.isEmpty())
+        warning(parent, "Save Colors", "Could not open file '" + path + "' for writing.",
+                failure.toHtmlEscaped());
+}
+
+QJsonObject loadJsonColors(QWidget *parent)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, "Load Colors from JSON", QDir::currentPath(),
+                                                      Cfg::FILTER_JSON);
+    if (path.isEmpty()) return {};
+    // Only regular files: opening a FIFO would block the program.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        warning(parent, "Load Colors", "Could not open file '" + path + "' for reading.");
+        return {};
+    }
+    const QByteArray content = file.read(kColorSchemeMaxBytes + 1);
+    if (content.size() > kColorSchemeMaxBytes) {
+        warning(parent, "Load Colors", "Invalid JSON colors file '" + path + "': file too large");
+        return {};
+    }
+    const ColorSchemeRead read = parseColorScheme(content, path);
+    if (!read.warning.isEmpty()) warning(parent, "Load Colors", read.warning);
+    return read.object;
+}

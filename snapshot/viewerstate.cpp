@@ -1,0 +1,394 @@
+#include "snapshot/viewerstate.h"
+
+#include "core/constants.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The store keeps numbers as text; anything that does not parse gives the default.
+int readInt(const QSettings &settings, const QString &key, int def)
+{
+    bool ok = false;
+    const int v = settings.value(key, def).toInt(&ok);
+    return ok ? v : def;
+}
+
+double readDouble(const QSettings &settings, const QString &key, double def)
+{
+    bool ok = false;
+    const double v = settings.value(key, def).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : def;
+}
+
+bool readBool(const QSettings &settings, const QString &key, bool def)
+{
+    return settings.value(key, def).toBool();
+}
+
+QString readString(const QSettings &settings, const QString &key, const QString &def)
+{
+    return settings.value(key, def).toString();
+}
+
+int wrapped(int angle, int lo, int hi)
+{
+    const int span = hi - lo;
+    int a = (angle - lo) % span;
+    if (a < 0) a += span;
+    return a + lo;
+}
+
+const QString GUI_SITE = QStringLiteral("https://varnok-gui.example/");
+
+} // namespace
+
+void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, int moleculeFlag)
+{
+    // QSettings::group() state is per object; read through a copy-free prefix instead.
+    const QString g = Keys::GROUP_SNAPSHOT + QLatin1Char('/');
+    auto key = [&g](const QString &k) { return g + k; };
+
+    s.xsize = std::clamp(readInt(stored, key(Keys::XSIZE), 600), kImageSizeMin, kImageSizeMax);
+    s.ysize = std::clamp(readInt(stored, key(Keys::YSIZE), 600), kImageSizeMin, kImageSizeMax);
+    // Angles outside the buttons' ranges are brought into them; a zoom outside the
+    // buttons' range is limited to it.
+    const int hrot = readInt(stored, key(Keys::HROT), 60);
+    s.hrot = hrot == 360 ? 360 : wrapped(hrot, 0, 360);
+    const int vrot = readInt(stored, key(Keys::VROT), 30);
+    s.vrot = vrot == 180 ? 180 : wrapped(vrot, -180, 180);
+    s.zoom = std::clamp(readDouble(stored, key(Keys::ZOOM), 1.0), kZoomMin, kZoomMax);
+
+    s.centerX = s.centerY = 0.5;
+    s.centerZ = dimension == 2 ? 0.0 : 0.5;
+    s.centerDynamic = false;
+    s.upX = 0.0;
+    s.upY = dimension == 2 ? 1.0 : 0.0;
+    s.upZ = dimension == 2 ? 0.0 : 1.0;
+
+    s.bodyStyle = 1;
+    s.ellipsoidStyle = 1;
+    s.ellipsoidRefine = 3;
+    s.triStyle = 2;
+    s.bodySize = s.ellipsoidSize = s.lineWidth = s.triSize = 0.2;
+    s.bodyColor = s.ellipsoidColor = s.lineColor = s.triColor = QStringLiteral("atom");
+    s.showBodies = s.showEllipsoids = s.showLines = s.showTris = true;
+
+    s.atomScale = readBool(stored, key(Keys::VDWSTYLE), false) ? kVdwScaleOn : kVdwScaleOff;
+    s.shiny = readBool(stored, key(Keys::SHINYSTYLE), true) ? kShinyOn : kShinyOff;
+    s.bondcut = readDouble(stored, key(Keys::BONDCUT), 1.6);
+    s.atomOpacity = s.bondOpacity = 1.0;
+    s.atomColor = readString(stored, key(Keys::COLOR), QStringLiteral("type"));
+    s.atomDiameter = readString(stored, key(Keys::DIAMETER), QStringLiteral("type"));
+    s.atomColorMap = readString(stored, key(Keys::COLORMAP), QStringLiteral("BWR"));
+    s.atomMapMin = s.atomMapMax = QStringLiteral("auto");
+    s.atomMapReverse = false;
+    s.bondColorMap = readString(stored, key(Keys::BONDCOLORMAP), QStringLiteral("BWR"));
+    s.bondMapMin = s.bondMapMax = QStringLiteral("auto");
+    s.bondMapReverse = false;
+    s.bondColor = readString(stored, key(Keys::BONDCOLOR), QStringLiteral("atom"));
+    s.bondDiameter = readString(stored, key(Keys::BONDDIAM), QStringLiteral("type"));
+    s.customColoring = false;
+    s.showAtoms = true;
+    s.showBonds = moleculeFlag == 1;
+    s.autobond = readBool(stored, key(Keys::AUTOBOND), false);
+
+    s.showBox = readBool(stored, key(Keys::BOX), true);
+    s.boxDiameter = readDouble(stored, key(Keys::BOXDIAM), 0.025);
+    s.boxColor = readString(stored, key(Keys::BOXCOLOR), QStringLiteral("gold"));
+    s.boxOpacity = 1.0;
+    s.showSubbox = false;
+    s.subboxDiameter = s.boxDiameter;
+    s.showAxes = readBool(stored, key(Keys::AXES), false);
+    s.axesLength = readDouble(stored, key(Keys::AXESLEN), 0.5);
+    s.axesDiameter = readDouble(stored, key(Keys::AXESDIAM), 0.05);
+    s.axesOpacity = 1.0;
+    s.axesLocation = QStringLiteral("yes");
+    s.backColor = readString(stored, key(Keys::BACKCOLOR), QStringLiteral("black"));
+    s.backColor2 = readString(stored, key(Keys::BACKCOLOR2), QStringLiteral("white"));
+    s.useGradient = readBool(stored, key(Keys::USEGRADIENT), true);
+    s.antialias = readBool(stored, key(Keys::ANTIALIAS), false);
+    s.ssao = readBool(stored, key(Keys::SSAO), false);
+    s.ssaoStrength = 0.6;
+    s.ssaoSamples = 0;
+    s.depthcue = false;
+    s.depthcueIntensity = 0.5;
+    s.depthcueColor = s.depthcueStart = QStringLiteral("auto");
+    s.defocus = false;
+    s.defocusIntensity = 0.5;
+    s.defocusStart = QStringLiteral("auto");
+    s.outline = false;
+    s.outlineWidth = 2;
+    s.outlineColor = QStringLiteral("black");
+    s.specular = QStringLiteral("auto");
+    s.metal = false;
+    s.metalIntensity = 0.5;
+    s.metalFinish = QStringLiteral("satin");
+    s.gamma = 1.0;
+
+    // Type colours and lights survive a Reset View once they are set.
+    if (s.typeColors.isEmpty()) resetViewerColors(s);
+}
+
+void resetViewerColors(ViewerState &s)
+{
+    s.typeColors = deftypecolors;
+    s.ambientLight = 0.0;
+    s.keyLight = 0.9;
+    s.fillLight = 0.45;
+    s.backLight = 0.9;
+}
+
+double zoomedIn(double zoom)
+{
+    return std::min(kZoomMax, zoom * kZoomStep);
+}
+
+double zoomedOut(double zoom)
+{
+    return std::max(kZoomMin, zoom / kZoomStep);
+}
+
+int rotatedUp(int hrot)
+{
+    hrot += kRotationStep;
+    return hrot > 360 ? hrot - 360 : hrot;
+}
+
+int rotatedDown(int hrot)
+{
+    hrot -= kRotationStep;
+    return hrot < 0 ? hrot + 360 : hrot;
+}
+
+int rotatedLeft(int vrot)
+{
+    vrot += kRotationStep;
+    return vrot > 180 ? vrot - 360 : vrot;
+}
+
+int rotatedRight(int vrot)
+{
+    vrot -= kRotationStep;
+    return vrot < -180 ? vrot + 360 : vrot;
+}
+
+double acceptedBondcut(double typed, double current, double neighCutmax)
+{
+    double v = typed;
+    if (neighCutmax > kBondcutFloor) v = std::min(v, neighCutmax);
+    return v > kBondcutFloor ? v : current;
+}
+
+DumpImageParams viewParams(const ViewerState &s)
+{
+    DumpImageParams p;
+    p.customColoring = s.customColoring;
+    p.elementsKnown = s.elementsKnown;
+    p.hasRadius = s.hasRadius;
+    p.hasPairDiameters = s.hasPairDiameters;
+    p.showAtoms = s.showAtoms;
+    p.atomColor = s.atomColor;
+    p.atomDiameter = s.atomDiameter;
+    p.atomScale = s.atomScale;
+    p.atomSize = s.atomSize;
+
+    p.showBodies = s.showBodies;
+    p.bodyColor = s.bodyColor;
+    p.bodySize = s.bodySize;
+    p.bodyStyle = s.bodyStyle;
+    p.showLines = s.showLines;
+    p.lineColor = s.lineColor;
+    p.lineWidth = s.lineWidth;
+    p.showTris = s.showTris;
+    p.triColor = s.triColor;
+    p.triStyle = s.triStyle;
+    p.triSize = s.triSize;
+    p.showEllipsoids = s.showEllipsoids;
+    p.ellipsoidColor = s.ellipsoidColor;
+    p.ellipsoidStyle = s.ellipsoidStyle;
+    p.ellipsoidRefine = s.ellipsoidRefine;
+    p.ellipsoidSize = s.ellipsoidSize;
+
+    p.showBonds = s.showBonds;
+    p.bondColor = s.bondColor;
+    p.bondDiameter = s.bondDiameter;
+    p.autobond = s.autobond;
+    p.bondcut = s.bondcut;
+
+    p.xsize = s.xsize;
+    p.ysize = s.ysize;
+    p.zoom = s.zoom;
+    p.shiny = s.shiny;
+    p.antialias = s.antialias;
+    p.hrot = s.hrot;
+    p.vrot = s.vrot;
+    p.ssao = s.ssao;
+    p.ssaoStrength = s.ssaoStrength;
+    p.ssaoSamples = s.ssaoSamples;
+    p.depthcue = s.depthcue;
+    p.depthcueIntensity = s.depthcueIntensity;
+    p.depthcueColor = s.depthcueColor;
+    p.depthcueStart = s.depthcueStart;
+    p.defocus = s.defocus;
+    p.defocusIntensity = s.defocusIntensity;
+    p.defocusStart = s.defocusStart;
+    p.outline = s.outline;
+    p.outlineWidth = s.outlineWidth;
+    p.outlineColor = s.outlineColor;
+    p.specular = s.specular;
+    p.metal = s.metal;
+    p.metalIntensity = s.metalIntensity;
+    p.metalFinish = s.metalFinish;
+
+    p.showBox = s.showBox;
+    p.boxDiameter = s.boxDiameter;
+    p.showSubbox = s.showSubbox;
+    p.subboxDiameter = s.subboxDiameter;
+    p.showAxes = s.showAxes;
+    p.axesLocation = s.axesLocation;
+    p.axesLength = s.axesLength;
+    p.axesDiameter = s.axesDiameter;
+    p.centerDynamic = s.centerDynamic;
+    p.centerX = s.centerX;
+    p.centerY = s.centerY;
+    p.centerZ = s.centerZ;
+    p.upX = s.upX;
+    p.upY = s.upY;
+    p.upZ = s.upZ;
+
+    p.typeColors = s.typeColors.isEmpty() ? deftypecolors : s.typeColors;
+    p.boxColor = s.boxColor;
+    p.backColor = s.backColor;
+    p.backColor2 = s.backColor2;
+    p.useGradient = s.useGradient;
+    p.axesOpacity = s.axesOpacity;
+    p.boxOpacity = s.boxOpacity;
+    p.atomOpacity = s.atomOpacity;
+    p.bondOpacity = s.bondOpacity;
+    p.ambientLight = s.ambientLight;
+    p.keyLight = s.keyLight;
+    p.fillLight = s.fillLight;
+    p.backLight = s.backLight;
+    p.gamma = s.gamma;
+    p.atomColorMap = s.atomColorMap;
+    p.atomMapMin = s.atomMapMin;
+    p.atomMapMax = s.atomMapMax;
+    p.atomMapReverse = s.atomMapReverse;
+    p.bondColorMap = s.bondColorMap;
+    p.bondMapMin = s.bondMapMin;
+    p.bondMapMax = s.bondMapMax;
+    p.bondMapReverse = s.bondMapReverse;
+
+    p.computeImages = s.computeImages;
+    p.fixImages = s.fixImages;
+    p.regionImages = s.regionImages;
+    return p;
+}
+
+bool bondByValue(const ViewerState &s, int moleculeFlag)
+{
+    return bondLocalAttrs.contains(s.bondColor) && !s.autobond && moleculeFlag == 1;
+}
+
+QString copiedDumpCommand(const CopiedCommandInput &in)
+{
+    QString text;
+    QString args = in.dumpArgs;
+    if (in.bondByValue) {
+        text += QLatin1String("compute bond_dump_viz ") + in.group + QLatin1String(" bond/local ") +
+                in.bondColor + QLatin1Char('\n');
+        args.replace(QLatin1String("c_") + bondComputeId, QStringLiteral("c_bond_dump_viz"),
+                     Qt::CaseSensitive);
+    }
+    const QString file = in.png    ? QStringLiteral("myimage-*.png")
+                         : in.jpeg ? QStringLiteral("myimage-*.jpg")
+                                   : QStringLiteral("myimage-*.ppm");
+    text += QLatin1String("dump viz ") + in.group + QLatin1String(" image 100 ") + file + args +
+            QLatin1Char('\n');
+    text += QLatin1String("dump_modify viz pad 9") + in.dumpModify + QLatin1Char('\n');
+    return text;
+}
+
+QUrl helpUrl(const QString &page, bool hasEngine, const QString &gitBranch)
+{
+    if (page == QLatin1String("visualization.html")) return QUrl(GUI_SITE + page);
+    QString branch = QStringLiteral("/");
+    if (hasEngine) {
+        if (gitBranch == QLatin1String("stable") || gitBranch == QLatin1String("maintenance"))
+            branch = QStringLiteral("/stable/");
+        else if (gitBranch == QLatin1String("release"))
+            branch = QStringLiteral("/");
+        else
+            branch = QStringLiteral("/latest/");
+    }
+    QString address = Cfg::DOCS_URL + branch + page;
+    if (page.startsWith(QLatin1String("compute_")) || page.startsWith(QLatin1String("fix_")))
+        address += QLatin1String("#dump-image-info");
+    return QUrl(address);
+}
+
+QStringList peratomPropertyList(bool elementsKnown, const PeratomFacts &f)
+{
+    QStringList list;
+    if (elementsKnown) list << QStringLiteral("element");
+    list << QStringLiteral("type");
+    if (f.hasEngine) {
+        if (f.molecule) list << QStringLiteral("mol");
+        if (f.charge) list << QStringLiteral("q");
+        if (f.dipole) list << QStringLiteral("mu");
+        if (f.radius) list << QStringLiteral("diameter");
+        for (const QString &v : f.atomVariables) list << QLatin1String("v_") + v;
+        for (const auto &[id, columns] : f.computes) {
+            if (columns == 0)
+                list << QLatin1String("c_") + id;
+            else
+                for (int k = 1; k <= columns; ++k) list << QStringLiteral("c_%1[%2]").arg(id).arg(k);
+        }
+        for (const auto &[id, columns] : f.fixes) {
+            if (columns == 0)
+                list << QLatin1String("f_") + id;
+            else
+                for (int k = 1; k <= columns; ++k) list << QStringLiteral("f_%1[%2]").arg(id).arg(k);
+        }
+    }
+    list << QStringList{"id", "mass", "x", "y", "z", "vx", "vy", "vz", "fx", "fy", "fz"};
+    return list;
+}
+
+ImageStyleTable parseImageStyleTable(const QByteArray &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    ImageStyleTable table;
+    for (const QByteArray &raw : text.split('\n')) {
+        if (raw.isEmpty()) continue;
+        const QString line = QString::fromUtf8(raw);
+        const QStringList words = line.trimmed().split(blanks, Qt::SkipEmptyParts);
+        if (words.size() == 2 && words[0] == QLatin1String("compute"))
+            table.computeStyles << words[1];
+        else if (words.size() == 2 && words[0] == QLatin1String("fix"))
+            table.fixStyles << words[1];
+        else
+            table.badLines << line;
+    }
+    return table;
+}
+
+void parseHelpIndex(const QByteArray &text, const QStringList &computeStyles,
+                    const QStringList &fixStyles, QMap<QString, QString> &computePages,
+                    QMap<QString, QString> &fixPages)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QByteArray &raw : text.split('\n')) {
+        const QStringList words = QString::fromUtf8(raw).trimmed().split(blanks, Qt::SkipEmptyParts);
+        if (words.size() != 3) continue;
+        if (words[1] == QLatin1String("fix") && fixStyles.contains(words[2]))
+            fixPages[words[2]] = words[0];
+        else if (words[1] == QLatin1String("compute") && computeStyles.contains(words[2]))
+            computePages[words[2]] = words[0];
+    }
+}

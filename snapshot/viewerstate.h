@@ -1,0 +1,192 @@
+// Everything the snapshot viewer remembers about how to draw the system, and the
+// window-free rules that change it: reading the "snapshot" settings, the zoom and
+// rotation steps, the help addresses and the text of the copied dump command.
+#pragma once
+
+#include "snapshot/snapshotrecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <map>
+#include <string>
+
+class QSettings;
+
+// Limits of the viewer's own controls.
+constexpr int kImageSizeMin = 100;
+constexpr int kImageSizeMax = 10000;
+constexpr double kZoomMin = 0.1;
+constexpr double kZoomMax = 10.0;
+constexpr double kZoomStep = 1.1;
+constexpr int kRotationStep = 10;
+constexpr double kShinyOn = 0.6;
+constexpr double kShinyOff = 0.2;
+constexpr double kShinyThreshold = 0.4;
+constexpr double kVdwScaleOn = 1.6;
+constexpr double kVdwScaleOff = 0.5;
+constexpr double kBondcutFloor = 0.1;
+
+// The settings of an interactive render. Fields marked "reset" in the comments take
+// a fixed value on every Reset View; the others come from the settings store.
+struct ViewerState {
+    // view
+    int xsize = 600;
+    int ysize = 600;
+    int hrot = 60;
+    int vrot = 30;
+    double zoom = 1.0;
+    double centerX = 0.5, centerY = 0.5, centerZ = 0.5; // reset
+    bool centerDynamic = false;                          // reset
+    double upX = 0.0, upY = 0.0, upZ = 1.0;              // reset
+
+    // bodies, ellipsoids, lines, triangles (all reset)
+    int bodyStyle = 1;
+    int ellipsoidStyle = 1;
+    int ellipsoidRefine = 3;
+    int triStyle = 2;
+    double bodySize = 0.2, ellipsoidSize = 0.2, lineWidth = 0.2, triSize = 0.2;
+    QString bodyColor = QStringLiteral("atom"), ellipsoidColor = QStringLiteral("atom"),
+            lineColor = QStringLiteral("atom"), triColor = QStringLiteral("atom");
+    bool showBodies = true, showEllipsoids = true, showLines = true, showTris = true;
+
+    // atoms and bonds
+    double atomSize = 1.0; // radius for explicit atom sizes
+    double bondSize = 0.4;
+    double atomScale = kVdwScaleOff;
+    double shiny = kShinyOn;
+    double bondcut = 1.6;
+    double atomOpacity = 1.0, bondOpacity = 1.0; // reset
+    QString atomColor = QStringLiteral("type");
+    QString atomDiameter = QStringLiteral("type");
+    QString atomColorMap = QStringLiteral("BWR");
+    QString atomMapMin = QStringLiteral("auto"), atomMapMax = QStringLiteral("auto"); // reset
+    bool atomMapReverse = false;                                                    // reset
+    QString bondColorMap = QStringLiteral("BWR");
+    QString bondMapMin = QStringLiteral("auto"), bondMapMax = QStringLiteral("auto"); // reset
+    bool bondMapReverse = false;                                                    // reset
+    QString bondColor = QStringLiteral("atom");
+    QString bondDiameter = QStringLiteral("type");
+    bool customColoring = false; // reset
+    bool showAtoms = true;       // reset
+    bool showBonds = false;      // reset: the engine's molecule_flag is 1
+    bool autobond = false;
+    // Found out by every render (element guess, radii, pair diameters).
+    bool elementsKnown = false, hasRadius = false, hasPairDiameters = false;
+
+    // scene
+    bool showBox = true;
+    double boxDiameter = 0.025;
+    QString boxColor = QStringLiteral("gold");
+    double boxOpacity = 1.0; // reset
+    bool showSubbox = false; // reset
+    double subboxDiameter = 0.025;
+    bool showAxes = false;
+    double axesLength = 0.5;
+    double axesDiameter = 0.05;
+    double axesOpacity = 1.0;                   // reset
+    QString axesLocation = QStringLiteral("yes"); // reset
+    QString backColor = QStringLiteral("black");
+    QString backColor2 = QStringLiteral("white");
+    bool useGradient = true;
+    bool antialias = false;
+    bool ssao = false;
+    double ssaoStrength = 0.6; // reset
+    int ssaoSamples = 0;       // reset; 0 is automatic
+    bool depthcue = false;     // reset
+    double depthcueIntensity = 0.5;
+    QString depthcueColor = QStringLiteral("auto"), depthcueStart = QStringLiteral("auto");
+    bool defocus = false; // reset
+    double defocusIntensity = 0.5;
+    QString defocusStart = QStringLiteral("auto");
+    bool outline = false; // reset
+    int outlineWidth = 2;
+    QString outlineColor = QStringLiteral("black");
+    QString specular = QStringLiteral("auto");
+    bool metal = false;
+    double metalIntensity = 0.5;
+    QString metalFinish = QStringLiteral("satin");
+    double ambientLight = 0.0, keyLight = 0.9, fillLight = 0.45, backLight = 0.9; // resetColors
+    double gamma = 1.0;
+
+    QList<TypeColor> typeColors; // filled from deftypecolors when empty
+
+    // Drawing settings of computes, fixes and regions, owned by the viewer.
+    std::map<std::string, ImageInfo *> computeImages;
+    std::map<std::string, ImageInfo *> fixImages;
+    std::map<std::string, RegionInfo *> regionImages;
+};
+
+// Sets every settings-backed and reset field. Sizes are kept in the controls' range
+// and damaged numbers give their defaults, so that a broken settings file cannot make
+// every render fail. `dimension` and `moleculeFlag` are the engine's settings.
+void readViewerSettings(ViewerState &s, const QSettings &settings, int dimension, int moleculeFlag);
+// Type colours back to the 16 defaults and the lights to 0, 0.9, 0.45, 0.9.
+void resetViewerColors(ViewerState &s);
+
+// One step of the zoom buttons, kept in kZoomMin..kZoomMax.
+double zoomedIn(double zoom);
+double zoomedOut(double zoom);
+// One step of the rotation buttons, in whole degrees: hrot wraps within 0..360 and
+// vrot within -180..180.
+int rotatedUp(int hrot);
+int rotatedDown(int hrot);
+int rotatedLeft(int vrot);
+int rotatedRight(int vrot);
+
+// The bond cut-off after the user typed `typed`: limited to the engine's neighbour
+// cut-off when that is above the floor (`neighCutmax` <= 0 for none), and only a
+// value above the floor replaces `current`.
+double acceptedBondcut(double typed, double current, double neighCutmax);
+
+// The render record as far as the viewer knows it; the engine's facts are added by
+// gatherDumpImageParams. bondColor keeps the viewer's own choice.
+DumpImageParams viewParams(const ViewerState &s);
+
+// Bonds coloured by a per-bond quantity through the temporary bond/local compute.
+bool bondByValue(const ViewerState &s, int moleculeFlag);
+
+// The text of File > Copy dump image command.
+struct CopiedCommandInput {
+    QString dumpArgs;   // arguments of the last render, with the user's SSAO sample count
+    QString dumpModify; // its dump_modify text
+    QString group;
+    QString bondColor;
+    bool bondByValue = false;
+    bool png = false;
+    bool jpeg = false;
+};
+QString copiedDumpCommand(const CopiedCommandInput &in);
+
+// The address a help button opens. `page` is the button's object name; `gitBranch`
+// the engine's branch (`hasEngine` false when there is no engine wrapper).
+QUrl helpUrl(const QString &page, bool hasEngine, const QString &gitBranch);
+
+// The per-atom properties atoms can be coloured or sized by, from what the engine
+// says of its system (see ImageViewer::updatePeratom).
+struct PeratomFacts {
+    bool hasEngine = false;
+    bool molecule = false, charge = false, dipole = false, radius = false;
+    QStringList atomVariables;              // variables with one value per atom
+    QList<QPair<QString, int>> computes;    // per-atom vector (0 columns) or array columns; -1: neither
+    QList<QPair<QString, int>> fixes;       // per-atom data columns (0 for a vector); -1: none
+};
+QStringList peratomPropertyList(bool elementsKnown, const PeratomFacts &facts);
+
+// The embedded table of compute and fix styles that draw graphics; lines that are
+// not "compute STYLE" or "fix STYLE" are collected in badLines.
+struct ImageStyleTable {
+    QStringList computeStyles;
+    QStringList fixStyles;
+    QStringList badLines;
+};
+ImageStyleTable parseImageStyleTable(const QByteArray &text);
+// Help pages of the given compute and fix styles from the documentation index.
+void parseHelpIndex(const QByteArray &text, const QStringList &computeStyles,
+                    const QStringList &fixStyles, QMap<QString, QString> &computePages,
+                    QMap<QString, QString> &fixPages);

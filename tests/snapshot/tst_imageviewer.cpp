@@ -1,0 +1,356 @@
+// The viewer window on systems of the bundled engine: the first picture, controls
+// that change it, coalesced renders, engine errors, refusal during a run, the copied
+// command, help addresses, the per-atom list and the atom dialog couplings.
+#include "core/constants.h"
+#include "core/outputsilencer.h"
+#include "engine/varnokwrapper.h"
+#include "snapshot/imageviewer.h"
+#include "snapshot/rendercycle.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+const char *const LJ_SYSTEM = "units lj\n"
+                              "lattice fcc 0.8442\n"
+                              "region box block 0 4 0 4 0 4\n"
+                              "create_box 1 box\n"
+                              "create_atoms 1 box\n"
+                              "mass 1 1.0\n"
+                              "pair_style lj/cut 2.5\n"
+                              "pair_coeff 1 1 1.0 1.0 2.5\n"
+                              "region corner block 0 2 0 2 0 2\n"
+                              "group corner region corner\n";
+
+void click(ImageViewer &v, const char *name)
+{
+    auto *button = v.findChild<QPushButton *>(QLatin1String(name));
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QPushButton *buttonWithTip(ImageViewer &v, const QString &tip)
+{
+    for (auto *b : v.findChildren<QPushButton *>())
+        if (b->toolTip() == tip) return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TstImageViewer : public QObject
+{
+    Q_OBJECT
+
+    VarnokWrapper w;
+
+    void openSystem(const char *input = LJ_SYSTEM)
+    {
+        char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+        char *argv[] = {a0, a1, a2};
+        w.open(3, argv);
+        silenceStdout();
+        w.commandsString(input);
+        restoreStdout();
+        QVERIFY2(!w.hasError(), qPrintable(w.lastErrorMessage()));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        vgtest::clearSettings();
+        openSystem();
+    }
+    void cleanup() { w.close(); }
+
+    void firstPicture()
+    {
+        QString folder;
+        {
+            ImageViewer v("/some/where/in.melt", &w, nullptr);
+            QCOMPARE(v.windowTitle(), "VARNOK-GUI - Image Viewer - in.melt");
+            QCOMPARE(v.currentImage().size(), QSize(600, 600));
+            QCOMPARE(v.renderCount(), 1);
+            auto *groups = v.findChild<QComboBox *>("group");
+            QCOMPARE(groups->itemText(0), "all");
+            QCOMPARE(groups->count(), w.idCount("group"));
+            QCOMPARE(v.findChild<QComboBox *>("molecule")->count(), 1);
+            QCOMPARE(v.findChild<QLineEdit *>("atomSize")->text(), "3.36"); // twice xlattice
+            QVERIFY(v.findChild<QPushButton *>("autobond")->isEnabled());
+
+            // The pictures go into a folder only this user can enter, and none stays.
+            folder = v.renderFolder();
+            QVERIFY(QFileInfo(folder).isDir());
+            QVERIFY(!folder.startsWith(QDir::currentPath() + "/"));
+            QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+                     QFile::Permissions());
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+            QCOMPARE(w.idCount("dump"), 0);
+        }
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void unsavedBufferRendersToo()
+    {
+        ImageViewer v(QString(), &w, nullptr);
+        QVERIFY(!v.currentImage().isNull());
+        QCOMPARE(QDir(v.renderFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void absurdSettingsAreKeptInRange()
+    {
+        QSettings settings;
+        settings.setValue("snapshot/xsize", "5");
+        settings.setValue("snapshot/ysize", "-3");
+        settings.setValue("snapshot/zoom", "1e300");
+        ImageViewer v("in.melt", &w, nullptr);
+        QCOMPARE(v.findChild<QSpinBox *>("xsize")->value(), 100);
+        QCOMPARE(v.currentImage().size(), QSize(100, 100));
+        QCOMPARE(v.state().zoom, 10.0);
+    }
+
+    // Clicks that arrive before the render has started are served by one render.
+    void zoomClicksCoalesce()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        auto *zoomIn = buttonWithTip(v, "Zoom in by 10 percent");
+        QVERIFY(zoomIn);
+        for (int i = 0; i < 5; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
+        QCOMPARE(v.renderCount(), 1);
+        QTRY_COMPARE(v.renderCount(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(v.renderCount(), 2);
+        QCOMPARE(v.state().zoom, std::pow(1.1, 5));
+        QVERIFY2(v.lastDumpArguments().contains(" zoom 1.61051"), qPrintable(v.lastDumpArguments()));
+    }
+
+    void controlsChangeThePicture()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        const QImage first = v.currentImage();
+        QTest::mouseClick(buttonWithTip(v, "Rotate up by 10 degrees"), Qt::LeftButton);
+        QTRY_COMPARE(v.renderCount(), 2);
+        QVERIFY(v.lastDumpArguments().contains(" view 70 30"));
+        QVERIFY(v.currentImage() != first);
+
+        click(v, "axes");
+        QTRY_COMPARE(v.renderCount(), 3);
+        QVERIFY(v.state().showAxes);
+        QVERIFY(v.findChild<QPushButton *>("axes")->isChecked());
+        QVERIFY(v.lastDumpArguments().contains(" axes yes"));
+
+        auto *width = v.findChild<QSpinBox *>("xsize");
+        width->setValue(320);
+        emit width->editingFinished();
+        QTRY_COMPARE(v.renderCount(), 4);
+        QCOMPARE(v.currentImage().size(), QSize(320, 600));
+
+        // VDW style switches dynamic bonds off and disables the cut-off.
+        click(v, "autobond");
+        QVERIFY(v.state().autobond);
+        QVERIFY(v.findChild<QLineEdit *>("bondcut")->isEnabled());
+        click(v, "vdw");
+        QVERIFY(!v.state().autobond);
+        QCOMPARE(v.state().atomScale, 1.6);
+        QVERIFY(!v.findChild<QPushButton *>("autobond")->isChecked());
+        QVERIFY(!v.findChild<QLineEdit *>("bondcut")->isEnabled());
+        QTRY_COMPARE(v.renderCount(), 5);
+    }
+
+    void bondCutoffFollowsTheNeighbourCutoff()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        click(v, "autobond");
+        auto *cut = v.findChild<QLineEdit *>("bondcut");
+        cut->setText("5.0");
+        emit cut->editingFinished();
+        const double cutmax = *static_cast<double *>(w.extractGlobal("neigh_cutmax"));
+        QCOMPARE(v.state().bondcut, cutmax);
+        QCOMPARE(cut->text(), QString::number(cutmax, 'g', 6));
+        cut->setText("0.05");
+        emit cut->editingFinished();
+        QCOMPARE(v.state().bondcut, cutmax);
+        QTRY_VERIFY(v.lastDumpArguments().contains(" autobond "));
+    }
+
+    void recentringOnTheChosenGroup()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        selectComboItem(v.findChild<QComboBox *>("group"), "corner");
+        QTRY_COMPARE(v.renderCount(), 2);
+        QCOMPARE(v.currentGroup(), "corner");
+        QTest::mouseClick(buttonWithTip(v, "Recenter on group"), Qt::LeftButton);
+        QTRY_COMPARE(v.renderCount(), 3);
+        // Atoms of the corner cells sit at 0 .. 1.5 cells of a 4-cell box (and the
+        // periodic images at the far faces are not in the region).
+        QVERIFY(v.state().centerX > 0.1 && v.state().centerX < 0.3);
+        QVERIFY(v.lastDumpArguments().contains(" center s "));
+    }
+
+    void engineErrorIsShownAndTheViewerStaysUsable()
+    {
+        QSettings settings;
+        settings.setValue("snapshot/boxcolor", "nosuchcolour");
+        vgtest::AutoAnswer answer;
+        ImageViewer v("in.melt", &w, nullptr);
+        QTRY_COMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].title, "Image Viewer File Creation Error");
+        QCOMPARE(answer.seen[0].text, "VARNOK failed to create the image:");
+        QVERIFY(answer.seen[0].informative.contains("nosuchcolour"));
+        QVERIFY(v.currentImage().isNull());
+        QCOMPARE(w.idCount("dump"), 0);
+
+        settings.remove("snapshot/boxcolor");
+        v.resetView();
+        QCOMPARE(v.currentImage().size(), QSize(600, 600));
+        QCOMPARE(answer.count(), 1);
+    }
+
+    void nothingIsSentDuringARun()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        const QString args = v.lastDumpArguments();
+        std::thread worker([this]() {
+            silenceStdout();
+            w.commandsString("fix 1 all nve\nrun 100000000\n");
+            restoreStdout();
+        });
+        QTRY_VERIFY(w.isRunning());
+        v.createImage();
+        QTest::mouseClick(buttonWithTip(v, "Zoom in by 10 percent"), Qt::LeftButton);
+        QTest::mouseClick(buttonWithTip(v, "Recenter on group"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const bool stillRunning = w.isRunning();
+        w.forceTimeout();
+        worker.join();
+        QVERIFY(stillRunning);
+        QCOMPARE(v.renderCount(), 1);
+        QCOMPARE(v.lastDumpArguments(), args);
+        QCOMPARE(v.state().centerX, 0.5);
+    }
+
+    void copiedCommand()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        v.cmdToClipboard();
+        const QString file = w.configHasPngSupport()    ? "myimage-*.png"
+                             : w.configHasJpegSupport() ? "myimage-*.jpg"
+                                                        : "myimage-*.ppm";
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 "dump viz all image 100 " + file + v.lastDumpArguments() + "\ndump_modify viz pad 9" +
+                     v.lastDumpModifyText() + "\n");
+
+        v.copy();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(600, 600));
+    }
+
+    void helpAddresses()
+    {
+        vgtest::UrlRecorder recorder;
+        ImageViewer v("in.melt", &w, nullptr);
+        click(v, "visualization.html");
+        QPushButton fixPage;
+        fixPage.setObjectName("fix_wall_reflect.html");
+        connect(&fixPage, &QPushButton::released, &v, &ImageViewer::getHelp);
+        QTest::mouseClick(&fixPage, Qt::LeftButton);
+        QCOMPARE(recorder.urls.size(), 2);
+        QVERIFY(recorder.urls[0].toString().endsWith("/visualization.html"));
+        QCOMPARE(recorder.urls[1].toString(), Cfg::DOCS_URL + "/fix_wall_reflect.html#dump-image-info");
+    }
+
+    void peratomPropertiesOfTheSystem()
+    {
+        w.close();
+        openSystem("units lj\natom_style charge\nlattice fcc 0.8442\nregion box block 0 2 0 2 0 2\n"
+                   "create_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\npair_style lj/cut 2.5\n"
+                   "pair_coeff 1 1 1.0 1.0 2.5\nvariable ek atom vx*vx\ncompute ke all ke/atom\n"
+                   "compute pos all property/atom x y z\ncompute t all temp\n");
+        ImageViewer v("in.charge", &w, nullptr);
+        v.updatePeratom();
+        QCOMPARE(v.peratomPropertyNames(),
+                 QStringList({"type", "q", "v_ek", "c_ke", "c_pos[1]", "c_pos[2]", "c_pos[3]", "id",
+                              "mass", "x", "y", "z", "vx", "vy", "vz", "fx", "fy", "fz"}));
+        QVERIFY(!w.hasError());
+    }
+
+    void atomDialogCouplings()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        QDialog dialog;
+        auto combo = [&dialog](const char *name, const QStringList &items) {
+            auto *c = new QComboBox(&dialog);
+            c->setObjectName(name);
+            c->addItems(items);
+            return c;
+        };
+        auto *acolor = combo("acolor", {"type", "element", "q"});
+        auto *amap = combo("amap", {"BWR"});
+        const QList<QComboBox *> others{combo("bcolor", {"type", "atom", "index"}), combo("ecolor", {"type", "atom"}),
+                                          combo("lcolor", {"type", "atom"}), combo("tcolor", {"type", "atom"})};
+        for (QComboBox *c : QList<QComboBox *>{acolor} + others)
+            connect(c, &QComboBox::currentIndexChanged, &v, &ImageViewer::acolorSync);
+        auto *arev = new QCheckBox(&dialog);
+        arev->setObjectName("arevbutton");
+
+        selectComboItem(acolor, "q");
+        QVERIFY(amap->isEnabled() && arev->isEnabled());
+        for (QComboBox *c : others) QCOMPARE(c->currentText(), "atom");
+        selectComboItem(acolor, "type");
+        QVERIFY(!amap->isEnabled());
+        QCOMPARE(others[0]->currentText(), "atom");
+        selectComboItem(acolor, "q");
+        selectComboItem(others[0], "index");
+        QCOMPARE(acolor->currentText(), "type");
+
+        auto *vdw = new QCheckBox(&dialog);
+        vdw->setObjectName("vdwbutton");
+        auto *autob = new QCheckBox(&dialog);
+        autob->setObjectName("autobutton");
+        auto *bncolor = combo("bncolor", {});
+        v.rebuildBondColorChoices(bncolor, true);
+        QCOMPARE(bncolor->count(), 2 + 1 + 14);
+        selectComboItem(bncolor, "engpot");
+        for (QCheckBox *c : {vdw, autob}) connect(c, &QCheckBox::stateChanged, &v, &ImageViewer::vdwbondSync);
+        vdw->setChecked(true);
+        autob->setChecked(true);
+        QVERIFY(!vdw->isChecked());
+        // No molecular topology: dynamic bonds are coloured by atom only.
+        QCOMPARE(bncolor->currentText(), "atom");
+        QVERIFY(!bncolor->isEnabled());
+        autob->setChecked(false);
+        QVERIFY(bncolor->isEnabled());
+        QCOMPARE(bncolor->count(), 2);
+    }
+
+    void atomSizeEditShownOnlyForExplicitSizes()
+    {
+        ImageViewer v("in.melt", &w, nullptr);
+        // Pair diameters are known for lj/cut: the size comes from sigma.
+        QVERIFY(v.state().hasPairDiameters);
+        QVERIFY(v.findChild<QLineEdit *>("atomSize")->isHidden());
+        w.commandsString("pair_style zero 2.5\npair_coeff * *\n");
+        v.createImage();
+        QVERIFY(!v.state().hasPairDiameters);
+        QVERIFY(!v.findChild<QLineEdit *>("atomSize")->isHidden());
+        QVERIFY(!v.findChild<QLabel *>("AtomLabel")->isHidden());
+    }
+};
+
+VG_TEST_MAIN(TstImageViewer)
+#include "tst_imageviewer.moc"
