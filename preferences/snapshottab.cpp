@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/settings.h"
 #include "core/smallwidgets.h"
+#include "snapshot/viewerstate.h"
 
 #include <QCheckBox>
 #include <QDoubleValidator>
@@ -54,7 +55,8 @@ SnapshotTab::SnapshotTab(QSettings *settings, QWidget *parent) : QWidget(parent)
     };
 
     settings->beginGroup(Keys::GROUP_SNAPSHOT);
-    auto *sizeValidator = intValidator(SNAPSHOT_SIZE_MIN, SNAPSHOT_SIZE_MAX, this);
+    // Width and height within the viewer's own range: a larger picture only wastes memory.
+    auto *sizeValidator = intValidator(kImageSizeMin, kImageSizeMax, this);
     auto *xsize = makeEdit(Keys::XSIZE, "600", sizeValidator);
     auto *ysize = makeEdit(Keys::YSIZE, "600", sizeValidator);
     auto *zoom = makeEdit(Keys::ZOOM, "1.0", doubleValidator(0.01, 100.0, this));

@@ -10,10 +10,6 @@ class QLineEdit;
 class QSettings;
 class QValidator;
 
-// Snapshot width and height accepted here: the viewer's own range.
-constexpr int SNAPSHOT_SIZE_MIN = 100;
-constexpr int SNAPSHOT_SIZE_MAX = 10000;
-
 class SnapshotTab : public QWidget
 {
     Q_OBJECT
