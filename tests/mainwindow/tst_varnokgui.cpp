@@ -15,6 +15,7 @@
 #include "slideshow/slideshow.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1023,30 +1024,32 @@ private slots:
 
     void preferencesHandOff_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QVariant>("value");
+        // The user's edit in the dialog: the control's object name and its new state.
+        QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("accept");
         QTest::addColumn<bool>("restarted");
         QTest::addColumn<QByteArray>("omp");
-        QTest::newRow("reformat only") << Keys::GROUP_REFORMAT + "/" + Keys::RETURN << QVariant(true) << true
-                                       << false << QByteArray("3");
-        QTest::newRow("pair only") << Keys::GPUPAIRONLY << QVariant(true) << true << true << QByteArray("3");
-        QTest::newRow("accelerator none") << Keys::ACCELERATOR << QVariant(0) << true << true << QByteArray("1");
-        QTest::newRow("cancelled") << Keys::ACCELERATOR << QVariant(0) << false << false << QByteArray("3");
+        QTest::newRow("reformat only") << "retval" << true << false << QByteArray("3");
+        QTest::newRow("pair only") << "gpupaironly" << true << true << QByteArray("3");
+        QTest::newRow("echo") << "echo" << true << true << QByteArray("3");
+        QTest::newRow("accelerator none") << "none" << true << true << QByteArray("1");
+        QTest::newRow("cancelled") << "none" << false << false << QByteArray("3");
     }
     void preferencesHandOff()
     {
-        QFETCH(QString, key);
-        QFETCH(QVariant, value);
+        QFETCH(QString, control);
         QFETCH(bool, accept);
         QFETCH(bool, restarted);
         QFETCH(QByteArray, omp);
+        // Three threads lie within the limit on any machine.
+        qputenv("OMP_NUM_THREADS", "3");
         QSettings().setValue(Keys::NTHREADS, 3);
         TestGui gui;
         QCOMPARE(gui.nthreads, 3);
         vgtest::AutoAnswer answer(QMessageBox::Ok, accept);
         answer.setHook([&](QWidget *w) {
-            if (w->objectName() == "preferences") QSettings().setValue(key, value);
+            if (w->objectName() == "preferences")
+                if (auto *button = w->findChild<QAbstractButton *>(control)) button->toggle();
             return false;
         });
         gui.preferences();
@@ -1054,7 +1057,8 @@ private slots:
         QCOMPARE(gui.engineOpen(), !restarted);
         QCOMPARE(gui.engineIcon->isHidden(), restarted);
         QCOMPARE(qgetenv("OMP_NUM_THREADS"), omp);
-        QCOMPARE(gui.editor->reformatOnReturn, accept && key.endsWith(Keys::RETURN));
+        QCOMPARE(gui.nthreads, omp.toInt());
+        QCOMPARE(gui.editor->reformatOnReturn, accept && control == "retval");
     }
 };
 
