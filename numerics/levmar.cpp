@@ -66,17 +66,23 @@ LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const Lev
         std::vector<double> rNew;
         std::vector<std::vector<double>> JNew;
         for (;;) {
-            for (std::size_t j = 0; j < N; ++j) {
-                for (std::size_t k = 0; k < N; ++k) {
-                    double s = 0.0;
-                    for (std::size_t i = 0; i < M; ++i)
-                        s += J[i][j] * J[i][k];
-                    A[j][k] = s;
+            // One pass over the rows; every entry still sums its terms in row order.
+            std::vector<double> sums(N * N + N, 0.0);
+            for (std::size_t i = 0; i < M; ++i) {
+                const double *row = J[i].data();
+                double *s = sums.data();
+                for (std::size_t j = 0; j < N; ++j) {
+                    for (std::size_t k = 0; k < N; ++k)
+                        s[k] += row[j] * row[k];
+                    s += N;
                 }
-                double s = 0.0;
-                for (std::size_t i = 0; i < M; ++i)
-                    s += J[i][j] * r[i];
-                g[j] = s;
+                for (std::size_t j = 0; j < N; ++j)
+                    s[j] += row[j] * r[i];
+            }
+            for (std::size_t j = 0; j < N; ++j) {
+                for (std::size_t k = 0; k < N; ++k)
+                    A[j][k] = sums[j * N + k];
+                g[j] = sums[N * N + j];
             }
 
             bool accepted = false;
