@@ -114,6 +114,22 @@ std::vector<double> fftAutocorrelation(const double *in, std::size_t n, std::siz
     return out;
 }
 
+std::vector<std::complex<double>> fftRealSpectrum(const double *in, std::size_t n, std::size_t length)
+{
+    const int N = asInt(length);
+    const std::size_t half = length / 2 + 1;
+    FftwBuffer<double> real(length);
+    FftwBuffer<fftw_complex> spectrum(half);
+    const Plan forward([&] { return fftw_plan_dft_r2c_1d(N, real.data(), spectrum.data(), FFTW_ESTIMATE); });
+    std::copy(in, in + std::min(n, length), real.data());
+    std::fill(real.data() + std::min(n, length), real.data() + length, 0.0);
+    forward.execute();
+    std::vector<std::complex<double>> out(half);
+    for (std::size_t b = 0; b < half; ++b)
+        out[b] = {spectrum[b][0], spectrum[b][1]};
+    return out;
+}
+
 std::vector<std::complex<double>> fftConvolution(const std::vector<std::complex<double>> &a,
                                                  const std::vector<std::complex<double>> &b,
                                                  std::size_t count, bool parallel)

@@ -19,6 +19,10 @@ std::size_t fastFftLength(std::size_t atLeast);
 std::vector<double> fftAutocorrelation(const double *in, std::size_t n, std::size_t length,
                                        std::size_t count);
 
+// The forward transform sum over i of in[i]·exp(-2 pi i b i / length) of the real
+// sequence in[0..n) zero-padded to length, for b = 0 .. length/2.
+std::vector<std::complex<double>> fftRealSpectrum(const double *in, std::size_t n, std::size_t length);
+
 // Circular convolution of a and b (equal lengths): its first count values.
 // parallel transforms the two inputs at the same time; the result is the same.
 std::vector<std::complex<double>> fftConvolution(const std::vector<std::complex<double>> &a,

@@ -17,17 +17,27 @@ bool allFinite(const std::vector<double> &v)
     return std::all_of(v.begin(), v.end(), [](double a) { return std::isfinite(a); });
 }
 
-// Half Hann taper over the first..last sample span; 1 when the span is not positive.
+// The span of the half Hann taper, or 0 for no taper: the window is not Hann, or
+// the first..last span is not positive.
+double taperSpan(const std::vector<double> &x, FourierWindow window)
+{
+    if (window != FourierWindow::Hann || x.size() < 2)
+        return 0.0;
+    const double L = x.back() - x.front();
+    return L > 0.0 ? L : 0.0;
+}
+
+double taperAt(const std::vector<double> &x, std::size_t i, double span)
+{
+    return span > 0.0 ? (1.0 + std::cos(kPi * (x[i] - x.front()) / span)) / 2.0 : 1.0;
+}
+
 std::vector<double> taper(const std::vector<double> &x, FourierWindow window)
 {
-    std::vector<double> w(x.size(), 1.0);
-    if (window != FourierWindow::Hann || x.size() < 2)
-        return w;
-    const double L = x.back() - x.front();
-    if (!(L > 0.0))
-        return w;
+    const double span = taperSpan(x, window);
+    std::vector<double> w(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
-        w[i] = (1.0 + std::cos(kPi * (x[i] - x.front()) / L)) / 2.0;
+        w[i] = taperAt(x, i, span);
     return w;
 }
 
@@ -216,6 +226,58 @@ struct Sums
     std::vector<double> c, s;
 };
 
+// Frequencies on the grid of a DFT of some length N over the samples
+// (dk h = 2 pi / N, N at least the sample count) and offset from 0 by a whole
+// number of steps: one real FFT of length N gives every sum. False when the
+// grids do not fit within the phase tolerance.
+bool fftGridSums(const std::vector<double> &g, const Grid &xs, const Grid &ks, const std::vector<double> &k,
+                 bool withPhase, double tolerance, SumExecution exec, Sums &out)
+{
+    const std::size_t n = g.size(), m = k.size();
+    const double theta = ks.step * xs.step;
+    const double period = std::round(2.0 * kPi / std::fabs(theta));
+    if (!(period >= static_cast<double>(n)) || period > 8.0 * static_cast<double>(n + m))
+        return false;
+    const double offset = std::round(ks.first / ks.step);
+    if (!(std::fabs(offset) < 1e15))
+        return false;
+    const double span = static_cast<double>(n - 1);
+    // Phase errors from the rounded period and offset over the whole sum.
+    const double slip = std::fabs(std::fabs(theta) - 2.0 * kPi / period) * span * (static_cast<double>(m - 1) + std::fabs(offset))
+                        + std::fabs(ks.first - offset * ks.step) * std::fabs(xs.step) * span;
+    if (!(slip <= tolerance))
+        return false;
+
+    const auto N = static_cast<long long>(period);
+    const std::vector<Complex> half = numerics::fftRealSpectrum(g.data(), n, static_cast<std::size_t>(N));
+    const bool ascending = theta > 0.0; // exp(+i 2 pi b i / N), the conjugate of the forward transform
+    const auto q = static_cast<long long>(offset);
+    out.c.resize(m);
+    out.s.resize(m);
+    numerics::forEachIndex(m, withPhase ? 4.0 : 1.0, exec, [&](std::size_t j) {
+        const long long b = ((static_cast<long long>(j) + q) % N + N) % N;
+        const bool low = b <= N / 2;
+        const Complex r = half[static_cast<std::size_t>(low ? b : N - b)];
+        Complex v = low == ascending ? std::conj(r) : r;
+        if (withPhase && xs.first != 0.0)
+            v *= Complex(std::cos(k[j] * xs.first), std::sin(k[j] * xs.first));
+        out.c[j] = v.real();
+        out.s[j] = v.imag();
+    });
+    return true;
+}
+
+// The largest phase the chirp-z factors reach. They grow with the square of the
+// longer grid, so they are used only while no larger than the direct phases k*x
+// (or small anyway).
+double chirpPhase(const Grid &xs, const Grid &ks, std::size_t n, std::size_t m)
+{
+    const double longer = static_cast<double>(std::max(n, m));
+    return std::fabs(ks.step * xs.step) * longer * longer / 2.0
+           + std::fabs(ks.first * xs.step) * static_cast<double>(n)
+           + std::fabs(xs.first) * (std::fabs(ks.first) + std::fabs(ks.step) * static_cast<double>(m));
+}
+
 // Uniform samples and frequencies: k_j x_i = k0 x0 + k0 h i + j dk x0 + theta i j
 // with theta = dk h, and i j = (i^2 + j^2 - (j-i)^2)/2 turns the sum over i into
 // a convolution with the chirp exp(-i theta t^2/2).
@@ -227,11 +289,11 @@ Sums chirpZ(const std::vector<double> &g, const Grid &xs, const Grid &ks, std::s
     std::vector<Complex> a(length), b(length);
     const auto half = [](std::size_t t) { return static_cast<double>(t) * static_cast<double>(t) / 2.0; };
     const auto unit = [](double phase) { return Complex(std::cos(phase), std::sin(phase)); };
-    numerics::forEachIndex(n, 40.0, exec, [&](std::size_t i) {
+    numerics::forEachIndex(n, 4.0, exec, [&](std::size_t i) {
         const double phase = ks.first * xs.step * static_cast<double>(i) + theta * half(i);
         a[i] = g[i] * unit(phase);
     });
-    numerics::forEachIndex(std::max(n, m), 40.0, exec, [&](std::size_t t) {
+    numerics::forEachIndex(std::max(n, m), 4.0, exec, [&](std::size_t t) {
         const Complex chirp = unit(-theta * half(t));
         if (t < m)
             b[t] = chirp;
@@ -243,7 +305,7 @@ Sums chirpZ(const std::vector<double> &g, const Grid &xs, const Grid &ks, std::s
     Sums out;
     out.c.resize(m);
     out.s.resize(m);
-    numerics::forEachIndex(m, 40.0, exec, [&](std::size_t j) {
+    numerics::forEachIndex(m, 4.0, exec, [&](std::size_t j) {
         const double kj = ks.first + static_cast<double>(j) * ks.step;
         const Complex v = unit(kj * xs.first + theta * half(j)) * conv[j];
         out.c[j] = v.real();
@@ -361,30 +423,25 @@ std::vector<double> fourierTransform(const std::vector<double> &x, const std::ve
 
     // Trapezoid rule as one weighted sum: interior samples carry half of both
     // neighbouring widths, the end samples half of one.
-    const std::vector<double> w = taper(x, window);
+    const double span = taperSpan(x, window);
     std::vector<double> g(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    numerics::forEachIndex(n, 2.0, exec, [&](std::size_t i) {
         const double left = i > 0 ? (x[i] - x[i - 1]) / 2.0 : 0.0;
         const double right = i + 1 < n ? (x[i + 1] - x[i]) / 2.0 : 0.0;
-        g[i] = w[i] * y[i] * (left + right);
-    }
+        g[i] = taperAt(x, i, span) * y[i] * (left + right);
+    });
 
     // A grid counts as uniform when its deviations shift no phase by more than
     // the tolerance, or are mere rounding of its positions.
     const Grid xs = evenGrid(x, std::max(kPhaseTolerance / kmax, 8.0 * kEps * xmax));
     const Grid ks = evenGrid(k, std::max(kPhaseTolerance / xmax, 8.0 * kEps * kmax));
     Sums sums;
-    if (xs.uniform && ks.uniform) {
-        // The chirp phases grow with the square of the longer grid; use them only
-        // while they are no larger than the direct phases (or small anyway).
-        const double longer = static_cast<double>(std::max(n, m));
-        const double chirpPhase = std::fabs(ks.step * xs.step) * longer * longer / 2.0
-                                  + std::fabs(ks.first * xs.step) * static_cast<double>(n)
-                                  + std::fabs(xs.first) * (std::fabs(ks.first) + std::fabs(ks.step) * static_cast<double>(m));
-        if (chirpPhase <= std::max(kPhaseTolerance / kEps, 4.0 * kmax * xmax))
-            sums = chirpZ(g, xs, ks, m, exec);
-        else
-            sums = sampleRecurrence(x, g, xs.step, k, exec);
+    const bool both = xs.uniform && ks.uniform;
+    if (both && fftGridSums(g, xs, ks, k, kind != FourierKind::Power,
+                            std::max(kPhaseTolerance, 8.0 * kEps * kmax * xmax), exec, sums)) {
+        // one real FFT
+    } else if (both && chirpPhase(xs, ks, n, m) <= std::max(kPhaseTolerance / kEps, 4.0 * kmax * xmax)) {
+        sums = chirpZ(g, xs, ks, m, exec);
     } else if (xs.uniform) {
         sums = sampleRecurrence(x, g, xs.step, k, exec);
     } else if (ks.uniform) {

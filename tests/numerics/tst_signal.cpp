@@ -215,8 +215,9 @@ private slots:
 
     // The fast Fourier paths against the direct sum, within 1e-12 of the largest
     // value a transform can take (the integral of |f|; squared for power):
-    // uniform samples and frequencies (chirp-z), uniform samples only and
-    // uniform frequencies only (phase recurrences).
+    // frequencies on a DFT grid (real FFT), other uniform samples and
+    // frequencies (chirp-z), uniform samples only and uniform frequencies only
+    // (phase recurrences).
     void fourierFastPathsEqualDirect_data()
     {
         QTest::addColumn<Vec>("x");
@@ -225,6 +226,17 @@ private slots:
         Vec uneven(1500);
         for (int i = 0; i < 1500; ++i)
             uneven[i] = i * 0.02 + 0.007 * std::sin(i * 1.3);
+        // Frequencies on the grid of a 4096-point DFT over the samples: one real FFT.
+        Vec shifted(2000), onGrid(1200), descending(1500);
+        const double dk = 2 * M_PI / (4096 * 0.01);
+        for (int i = 0; i < 2000; ++i)
+            shifted[i] = 1.5 + i * 0.01;
+        for (int j = 0; j < 1200; ++j)
+            onGrid[j] = j * dk;
+        for (int j = 0; j < 1500; ++j)
+            descending[j] = (700 - j) * dk;
+        QTest::newRow("DFT grid") << shifted << onGrid;
+        QTest::newRow("DFT grid, descending through 0") << shifted << descending;
         QTest::newRow("uniform both") << even << linspace(-2.0, 48.0, 1777);
         QTest::newRow("uniform both, few samples") << linspace(0.0, 2.0, 101) << linspace(0.0, 300.0, 3000);
         QTest::newRow("uniform samples") << even << Vec{0.0, 0.1, 0.25, 3.0, 7.7, 12.0, 40.0, 41.5, 100.0};
