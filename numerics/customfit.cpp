@@ -178,8 +178,8 @@ CustomFit fitCustomCurve(const QString &expression, const QList<FitParam> &param
         outputs.insert(outputs.end(), derivs.begin(), derivs.end());
         const LeptonMini::BlockProgram program(outputs, {var}, pnames);
 
-        const LevmarModel residuals = [&](const std::vector<double> &p, std::vector<double> &r,
-                                          std::vector<std::vector<double>> &J) {
+        const LevmarFlatModel residuals = [&](const std::vector<double> &p, std::vector<double> &r,
+                                              std::vector<double> &J) {
             std::vector<unsigned char> good(m, 1);
             // Each point is independent; every range gets its own value buffers.
             numerics::forEachRange(m, static_cast<double>(n + 1) * 16.0, exec,
@@ -211,7 +211,7 @@ CustomFit fitCustomCurve(const QString &expression, const QList<FitParam> &param
                             good[i] = 0;
                             break;
                         }
-                        J[i][j] = d * factor[i];
+                        J[i * n + j] = d * factor[i];
                     }
                 }
             });
@@ -224,7 +224,7 @@ CustomFit fitCustomCurve(const QString &expression, const QList<FitParam> &param
         std::vector<double> start;
         for (const FitParam &p : params)
             start.push_back(p.value);
-        const LevmarResult res = levmarFit(static_cast<int>(m), static_cast<int>(n), start, residuals, 200, 1e-12);
+        const LevmarResult res = levmarFitFlat(static_cast<int>(m), static_cast<int>(n), start, residuals, 200, 1e-12);
         if (!res.ok)
             return failed(QString::fromUtf8(res.message.c_str()));
 
