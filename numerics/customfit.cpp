@@ -1,6 +1,7 @@
 #include "numerics/customfit.h"
 
 #include "numerics/compiledexpression.h"
+#include "numerics/leptonmini/blockprogram.h"
 #include "numerics/leptonmini/leptonmini.h"
 #include "numerics/levmar.h"
 
@@ -69,12 +70,26 @@ CustomCurve evalCustomCurve(const QString &expression, double xmin, double xmax,
         return curve;
     }
     try {
-        VarMap vars;
-        double &x = vars[variable.toStdString()];
-        curve.points = sample(xmin, xmax, npoints, [&](double at) {
-            x = at;
-            return compiled.evaluate(vars);
-        });
+        const LeptonMini::ExpressionProgram &program = *compiled.program;
+        std::vector<int> binding;
+        bool bound = true;
+        try {
+            binding = program.bindVariables({variable.toStdString()});
+        } catch (const std::exception &) {
+            bound = false;
+        }
+        if (bound) {
+            curve.points = sample(xmin, xmax, npoints, [&](double at) { return program.evaluate(&at, binding); });
+        } else {
+            // Another name in the expression: evaluating by name reports it, unless
+            // no sample position is finite and nothing is evaluated at all.
+            VarMap vars;
+            double &x = vars[variable.toStdString()];
+            curve.points = sample(xmin, xmax, npoints, [&](double at) {
+                x = at;
+                return compiled.evaluate(vars);
+            });
+        }
         curve.ok = true;
     } catch (const std::exception &e) {
         curve.points.clear();
@@ -157,36 +172,46 @@ CustomFit fitCustomCurve(const QString &expression, const QList<FitParam> &param
                                   .arg(n));
         }
 
-        const LevmarModel residuals = [&](const std::vector<double> &p, std::vector<double> &r,
-                                          std::vector<std::vector<double>> &J) {
-            VarMap base;
-            for (std::size_t j = 0; j < n; ++j)
-                base[pnames[j]] = p[j];
+        // The model and its derivatives in one program over blocks of points:
+        // shared subexpressions once per point, parameter-only parts once per call.
+        std::vector<LeptonMini::ParsedExpression> outputs{model};
+        outputs.insert(outputs.end(), derivs.begin(), derivs.end());
+        const LeptonMini::BlockProgram program(outputs, {var}, pnames);
+
+        const LevmarFlatModel residuals = [&](const std::vector<double> &p, std::vector<double> &r,
+                                              std::vector<double> &J) {
             std::vector<unsigned char> good(m, 1);
-            // Each point is independent; every range gets its own variable map.
+            // Each point is independent; every range gets its own value buffers.
             numerics::forEachRange(m, static_cast<double>(n + 1) * 16.0, exec,
                                    [&](std::size_t begin, std::size_t end) {
-                VarMap vars = base;
-                double &x = vars[var];
-                for (std::size_t i = begin; i < end; ++i) {
-                    try {
-                        x = xs[i];
-                        const double f = model.evaluate(vars);
-                        if (!std::isfinite(f)) {
-                            good[i] = 0;
-                            continue;
-                        }
-                        r[i] = (f - ys[i]) * factor[i];
-                        for (std::size_t j = 0; j < n; ++j) {
-                            const double d = derivs[j].evaluate(vars);
-                            if (!std::isfinite(d)) {
-                                good[i] = 0;
-                                break;
-                            }
-                            J[i][j] = d * factor[i];
-                        }
-                    } catch (const std::exception &) {
+                const std::size_t count = end - begin;
+                std::vector<double> values((n + 1) * count);
+                std::vector<double *> out(n + 1);
+                for (std::size_t o = 0; o <= n; ++o)
+                    out[o] = values.data() + o * count;
+                const double *x = xs.data() + begin;
+                try {
+                    program.evaluate(&x, p.data(), count, out.data());
+                } catch (const std::exception &) {
+                    std::fill(good.begin() + static_cast<std::ptrdiff_t>(begin),
+                              good.begin() + static_cast<std::ptrdiff_t>(end), 0);
+                    return;
+                }
+                for (std::size_t t = 0; t < count; ++t) {
+                    const std::size_t i = begin + t;
+                    const double f = out[0][t];
+                    if (!std::isfinite(f)) {
                         good[i] = 0;
+                        continue;
+                    }
+                    r[i] = (f - ys[i]) * factor[i];
+                    for (std::size_t j = 0; j < n; ++j) {
+                        const double d = out[j + 1][t];
+                        if (!std::isfinite(d)) {
+                            good[i] = 0;
+                            break;
+                        }
+                        J[i * n + j] = d * factor[i];
                     }
                 }
             });
@@ -199,26 +224,30 @@ CustomFit fitCustomCurve(const QString &expression, const QList<FitParam> &param
         std::vector<double> start;
         for (const FitParam &p : params)
             start.push_back(p.value);
-        const LevmarResult res = levmarFit(static_cast<int>(m), static_cast<int>(n), start, residuals, 200, 1e-12);
+        const LevmarResult res = levmarFitFlat(static_cast<int>(m), static_cast<int>(n), start, residuals, 200, 1e-12);
         if (!res.ok)
             return failed(QString::fromUtf8(res.message.c_str()));
 
         CustomFit fit;
-        VarMap fitted;
-        for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t j = 0; j < n; ++j)
             fit.params.append(FitParam{names[static_cast<int>(j)], res.params[j]});
-            fitted[pnames[j]] = res.params[j];
-        }
-        double &x = fitted[var];
-        fit.curve = sample(xmin, xmax, npoints, [&](double at) {
-            x = at;
-            return model.evaluate(fitted);
-        });
+        const LeptonMini::BlockProgram curve({model}, {var}, pnames);
+        const auto evaluateAt = [&](double at) {
+            double value = 0.0;
+            double *out = &value;
+            const double *x = &at;
+            curve.evaluate(&x, res.params.data(), 1, &out);
+            return value;
+        };
+        fit.curve = sample(xmin, xmax, npoints, evaluateAt);
         if (weighted) {
+            std::vector<double> values(m);
+            double *out = values.data();
+            const double *x = xs.data();
+            curve.evaluate(&x, res.params.data(), m, &out);
             double sum = 0.0;
             for (std::size_t i = 0; i < m; ++i) {
-                x = xs[i];
-                const double d = model.evaluate(fitted) - ys[i];
+                const double d = values[i] - ys[i];
                 sum += d * d;
             }
             fit.rms = std::sqrt(sum / static_cast<double>(m));

@@ -20,19 +20,38 @@ bool allFinite(const std::vector<double> &v)
     return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
 }
 
-// The model must keep the sizes it was given; anything else would be read out of bounds.
-bool shapeOk(const std::vector<double> &r, const std::vector<std::vector<double>> &J, std::size_t m,
-             std::size_t n)
+// The two layouts of the Jacobian: a vector per row, or one row-major block.
+struct RowsJacobian
 {
-    if (r.size() != m || J.size() != m)
-        return false;
-    return std::all_of(J.begin(), J.end(), [n](const std::vector<double> &row) { return row.size() == n; });
+    using Store = std::vector<std::vector<double>>;
+    static void zero(Store &J, std::size_t m, std::size_t n) { J.assign(m, std::vector<double>(n, 0.0)); }
+    static bool shapeOk(const Store &J, std::size_t m, std::size_t n)
+    {
+        return J.size() == m
+               && std::all_of(J.begin(), J.end(), [n](const std::vector<double> &row) { return row.size() == n; });
+    }
+    static bool finite(const Store &J) { return std::all_of(J.begin(), J.end(), allFinite); }
+    static const double *row(const Store &J, std::size_t i, std::size_t) { return J[i].data(); }
+};
+
+struct FlatJacobian
+{
+    using Store = std::vector<double>;
+    static void zero(Store &J, std::size_t m, std::size_t n) { J.assign(m * n, 0.0); }
+    static bool shapeOk(const Store &J, std::size_t m, std::size_t n) { return J.size() == m * n; }
+    static bool finite(const Store &J) { return allFinite(J); }
+    static const double *row(const Store &J, std::size_t i, std::size_t n) { return J.data() + i * n; }
+};
+
+// The model must keep the sizes it was given; anything else would be read out of bounds.
+template<class Jac>
+bool shapeOk(const std::vector<double> &r, const typename Jac::Store &J, std::size_t m, std::size_t n)
+{
+    return r.size() == m && Jac::shapeOk(J, m, n);
 }
 
-} // namespace
-
-LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const LevmarModel &model,
-                       int maxIter, double tol)
+template<class Jac, class Model>
+LevmarResult fit(int m, int n, const std::vector<double> &start, const Model &model, int maxIter, double tol)
 {
     LevmarResult res;
     if (n < 1 || m < n || start.size() != static_cast<std::size_t>(n)) {
@@ -44,11 +63,11 @@ LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const Lev
 
     std::vector<double> p = start;
     std::vector<double> r(M, 0.0);
-    std::vector<std::vector<double>> J(M, std::vector<double>(N, 0.0));
+    typename Jac::Store J;
+    Jac::zero(J, M, N);
     // A model that "succeeds" with non-finite residuals or derivatives would
     // otherwise take no step at all and be reported as converged.
-    if (!model(p, r, J) || !shapeOk(r, J, M, N) || !allFinite(r)
-        || !std::all_of(J.begin(), J.end(), allFinite)) {
+    if (!model(p, r, J) || !shapeOk<Jac>(r, J, M, N) || !allFinite(r) || !Jac::finite(J)) {
         res.message = "initial model evaluation failed";
         return res;
     }
@@ -64,19 +83,25 @@ LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const Lev
         float_mat A(N, N, 0.0);
         std::vector<double> g(N);
         std::vector<double> rNew;
-        std::vector<std::vector<double>> JNew;
+        typename Jac::Store JNew;
         for (;;) {
-            for (std::size_t j = 0; j < N; ++j) {
-                for (std::size_t k = 0; k < N; ++k) {
-                    double s = 0.0;
-                    for (std::size_t i = 0; i < M; ++i)
-                        s += J[i][j] * J[i][k];
-                    A[j][k] = s;
+            // One pass over the rows; every entry still sums its terms in row order.
+            std::vector<double> sums(N * N + N, 0.0);
+            for (std::size_t i = 0; i < M; ++i) {
+                const double *row = Jac::row(J, i, N);
+                double *s = sums.data();
+                for (std::size_t j = 0; j < N; ++j) {
+                    for (std::size_t k = 0; k < N; ++k)
+                        s[k] += row[j] * row[k];
+                    s += N;
                 }
-                double s = 0.0;
-                for (std::size_t i = 0; i < M; ++i)
-                    s += J[i][j] * r[i];
-                g[j] = s;
+                for (std::size_t j = 0; j < N; ++j)
+                    s[j] += row[j] * r[i];
+            }
+            for (std::size_t j = 0; j < N; ++j) {
+                for (std::size_t k = 0; k < N; ++k)
+                    A[j][k] = sums[j * N + k];
+                g[j] = sums[N * N + j];
             }
 
             bool accepted = false;
@@ -101,8 +126,8 @@ LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const Lev
                 }
                 if (good) {
                     rNew.assign(M, 0.0);
-                    JNew.assign(M, std::vector<double>(N, 0.0));
-                    good = model(pNew, rNew, JNew) && shapeOk(rNew, JNew, M, N);
+                    Jac::zero(JNew, M, N);
+                    good = model(pNew, rNew, JNew) && shapeOk<Jac>(rNew, JNew, M, N);
                     if (good) {
                         costNew = sumOfSquares(rNew);
                         good = costNew < cost; // false for NaN as well
@@ -149,4 +174,18 @@ LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const Lev
     res.ok = true;
     res.message = message;
     return res;
+}
+
+} // namespace
+
+LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const LevmarModel &model,
+                       int maxIter, double tol)
+{
+    return fit<RowsJacobian>(m, n, start, model, maxIter, tol);
+}
+
+LevmarResult levmarFitFlat(int m, int n, const std::vector<double> &start, const LevmarFlatModel &model,
+                           int maxIter, double tol)
+{
+    return fit<FlatJacobian>(m, n, start, model, maxIter, tol);
 }

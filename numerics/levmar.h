@@ -21,3 +21,10 @@ using LevmarModel = std::function<bool(const std::vector<double> &p, std::vector
 
 LevmarResult levmarFit(int m, int n, const std::vector<double> &start, const LevmarModel &model,
                        int maxIter, double tol);
+
+// The same iteration with J as one row-major block (J[i*n + j]), for models of
+// many points: no allocation per row. The results equal levmarFit's bit for bit.
+using LevmarFlatModel = std::function<bool(const std::vector<double> &p, std::vector<double> &r,
+                                           std::vector<double> &J)>;
+LevmarResult levmarFitFlat(int m, int n, const std::vector<double> &start, const LevmarFlatModel &model,
+                           int maxIter, double tol);

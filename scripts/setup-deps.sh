@@ -10,7 +10,7 @@ PKGS=(
   xvfb xauth imagemagick ffmpeg
   gzip bzip2 zstd xz-utils lz4
   bash dash zsh tcsh procps openssl
-  libpng-dev libjpeg-dev zlib1g-dev
+  libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
   python3-numpy python3-scipy python3-pandas
   breeze-icon-theme fonts-dejavu-core
 )

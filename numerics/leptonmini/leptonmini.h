@@ -1,6 +1,7 @@
 #pragma once
 
 // The expression library: parse a formula, simplify, differentiate, compile, evaluate.
+#include "numerics/leptonmini/blockprogram.h"
 #include "numerics/leptonmini/customfunction.h"
 #include "numerics/leptonmini/exception.h"
 #include "numerics/leptonmini/expressionprogram.h"

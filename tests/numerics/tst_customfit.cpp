@@ -1,10 +1,13 @@
 #include "numerics/customfit.h"
+#include "numerics/leptonmini/leptonmini.h"
+#include "numerics/levmar.h"
 #include "numerics_refdata.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 using Vec = std::vector<double>;
@@ -191,6 +194,61 @@ private slots:
                          qPrintable(QString("%1 p%2: %3 vs %4").arg(c.name).arg(j).arg(fit.params[j].value).arg(p[j])));
             QVERIFY(std::abs(fit.rms - want.value("rms").toDouble()) < 1e-9);
             QVERIFY(fit.iterations > 0);
+        }
+    }
+
+    // The fit evaluates one compiled program over blocks of points; its steps
+    // must be those of the expression trees evaluated point by point, bit for bit.
+    void fitEqualsTreeEvaluatedFit()
+    {
+        const QJsonObject ref = numericsReference().value("customfit").toObject();
+        const Vec xs = toVec(ref.value("x")), ys = toVec(ref.value("y")), ws = toVec(ref.value("weights"));
+        const struct { const char *expr; Params start; Vec weights; } cases[] = {
+            {"a*exp(-b*x)+c", {{"a", 1.0}, {"b", 1.0}, {"c", 0.0}}, {}},
+            {"a*exp(-b*x)+c", {{"a", 1.0}, {"b", 1.0}, {"c", 0.0}}, ws},
+            {"a*sin(b*x)^2/(1+x*x)+c*log(2+x)", {{"a", 1.0}, {"b", 0.5}, {"c", 0.1}}, {}},
+        };
+        for (const auto &c : cases) {
+            const std::size_t m = xs.size(), n = std::size_t(c.start.size());
+            const LeptonMini::ParsedExpression model = LeptonMini::Parser::parse(c.expr).optimize();
+            std::vector<LeptonMini::ParsedExpression> derivs;
+            for (const FitParam &p : c.start)
+                derivs.push_back(model.differentiate(p.name.toStdString()).optimize());
+            const auto factor = [&](std::size_t i) {
+                return c.weights.size() == m ? (c.weights[i] > 0 ? std::sqrt(c.weights[i]) : 0.0) : 1.0;
+            };
+            const LevmarModel byTree = [&](const Vec &p, Vec &r, std::vector<Vec> &J) {
+                std::map<std::string, double> vars;
+                for (std::size_t j = 0; j < n; ++j)
+                    vars[c.start[int(j)].name.toStdString()] = p[j];
+                for (std::size_t i = 0; i < m; ++i) {
+                    vars["x"] = xs[i];
+                    const double f = model.evaluate(vars);
+                    if (!std::isfinite(f))
+                        return false;
+                    r[i] = (f - ys[i]) * factor(i);
+                    for (std::size_t j = 0; j < n; ++j) {
+                        const double d = derivs[j].evaluate(vars);
+                        if (!std::isfinite(d))
+                            return false;
+                        J[i][j] = d * factor(i);
+                    }
+                }
+                return true;
+            };
+            Vec start;
+            for (const FitParam &p : c.start)
+                start.push_back(p.value);
+            const LevmarResult want = levmarFit(int(m), int(n), start, byTree, 200, 1e-12);
+            const CustomFit fit = fitCustomCurve(c.expr, c.start, xs, ys, 0, 5, 50, "x", c.weights);
+            QVERIFY2(fit.ok && want.ok, qPrintable(fit.error));
+            // == rather than QCOMPARE, which forgives the last digits of doubles.
+            for (std::size_t j = 0; j < n; ++j)
+                QVERIFY2(fit.params[int(j)].value == want.params[j], c.expr);
+            QCOMPARE(fit.iterations, want.iterations);
+            QVERIFY(fit.iterations > 0);
+            if (c.weights.empty())
+                QVERIFY(fit.rms == want.rms);
         }
     }
 

@@ -117,6 +117,7 @@ private slots:
     void program();
     void programCopies();
     void programMatchesTreeBitwise();
+    void blockProgramMatchesProgramBitwise();
     void optimizedMatchesOriginal();
     void derivativesMatchCentralDifferences();
 };
@@ -311,6 +312,49 @@ void TestLeptonOptimize::programMatchesTreeBitwise()
                 QVERIFY2(bitwiseEqual(t, p), text.c_str());
             }
         }
+    }
+}
+
+// Several expressions evaluated together over blocks of rows (x per row, y per
+// call) give the bits of their own programs row by row: shared subexpressions,
+// parts that read only y, rows over more than one block, special values.
+void TestLeptonOptimize::blockProgramMatchesProgramBitwise()
+{
+    ExpressionGenerator gen(9876, false);
+    const double specials[] = {0.0, -0.0, 1.0, -1.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 1e-310, 0.5};
+    std::vector<double> xs(BlockProgram::BlockRows * 2 + 37);
+    for (std::size_t r = 0; r < xs.size(); ++r)
+        xs[r] = r < 9 ? specials[r] : gen.value();
+    for (int i = 0; i < 150; ++i) {
+        const ParsedExpression parsed = Parser::parse(gen.next());
+        const ParsedExpression optimized = parsed.optimize();
+        const std::vector<ParsedExpression> outputs{parsed, optimized, optimized.differentiate("x").optimize(),
+                                                    optimized.differentiate("y").optimize(),
+                                                    Parser::parse("y*2+1")};
+        const BlockProgram block(outputs, {"x"}, {"y"});
+        QCOMPARE(block.outputCount(), outputs.size());
+        const double y = i % 10 == 0 ? specials[i / 10 % 9] : gen.value();
+        std::vector<std::vector<double>> got(outputs.size(), std::vector<double>(xs.size()));
+        std::vector<double *> out;
+        for (auto &o : got)
+            out.push_back(o.data());
+        const double *rows = xs.data();
+        block.evaluate(&rows, &y, xs.size(), out.data());
+        for (std::size_t o = 0; o < outputs.size(); ++o) {
+            const ExpressionProgram program = outputs[o].createProgram();
+            for (std::size_t r = 0; r < xs.size(); ++r)
+                QVERIFY2(bitwiseEqual(got[o][r], program.evaluate({{"x", xs[r]}, {"y", y}})),
+                         qPrintable(QStringLiteral("output %1 row %2").arg(o).arg(r)));
+        }
+    }
+
+    // A name bound to no slot fails when the program is built, with the message
+    // that evaluation would give.
+    try {
+        BlockProgram({Parser::parse("x+z*y")}, {"x"}, {"y"});
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(std::string(e.what()), std::string("No value specified for variable z"));
     }
 }
 

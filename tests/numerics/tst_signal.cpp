@@ -1,6 +1,7 @@
 #include "numerics/signal.h"
 #include "numerics_refdata.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <limits>
 
 using Vec = std::vector<double>;
+Q_DECLARE_METATYPE(Vec)
 
 namespace {
 
@@ -173,6 +175,103 @@ private slots:
         const double rh = ref.value("rho").toDouble();
         expectClose(structureFactor(rr, gg, rh, qq, FourierWindow::None), toVec(ref.value("none")), 1e-12, "numpy");
         expectClose(structureFactor(rr, gg, rh, qq, FourierWindow::Hann), toVec(ref.value("hann")), 1e-12, "numpy hann");
+    }
+
+    // Long series go through the FFT: equal to the direct lag sums within 1e-12
+    // of r[0], for odd and even lengths, full and partial lag ranges, and a
+    // large offset that the mean removal has to cancel.
+    void fftAutocorrelationEqualsDirect_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("maxLag");
+        QTest::addColumn<double>("offset");
+        QTest::newRow("even, all lags") << 4096 << 0 << 0.0;
+        QTest::newRow("odd, all lags") << 3001 << 0 << 0.0;
+        QTest::newRow("prime length, half the lags") << 7919 << 3959 << 0.0;
+        QTest::newRow("odd, offset 1e6") << 2049 << 0 << 1e6;
+    }
+    void fftAutocorrelationEqualsDirect()
+    {
+        QFETCH(int, n);
+        QFETCH(int, maxLag);
+        QFETCH(double, offset);
+        QRandomGenerator rng(n);
+        Vec x(n);
+        double level = 0.0;
+        for (double &v : x) {
+            level = 0.9 * level + rng.generateDouble() - 0.5; // correlated noise
+            v = offset + level;
+        }
+        const Vec fast = autocorrelation(x, maxLag);
+        const Vec direct = autocorrelationDirect(x, maxLag, SumExecution::Sequential);
+        QCOMPARE(fast.size(), direct.size());
+        QCOMPARE(fast[0], 1.0);
+        double worst = 0.0;
+        for (std::size_t k = 0; k < fast.size(); ++k)
+            worst = std::max(worst, std::abs(fast[k] - direct[k]));
+        QVERIFY2(worst <= 1e-12, qPrintable(QString::number(worst)));
+        QVERIFY(!bitwiseEqual(fast, direct)); // the long path really ran
+    }
+
+    // The fast Fourier paths against the direct sum, within 1e-12 of the largest
+    // value a transform can take (the integral of |f|; squared for power):
+    // frequencies on a DFT grid (real FFT), other uniform samples and
+    // frequencies (chirp-z), uniform samples only and uniform frequencies only
+    // (phase recurrences).
+    void fourierFastPathsEqualDirect_data()
+    {
+        QTest::addColumn<Vec>("x");
+        QTest::addColumn<Vec>("k");
+        const Vec even = linspace(-3.0, 37.0, 2001);
+        Vec uneven(1500);
+        for (int i = 0; i < 1500; ++i)
+            uneven[i] = i * 0.02 + 0.007 * std::sin(i * 1.3);
+        // Frequencies on the grid of a 4096-point DFT over the samples: one real FFT.
+        Vec shifted(2000), onGrid(1200), descending(1500);
+        const double dk = 2 * M_PI / (4096 * 0.01);
+        for (int i = 0; i < 2000; ++i)
+            shifted[i] = 1.5 + i * 0.01;
+        for (int j = 0; j < 1200; ++j)
+            onGrid[j] = j * dk;
+        for (int j = 0; j < 1500; ++j)
+            descending[j] = (700 - j) * dk;
+        QTest::newRow("DFT grid") << shifted << onGrid;
+        QTest::newRow("DFT grid, descending through 0") << shifted << descending;
+        QTest::newRow("uniform both") << even << linspace(-2.0, 48.0, 1777);
+        QTest::newRow("uniform both, few samples") << linspace(0.0, 2.0, 101) << linspace(0.0, 300.0, 3000);
+        QTest::newRow("uniform samples") << even << Vec{0.0, 0.1, 0.25, 3.0, 7.7, 12.0, 40.0, 41.5, 100.0};
+        QTest::newRow("uniform frequencies") << uneven << linspace(-5.0, 60.0, 1001);
+        QTest::newRow("uniform frequencies, a partial block") << uneven << linspace(0.5, 3.5, 13);
+        // A single frequency is no grid; the samples still are.
+        QTest::newRow("one frequency") << linspace(0.0, 200.0, 20001) << Vec{2.5};
+    }
+    void fourierFastPathsEqualDirect()
+    {
+        QFETCH(Vec, x);
+        QFETCH(Vec, k);
+        Vec y(x.size()), absY(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            y[i] = std::exp(-0.05 * std::abs(x[i])) * std::cos(2.3 * x[i]) + 0.2 * std::sin(7.1 * x[i]) + 0.1;
+            absY[i] = std::abs(y[i]);
+        }
+        for (FourierWindow win : {FourierWindow::None, FourierWindow::Hann}) {
+            const double scale = fourierTransformDirect(x, absY, {0.0}, FourierKind::Cosine, win)[0] / 2.0;
+            const struct { FourierKind kind; double tol; } kinds[] = {
+                {FourierKind::Cosine, 2e-12 * scale},
+                {FourierKind::Sine, 2e-12 * scale},
+                {FourierKind::Power, 1e-12 * scale * scale}};
+            for (const auto &kd : kinds) {
+                const Vec fast = fourierTransform(x, y, k, kd.kind, win);
+                const Vec direct = fourierTransformDirect(x, y, k, kd.kind, win, SumExecution::Sequential);
+                QCOMPARE(fast.size(), k.size());
+                QCOMPARE(direct.size(), k.size());
+                for (std::size_t j = 0; j < k.size(); ++j)
+                    QVERIFY2(std::abs(fast[j] - direct[j]) <= kd.tol,
+                             qPrintable(QString("kind %1 window %2 k=%3: %4 vs %5")
+                                            .arg(int(kd.kind)).arg(int(win)).arg(k[j])
+                                            .arg(fast[j], 0, 'g', 17).arg(direct[j], 0, 'g', 17)));
+            }
+        }
     }
 
     // The outer loops run in parallel; every output must be bitwise the value of
