@@ -316,6 +316,8 @@ ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, Varnok
         {helpButton, &ImageViewer::getHelp}};
     for (const auto &[button, slot] : wiring) connect(button, &QPushButton::released, this, slot);
     connect(cutoffEdit, &QLineEdit::editingFinished, this, &ImageViewer::setBondcut);
+    connect(globalButton, &QPushButton::released, this, &ImageViewer::globalSettings);
+    connect(atomButton, &QPushButton::released, this, &ImageViewer::atomSettings);
     connect(colorButton, &QPushButton::released, this, &ImageViewer::colorSettings);
     connect(groupCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ImageViewer::changeGroup);

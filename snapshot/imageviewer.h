@@ -16,11 +16,13 @@
 #include <memory>
 
 class QAction;
+class QButtonGroup;
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QRadioButton;
 class QScrollArea;
 class QTemporaryDir;
 class QShowEvent;
@@ -71,6 +73,11 @@ public:
     // Fills a bond colour choice: "atom", "type" and, when asked, the per-bond values.
     void rebuildBondColorChoices(QComboBox *combo, bool withBondAttributes);
 
+    // Builders of the atoms and bonds dialog's rows.
+    QRadioButton *addShapeButton(QButtonGroup *group, const QString &text, bool checked, QGridLayout *layout,
+                                 int row, int &column);
+    QComboBox *makeColorCombo(const QString &current, const QString &objectName);
+
 public Q_SLOTS:
     void saveAs();
     void copy();
@@ -101,6 +108,8 @@ public Q_SLOTS:
     void doRotDown();
     void doRecenter();
     void cmdToClipboard();
+    void globalSettings();
+    void atomSettings();
     void resetColors();
     void loadColors();
     void saveColors();
