@@ -90,6 +90,21 @@ int driveDialog(const std::function<void()> &open, const std::function<void(QDia
     return shown;
 }
 
+QLabel *labelAt(QDialog *dialog, int row, int column)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    QLayoutItem *item = grid ? grid->itemAtPosition(row, column) : nullptr;
+    return item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+}
+
+template <class W>
+W *cellAt(QDialog *dialog, int row, int column)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    QLayoutItem *item = grid ? grid->itemAtPosition(row, column) : nullptr;
+    return item ? qobject_cast<W *>(item->widget()) : nullptr;
+}
+
 } // namespace
 
 class TstSnapshotDialogs : public QObject
@@ -321,6 +336,135 @@ private Q_SLOTS:
         QVERIFY(v.state().showBonds);
         QVERIFY2(v.lastDumpArguments().contains("bond"), qPrintable(v.lastDumpArguments()));
         QVERIFY(!v.currentImage().isNull());
+    }
+
+    void computeAndFixGraphics()
+    {
+        ImageViewer v("in.walls", &w, nullptr);
+        QVERIFY(child<QPushButton>(&v, "image_styles")->isEnabled());
+        // The listing gives the compute first: it is made first.
+        QCOMPARE(v.computeGraphics().at("ch")->color, "red");
+        QCOMPARE(v.fixGraphics().at("wall")->color, "green");
+        QVERIFY(!v.fixGraphics().count("move"));
+
+        const int shown = driveDialog(
+            [&]() { QTest::mouseClick(buttonWithText(&v, "&Compute/Fix"), Qt::LeftButton); },
+            [](QDialog *d) {
+                QCOMPARE(d->windowTitle(), "VARNOK-GUI - Visualize Compute and Fix Graphics Objects");
+                QCOMPARE(labelAt(d, 2, 0)->text(), "Compute ID:");
+                QCOMPARE(labelAt(d, 4, 0)->text(), "ch");
+                QCOMPARE(labelAt(d, 6, 0)->text(), "Fix ID:");
+                QCOMPARE(labelAt(d, 8, 0)->text(), "wall");
+                QCOMPARE(labelAt(d, 8, 1)->text(), "wall/reflect");
+                cellAt<QCheckBox>(d, 8, 2)->setChecked(true);
+                cellAt<QComboBox>(d, 8, 3)->setCurrentIndex(2);
+                cellAt<QLineEdit>(d, 8, 4)->setText("navy");
+                cellAt<QLineEdit>(d, 8, 5)->setText("1.5"); // refused
+                cellAt<QLineEdit>(d, 8, 6)->setText("abc"); // not a number: 0
+                cellAt<QLineEdit>(d, 8, 7)->setText("0.3");
+                cellAt<QLineEdit>(d, 4, 4)->setText("nosuchcolour"); // refused
+            },
+            true);
+        QCOMPARE(shown, 1);
+        const ImageInfo *wall = v.fixGraphics().at("wall");
+        QVERIFY(wall->show);
+        QCOMPARE(wall->colorStyle, 2);
+        QCOMPARE(wall->color, "navy");
+        QCOMPARE(wall->opacity, 1.0);
+        QCOMPARE(wall->flag1, 0.0);
+        QCOMPARE(wall->flag2, 0.3);
+        QCOMPARE(v.computeGraphics().at("ch")->color, "red");
+        QVERIFY2(v.lastDumpArguments().contains("fix wall const"), qPrintable(v.lastDumpArguments()));
+        QVERIFY(!v.currentImage().isNull());
+
+        // Cancel keeps every record as it was.
+        driveDialog([&]() { v.fixSettings(); }, [](QDialog *d) { cellAt<QCheckBox>(d, 8, 2)->setChecked(false); },
+                    false);
+        QVERIFY(v.fixGraphics().at("wall")->show);
+
+        // A vanished compute is dropped; defined again it starts afresh, and the wall
+        // keeps the user's settings.
+        send("uncompute ch\n");
+        v.updateFixes();
+        QVERIFY(!v.computeGraphics().count("ch"));
+        driveDialog([&]() { v.fixSettings(); },
+                    [](QDialog *d) {
+                        QCOMPARE(labelAt(d, 2, 0)->text(), "Fix ID:");
+                        QCOMPARE(labelAt(d, 4, 0)->text(), "wall");
+                    },
+                    false);
+        send("compute ch all chunk/atom bin/1d y lower 0.5\n");
+        v.updateFixes();
+        const ImageInfo *ch = v.computeGraphics().at("ch");
+        QVERIFY(!ch->show);
+        QCOMPARE(ch->color, "red");
+        QCOMPARE(ch->opacity, 1.0);
+        QCOMPARE(v.fixGraphics().at("wall")->color, "navy");
+
+        send("uncompute ch\nunfix wall\n");
+        v.updateFixes();
+        QVERIFY(!child<QPushButton>(&v, "image_styles")->isEnabled());
+        QCOMPARE(driveDialog([&]() { v.fixSettings(); }, [](QDialog *) {}, true), 0);
+    }
+
+    // A listing larger than the capture pipe holds arrives whole.
+    void longListing()
+    {
+        QString many;
+        for (int i = 0; i < 1500; ++i) many += QString("compute ke%1 all ke/atom\n").arg(i);
+        send(many + "fix zwall all wall/reflect xlo EDGE\n");
+        ImageViewer v("in.walls", &w, nullptr);
+        QVERIFY(v.fixGraphics().count("zwall"));
+        QCOMPARE(v.fixGraphics().size(), size_t(2));
+    }
+
+    void regionGraphics()
+    {
+        send("region corner block 0 1 0 1 0 1\n");
+        ImageViewer v("in.walls", &w, nullptr);
+        QVERIFY(child<QPushButton>(&v, "regions")->isEnabled());
+        QCOMPARE(v.regionGraphics().at("box")->color, "red");
+        QCOMPARE(v.regionGraphics().at("ball")->color, "green");
+        QCOMPARE(v.regionGraphics().at("corner")->color, "blue");
+
+        driveDialog([&]() { QTest::mouseClick(buttonWithText(&v, "&Regions"), Qt::LeftButton); },
+                    [](QDialog *d) {
+                        QCOMPARE(d->windowTitle(), "VARNOK-GUI - Visualize Regions");
+                        QCOMPARE(labelAt(d, 4, 0)->text(), "ball"); // byte order
+                        cellAt<QCheckBox>(d, 4, 1)->setChecked(true);
+                        cellAt<QComboBox>(d, 4, 2)->setCurrentIndex(3);
+                        cellAt<QLineEdit>(d, 4, 3)->setText("navy");
+                        cellAt<QLineEdit>(d, 4, 4)->setText("0");    // refused
+                        cellAt<QLineEdit>(d, 4, 5)->setText("1000000");
+                        cellAt<QLineEdit>(d, 4, 6)->setText("0.25");
+                        cellAt<QLineEdit>(d, 6, 5)->setText("50");   // refused
+                    },
+                    true);
+        const RegionInfo *ball = v.regionGraphics().at("ball");
+        QVERIFY(ball->show);
+        QCOMPARE(ball->style, 3);
+        QCOMPARE(ball->color, "navy");
+        QCOMPARE(ball->diameter, 0.2);
+        QCOMPARE(ball->npoints, 1000000);
+        QCOMPARE(ball->opacity, 0.25);
+        QCOMPARE(v.regionGraphics().at("corner")->npoints, 100000);
+        QVERIFY2(v.lastDumpArguments().contains("region ball navy points"), qPrintable(v.lastDumpArguments()));
+
+        driveDialog([&]() { v.regionSettings(); }, [](QDialog *d) { cellAt<QCheckBox>(d, 4, 1)->setChecked(false); },
+                    false);
+        QVERIFY(v.regionGraphics().at("ball")->show);
+
+        // Deleted and defined again between two updates: the record and its settings stay.
+        send("region ball delete\nregion ball sphere 1 1 1 1\n");
+        v.updateRegions();
+        QVERIFY(v.regionGraphics().at("ball")->show);
+        send("region ball delete\n");
+        v.updateRegions();
+        QVERIFY(!v.regionGraphics().count("ball"));
+        send("region box delete\nregion corner delete\n");
+        v.updateRegions();
+        QVERIFY(!child<QPushButton>(&v, "regions")->isEnabled());
+        QCOMPARE(driveDialog([&]() { v.regionSettings(); }, [](QDialog *) {}, true), 0);
     }
 };
 
