@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -465,6 +466,31 @@ private Q_SLOTS:
         v.updateRegions();
         QVERIFY(!child<QPushButton>(&v, "regions")->isEnabled());
         QCOMPARE(driveDialog([&]() { v.regionSettings(); }, [](QDialog *) {}, true), 0);
+    }
+    // While a run owns the engine no dialog opens and the records stay as they are.
+    void noDialogDuringARun()
+    {
+        ImageViewer v("in.walls", &w, nullptr);
+        const ImageInfo *wall = v.fixGraphics().at("wall");
+        std::thread worker([this]() {
+            silenceStdout();
+            w.commandsString("run 100000000\n");
+            restoreStdout();
+        });
+        QTRY_VERIFY(w.isRunning());
+        int shown = 0;
+        for (void (ImageViewer::*open)() : {&ImageViewer::globalSettings, &ImageViewer::atomSettings,
+                                            &ImageViewer::fixSettings, &ImageViewer::regionSettings})
+            shown += driveDialog([&]() { (v.*open)(); }, [](QDialog *) {}, true);
+        v.updateFixes();
+        v.updateRegions();
+        const bool stillRunning = w.isRunning();
+        w.forceTimeout();
+        worker.join();
+        QVERIFY(stillRunning);
+        QCOMPARE(shown, 0);
+        QCOMPARE(v.fixGraphics().at("wall"), wall);
+        QCOMPARE(v.regionGraphics().size(), size_t(2));
     }
 };
 
