@@ -316,6 +316,10 @@ ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, ViewHo
         {helpButton, &ImageViewer::getHelp}};
     for (const auto &[button, slot] : wiring) connect(button, &QPushButton::released, this, slot);
     connect(cutoffEdit, &QLineEdit::editingFinished, this, &ImageViewer::setBondcut);
+    connect(globalButton, &QPushButton::released, this, &ImageViewer::globalSettings);
+    connect(atomButton, &QPushButton::released, this, &ImageViewer::atomSettings);
+    connect(styleButton, &QPushButton::released, this, &ImageViewer::fixSettings);
+    connect(regionButton, &QPushButton::released, this, &ImageViewer::regionSettings);
     connect(colorButton, &QPushButton::released, this, &ImageViewer::colorSettings);
     connect(groupCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ImageViewer::changeGroup);
@@ -347,6 +351,8 @@ ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, ViewHo
     updateActions();
     mainLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     adjustWindowSize();
+    updateFixes();
+    updateRegions();
     menuBar->setFocus();
     for (QWidget *w : std::initializer_list<QWidget *>{xval, yval, groupCombo, molCombo}) {
         w->installEventFilter(this);

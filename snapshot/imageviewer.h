@@ -16,11 +16,13 @@
 #include <memory>
 
 class QAction;
+class QButtonGroup;
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QRadioButton;
 class QScrollArea;
 class QTemporaryDir;
 class QShowEvent;
@@ -71,6 +73,24 @@ public:
     // Fills a bond colour choice: "atom", "type" and, when asked, the per-bond values.
     void rebuildBondColorChoices(QComboBox *combo, bool withBondAttributes);
 
+    // Builders of the atoms and bonds dialog's rows.
+    QRadioButton *addShapeButton(QButtonGroup *group, const QString &text, bool checked, QGridLayout *layout,
+                                 int row, int &column);
+    QComboBox *makeColorCombo(const QString &current, const QString &objectName);
+
+    // Compute, fix and region records kept in step with the engine; they enable the
+    // Compute/Fix and Regions buttons when there is something to draw.
+    void updateFixes();
+    void updateRegions();
+    const std::map<std::string, ImageInfo *> &computeGraphics() const { return computeImages; }
+    const std::map<std::string, ImageInfo *> &fixGraphics() const { return fixImages; }
+    const std::map<std::string, RegionInfo *> &regionGraphics() const { return regionImages; }
+    // One dialog row per record from `row` on; `row` ends after the last one.
+    void buildFixComputeRows(QGridLayout *layout, int &row, const std::map<std::string, ImageInfo *> &table,
+                             const QMap<QString, QString> &helpPages);
+    void readFixComputeRows(QGridLayout *layout, int firstRow, std::map<std::string, ImageInfo *> &table);
+    void readRegionRows(QGridLayout *layout);
+
 public Q_SLOTS:
     void saveAs();
     void copy();
@@ -101,6 +121,10 @@ public Q_SLOTS:
     void doRotDown();
     void doRecenter();
     void cmdToClipboard();
+    void globalSettings();
+    void atomSettings();
+    void fixSettings();
+    void regionSettings();
     void resetColors();
     void loadColors();
     void saveColors();
