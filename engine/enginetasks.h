@@ -80,8 +80,8 @@ ViewerLaunch prepareViewerData(VarnokWrapper &wrapper, const QString &program,
 // The engine's style categories that completion and highlighting use, besides "command".
 const QStringList &engineStyleCategories();
 struct EngineStyles {
-    QStringList commands;                // the engine's own commands, then its command styles
-    QHash<QString, QStringList> styles;  // per category of engineStyleCategories()
+    QStringList commands;               // the engine's own commands, then its command styles
+    QHash<QString, QStringList> styles; // per category of engineStyleCategories()
 };
 EngineStyles readEngineStyles(VarnokWrapper &wrapper);
 
