@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -43,6 +46,30 @@ void deleteEngineVariables(VarnokWrapper &wrapper)
 {
     for (const QString &command : deleteVariableCommands(wrapper.idNames("variable")))
         wrapper.command(command);
+}
+
+QStringList presetRunVariables(VarnokWrapper &wrapper, int runCounter,
+                               const QList<VariableEntry> &variables)
+{
+    deleteEngineVariables(wrapper);
+    QStringList skipped;
+    for (const QString &command : presetVariableCommands(runCounter, variables, &skipped))
+        wrapper.command(command);
+    return skipped;
+}
+
+QString checkLibraryCapture(VarnokWrapper &wrapper, StdCapture &capture)
+{
+    static const char *const marker = "__VGUI_LIBCAP__";
+    wrapper.command(QStringLiteral("print \"%1\"").arg(QLatin1String(marker)));
+    std::string seen;
+    for (int i = 0; i < 100; ++i) {
+        seen += capture.getChunk();
+        if (seen.find(marker) != std::string::npos) return QString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return QStringLiteral("the library's own output does not reach the capture although the "
+                          "executable's does; loaded library: (linked into the executable)");
 }
 
 bool isLargeRestartFile(qint64 size)
