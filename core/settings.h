@@ -33,4 +33,5 @@ int settingSize(const QSettings &settings, const QString &key, int def, int min,
 enum class ListKeep { Front, Back };
 // A list of texts: a single text (how the store gives back a one-entry list) is a list
 // of one, anything else that is not a list is empty; trimmed to `cap` entries.
-QStringList settingList(const QSettings &settings, const QString &key, qsizetype cap, ListKeep keep);
+QStringList settingList(const QSettings &settings, const QString &key, qsizetype cap,
+                        ListKeep keep);

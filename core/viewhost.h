@@ -44,8 +44,7 @@ class ViewHostRef
 public:
     ViewHostRef(ViewHost *host = nullptr)
         : host(host), guard(dynamic_cast<QObject *>(host)), guarded(guard != nullptr)
-    {
-    }
+    {}
     ViewHost *get() const { return guarded && !guard ? nullptr : host; }
     ViewHost *operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }

@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -43,6 +46,30 @@ void deleteEngineVariables(VarnokWrapper &wrapper)
 {
     for (const QString &command : deleteVariableCommands(wrapper.idNames("variable")))
         wrapper.command(command);
+}
+
+QStringList presetRunVariables(VarnokWrapper &wrapper, int runCounter,
+                               const QList<VariableEntry> &variables)
+{
+    deleteEngineVariables(wrapper);
+    QStringList skipped;
+    for (const QString &command : presetVariableCommands(runCounter, variables, &skipped))
+        wrapper.command(command);
+    return skipped;
+}
+
+QString checkLibraryCapture(VarnokWrapper &wrapper, StdCapture &capture)
+{
+    static const char *const marker = "__VGUI_LIBCAP__";
+    wrapper.command(QStringLiteral("print \"%1\"").arg(QLatin1String(marker)));
+    std::string seen;
+    for (int i = 0; i < 100; ++i) {
+        seen += capture.getChunk();
+        if (seen.find(marker) != std::string::npos) return QString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return QStringLiteral("the library's own output does not reach the capture although the "
+                          "executable's does; loaded library: (linked into the executable)");
 }
 
 bool isLargeRestartFile(qint64 size)
@@ -89,7 +116,8 @@ RestartInspection inspectRestartFile(VarnokWrapper &wrapper, StdCapture &capture
     if (!infoFile.open(QIODevice::WriteOnly) || infoFile.write(description) != description.size()
         || !infoFile.flush()) {
         result.problem = "Cannot inspect restart file " + fileName + ":";
-        result.detail = "The temporary file " + infoPath + " cannot be written: " + infoFile.errorString();
+        result.detail =
+            "The temporary file " + infoPath + " cannot be written: " + infoFile.errorString();
         return result;
     }
     infoFile.close();
@@ -158,9 +186,10 @@ QByteArray vmdLoaderScript(const QByteArray &dataPath, const QByteArray &loaderP
     QByteArray s;
     s += "package require topotools\n";
     s += "topo readvarnokdata {" + d + "}\ntopo guessatom varnok data\n";
-    s += "animate write psf {" + d + ".psf}\nanimate write dcd {" + d + ".dcd}\nmol delete top\nmol new {" + d
-         + ".psf} type psf waitfor all\nmol addfile {" + d + ".dcd} type dcd waitfor all\nfile delete {" + d
-         + "} {" + loaderPath + "} {" + d + ".dcd} {" + d + ".psf}\n";
+    s += "animate write psf {" + d + ".psf}\nanimate write dcd {" + d
+        + ".dcd}\nmol delete top\nmol new {" + d + ".psf} type psf waitfor all\nmol addfile {" + d
+        + ".dcd} type dcd waitfor all\nfile delete {" + d + "} {" + loaderPath + "} {" + d
+        + ".dcd} {" + d + ".psf}\n";
     return s;
 }
 
@@ -184,7 +213,8 @@ ViewerLaunch prepareViewerData(VarnokWrapper &wrapper, const QString &program,
         loader.setAutoRemove(false);
         bool written = loader.open();
         if (written) {
-            const QByteArray script = vmdLoaderScript(data.toLocal8Bit(), loader.fileName().toLocal8Bit());
+            const QByteArray script =
+                vmdLoaderScript(data.toLocal8Bit(), loader.fileName().toLocal8Bit());
             written = loader.write(script) == script.size() && loader.flush();
             if (!written) loader.remove();
         }
@@ -202,8 +232,8 @@ ViewerLaunch prepareViewerData(VarnokWrapper &wrapper, const QString &program,
     const QString command = writeDataCommand(data);
     if (!command.isEmpty()) executeSilently(wrapper, command);
     const QString message = command.isEmpty()
-                                ? QString("The file name " + data + " cannot be passed to VARNOK.")
-                                : wrapper.lastErrorMessage();
+        ? QString("The file name " + data + " cannot be passed to VARNOK.")
+        : wrapper.lastErrorMessage();
     if (command.isEmpty() || isEngineError(message)) {
         QFile::remove(data);
         if (!loaderPath.isEmpty()) QFile::remove(loaderPath);
@@ -216,9 +246,9 @@ ViewerLaunch prepareViewerData(VarnokWrapper &wrapper, const QString &program,
 
 const QStringList &engineStyleCategories()
 {
-    static const QStringList categories{"fix",      "compute",  "dump",     "atom",   "pair",
-                                        "bond",     "angle",    "dihedral", "improper", "kspace",
-                                        "region",   "integrate", "minimize"};
+    static const QStringList categories{"fix",    "compute",   "dump",     "atom",     "pair",
+                                        "bond",   "angle",     "dihedral", "improper", "kspace",
+                                        "region", "integrate", "minimize"};
     return categories;
 }
 
@@ -227,7 +257,8 @@ EngineStyles readEngineStyles(VarnokWrapper &wrapper)
     EngineStyles styles;
     QFile internal(":/varnok_internal_commands.txt");
     if (internal.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!internal.atEnd()) styles.commands.append(QString::fromUtf8(internal.readLine()).trimmed());
+        while (!internal.atEnd())
+            styles.commands.append(QString::fromUtf8(internal.readLine()).trimmed());
     }
     styles.commands += wrapper.styleNames("command");
     for (const QString &category : engineStyleCategories())

@@ -5,6 +5,8 @@
 // asks the user, places views and reports `problem` with its `detail` (rich text).
 #pragma once
 
+#include "editor/inputvariables.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -23,6 +25,16 @@ QString preformattedHtml(const QString &message);
 
 // Deletes every engine variable, the last index first.
 void deleteEngineVariables(VarnokWrapper &wrapper);
+
+// ---- runs ----------------------------------------------------------------------------
+
+// Before a run: deletes every engine variable, then defines "gui_run" as the run counter
+// and the preset values; the names of values that cannot be passed to the engine.
+QStringList presetRunVariables(VarnokWrapper &wrapper, int runCounter,
+                               const QList<VariableEntry> &variables);
+// Prints a marker through the engine and looks for it in the running capture for a
+// moment; empty when the engine's own output reaches the capture, else what is wrong.
+QString checkLibraryCapture(VarnokWrapper &wrapper, StdCapture &capture);
 
 // ---- restart-file inspection -------------------------------------------------------
 
@@ -80,8 +92,8 @@ ViewerLaunch prepareViewerData(VarnokWrapper &wrapper, const QString &program,
 // The engine's style categories that completion and highlighting use, besides "command".
 const QStringList &engineStyleCategories();
 struct EngineStyles {
-    QStringList commands;                // the engine's own commands, then its command styles
-    QHash<QString, QStringList> styles;  // per category of engineStyleCategories()
+    QStringList commands;               // the engine's own commands, then its command styles
+    QHash<QString, QStringList> styles; // per category of engineStyleCategories()
 };
 EngineStyles readEngineStyles(VarnokWrapper &wrapper);
 

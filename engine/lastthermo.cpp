@@ -54,8 +54,7 @@ double thermoValue(const void *data, const int *type)
         std::memcpy(&v, data, sizeof v);
         return double(v);
     }
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
@@ -75,8 +74,10 @@ bool chartsFitThermo(const QStringList &chartNames, qint64 lastChartStep, qint64
     int matches = 0;
     for (const QString &keyword : keywords) {
         if (keyword == QLatin1String("Step")) continue;
-        if (j < chartNames.size() && chartNames[j] == keyword) ++matches;
-        else return false;
+        if (j < chartNames.size() && chartNames[j] == keyword)
+            ++matches;
+        else
+            return false;
         ++j;
     }
     return matches == chartNames.size();

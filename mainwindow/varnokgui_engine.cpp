@@ -148,6 +148,9 @@ bool VarnokGui::hasSystemState()
     return engineOpen() && !runInProgress() && wrapper.extractSetting("box_exist") != 0;
 }
 
+// This build links the engine; there is no plug-in to set up.
+void VarnokGui::setupPlugin(QSettings &) {}
+
 void VarnokGui::populateSyntax()
 {
     if (!engineOpen()) return;

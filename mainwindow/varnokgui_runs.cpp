@@ -27,16 +27,12 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 const QString WARNING_TITLE = QStringLiteral("VARNOK-GUI Warning");
 const QString ERROR_TITLE = QStringLiteral("VARNOK-GUI Error");
 const QString NO_SYSTEM_TEXT = QStringLiteral(
     "\nMust run the input at least to the point where the system is defined.");
-const char *const LIBCAP_MARKER = "__VGUI_LIBCAP__";
 
 bool confirmDryRun(QWidget *window)
 {
@@ -132,10 +128,7 @@ void VarnokGui::doRun(bool useBuffer, bool dry)
     ++runCounter;
     updateEditorTitle(currentFile);
 
-    deleteEngineVariables(wrapper);
-    QStringList skipped;
-    for (const QString &command : presetVariableCommands(runCounter, variables, &skipped))
-        wrapper.command(command);
+    const QStringList skipped = presetRunVariables(wrapper, runCounter, variables);
 
     applyProxySetting(wrapper, settings);
     dryRun = dry;
@@ -294,15 +287,7 @@ void VarnokGui::verifyLibraryCapture()
 {
     captureProblem.clear();
     if (!capture->ok || !engineOpen()) return;
-    wrapper.command(QStringLiteral("print \"%1\"").arg(LIBCAP_MARKER));
-    std::string seen;
-    for (int i = 0; i < 100; ++i) {
-        seen += capture->getChunk();
-        if (seen.find(LIBCAP_MARKER) != std::string::npos) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    captureProblem = "the library's own output does not reach the capture although the executable's "
-                     "does; loaded library: (linked into the executable)";
+    captureProblem = checkLibraryCapture(wrapper, *capture);
 }
 
 void VarnokGui::reportCaptureFailure()

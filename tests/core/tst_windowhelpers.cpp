@@ -61,6 +61,8 @@ private Q_SLOTS:
         QVERIFY(dockedLayout());
         QSettings().setValue(Keys::DOCKED, false);
         QVERIFY(!dockedLayout()); // read anew on every call
+        QSettings().setValue(Keys::DOCKED, "perhaps");
+        QVERIFY(!dockedLayout()); // a damaged value is the default, not "true"
         QSettings().setValue(Keys::DOCKED, true);
         forceLayout(false); // -w
         QVERIFY(!dockedLayout());

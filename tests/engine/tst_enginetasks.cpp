@@ -103,6 +103,31 @@ private slots:
         QVERIFY(readLastThermo(w).isEmpty());
     }
 
+    void runPresets()
+    {
+        VarnokWrapper w;
+        openWrapper(w);
+        rec::ids["variable"] = {"old1", "old2"};
+        rec::calls.clear();
+        const QList<VariableEntry> variables{
+            {"temp", "1.5 2.0", QString()}, {"bad", "a'\"\"\"b", QString()}, {"empty", " ", QString()}};
+        QCOMPARE(presetRunVariables(w, 3, variables), QStringList{"bad"});
+        QCOMPARE(sentCommands(), (QStringList{"variable old2 delete", "variable old1 delete",
+                                              "variable gui_run index 3", "variable temp index 1.5 2.0"}));
+    }
+
+    void libraryCapture()
+    {
+        VarnokWrapper w;
+        openWrapper(w);
+        StdCapture capture;
+        capture.beginCapture();
+        QVERIFY(checkLibraryCapture(w, capture).contains("does not reach the capture"));
+        printOn("print \"__VGUI_LIBCAP__\"", "__VGUI_LIBCAP__\n");
+        QCOMPARE(checkLibraryCapture(w, capture), QString());
+        capture.endCapture();
+    }
+
     void inspectRestart()
     {
         VarnokWrapper w;
