@@ -4,6 +4,7 @@
 #include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
 #include "output/shellaliases.h"
+#include "output/shelljobs.h"
 #include "output/shellprompt.h"
 #include "output/shellreports.h"
 
@@ -63,6 +64,18 @@ void killShellGroup(QProcess *process)
 
 } // namespace
 
+QStringList mergeCommandHistory(const QStringList &stored, const QStringList &added, int cap)
+{
+    const QSet<QString> moved(added.cbegin(), added.cend());
+    QStringList merged;
+    for (const QString &entry : stored)
+        if (!moved.contains(entry)) merged << entry;
+    for (const QString &entry : added)
+        if (merged.isEmpty() || merged.last() != entry) merged << entry;
+    if (cap >= 0 && merged.size() > cap) merged.remove(0, merged.size() - cap);
+    return merged;
+}
+
 CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
     : QWidget(parent), gui(mainWindow)
 {
@@ -78,6 +91,9 @@ CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
     flushTimer->setSingleShot(true);
     flushTimer->setInterval(25);
     connect(flushTimer, &QTimer::timeout, this, &CommandWindow::flushOutput);
+    signalTimer = new QTimer(this);
+    signalTimer->setInterval(50);
+    connect(signalTimer, &QTimer::timeout, this, &CommandWindow::checkSignalled);
     stream.cwd = QDir::currentPath();
 
     output->setReadOnly(true);
@@ -129,6 +145,7 @@ CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
     setLayout(column);
 
     history = QSettings().value(Keys::CMDHISTORY).toStringList();
+    historyLoaded = history.size();
     historyIndex = int(history.size());
 
     applyWindowFlags(this);
@@ -139,8 +156,7 @@ CommandWindow::CommandWindow(VarnokGui *mainWindow, QWidget *parent)
 
 CommandWindow::~CommandWindow()
 {
-    while (history.size() > maxHistory) history.removeFirst();
-    QSettings().setValue(Keys::CMDHISTORY, history);
+    saveHistory();
     if (process) {
         // The window is going: nothing the shell still says may reach it.
         disconnect(process, nullptr, this, nullptr);
@@ -153,6 +169,18 @@ CommandWindow::~CommandWindow()
             }
         }
     }
+}
+
+void CommandWindow::saveHistory()
+{
+    QSettings settings;
+    // Another window on the same settings may have saved since this one read them.
+    settings.sync();
+    const QStringList stored = settings.value(Keys::CMDHISTORY).toStringList();
+    settings.setValue(Keys::CMDHISTORY,
+                      mergeCommandHistory(stored, history.mid(historyLoaded), maxHistory));
+    settings.sync();
+    historyLoaded = history.size();
 }
 
 void CommandWindow::createMenuBar()
@@ -272,6 +300,8 @@ void CommandWindow::startShell()
     env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
     env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    // Nothing the window sends belongs in the user's history file.
+    env.insert(QStringLiteral("HISTFILE"), QString());
     process->setProcessEnvironment(env);
     // Its own session: no controlling terminal to grab, and one group to end on restart.
     process->setChildProcessModifier([] { ::setsid(); });
@@ -422,14 +452,40 @@ void CommandWindow::shellFinished()
 
 void CommandWindow::interrupt()
 {
-    appendOutput(QStringLiteral(
-        "\n[interrupting is not supported on this platform; use File > Restart Shell]\n"));
+    signalCommand(SIGINT);
 }
 
 void CommandWindow::killCommand()
 {
-    appendOutput(
-        QStringLiteral("\n[killing is not supported on this platform; use File > Restart Shell]\n"));
+    signalCommand(SIGKILL);
+}
+
+void CommandWindow::signalCommand(int signal)
+{
+    if (!isShellRunning() || !stream.busy) return;
+    // The shell itself is spared: it keeps its folder, variables and aliases.
+    signalProcesses(foregroundProcesses(process->processId()), signal);
+    signalTicks = 0;
+    quietTicks = 0;
+    signalTimer->start();
+}
+
+void CommandWindow::checkSignalled()
+{
+    // Watch for at most five seconds: a command that ignores the signal keeps running.
+    if (!stream.busy || !isShellRunning() || ++signalTicks > 100) {
+        signalTimer->stop();
+        return;
+    }
+    if (!foregroundProcesses(process->processId()).isEmpty()) {
+        quietTicks = 0;
+        return;
+    }
+    // A done marker already on its way gets a moment to arrive. When none comes, the
+    // command read the line that asks for it from the shell's input: ask again.
+    if (++quietTicks < 6) return;
+    signalTimer->stop();
+    sendLine(sentinelCommand(shellKind(shell), doneMarker));
 }
 
 void CommandWindow::clearScrollback()

@@ -20,6 +20,11 @@ class ShellPrompt;
 class VarnokGui;
 class WordCompleter;
 
+// The stored command history merged with the commands a window added since it read
+// it: another window may have saved in between. A command added here moves to the end;
+// the newest `cap` entries are kept.
+QStringList mergeCommandHistory(const QStringList &stored, const QStringList &added, int cap);
+
 class CommandWindow : public QWidget
 {
     Q_OBJECT
@@ -91,6 +96,9 @@ private:
     void queueOutput(const QString &text);
     void flushOutput();
     void appendToView(const QString &text);
+    void saveHistory();
+    void signalCommand(int signal);
+    void checkSignalled();
 
     QPointer<VarnokGui> gui;
     QProcess *process = nullptr;
@@ -106,6 +114,8 @@ private:
     QString doneMarker, openMarker;
     QString fileNamesDir;
     QStringList history;
+    // Entries of `history` that were read from the settings; the rest were typed here.
+    qsizetype historyLoaded = 0;
     int historyIndex = 0;
     int lastColumns = 0;
     int lastLines = 0;
@@ -114,6 +124,10 @@ private:
     // Shell output waiting for the next batched append to the view.
     QString pendingOutput;
     QTimer *flushTimer = nullptr;
+    // Watches a signalled command until the shell is idle again.
+    QTimer *signalTimer = nullptr;
+    int signalTicks = 0;
+    int quietTicks = 0;
     // Line splitting, markers, busy/syncing state and the working directory.
     ShellStream stream;
     // Keeps multi-byte characters that straddle two reads intact.

@@ -18,6 +18,9 @@ QStringList shellArguments(const QString &program);
 
 // POSIX single quoting; '' for an empty text.
 QString singleQuoted(const QString &text);
+// Single quoting that the shell of the kind takes literally: for csh every "!" is
+// escaped as well.
+QString shellQuoted(ShellKind kind, const QString &text);
 
 // "__VGUI_DONE_<token>_" / "__VGUI_OPEN_<token>_", the token in 8 lower-case hex digits.
 QString markerToken(quint32 value);

@@ -103,7 +103,8 @@ private Q_SLOTS:
         // dash rejects "set +H"; only a shell that has the option is asked to drop it.
         QVERIFY(!startupLine(ShellKind::Posix).contains("; set +H 2>/dev/null"));
         QVERIFY(startupLine(ShellKind::Posix).contains("case $- in *H*) set +H ;; esac"));
-        QCOMPARE(startupLine(ShellKind::Csh), "set prompt = \"\" ; set prompt2 = \"\" ; unset edit");
+        QCOMPARE(startupLine(ShellKind::Csh),
+                 "set prompt = \"\" ; set prompt2 = \"\" ; unset edit ; unset savehist ; unset histfile");
         QCOMPARE(startupLine(ShellKind::Cmd), "@echo off");
     }
 
@@ -131,6 +132,12 @@ private Q_SLOTS:
         QCOMPARE(singleQuoted("'"), "''\\'''");
         QCOMPARE(aliasCommand(ShellKind::Posix, "ll", "ls -laCF"), "alias ll='ls -laCF'");
         QCOMPARE(aliasCommand(ShellKind::Csh, "ll", "ls -laCF"), "alias ll 'ls -laCF'");
+        // csh substitutes history even inside single quotes; the other shells do not.
+        QCOMPARE(shellQuoted(ShellKind::Csh, "run!2 it's"), "'run\\!2 it'\\''s'");
+        QCOMPARE(shellQuoted(ShellKind::Posix, "run!2"), "'run!2'");
+        QCOMPARE(changeDirectoryLine(ShellKind::Csh, "/a/run!2"), "cd '/a/run\\!2'");
+        QCOMPARE(aliasCommand(ShellKind::Csh, "hi", "echo hi!"), "alias hi 'echo hi\\!'");
+        QCOMPARE(aliasCommand(ShellKind::Zsh, "hi", "echo hi!"), "alias hi='echo hi!'");
     }
 
     void aliasNames_data()
