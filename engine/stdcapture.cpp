@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -158,14 +159,26 @@ std::string StdCapture::getChunk()
     if (!capturing) return {};
     std::string chunk;
     const auto start = std::chrono::steady_clock::now();
+    bool wasFull = false;
     for (;;) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (chunk.size() >= DRAIN_BYTES || spent >= DRAIN_TIME) break;
         const int n = readPipe();
-        if (n <= 0) break;
+        if (n <= 0) {
+            // A writer that found the pipe full was waiting on it and writes again at
+            // once: give it the rest of the time. Otherwise the pipe is drained.
+            if (!wasFull) break;
+            wasFull = false;
+            pollfd readable{pipe[0], POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(DRAIN_TIME - spent);
+            if (::poll(&readable, 1, int(std::max<long long>(1, left.count()))) <= 0) break;
+            continue;
+        }
         total += std::uint64_t(n);
         // How full the pipe got: the writer waits when a read finds it full.
         maxChunk = std::max(maxChunk, n);
         chunk.append(buf.data(), size_t(n));
-        if (chunk.size() >= DRAIN_BYTES || std::chrono::steady_clock::now() - start >= DRAIN_TIME) break;
+        wasFull = n >= READ_SIZE;
     }
     return chunk;
 }

@@ -141,8 +141,7 @@ void showIdleStatus(VarnokGui &gui)
 void appendToLog(LogWindow *log, const QString &text)
 {
     if (!log || text.isEmpty()) return;
-    log->moveCursor(QTextCursor::End);
-    log->insertPlainText(text);
+    log->appendOutput(text);
     log->moveCursor(QTextCursor::End);
 }
 
@@ -269,7 +268,7 @@ void VarnokGui::doRun(bool useBuffer, bool dry)
     // A value the engine could not read as typed is left out rather than mangled.
     for (const QString &name : skipped)
         if (logWindow)
-            logWindow->appendPlainText(
+            logWindow->appendNote(
                 QString("[the value of variable %1 cannot be passed to VARNOK and was not set]\n").arg(name));
 }
 
@@ -427,10 +426,10 @@ void VarnokGui::reportCaptureFailure()
 {
     if (!logWindow) return;
     if (!capture->ok)
-        logWindow->appendPlainText(QString("[VARNOK output cannot be captured: %1]\n")
+        logWindow->appendNote(QString("[VARNOK output cannot be captured: %1]\n")
                                        .arg(QString::fromStdString(capture->error)));
     if (!captureProblem.isEmpty())
-        logWindow->appendPlainText(QString("[VARNOK output will not be shown: %1]\n").arg(captureProblem));
+        logWindow->appendNote(QString("[VARNOK output will not be shown: %1]\n").arg(captureProblem));
 }
 
 void VarnokGui::warnHighBufferUsage()
@@ -475,7 +474,7 @@ void VarnokGui::runDone()
         const QString rest = decodeLog(capture->getCapture());
         appendToLog(logWindow, rest);
         if (!note.empty() && rest.isEmpty())
-            logWindow->appendPlainText(QString("[no VARNOK output was captured during this run: %1]\n")
+            logWindow->appendNote(QString("[no VARNOK output was captured during this run: %1]\n")
                                            .arg(QString::fromStdString(note)));
         logWindow->moveCursor(QTextCursor::End);
     }

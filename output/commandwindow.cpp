@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -429,16 +430,23 @@ void CommandWindow::appendToView(const QString &text)
 {
     // Lines beyond what the view keeps would be laid out only to be dropped again.
     const qsizetype start = lastLinesStart(text, maxLines);
-    qsizetype end = text.size();
-    if (end > start && text.at(end - 1) == QLatin1Char('\n')) --end;
-    const QString shown =
-        breakLongLines(collapseCarriageReturns(text.mid(start, end - start)), maxLineLength);
-    // When the new lines fill the view, dropping the old ones one by one costs more
-    // than starting afresh.
-    if (start > 0)
+    if (start > 0) lineLimiter.reset();
+    QString shown = lineLimiter.filter(collapseCarriageReturns(text.mid(start)));
+    // A text without a final line feed is the head of a line that the next one continues.
+    const bool endsLine = shown.endsWith(QLatin1Char('\n'));
+    if (endsLine) shown.chop(1);
+    if (start > 0) {
+        // When the new lines fill the view, dropping the old ones one by one costs more
+        // than starting afresh.
         output->setPlainText(shown);
-    else
+    } else if (lineOpen) {
+        QTextCursor end(output->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(shown);
+    } else {
         output->appendPlainText(shown);
+    }
+    lineOpen = !endsLine;
     output->moveCursor(QTextCursor::End);
 }
 
@@ -491,6 +499,8 @@ void CommandWindow::checkSignalled()
 void CommandWindow::clearScrollback()
 {
     output->clear();
+    lineOpen = false;
+    lineLimiter.reset();
 }
 
 void CommandWindow::updatePrompt()

@@ -2,6 +2,7 @@
 // with a prompt line, history, completion, aliases and files handed to the main window.
 #pragma once
 
+#include "output/longlines.h"
 #include "output/shellprotocol.h"
 
 #include <QPointer>
@@ -72,7 +73,6 @@ public:
 
     static constexpr int maxHistory = 200;
     static constexpr int maxLines = 5000;
-    static constexpr int maxLineLength = maxShownLineLength;
 
 public Q_SLOTS:
     void submit();
@@ -128,6 +128,9 @@ private:
     QTimer *signalTimer = nullptr;
     int signalTicks = 0;
     int quietTicks = 0;
+    // Long lines are shown shortened; the view's last line may still be growing.
+    LongLineLimiter lineLimiter;
+    bool lineOpen = false;
     // Line splitting, markers, busy/syncing state and the working directory.
     ShellStream stream;
     // Keeps multi-byte characters that straddle two reads intact.

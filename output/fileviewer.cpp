@@ -1,6 +1,7 @@
 #include "output/fileviewer.h"
 
 #include "core/constants.h"
+#include "core/userfile.h"
 #include "core/windowhelpers.h"
 #include "mainwindow/varnokgui.h"
 #include "output/longlines.h"
@@ -16,9 +17,9 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QShortcut>
-#include <QTextStream>
 
 #include <memory>
+#include <new>
 
 namespace {
 const Decompressor decompressors[] = {
@@ -30,8 +31,29 @@ const Decompressor decompressors[] = {
     {QStringLiteral("lz4"), QStringLiteral("lz4"), {}},
 };
 
+// What follows a text that was cut at the limit.
+QString cutNote(const QString &fileName, qint64 limit)
+{
+    return QStringLiteral("\n[Only the first %1 MB of %2 are shown.]\n")
+        .arg(limit / (1024 * 1024))
+        .arg(fileName);
+}
+
+// The text of bytes cut at the limit: whole lines when there is a line end to cut at.
+QString decodeCut(QByteArray &data)
+{
+    const qsizetype lineEnd = data.lastIndexOf('\n');
+    if (lineEnd >= 0) data.truncate(lineEnd + 1);
+    return QString::fromUtf8(data);
+}
+
+bool looksBinary(const QByteArray &head)
+{
+    return head.left(binaryTestBytes).contains('\0');
+}
+
 QString decompressedText(const Decompressor &dec, const QString &fileName, int timeoutMs,
-                         const std::function<bool()> &cancelRequested)
+                         const std::function<bool()> &cancelRequested, qint64 limit)
 {
     QProcess process;
     // Nobody reads the messages; a full error pipe must not stall the program.
@@ -42,15 +64,22 @@ QString decompressedText(const Decompressor &dec, const QString &fileName, int t
             .arg(fileName, dec.program);
 
     // Collect bytes and decode once, so that characters split between reads survive.
-    // Wait in short slices so that the user can cancel a slow or stuck program.
+    // Wait in short slices so that the user can cancel a slow or stuck program. The
+    // bytes are counted as they come: a small file may unpack to gigabytes.
     QByteArray data;
     QElapsedTimer sinceOutput;
     sinceOutput.start();
     bool stalled = false;
     bool cancelled = false;
+    bool cut = false;
+    bool binaryChecked = false;
+    auto take = [&] {
+        data += process.readAllStandardOutput();
+        if (data.size() > limit) cut = true;
+    };
     for (;;) {
         if (process.waitForReadyRead(qMin(timeoutMs, 100))) {
-            data += process.readAllStandardOutput();
+            take();
             sinceOutput.restart();
         } else if (process.state() == QProcess::NotRunning) {
             break;
@@ -58,25 +87,39 @@ QString decompressedText(const Decompressor &dec, const QString &fileName, int t
             stalled = true;
             break;
         }
+        if (!binaryChecked && data.size() >= binaryTestBytes) {
+            binaryChecked = true;
+            if (looksBinary(data)) break;
+        }
+        if (cut) break;
         if (cancelRequested && cancelRequested()) {
             cancelled = true;
             break;
         }
     }
-
-    QString problem;
-    if (stalled || cancelled) {
-        problem = cancelled ? QStringLiteral("cancelled")
-                            : QStringLiteral("no output for %1 seconds, stopped").arg(timeoutMs / 1000.0);
+    const bool ended = process.state() == QProcess::NotRunning;
+    if (!ended) {
         process.kill();
         process.waitForFinished(timeoutMs);
-    } else if (process.exitStatus() != QProcess::NormalExit) {
-        problem = QStringLiteral("the program crashed");
-    } else if (process.exitCode() != 0) {
-        problem = QStringLiteral("exit code %1").arg(process.exitCode());
     }
     // Output that arrived with the end of the program is still buffered here.
-    data += process.readAllStandardOutput();
+    if (!cut) take();
+    if (looksBinary(data))
+        return QStringLiteral("\nThe decompressed contents of %1 look binary; they are not shown.\n")
+            .arg(fileName);
+    if (cut) {
+        data.truncate(limit);
+        return decodeCut(data) + cutNote(fileName, limit);
+    }
+
+    QString problem;
+    if (stalled || cancelled)
+        problem = cancelled ? QStringLiteral("cancelled")
+                            : QStringLiteral("no output for %1 seconds, stopped").arg(timeoutMs / 1000.0);
+    else if (process.exitStatus() != QProcess::NormalExit)
+        problem = QStringLiteral("the program crashed");
+    else if (process.exitCode() != 0)
+        problem = QStringLiteral("exit code %1").arg(process.exitCode());
 
     QString text = QString::fromUtf8(data);
     if (!problem.isEmpty())
@@ -86,14 +129,19 @@ QString decompressedText(const Decompressor &dec, const QString &fileName, int t
     return text;
 }
 
-QString plainText(const QString &fileName)
+QString plainText(const QString &fileName, qint64 limit)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("\nCould not open file %1: %2\n").arg(fileName, file.errorString());
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    return in.readAll();
+    // A FIFO would block the open and a device would never end: neither is opened.
+    if (!userFileProblem(fileName).isEmpty() && QFileInfo::exists(fileName))
+        return QLatin1Char('\n') + userFileProblem(fileName) + QLatin1Char('\n');
+    UserFileRead read = readUserFile(fileName, limit);
+    if (!read.ok) {
+        QFile file(fileName);
+        const QString reason = file.open(QIODevice::ReadOnly) ? read.error : file.errorString();
+        return QStringLiteral("\nCould not open file %1: %2\n").arg(fileName, reason);
+    }
+    if (read.truncated) return decodeCut(read.data) + cutNote(fileName, limit);
+    return QString::fromUtf8(read.data);
 }
 } // namespace
 
@@ -115,11 +163,18 @@ QStringList decompressorArguments(const Decompressor &dec, const QString &fileNa
 }
 
 QString readViewerText(const QString &fileName, int timeoutMs,
-                       const std::function<bool()> &cancelRequested)
+                       const std::function<bool()> &cancelRequested, qint64 limit)
 {
-    if (const auto dec = decompressorFor(fileName))
-        return decompressedText(*dec, fileName, timeoutMs, cancelRequested);
-    return plainText(fileName);
+    try {
+        if (const auto dec = decompressorFor(fileName)) {
+            if (!userFileProblem(fileName).isEmpty() && QFileInfo::exists(fileName))
+                return QLatin1Char('\n') + userFileProblem(fileName) + QLatin1Char('\n');
+            return decompressedText(*dec, fileName, timeoutMs, cancelRequested, limit);
+        }
+        return plainText(fileName, limit);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("\nNot enough memory to show file %1\n").arg(fileName);
+    }
 }
 
 FileViewer::FileViewer(const QString &file, VarnokGui *mainwin, const QString &title,
@@ -163,7 +218,7 @@ FileViewer::FileViewer(const QString &file, VarnokGui *mainwin, const QString &t
     });
     progress.reset();
     document()->setDefaultFont(monoFontFromSettings());
-    setPlainText(breakLongLines(text, maxShownLineLength));
+    setPlainText(shortenLongLines(text));
     moveCursor(QTextCursor::Start);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);

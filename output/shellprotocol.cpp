@@ -341,10 +341,7 @@ QList<ShellEvent> ShellStream::consume(const QString &text)
         constexpr qsizetype keep = 8192;
         qsizetype cut = buffer.size() - keep;
         if (buffer.at(cut - 1).isHighSurrogate()) --cut;
-        if (!syncing) {
-            show += QStringView(buffer).left(cut);
-            show += QLatin1Char('\n');
-        }
+        if (!syncing) show += QStringView(buffer).left(cut);
         buffer.remove(0, cut);
         scanned = buffer.size();
     }

@@ -207,19 +207,30 @@ private Q_SLOTS:
 
     void longLines_data()
     {
+        const QString mark = shortenedLineMark();
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("short") << "abc\nde" << "abc\nde";
         QTest::newRow("exact") << "abcd\nabcd\n" << "abcd\nabcd\n";
-        QTest::newRow("long") << "abcdefghij\nxy\nabcde" << "abcd\nefgh\nij\nxy\nabcd\ne";
+        QTest::newRow("long") << "abcdefghij\nxy\nabcde" << "abcd" + mark + "\nxy\nabcd" + mark;
+        QTest::newRow("empty lines kept") << "\n\nabcdef\n\n" << "\n\nabcd" + mark + "\n\n";
         QTest::newRow("pair kept whole") << QString("abc") + QChar(0xD83D) + QChar(0xDE00) + "de"
-                                         << QString("abc") + QChar(0xD83D) + QChar(0xDE00) + "\nde";
+                                         << "abc" + mark;
     }
+    // A long line keeps its head and stays one line, however the text is cut into
+    // pieces on its way.
     void longLines()
     {
         QFETCH(QString, text);
-        QFETCH(QString, broken);
-        QCOMPARE(breakLongLines(text, 4), broken);
+        QFETCH(QString, shown);
+        QCOMPARE(shortenLongLines(text, 4), shown);
+        for (int piece = 1; piece <= 3; ++piece) {
+            LongLineLimiter limiter(4);
+            QString joined;
+            for (qsizetype at = 0; at < text.size(); at += piece)
+                joined += limiter.filter(QStringView(text).mid(at, piece));
+            QCOMPARE(joined, shown);
+        }
     }
 
     void lastLines_data()
@@ -326,8 +337,12 @@ private Q_SLOTS:
         s.busy = true;
         const QString chunk(64 * 1024, QLatin1Char('y'));
         qsizetype shown = 0;
+        qsizetype feeds = 0;
         for (int i = 0; i < 40; ++i) {
-            for (const ShellEvent &e : s.consume(chunk)) shown += e.text.count(QLatin1Char('y'));
+            for (const ShellEvent &e : s.consume(chunk)) {
+                shown += e.text.count(QLatin1Char('y'));
+                feeds += e.text.count(QLatin1Char('\n'));
+            }
             QVERIFY(s.pending().size() <= ShellStream::maxPendingLine);
         }
         QVERIFY(shown > 0);
@@ -337,6 +352,9 @@ private Q_SLOTS:
         QCOMPARE(events.last().type, ShellEvent::Done);
         for (const ShellEvent &e : events) shown += e.text.count(QLatin1Char('y'));
         QCOMPARE(shown, 40 * chunk.size()); // nothing lost
+        // The flood is one line: no line feed was added on the way.
+        for (const ShellEvent &e : events) feeds += e.text.count(QLatin1Char('\n'));
+        QCOMPARE(feeds, 1);
         QVERIFY(!s.busy);
     }
 };
