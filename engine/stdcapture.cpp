@@ -21,7 +21,7 @@ constexpr int MAX_POLLS = 100;
 constexpr int MAX_INTERRUPTS = 100;
 // One tick drains the pipe for at most this long, and at most this much: a print flood
 // is read at the rate it is written, and the event loop still gets its turn.
-constexpr auto DRAIN_TIME = std::chrono::milliseconds(4);
+constexpr auto DRAIN_TIME = std::chrono::milliseconds(5);
 constexpr size_t DRAIN_BYTES = size_t(32) << 20;
 const char *const NULL_DEVICE = "/dev/null";
 
@@ -159,26 +159,23 @@ std::string StdCapture::getChunk()
     if (!capturing) return {};
     std::string chunk;
     const auto start = std::chrono::steady_clock::now();
-    bool wasFull = false;
     for (;;) {
         const auto spent = std::chrono::steady_clock::now() - start;
         if (chunk.size() >= DRAIN_BYTES || spent >= DRAIN_TIME) break;
         const int n = readPipe();
         if (n <= 0) {
-            // A writer that found the pipe full was waiting on it and writes again at
-            // once: give it the rest of the time. Otherwise the pipe is drained.
-            if (!wasFull) break;
-            wasFull = false;
+            // Nothing came at all: the engine is not printing now. Otherwise it prints
+            // in small writes and the pipe is empty between two of them: wait a little
+            // for the next one, and stop once it stays quiet.
+            if (chunk.empty()) break;
             pollfd readable{pipe[0], POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(DRAIN_TIME - spent);
-            if (::poll(&readable, 1, int(std::max<long long>(1, left.count()))) <= 0) break;
+            if (::poll(&readable, 1, 1) <= 0) break;
             continue;
         }
         total += std::uint64_t(n);
         // How full the pipe got: the writer waits when a read finds it full.
         maxChunk = std::max(maxChunk, n);
         chunk.append(buf.data(), size_t(n));
-        wasFull = n >= READ_SIZE;
     }
     return chunk;
 }

@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace {
 // Lines of the engine's thermodynamic YAML output.
@@ -187,6 +188,7 @@ void LogWindow::reset(const QString &file)
     openLine.clear();
     yamlSeen = false;
     trimmedLines = 0;
+    pendingHigh.clear();
     limiter.reset();
 }
 
@@ -231,8 +233,15 @@ void LogWindow::scanLines(QStringView added)
     if (at < added.size() && openLine.size() < 65536) openLine += added.mid(at);
 }
 
-void LogWindow::appendOutput(const QString &more)
+void LogWindow::appendOutput(const QString &piece)
 {
+    // The first half of a surrogate pair waits for its second half, so that neither
+    // the spool nor the view ever holds half a character.
+    QString more = std::exchange(pendingHigh, QString()) + piece;
+    if (!more.isEmpty() && more.back().isHighSurrogate()) {
+        pendingHigh = more.back();
+        more.chop(1);
+    }
     if (more.isEmpty()) return;
     spool(more);
     anyOutput = true;

@@ -118,4 +118,5 @@ private:
     // Lines dropped from the top of the view; the first block is then the note.
     qint64 trimmedLines = 0;
     LongLineLimiter limiter;
+    QString pendingHigh;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -335,6 +336,7 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(dir.path()));
         QStringList titles, proposed;
         QList<QPointer<QWidget>> answered;
+        int attempts = 0;
         vgtest::AutoAnswer answers;
         answers.setHook([&](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
@@ -346,8 +348,16 @@ private Q_SLOTS:
             }
             const QString name = dir.filePath(dialog->windowTitle() == "Save Log to File" ? "out" : "data.yml");
             dialog->selectFile(name);
-            // Accept only once the dialog took the name; otherwise try again next time.
-            if (dialog->selectedFiles().value(0) == name) static_cast<QDialog *>(dialog)->accept();
+            // The name typed into the dialog's own field, in case the dialog is still
+            // filling in its proposal.
+            if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"); edit && dialog->selectedFiles().value(0) != name)
+                edit->setText(QFileInfo(name).fileName());
+            // Accept only once the dialog took the name; otherwise try again next time,
+            // for ten seconds at most: then the missing file fails the test.
+            if (dialog->selectedFiles().value(0) == name)
+                static_cast<QDialog *>(dialog)->accept();
+            else if (++attempts > 1000)
+                static_cast<QDialog *>(dialog)->reject();
             return true;
         });
         LogWindow view("/somewhere/in.melt", nullptr);
