@@ -47,6 +47,24 @@ QString decodeCut(QByteArray &data)
     return QString::fromUtf8(data);
 }
 
+// The text of the bytes read: at most `viewerLineLimit` lines, and whole lines when the
+// bytes were cut at the limit; a cut text ends with a line that says what is shown.
+QString shownText(QByteArray &data, bool cutAtLimit, const QString &fileName, qint64 limit)
+{
+    qsizetype at = -1;
+    for (qint64 lines = 0; lines < viewerLineLimit; ++lines) {
+        at = data.indexOf('\n', at + 1);
+        if (at < 0) break;
+    }
+    if (at >= 0 && at + 1 < data.size()) {
+        data.truncate(at + 1);
+        return QString::fromUtf8(data)
+            + QStringLiteral("\n[Only the first %1 lines of %2 are shown.]\n").arg(viewerLineLimit).arg(fileName);
+    }
+    if (cutAtLimit) return decodeCut(data) + cutNote(fileName, limit);
+    return QString::fromUtf8(data);
+}
+
 bool looksBinary(const QByteArray &head)
 {
     return head.left(binaryTestBytes).contains('\0');
@@ -73,9 +91,12 @@ QString decompressedText(const Decompressor &dec, const QString &fileName, int t
     bool cancelled = false;
     bool cut = false;
     bool binaryChecked = false;
+    qint64 lines = 0;
     auto take = [&] {
-        data += process.readAllStandardOutput();
-        if (data.size() > limit) cut = true;
+        const QByteArray more = process.readAllStandardOutput();
+        data += more;
+        lines += more.count('\n');
+        if (data.size() > limit || lines > viewerLineLimit) cut = true;
     };
     for (;;) {
         if (process.waitForReadyRead(qMin(timeoutMs, 100))) {
@@ -108,8 +129,9 @@ QString decompressedText(const Decompressor &dec, const QString &fileName, int t
         return QStringLiteral("\nThe decompressed contents of %1 look binary; they are not shown.\n")
             .arg(fileName);
     if (cut) {
-        data.truncate(limit);
-        return decodeCut(data) + cutNote(fileName, limit);
+        const bool cutAtLimit = data.size() > limit;
+        if (cutAtLimit) data.truncate(limit);
+        return shownText(data, cutAtLimit, fileName, limit);
     }
 
     QString problem;
@@ -140,8 +162,7 @@ QString plainText(const QString &fileName, qint64 limit)
         const QString reason = file.open(QIODevice::ReadOnly) ? read.error : file.errorString();
         return QStringLiteral("\nCould not open file %1: %2\n").arg(fileName, reason);
     }
-    if (read.truncated) return decodeCut(read.data) + cutNote(fileName, limit);
-    return QString::fromUtf8(read.data);
+    return shownText(read.data, read.truncated, fileName, limit);
 }
 } // namespace
 

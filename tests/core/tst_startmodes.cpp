@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, message);
         const QString suffix = QFileInfo(name).suffix();
-        if (suffix == "gz" || suffix == "xz" || suffix == "lzma") {
+        if ((suffix == "gz" || suffix == "xz" || suffix == "lzma") && !name.startsWith("pipe")) {
             const QString program = suffix == "gz" ? "gzip" : suffix == "xz" ? "xz" : "xz --format=lzma";
             if (QStandardPaths::findExecutable(program.section(' ', 0, 0)).isEmpty())
                 QSKIP("compressor not installed");

@@ -280,6 +280,20 @@ private Q_SLOTS:
         QVERIFY(big.startsWith(head));
     }
 
+    // Short lines cost the view far more than their bytes: the lines are capped too.
+    void lineLimit()
+    {
+        const QString path = dir.filePath("many.log");
+        QVERIFY(writeFile(path, QByteArray("x\n").repeated(viewerLineLimit + 10)));
+        const QString shown = readViewerText(path);
+        const QString note = QString("\n[Only the first %1 lines of %2 are shown.]\n").arg(viewerLineLimit).arg(path);
+        QVERIFY(shown.endsWith(note));
+        QCOMPARE(shown.chopped(note.size()).count('\n'), viewerLineLimit);
+        // Exactly at the limit nothing is cut.
+        QVERIFY(writeFile(path, QByteArray("x\n").repeated(viewerLineLimit)));
+        QCOMPARE(readViewerText(path).size(), 2 * viewerLineLimit);
+    }
+
     void decompressionBomb()
     {
         // Zeros unpack to binary: refused at the first block, whatever their size.
