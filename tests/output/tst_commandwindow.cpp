@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 // Records what the command window asks of the main window.
@@ -655,7 +657,14 @@ private Q_SLOTS:
         QProcess pgrep;
         pgrep.start("pgrep", {"-P", QString::number(shellPid), "-x", "sleep"});
         QVERIFY(pgrep.waitForFinished(10000));
-        QVERIFY2(!pgrep.readAllStandardOutput().trimmed().isEmpty(), qPrintable(shown(w)));
+        const QByteArray background = pgrep.readAllStandardOutput().trimmed();
+        QVERIFY2(!background.isEmpty(), qPrintable(shown(w)));
+        // The job would outlive the test: end it, its group and the shell's group.
+        for (const QByteArray &pid : background.split('\n')) {
+            ::kill(-pid_t(pid.toLongLong()), SIGKILL);
+            ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        }
+        ::kill(-pid_t(shellPid), SIGKILL);
     }
 
     // What the window sends never reaches the user's history file, even when the
