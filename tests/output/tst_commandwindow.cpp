@@ -702,7 +702,7 @@ private Q_SLOTS:
         QFile file(history);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("echo from the user\n"));
-        for (const QString &other : {".bash_history", ".zsh_history", ".history", ".tcsh_history"})
+        for (const char *other : {".bash_history", ".zsh_history", ".history", ".tcsh_history"})
             if (other != historyFile) QVERIFY2(!QFile::exists(privateHome.filePath(other)), qPrintable(other));
     }
 
