@@ -1,11 +1,13 @@
-// Ingest rate of the output view: engine lines appended in the chunks the main
-// window's update timer hands over (one insertPlainText per 10 ms tick), with the
-// warning marking, against a plain text view without it.
+// The output view under a long run's flood: engine lines appended one tick's worth at
+// a time, as the main window does, until far past the number of lines the view keeps.
+// Baseline in the same run: a plain text view limited to the same number of lines.
+// Each view runs in a child process of its own, so that its memory is its own.
 //
-// The simulated engine writes at a fixed rate (first argument, lines per second,
-// default 100000, the goal); each tick appends everything written since the last
-// one. Reported: the rate the view kept up with, its capacity (lines per second of
-// time spent inside the appends), the worst event-loop gap and the memory growth.
+// Reported per view: lines per second of wall time (appends and painting), the worst
+// time between two turns of the event loop, the memory growth when the view is first
+// full and at the end. Goals: memory flat after the cap and at most 1.2 times the
+// plain view's at the cap, ingest at least 0.9 times the plain view's, no gap over
+// 50 ms. Arguments: [total lines] [lines per tick].
 #include "output/flagwarnings.h"
 #include "output/logwindow.h"
 
@@ -14,56 +16,45 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTimer>
+#include <QProcess>
 
 #include <cstdio>
 
 namespace {
-constexpr int totalLines = 1000000;
-constexpr int tickMs = 10;
 
-QString engineLine(int i)
+QString engineLine(qint64 i)
 {
     if (i % 997 == 0)
-        return QStringLiteral("WARNING: Bond/angle/dihedral extent > half of periodic box length (src/ntopo.cpp:%1)\n").arg(i);
+        return QStringLiteral("WARNING: Shell command 'cd /no/such/folder%1' failed: No such file or directory\n").arg(i);
     if (i % 100003 == 0)
-        return QStringLiteral("For more information see https://docs.varnok.example/err0%1.\n").arg(i % 10);
-    return QStringLiteral("%1   %2   -6.7733681    0   -5.2911868   -0.52034022\n")
-        .arg(i * 10, 10)
-        .arg(1.44 + (i % 13) * 0.01, 0, 'f', 7);
+        return QStringLiteral("For more information see https://docs.varnok.example/err0%1\n").arg(i % 10);
+    return QStringLiteral("  - [%1, %2, -6.7733681, 0, -5.2911868, -0.52034022]\n")
+        .arg(i * 10)
+        .arg(1.44 + double(i % 13) * 0.01, 0, 'f', 7);
 }
 
-// The engine's whole output, made before timing; the capture hands out slices.
-struct EngineOutput {
-    QString text;
-    QList<qsizetype> lineEnd; // offset just past each line
-    EngineOutput()
-    {
-        for (int i = 0; i < totalLines; ++i) {
-            text += engineLine(i);
-            lineEnd.append(text.size());
-        }
-    }
-};
-
-long rssKiB()
+long statusKiB(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
     return -1;
 }
 
-struct Result {
-    double linesPerSecond = 0;
-    double capacity = 0;
-    qint64 worstGapMs = 0;
-    long rssGrowthKiB = 0;
-};
-
-Result run(QPlainTextEdit *view, const EngineOutput &engine, double rate)
+// One view in this process; prints "secs worstGapMs rssAtCapKiB rssEndKiB".
+int runView(bool plain, qint64 total, int perTick, int cap)
 {
+    std::unique_ptr<QPlainTextEdit> view;
+    LogWindow *log = nullptr;
+    if (plain) {
+        view = std::make_unique<QPlainTextEdit>();
+        view->setMaximumBlockCount(cap);
+    } else {
+        log = new LogWindow(QStringLiteral("in.bench"), nullptr);
+        log->setMaxLines(cap);
+        view.reset(log);
+    }
     // As the main window sets up its output view.
     view->setReadOnly(true);
     view->setCenterOnScroll(true);
@@ -72,51 +63,65 @@ Result run(QPlainTextEdit *view, const EngineOutput &engine, double rate)
     view->show();
     QApplication::processEvents();
 
-    const long rssBefore = rssKiB();
-    Result result;
-    int appended = 0;
-    qint64 appendNs = 0;
-    QElapsedTimer clock;
-    QTimer tick;
-    QEventLoop loop;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const int due = qMin(totalLines, int(clock.elapsed() * rate / 1000.0));
-        if (due <= appended) return;
-        const qsizetype from = appended ? engine.lineEnd[appended - 1] : 0;
-        const QString chunk = engine.text.mid(from, engine.lineEnd[due - 1] - from);
-        appended = due;
-        QElapsedTimer inside;
-        inside.start();
+    const long before = statusKiB("VmRSS:");
+    long atCap = -1;
+    qint64 worstGap = 0;
+    qint64 busyNs = 0;
+    QString chunk;
+    for (qint64 done = 0; done < total;) {
+        // Making the engine's text is no part of the view's work.
+        chunk.clear();
+        const qint64 upto = qMin(total, done + perTick);
+        for (qint64 i = done; i < upto; ++i) chunk += engineLine(i);
+        done = upto;
+        QElapsedTimer turn;
+        turn.start();
+        if (plain) {
+            view->moveCursor(QTextCursor::End);
+            view->insertPlainText(chunk);
+        } else {
+            log->appendEngineOutput(chunk);
+        }
         view->moveCursor(QTextCursor::End);
-        view->insertPlainText(chunk);
-        view->moveCursor(QTextCursor::End);
-        appendNs += inside.nsecsElapsed();
-        if (appended >= totalLines) loop.quit();
-    });
-    // The worst time between two turns of the event loop.
-    QElapsedTimer sinceProbe;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { result.worstGapMs = qMax(result.worstGapMs, sinceProbe.restart()); });
-    clock.start();
-    sinceProbe.start();
-    tick.start(tickMs);
-    probe.start(1);
-    loop.exec();
-    QApplication::processEvents(); // the summary update and paint of the last chunk
-    result.linesPerSecond = totalLines / (clock.nsecsElapsed() / 1e9);
-    result.capacity = totalLines / (appendNs / 1e9);
-    result.worstGapMs = qMax(result.worstGapMs, sinceProbe.elapsed());
-    result.rssGrowthKiB = rssKiB() - rssBefore;
-    return result;
+        // The paint and the deferred summary update of this tick.
+        QApplication::processEvents();
+        const qint64 ns = turn.nsecsElapsed();
+        busyNs += ns;
+        worstGap = qMax(worstGap, ns / 1000000);
+        if (atCap < 0 && done >= cap) atCap = statusKiB("VmRSS:") - before;
+    }
+    const long atEnd = statusKiB("VmRSS:") - before;
+    std::printf("%.6f %lld %ld %ld\n", double(busyNs) / 1e9, static_cast<long long>(worstGap), atCap, atEnd);
+    if (log) std::fprintf(stderr, "summary: %s\n", qPrintable(log->summaryLabel()->text()));
+    return 0;
 }
 
-void print(const char *name, const Result &r)
+struct Figures {
+    bool ok = false;
+    double secs = 0;
+    long long gap = 0;
+    long atCap = 0, atEnd = 0;
+};
+
+Figures child(const QString &kind, qint64 total, int perTick, int cap)
 {
-    std::printf("%-28s kept up with %8.0f lines/s, capacity %8.0f lines/s, worst event-loop gap "
-                "%4lld ms, memory +%ld MiB\n",
-                name, r.linesPerSecond, r.capacity, static_cast<long long>(r.worstGapMs),
-                r.rssGrowthKiB / 1024);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {kind, QString::number(total), QString::number(perTick), QString::number(cap)});
+    Figures f;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) return f;
+    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
+    if (v.size() != 4) return f;
+    f = {true, v[0].toDouble(), v[1].toLongLong(), v[2].toLong(), v[3].toLong()};
+    return f;
+}
+
+void print(const char *name, const Figures &f, qint64 total)
+{
+    std::printf("%-26s %9.0f lines/s, worst event-loop gap %4lld ms, memory +%ld MiB when full, +%ld MiB at "
+                "the end\n",
+                name, double(total) / f.secs, f.gap, f.atCap / 1024, f.atEnd / 1024);
 }
 } // namespace
 
@@ -125,24 +130,30 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(varnokgui); // the icons live in the static library
-    const double rate = argc > 1 ? QByteArray(argv[1]).toDouble() : 100000.0;
-    if (rate <= 0) {
-        std::fprintf(stderr, "usage: %s [engine lines per second]\n", argv[0]);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && (args[1] == "plain" || args[1] == "log"))
+        return runView(args[1] == "plain", args[2].toLongLong(), args[3].toInt(), args[4].toInt());
+
+    const qint64 total = args.size() > 1 ? args[1].toLongLong() : 10000000;
+    const int perTick = args.size() > 2 ? args[2].toInt() : 5000;
+    const int cap = LogWindow::defaultMaxLines;
+    if (total <= 0 || perTick <= 0) {
+        std::fprintf(stderr, "usage: %s [total lines] [lines per tick]\n", argv[0]);
         return 2;
     }
-
-    std::printf("%d engine lines, one append per %d ms tick, engine writing %.0f lines/s\n",
-                totalLines, tickMs, rate);
-    std::printf("goals: at least 100000 lines/s, no event-loop gap over 50 ms\n");
-    const EngineOutput engine;
-    {
-        QPlainTextEdit plain;
-        print("baseline (plain text view)", run(&plain, engine, rate));
+    std::printf("%lld engine lines, %d per tick, views keep %d lines\n", static_cast<long long>(total), perTick, cap);
+    const Figures plain = child(QStringLiteral("plain"), total, perTick, cap);
+    const Figures log = child(QStringLiteral("log"), total, perTick, cap);
+    if (!plain.ok || !log.ok) {
+        std::fprintf(stderr, "a view run failed\n");
+        return 1;
     }
-    {
-        LogWindow view(QStringLiteral("in.bench"), nullptr);
-        print("output view with marking", run(&view, engine, rate));
-        std::printf("summary: %s\n", qPrintable(view.summaryLabel()->text()));
-    }
+    print("baseline (plain view)", plain, total);
+    print("output view", log, total);
+    std::printf("ingest ratio (goal >= 0.9):             %.2f\n", plain.secs / log.secs);
+    std::printf("memory ratio when full (goal <= 1.2):   %.2f\n", double(log.atCap) / double(plain.atCap));
+    std::printf("memory growth after full (goal flat):   %+ld MiB (plain view %+ld MiB)\n",
+                (log.atEnd - log.atCap) / 1024, (plain.atEnd - plain.atCap) / 1024);
+    std::printf("worst event-loop gap (goal <= 50 ms):   %lld ms\n", log.gap);
     return 0;
 }

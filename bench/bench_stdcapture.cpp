@@ -1,6 +1,6 @@
 // Throughput of the standard-output capture: the engine prints a thermo row per
-// step on the worker thread while this thread reads one chunk per tick, as the main
-// window does, and once more with a reader that never idles. Baseline: the same run
+// step on the worker thread while this thread drains the pipe once per tick, as the
+// main window does, and once more with a reader that never idles. Baseline: the same run
 // with standard output on /dev/null. Arguments: [steps] [tick in ms].
 #include "core/outputsilencer.h"
 #include "engine/stdcapture.h"
@@ -152,6 +152,7 @@ int main(int argc, char **argv)
     std::printf("baseline (/dev/null):      %.3f s, %.1f MB/s\n", baseSecs, mb / baseSecs);
     std::printf("capture, %d ms ticks:      %.3f s, %.1f MB/s (%ld ticks)\n", tickMs, ticked.secs,
                 mb / ticked.secs, ticked.ticks);
+    std::printf("ratio to the baseline:     %.2f (goal >= 0.8)\n", baseSecs / ticked.secs);
     std::printf("capture, reader not idle:  %.3f s, %.1f MB/s\n", eager.secs,
                 double(eager.bytes) / 1e6 / eager.secs);
     std::printf("getChunk time (ticks):     max %.3f ms, p99 %.3f ms, median %.3f ms; buffer use %.0f%%\n",

@@ -5,6 +5,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // Writes the bytes to `path`; an empty string on success, else the reason (the
 // system's own text, "No space left on device" on a full disk).
 QString saveFileAtomically(const QString &path, const QByteArray &bytes);
+// The same for a file written a piece at a time: `write` puts the contents into the
+// device it is given and returns an empty string, or the reason it failed, in which
+// case the old file stays as it was.
+QString saveFileAtomically(const QString &path,
+                           const std::function<QString(QIODevice &out)> &write);

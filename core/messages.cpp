@@ -129,11 +129,25 @@ int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString
     return box.exec();
 }
 
+namespace {
+bool reportSaveError(QWidget *parent, const QString &title, const QString &path,
+                     const QString &error)
+{
+    if (error.isEmpty()) return true;
+    warning(parent, title, QStringLiteral("Cannot save to file ") + path + QStringLiteral(":"),
+            error);
+    return false;
+}
+} // namespace
+
 bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
                         const QByteArray &bytes)
 {
-    const QString error = saveFileAtomically(path, bytes);
-    if (error.isEmpty()) return true;
-    warning(parent, title, QStringLiteral("Cannot save to file ") + path + QStringLiteral(":"), error);
-    return false;
+    return reportSaveError(parent, title, path, saveFileAtomically(path, bytes));
+}
+
+bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
+                        const std::function<QString(QIODevice &out)> &write)
+{
+    return reportSaveError(parent, title, path, saveFileAtomically(path, write));
 }

@@ -37,3 +37,5 @@ int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString
 // file <path>:" and the reason. True on success.
 bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
                         const QByteArray &bytes);
+bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
+                        const std::function<QString(QIODevice &out)> &write);

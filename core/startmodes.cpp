@@ -5,6 +5,7 @@
 #include "core/fileutils.h"
 #include "core/imagefiles.h"
 #include "core/messages.h"
+#include "core/userfile.h"
 #include "output/fileviewer.h"
 #include "plotdata/plotdatadialog.h"
 #include "slideshow/slideshow.h"
@@ -17,7 +18,11 @@ TextFileCheck checkTextFile(const QString &path)
 {
     TextFileCheck check;
     const QString quoted = '"' + QFileInfo(path).fileName() + '"';
-    if (isMovieFile(path)) {
+    // Checked first: the binary test would open a FIFO and wait for a writer. A file
+    // that is missing or unreadable is left to the viewer, which says so in its text.
+    if (const QString problem = userFileProblem(path); !problem.isEmpty() && QFileInfo::exists(path)) {
+        check = {false, "Cannot View File as Text", problem};
+    } else if (isMovieFile(path)) {
         check = {false, "Cannot View Movie as Text",
                  quoted + " is a movie file. Use -i/--image to open it."};
     } else if (isImageFile(path)) {

@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString userFileProblem(const QString &path)
 {
@@ -32,8 +37,22 @@ UserFileRead readUserFile(const QString &path, qint64 limit)
     r.error = userFileProblem(path);
     if (!r.error.isEmpty())
         return r;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // The path may have been replaced since the check: open without waiting for a
+    // writer and check what was opened.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = QStringLiteral("Cannot open file \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return r;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.error = QStringLiteral("\"%1\" is not a regular file.").arg(path);
+        return r;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         r.error = QStringLiteral("Cannot open file \"%1\": %2").arg(path, f.errorString());
         return r;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ constexpr int PIPE_SIZE = 65536;
 constexpr int READ_SIZE = 65536;
 constexpr int MAX_POLLS = 100;
 constexpr int MAX_INTERRUPTS = 100;
+// One tick drains the pipe for at most this long, and at most this much: a print flood
+// is read at the rate it is written, and the event loop still gets its turn.
+constexpr auto DRAIN_TIME = std::chrono::milliseconds(5);
+constexpr size_t DRAIN_BYTES = size_t(32) << 20;
 const char *const NULL_DEVICE = "/dev/null";
 
 void sleepOneMs()
@@ -152,11 +157,27 @@ void StdCapture::verifyCapture()
 std::string StdCapture::getChunk()
 {
     if (!capturing) return {};
-    const int n = readPipe();
-    if (n <= 0) return {};
-    total += std::uint64_t(n);
-    maxChunk = std::max(maxChunk, n);
-    return std::string(buf.data(), size_t(n));
+    std::string chunk;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (chunk.size() >= DRAIN_BYTES || spent >= DRAIN_TIME) break;
+        const int n = readPipe();
+        if (n <= 0) {
+            // Nothing came at all: the engine is not printing now. Otherwise it prints
+            // in small writes and the pipe is empty between two of them: wait a little
+            // for the next one, and stop once it stays quiet.
+            if (chunk.empty()) break;
+            pollfd readable{pipe[0], POLLIN, 0};
+            if (::poll(&readable, 1, 1) <= 0) break;
+            continue;
+        }
+        total += std::uint64_t(n);
+        // How full the pipe got: the writer waits when a read finds it full.
+        maxChunk = std::max(maxChunk, n);
+        chunk.append(buf.data(), size_t(n));
+    }
+    return chunk;
 }
 
 double StdCapture::getBufferUse() const

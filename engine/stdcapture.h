@@ -15,7 +15,8 @@ public:
     StdCapture &operator=(const StdCapture &) = delete;
 
     void beginCapture();
-    // The bytes waiting in the pipe now (at most 65536), never blocking.
+    // The bytes waiting in the pipe, read until it is empty or a few milliseconds have
+    // passed (a writer may keep it full); never blocks on an empty pipe.
     std::string getChunk();
     double getBufferUse() const;
     // End-of-run diagnosis for a run that produced no captured bytes.

@@ -37,19 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int step = size ? 1 + data[0] % 64 : 1;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
 
-    QPlainTextEdit edit;
-    auto *flags = new FlagWarnings(nullptr, edit.document());
-    for (qsizetype pos = 0; pos < text.size(); pos += step) {
-        edit.moveCursor(QTextCursor::End);
-        edit.insertPlainText(text.mid(pos, step));
-    }
+    // Through the output view, which keeps only its newest lines: the count covers
+    // every line of the output, the marks the lines still shown.
+    LogWindow view(QString(), nullptr);
+    view.setMaxLines(1 + (size ? data[size - 1] % 16 : 0));
+    for (qsizetype pos = 0; pos < text.size(); pos += step) view.appendEngineOutput(text.mid(pos, step));
+    const FlagWarnings *flags = view.warnings();
+    int all = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (FlagWarnings::isWarningLine(line)) ++all;
+    check(flags->flaggedCount() == all);
+    check(view.totalLines() == (text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + 1));
+    check(view.fullText() == text);
 
-    int expected = 0;
-    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
         const QString line = b.text();
         const bool flagged =
             line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("WARNING"));
-        if (flagged) ++expected;
         // The output view jumps between lines by these marks.
         check(FlagWarnings::isFlagged(b) == flagged);
 
@@ -63,6 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(line.contains(word));
         for (const QChar c : word) check(!c.isSpace());
     }
-    check(flags->flaggedCount() == expected);
     return 0;
 }

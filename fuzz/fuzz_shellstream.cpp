@@ -40,7 +40,8 @@ Result run(const QString &text, int chunk)
     for (qsizetype i = 0; i < text.size(); i += chunk) {
         for (const ShellEvent &e : s.consume(text.mid(i, chunk))) {
             if (e.type == ShellEvent::Show) {
-                check(e.text.endsWith(QLatin1Char('\n')));
+                // Only the head of an overlong line may come without its line feed.
+                check(e.text.endsWith(QLatin1Char('\n')) || !s.pending().isEmpty());
                 check(!e.text.contains(done) && !e.text.contains(open));
                 r.shown += e.text;
             } else {
@@ -82,11 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(!collapsed.contains(QLatin1Char('\r')));
     check(collapsed.count(QLatin1Char('\n')) == text.count(QLatin1Char('\n')));
 
+    // Shortening keeps every line and the head of each, whether the text comes whole
+    // or in pieces.
     const int width = 1 + data[0] % 7;
-    const QString broken = breakLongLines(text, width);
-    check(QString(broken).remove(QLatin1Char('\n')) == QString(text).remove(QLatin1Char('\n')));
-    for (const QString &line : broken.split(QLatin1Char('\n')))
-        check(line.size() <= width + 1);
+    const QString shortened = shortenLongLines(text, width);
+    LongLineLimiter limiter(width);
+    QString pieceByPiece;
+    for (qsizetype at = 0; at < text.size(); at += chunk) pieceByPiece += limiter.filter(QStringView(text).mid(at, chunk));
+    check(pieceByPiece == shortened);
+    check(shortened.count(QLatin1Char('\n')) == text.count(QLatin1Char('\n')));
+    const QStringList original = text.split(QLatin1Char('\n'));
+    const QStringList shown = shortened.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QString &line = shown.at(i);
+        if (original.at(i).size() <= width) {
+            check(line == original.at(i));
+        } else {
+            check(line.endsWith(shortenedLineMark()));
+            const QString head = line.chopped(shortenedLineMark().size());
+            check(head.size() <= width && original.at(i).startsWith(head));
+        }
+    }
 
     const int start = wordStart(text);
     check(start >= 0 && start <= text.size());

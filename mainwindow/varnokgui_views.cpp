@@ -7,6 +7,7 @@
 #include "core/imagefiles.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/userfile.h"
 #include "core/windowhelpers.h"
 #include "mainwindow/windowlayout.h"
 #include "output/commandwindow.h"
@@ -204,6 +205,11 @@ void VarnokGui::viewFile(const QString &path)
     if (isImageFile(path)) {
         warning(this, "Cannot View Image as Text",
                 "\"" + name + "\" is an image file and cannot be displayed in the text viewer." + hint);
+        return;
+    }
+    // Before the binary test, which would open a FIFO and wait for a writer.
+    if (const QString problem = userFileProblem(path); !problem.isEmpty() && QFileInfo::exists(path)) {
+        warning(this, "VARNOK-GUI Warning", "Cannot view file " + path + ":", problem);
         return;
     }
     if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "text")) return;

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/windowhelpers.h"
 #include "output/shellaliases.h"
+#include "output/shelljobs.h"
 #include "output/shellprompt.h"
 #include "output/shellreports.h"
 
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -79,6 +81,9 @@ CommandWindow::CommandWindow(ViewHost *mainWindow, QWidget *parent)
     flushTimer->setSingleShot(true);
     flushTimer->setInterval(25);
     connect(flushTimer, &QTimer::timeout, this, &CommandWindow::flushOutput);
+    signalTimer = new QTimer(this);
+    signalTimer->setInterval(50);
+    connect(signalTimer, &QTimer::timeout, this, &CommandWindow::checkSignalled);
     stream.cwd = QDir::currentPath();
 
     output->setReadOnly(true);
@@ -130,6 +135,7 @@ CommandWindow::CommandWindow(ViewHost *mainWindow, QWidget *parent)
     setLayout(column);
 
     history = settingList(QSettings(), Keys::CMDHISTORY, maxHistory, ListKeep::Back);
+    historyLoaded = history.size();
     historyIndex = int(history.size());
 
     applyWindowFlags(this);
@@ -140,8 +146,7 @@ CommandWindow::CommandWindow(ViewHost *mainWindow, QWidget *parent)
 
 CommandWindow::~CommandWindow()
 {
-    while (history.size() > maxHistory) history.removeFirst();
-    QSettings().setValue(Keys::CMDHISTORY, history);
+    saveHistory();
     if (process) {
         // The window is going: nothing the shell still says may reach it.
         disconnect(process, nullptr, this, nullptr);
@@ -154,6 +159,18 @@ CommandWindow::~CommandWindow()
             }
         }
     }
+}
+
+void CommandWindow::saveHistory()
+{
+    QSettings settings;
+    // Another window on the same settings may have saved since this one read them.
+    settings.sync();
+    const QStringList stored = settingList(settings, Keys::CMDHISTORY, maxHistory, ListKeep::Back);
+    settings.setValue(Keys::CMDHISTORY,
+                      mergeCommandHistory(stored, history.mid(historyLoaded), maxHistory));
+    settings.sync();
+    historyLoaded = history.size();
 }
 
 void CommandWindow::createMenuBar()
@@ -273,6 +290,8 @@ void CommandWindow::startShell()
     env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
     env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    // Nothing the window sends belongs in the user's history file.
+    env.insert(QStringLiteral("HISTFILE"), QString());
     process->setProcessEnvironment(env);
     // Its own session: no controlling terminal to grab, and one group to end on restart.
     process->setChildProcessModifier([] { ::setsid(); });
@@ -400,16 +419,23 @@ void CommandWindow::appendToView(const QString &text)
 {
     // Lines beyond what the view keeps would be laid out only to be dropped again.
     const qsizetype start = lastLinesStart(text, maxLines);
-    qsizetype end = text.size();
-    if (end > start && text.at(end - 1) == QLatin1Char('\n')) --end;
-    const QString shown =
-        breakLongLines(collapseCarriageReturns(text.mid(start, end - start)), maxLineLength);
-    // When the new lines fill the view, dropping the old ones one by one costs more
-    // than starting afresh.
-    if (start > 0)
+    if (start > 0) lineLimiter.reset();
+    QString shown = lineLimiter.filter(collapseCarriageReturns(text.mid(start)));
+    // A text without a final line feed is the head of a line that the next one continues.
+    const bool endsLine = shown.endsWith(QLatin1Char('\n'));
+    if (endsLine) shown.chop(1);
+    if (start > 0) {
+        // When the new lines fill the view, dropping the old ones one by one costs more
+        // than starting afresh.
         output->setPlainText(shown);
-    else
+    } else if (lineOpen) {
+        QTextCursor end(output->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(shown);
+    } else {
         output->appendPlainText(shown);
+    }
+    lineOpen = !endsLine;
     output->moveCursor(QTextCursor::End);
 }
 
@@ -423,19 +449,47 @@ void CommandWindow::shellFinished()
 
 void CommandWindow::interrupt()
 {
-    appendOutput(QStringLiteral(
-        "\n[interrupting is not supported on this platform; use File > Restart Shell]\n"));
+    signalCommand(SIGINT);
 }
 
 void CommandWindow::killCommand()
 {
-    appendOutput(
-        QStringLiteral("\n[killing is not supported on this platform; use File > Restart Shell]\n"));
+    signalCommand(SIGKILL);
+}
+
+void CommandWindow::signalCommand(int signal)
+{
+    if (!isShellRunning() || !stream.busy) return;
+    // The shell itself is spared: it keeps its folder, variables and aliases.
+    signalProcesses(foregroundProcesses(process->processId()), signal);
+    signalTicks = 0;
+    quietTicks = 0;
+    signalTimer->start();
+}
+
+void CommandWindow::checkSignalled()
+{
+    // Watch for at most five seconds: a command that ignores the signal keeps running.
+    if (!stream.busy || !isShellRunning() || ++signalTicks > 100) {
+        signalTimer->stop();
+        return;
+    }
+    if (!foregroundProcesses(process->processId()).isEmpty()) {
+        quietTicks = 0;
+        return;
+    }
+    // A done marker already on its way gets a moment to arrive. When none comes, the
+    // command read the line that asks for it from the shell's input: ask again.
+    if (++quietTicks < 6) return;
+    signalTimer->stop();
+    sendLine(sentinelCommand(shellKind(shell), doneMarker));
 }
 
 void CommandWindow::clearScrollback()
 {
     output->clear();
+    lineOpen = false;
+    lineLimiter.reset();
 }
 
 void CommandWindow::updatePrompt()

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/viewhost.h"
+#include "output/commandhistory.h"
+#include "output/longlines.h"
 #include "output/shellprotocol.h"
 
 #include <QPointer>
@@ -67,7 +69,6 @@ public:
 
     static constexpr int maxHistory = 200;
     static constexpr int maxLines = 5000;
-    static constexpr int maxLineLength = maxShownLineLength;
 
 public Q_SLOTS:
     void submit();
@@ -91,6 +92,9 @@ private:
     void queueOutput(const QString &text);
     void flushOutput();
     void appendToView(const QString &text);
+    void saveHistory();
+    void signalCommand(int signal);
+    void checkSignalled();
 
     ViewHostRef gui;
     QProcess *process = nullptr;
@@ -106,6 +110,8 @@ private:
     QString doneMarker, openMarker;
     QString fileNamesDir;
     QStringList history;
+    // Entries of `history` that were read from the settings; the rest were typed here.
+    qsizetype historyLoaded = 0;
     int historyIndex = 0;
     int lastColumns = 0;
     int lastLines = 0;
@@ -114,6 +120,13 @@ private:
     // Shell output waiting for the next batched append to the view.
     QString pendingOutput;
     QTimer *flushTimer = nullptr;
+    // Watches a signalled command until the shell is idle again.
+    QTimer *signalTimer = nullptr;
+    int signalTicks = 0;
+    int quietTicks = 0;
+    // Long lines are shown shortened; the view's last line may still be growing.
+    LongLineLimiter lineLimiter;
+    bool lineOpen = false;
     // Line splitting, markers, busy/syncing state and the working directory.
     ShellStream stream;
     // Keeps multi-byte characters that straddle two reads intact.

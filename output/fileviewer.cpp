@@ -57,7 +57,7 @@ FileViewer::FileViewer(const QString &file, ViewHost *mainwin, const QString &ti
     });
     progress.reset();
     document()->setDefaultFont(monoFontFromSettings());
-    setPlainText(breakLongLines(text, maxShownLineLength));
+    setPlainText(shortenLongLines(text));
     moveCursor(QTextCursor::Start);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);

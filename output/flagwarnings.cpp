@@ -1,6 +1,5 @@
 #include "output/flagwarnings.h"
 
-#include "core/constants.h"
 #include "output/logtext.h"
 
 #include <QBrush>
@@ -8,25 +7,19 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
-// Block states: whether the block was counted as a flagged line in its last
-// highlighting pass (-1: never highlighted). The count is kept per line, so a
-// line that is highlighted again (for instance when it arrives in two chunks)
-// is not counted twice.
-constexpr int NotFlagged = 0;
+// Block states, as bits: the block was counted as a flagged line, or got an address
+// format (-1: never marked). Kept per line, so that a line marked again (when it
+// arrives in two chunks) is not counted twice and loses a stale format.
 constexpr int Flagged = 1;
-
-const QString &errorUrlStem()
-{
-    static const QString stem = Cfg::DOCS_URL + QStringLiteral("/err");
-    return stem;
-}
+constexpr int HasAddress = 2;
 } // namespace
 
 FlagWarnings::FlagWarnings(QLabel *label, QTextDocument *doc)
-    : QSyntaxHighlighter(doc), summary(label), document(doc)
+    : QObject(doc), summary(label), document(doc)
 {
     warningFormat.setFontWeight(QFont::Bold);
     warningFormat.setForeground(QBrush(QColorConstants::Red));
@@ -34,7 +27,7 @@ FlagWarnings::FlagWarnings(QLabel *label, QTextDocument *doc)
     urlFormat.setForeground(QBrush(QColorConstants::Blue));
 }
 
-QString FlagWarnings::summaryText(int flagged, int lines)
+QString FlagWarnings::summaryText(int flagged, qint64 lines)
 {
     return QStringLiteral("%1 Warnings / Errors - %2 Lines").arg(flagged).arg(lines);
 }
@@ -49,9 +42,19 @@ const QRegularExpression &FlagWarnings::errorUrlPattern()
     return engineErrorUrlPattern();
 }
 
+bool FlagWarnings::mayBeMarked(QStringView line)
+{
+    return mayBeMarkedLine(line);
+}
+
+bool FlagWarnings::isWarningLine(QStringView line)
+{
+    return isEngineWarningLine(line);
+}
+
 bool FlagWarnings::isFlagged(const QTextBlock &block)
 {
-    return block.userState() == Flagged;
+    return block.userState() > 0 && (block.userState() & Flagged);
 }
 
 void FlagWarnings::reset()
@@ -60,39 +63,50 @@ void FlagWarnings::reset()
     shownFlagged = -1;
     nlines = 0;
     shownLines = -1;
+    lineCount = -1;
     if (summary) summary->setText(summaryText(0, 0));
 }
 
-void FlagWarnings::highlightBlock(const QString &text)
+void FlagWarnings::markBlock(QTextBlock block)
 {
-    const bool wasFlagged = currentBlockState() == Flagged;
-    if (text.isEmpty()) {
-        // Only reachable for a line whose text was removed; keep the count true.
-        if (wasFlagged) {
-            --nflagged;
-            setCurrentBlockState(NotFlagged);
-            scheduleSummary();
+    if (!block.isValid()) return;
+    const int before = qMax(block.userState(), 0);
+    const QString text = block.text();
+    int state = 0;
+    QList<QTextLayout::FormatRange> formats;
+    if (mayBeMarked(text)) {
+        if (isWarningLine(text)) {
+            state |= Flagged;
+            formats.append({0, int(text.size()), warningFormat});
         }
-        return;
-    }
-
-    bool flagged = false;
-    // Cheap first-letter test before the pattern: most engine lines start otherwise.
-    if (text.front() == QLatin1Char('E') || text.front() == QLatin1Char('W')) {
-        const auto match = warningPattern().match(text);
-        if (match.hasMatch()) {
-            flagged = true;
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), warningFormat);
+        if (text.contains(engineErrorUrlStem())) {
+            const auto match = errorUrlPattern().match(text);
+            if (match.hasMatch()) {
+                state |= HasAddress;
+                // After the warning format, so the address stands out inside a red line.
+                formats.append({int(match.capturedStart(1)), int(match.capturedLength(1)), urlFormat});
+            }
         }
     }
-    if (flagged != wasFlagged) nflagged += flagged ? 1 : -1;
-    setCurrentBlockState(flagged ? Flagged : NotFlagged);
-
-    if (text.contains(errorUrlStem())) {
-        const auto match = errorUrlPattern().match(text);
-        if (match.hasMatch())
-            setFormat(int(match.capturedStart(1)), int(match.capturedLength(1)), urlFormat);
+    if ((state & Flagged) != (before & Flagged)) nflagged += (state & Flagged) ? 1 : -1;
+    block.setUserState(state);
+    // Only lines that had or get a mark touch their layout.
+    if (state != 0 || before != 0) {
+        block.layout()->setFormats(formats);
+        if (document) document->markContentsDirty(block.position(), block.length());
     }
+    scheduleSummary();
+}
+
+void FlagWarnings::countUnshown(int flagged)
+{
+    nflagged += flagged;
+    scheduleSummary();
+}
+
+void FlagWarnings::setLineCount(qint64 lines)
+{
+    lineCount = lines;
     scheduleSummary();
 }
 
@@ -107,7 +121,7 @@ void FlagWarnings::updateSummary()
 {
     updatePending = false;
     if (!document || !summary) return;
-    nlines = document->lineCount();
+    nlines = lineCount >= 0 ? lineCount : document->lineCount();
     if (nflagged != shownFlagged || nlines != shownLines) {
         shownFlagged = nflagged;
         shownLines = nlines;

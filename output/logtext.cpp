@@ -26,6 +26,24 @@ const QRegularExpression &engineErrorUrlPattern()
     return pattern;
 }
 
+const QString &engineErrorUrlStem()
+{
+    static const QString stem = Cfg::DOCS_URL + QStringLiteral("/err");
+    return stem;
+}
+
+bool isEngineWarningLine(QStringView line)
+{
+    return line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("WARNING"));
+}
+
+bool mayBeMarkedLine(QStringView line)
+{
+    if (line.isEmpty()) return false;
+    return line.front() == QLatin1Char('E') || line.front() == QLatin1Char('W') ||
+           line.contains(engineErrorUrlStem());
+}
+
 bool isYamlLine(const QString &line)
 {
     // Every YAML line starts with one of these; skip the pattern for the rest.

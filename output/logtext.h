@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QRegularExpression;
 
@@ -10,6 +11,14 @@ class QRegularExpression;
 const QRegularExpression &engineWarningPattern();
 // A line holding an error-page address of the manual; the address is captured.
 const QRegularExpression &engineErrorUrlPattern();
+
+// The start of every error-page address: a cheap substring test before the pattern.
+const QString &engineErrorUrlStem();
+// Whether the line starts with "ERROR" or "WARNING", as engineWarningPattern matches.
+bool isEngineWarningLine(QStringView line);
+// Whether the line may need a mark (a warning or an error-page address): the cheap
+// tests that let most engine lines skip the patterns.
+bool mayBeMarkedLine(QStringView line);
 
 // Whether the line is one of the engine's thermodynamic YAML output lines.
 bool isYamlLine(const QString &line);

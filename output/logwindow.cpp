@@ -6,8 +6,9 @@
 #include "core/viewhost.h"
 #include "core/windowhelpers.h"
 #include "output/flagwarnings.h"
-#include "output/longblocks.h"
+#include "output/shellprotocol.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -22,14 +23,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopedValueRollback>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpacerItem>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QUrl>
 
-#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -99,10 +100,6 @@ LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     grid->setColumnStretch(2, 5);
 
     flagWarnings = new FlagWarnings(summary, document());
-    // The engine may print a line of megabytes, possibly over many update ticks: it is
-    // shown in pieces, as soon as each append is complete and before it is painted.
-    connect(document(), &QTextDocument::contentsChange, this, &LogWindow::noteChange);
-    connect(document(), &QTextDocument::contentsChanged, this, &LogWindow::splitLongLines);
 
     saveAction = makeAction(this, QStringLiteral("&Save Log to File ..."),
                             QStringLiteral(":/icons/document-save-as.svg"));
@@ -148,61 +145,155 @@ void LogWindow::reset(const QString &file)
 {
     runFile = file;
     clear();
-    pieceBlocks.clear();
     flagWarnings->reset();
+    if (spoolFile && spoolFile->isOpen() && !spoolBroken) {
+        spoolBroken = !spoolFile->resize(0) || !spoolFile->seek(0);
+    }
+    unspooled.clear();
+    anyOutput = false;
+    newlines = 0;
+    openLine.clear();
+    yamlSeen = false;
+    trimmedLines = 0;
+    pendingHigh.clear();
+    limiter.reset();
 }
 
-void LogWindow::appendEngineOutput(const QString &text)
+void LogWindow::spool(const QString &more)
 {
-    if (text.isEmpty()) return;
-    moveCursor(QTextCursor::End);
-    insertPlainText(text);
+    if (!spoolBroken && !spoolFile) {
+        spoolFile = new QTemporaryFile(QDir::temp().filePath(QStringLiteral("varnok-gui-log-XXXXXX")), this);
+        spoolBroken = !spoolFile->open();
+    }
+    if (!spoolBroken) {
+        const QByteArray bytes = more.toUtf8();
+        if (spoolFile->write(bytes) == bytes.size()) return;
+        // A full disk: from here on the text is kept in memory, after what was spooled.
+        spoolBroken = true;
+        spoolFile->flush();
+        const qint64 kept = spoolFile->size();
+        spoolFile->seek(0);
+        unspooled = QString::fromUtf8(spoolFile->read(kept));
+        return;
+    }
+    unspooled += more;
+}
+
+void LogWindow::scanLines(QStringView added)
+{
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype nl = added.indexOf(u'\n', at);
+        if (nl < 0) break;
+        ++newlines;
+        if (!yamlSeen) {
+            if (openLine.isEmpty())
+                yamlSeen = isYamlLine(added.mid(at, nl - at).toString());
+            else
+                yamlSeen = isYamlLine(openLine + added.mid(at, nl - at).toString());
+        }
+        openLine.clear();
+        at = nl + 1;
+    }
+    // The last line stays open until its line feed comes; its head is enough to tell
+    // a YAML line, and a megabyte line is none.
+    if (at < added.size() && openLine.size() < 65536) openLine += added.mid(at);
+}
+
+void LogWindow::appendEngineOutput(const QString &piece)
+{
+    // The first half of a surrogate pair waits for its second half, so that neither
+    // the spool nor the view ever holds half a character.
+    QString more = std::exchange(pendingHigh, QString()) + piece;
+    if (!more.isEmpty() && more.back().isHighSurrogate()) {
+        pendingHigh = more.back();
+        more.chop(1);
+    }
+    if (more.isEmpty()) return;
+    spool(more);
+    anyOutput = true;
+    scanLines(more);
+
+    QString shown = limiter.filter(more);
+    QTextDocument *doc = document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    // Lines that would leave the view within this append are counted, not laid out.
+    const qsizetype start = lastLinesStart(shown, maxLines);
+    if (start > 0) {
+        int flagged = 0;
+        QStringView head = QStringView(shown).left(start - 1);
+        const qsizetype firstEnd = head.indexOf(u'\n');
+        const QString firstLine = cursor.block().text() + head.left(firstEnd < 0 ? head.size() : firstEnd).toString();
+        const bool lastWasFlagged = FlagWarnings::isFlagged(cursor.block());
+        for (qsizetype at = 0; at <= head.size();) {
+            qsizetype nl = head.indexOf(u'\n', at);
+            if (nl < 0) nl = head.size();
+            const QStringView line = at == 0 ? QStringView(firstLine) : head.mid(at, nl - at);
+            if (FlagWarnings::isWarningLine(line)) ++flagged;
+            at = nl + 1;
+        }
+        if (lastWasFlagged) --flagged;
+        flagWarnings->countUnshown(flagged);
+        trimmedLines += doc->blockCount() - (trimmedLines > 0 ? 1 : 0) - 1 + head.count(u'\n') + 1;
+        doc->clear();
+        cursor = QTextCursor(doc);
+        shown.remove(0, start);
+        cursor.insertText(QStringLiteral("[%1 earlier lines are not shown here; Save Log to File writes the whole output]\n")
+                              .arg(trimmedLines));
+    }
+    QTextBlock block = doc->lastBlock();
+    cursor.insertText(shown);
+    // The first line continues the view's last one; the others are new blocks, one per
+    // line of the text, tested on the text itself.
+    if (FlagWarnings::mayBeMarked(block.text()) || block.userState() > 0) flagWarnings->markBlock(block);
+    for (qsizetype at = shown.indexOf(QLatin1Char('\n')); at >= 0 && block.isValid();) {
+        block = block.next();
+        const qsizetype end = shown.indexOf(QLatin1Char('\n'), at + 1);
+        const QStringView line = QStringView(shown).mid(at + 1, (end < 0 ? shown.size() : end) - at - 1);
+        if (FlagWarnings::mayBeMarked(line)) flagWarnings->markBlock(block);
+        at = end;
+    }
+    trimTo(maxLines);
+    flagWarnings->setLineCount(totalLines());
+    // The view follows the output as it comes.
     moveCursor(QTextCursor::End);
 }
 
 void LogWindow::appendNote(const QString &text)
 {
-    appendPlainText(QLatin1Char('[') + text + QStringLiteral("]\n"));
+    const QString note = QLatin1Char('[') + text + QStringLiteral("]\n");
+    appendEngineOutput(anyOutput ? QLatin1Char('\n') + note : note);
 }
 
-void LogWindow::noteChange(int from, int charsRemoved, int charsAdded)
+void LogWindow::trimTo(int lines)
 {
-    // The highlighter reports its restyling as text removed and added again, merged
-    // into the append it follows; only a change that shrinks the text (the log being
-    // cleared) invalidates what was learnt about it.
-    if (charsRemoved > charsAdded) {
-        yamlSeen = false;
-        yamlCheckedTo = 0;
-        pieceBlocks.clear();
+    QTextDocument *doc = document();
+    const int noteBlocks = trimmedLines > 0 ? 1 : 0;
+    const int excess = doc->blockCount() - noteBlocks - lines;
+    if (excess <= 0) return;
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.setPosition(doc->findBlockByNumber(noteBlocks).position());
+    cursor.setPosition(doc->findBlockByNumber(noteBlocks + excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    trimmedLines += excess;
+    const QString note =
+        QStringLiteral("[%1 earlier lines are not shown here; Save Log to File writes the whole output]")
+            .arg(trimmedLines);
+    cursor.setPosition(0);
+    if (noteBlocks == 0) {
+        cursor.insertText(note + QLatin1Char('\n'));
+    } else {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(note);
     }
-    if (breakingLines || charsAdded <= 0) return;
-    addedFrom = addedFrom < 0 ? from : qMin(addedFrom, from);
-    addedTo = qMax(addedTo, from + charsAdded);
-}
-
-void LogWindow::splitLongLines()
-{
-    if (breakingLines || addedFrom < 0) return;
-    const int from = std::exchange(addedFrom, -1);
-    const int to = std::exchange(addedTo, -1);
-    const QScopedValueRollback<bool> breaking(breakingLines, true);
-    const qsizetype known = pieceBlocks.size();
-    breakLongBlocks(document(), from, to, maxShownLineLength, &pieceBlocks);
-    if (known > 0 && known < pieceBlocks.size() && pieceBlocks.at(known) < pieceBlocks.at(known - 1))
-        std::sort(pieceBlocks.begin(), pieceBlocks.end());
+    cursor.endEditBlock();
 }
 
 bool LogWindow::checkYaml() const
 {
-    if (!yamlSeen) {
-        // The log only grows between resets: lines looked at before need no second look.
-        // The last line may still grow, so it is looked at again next time.
-        QTextBlock from = document()->findBlock(yamlCheckedTo);
-        if (!from.isValid()) from = document()->begin();
-        yamlSeen = nextYamlBlock(from).isValid();
-        yamlCheckedTo = document()->lastBlock().position();
-    }
-    return yamlSeen;
+    return yamlSeen || isYamlLine(openLine);
 }
 
 QString LogWindow::defaultName(const QString &suffix) const
@@ -210,38 +301,64 @@ QString LogWindow::defaultName(const QString &suffix) const
     return QDir::current().absoluteFilePath(defaultFileStem(runFile) + suffix);
 }
 
-bool LogWindow::writeText(const QString &name, const QString &text)
+QString LogWindow::fullText() const
 {
-    return saveFileAtomically(this, QStringLiteral("LogWindow Warning"),
-                              QFileInfo(name).absoluteFilePath(), text.toUtf8());
+    if (spoolBroken || !spoolFile) return unspooled;
+    spoolFile->flush();
+    QFile in(spoolFile->fileName());
+    if (!in.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(in.readAll());
 }
 
-QString LogWindow::logText() const
+// Writes the whole output, or only its YAML lines, from the spool to the file, a
+// block at a time: a long run's output need not fit in memory twice.
+bool LogWindow::writeSpooled(const QString &name, bool yamlOnly)
 {
-    QString text;
-    auto piece = pieceBlocks.cbegin();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const int number = block.blockNumber();
-        while (piece != pieceBlocks.cend() && *piece < number) ++piece;
-        const bool joined = piece != pieceBlocks.cend() && *piece == number;
-        if (number > 0 && !joined) text += QLatin1Char('\n');
-        text += block.text();
-    }
-    return text;
+    auto write = [&](QIODevice &out) -> QString {
+        std::unique_ptr<QIODevice> in;
+        if (!spoolBroken && spoolFile) {
+            spoolFile->flush();
+            auto file = std::make_unique<QFile>(spoolFile->fileName());
+            if (!file->open(QIODevice::ReadOnly))
+                return QStringLiteral("Cannot read the output kept for saving: ") + file->errorString();
+            in = std::move(file);
+        } else {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(unspooled.toUtf8());
+            buffer->open(QIODevice::ReadOnly);
+            in = std::move(buffer);
+        }
+        bool endsWithNewline = true;
+        auto put = [&](const QByteArray &bytes) {
+            if (bytes.isEmpty()) return true;
+            endsWithNewline = bytes.endsWith('\n');
+            return out.write(bytes) == bytes.size();
+        };
+        while (!in->atEnd()) {
+            if (!yamlOnly) {
+                if (!put(in->read(1 << 20))) return out.errorString();
+                continue;
+            }
+            QByteArray line = in->readLine();
+            if (line.endsWith('\n')) line.chop(1);
+            if (isYamlLine(QString::fromUtf8(line)) && !put(line + '\n')) return out.errorString();
+        }
+        // The saved log always ends with a line end.
+        if (!yamlOnly && !endsWithNewline && !put(QByteArrayLiteral("\n"))) return out.errorString();
+        return QString();
+    };
+    return saveFileAtomically(this, QStringLiteral("LogWindow Warning"), QFileInfo(name).absoluteFilePath(),
+                              write);
 }
 
 bool LogWindow::saveToFile(const QString &chosen)
 {
-    QString text = logText();
-    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    return writeText(ensureFileSuffix(chosen, QStringLiteral("log")), text);
+    return writeSpooled(ensureFileSuffix(chosen, QStringLiteral("log")), false);
 }
 
 bool LogWindow::extractYamlToFile(const QString &chosen)
 {
-    QString text;
-    for (const QString &line : yamlLines(document())) text += line + QLatin1Char('\n');
-    return writeText(ensureFileSuffix(chosen, QStringLiteral("yaml")), text);
+    return writeSpooled(ensureFileSuffix(chosen, QStringLiteral("yaml")), true);
 }
 
 void LogWindow::saveAs()

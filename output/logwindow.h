@@ -3,6 +3,7 @@
 #pragma once
 
 #include "output/logtext.h"
+#include "output/longlines.h"
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -13,6 +14,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QTemporaryFile;
 class QTextDocument;
 class ViewHost;
 
@@ -28,11 +30,25 @@ public:
     ~LogWindow() override;
 
     void reset(const QString &file);
-    // Appends captured engine output at the end, as printed.
-    void appendEngineOutput(const QString &text);
-    // Appends a line of the program's own in brackets, "[text]", after the output.
-    void appendNote(const QString &text);
     bool checkYaml() const;
+
+    // Appends the engine's output, which may end inside a line that the next output
+    // continues. The view keeps the newest `maxLines` lines and a note line in place
+    // of the older ones; the whole text goes to a private spool file, from which the
+    // log is saved and the YAML data exported.
+    void appendEngineOutput(const QString &text);
+    // Appends a note of the program's own in brackets, "[text]", on a line of its own
+    // after the output.
+    void appendNote(const QString &text);
+    // Lines the view keeps; lowering it takes effect with the next append.
+    void setMaxLines(int lines) { maxLines = qMax(1, lines); }
+    int maxLinesShown() const { return maxLines; }
+    // Lines of the whole output since the last reset, as the summary counts them.
+    qint64 totalLines() const { return anyOutput ? newlines + 1 : 0; }
+    // The whole output since the last reset, as saved.
+    QString fullText() const;
+
+    static constexpr int defaultMaxLines = 200000;
 
     // Dialog-free parts of the two save commands: write to the chosen name (the
     // suffix added when it has none); a failure is reported in a warning box.
@@ -65,10 +81,10 @@ protected:
 
 private:
     QString defaultName(const QString &suffix) const;
-    QString logText() const;
-    bool writeText(const QString &name, const QString &text);
-    void noteChange(int from, int charsRemoved, int charsAdded);
-    void splitLongLines();
+    bool writeSpooled(const QString &name, bool yamlOnly);
+    void spool(const QString &more);
+    void trimTo(int lines);
+    void scanLines(QStringView added);
 
     QString runFile;
     ViewHost *mainwin;
@@ -82,14 +98,20 @@ private:
     QAction *nextAction;
     QAction *closeAction;
     QAction *quitAction;
-    // Span of text added since the last check for overlong lines; -1 when none.
-    int addedFrom = -1;
-    int addedTo = -1;
-    bool breakingLines = false;
-    // Numbers of the blocks that continue a line broken for showing, ascending; the
-    // saved log joins them to the block before, as the engine printed them.
-    QList<int> pieceBlocks;
-    // What checkYaml found, and up to where; text removed starts it afresh.
-    mutable bool yamlSeen = false;
-    mutable int yamlCheckedTo = 0;
+
+    int maxLines = defaultMaxLines;
+    // The whole output: on disk in the spool, or here when the spool cannot be written.
+    QTemporaryFile *spoolFile = nullptr;
+    bool spoolBroken = false;
+    QString unspooled;
+    // What is known of the whole output: whether anything came, its line feeds, its
+    // last (still open) line, whether a YAML line was among its lines.
+    bool anyOutput = false;
+    qint64 newlines = 0;
+    QString openLine;
+    bool yamlSeen = false;
+    // Lines dropped from the top of the view; the first block is then the note.
+    qint64 trimmedLines = 0;
+    LongLineLimiter limiter;
+    QString pendingHigh;
 };

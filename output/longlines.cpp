@@ -1,27 +1,64 @@
 #include "output/longlines.h"
 
-#include <QString>
-
-QString breakLongLines(const QString &text, int maxLength)
+QString shortenedLineMark()
 {
-    if (maxLength <= 0 || text.size() <= maxLength) return text;
-    QString out;
-    qsizetype copied = 0; // text before this position is in `out`
-    qsizetype lineStart = 0;
-    while (lineStart < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
-        if (end < 0) end = text.size();
-        for (qsizetype at = lineStart + maxLength; at < end; at += maxLength) {
-            // Never between the two halves of a surrogate pair.
-            if (text.at(at).isLowSurrogate()) ++at;
-            if (at >= end) break;
-            out += QStringView(text).mid(copied, at - copied);
-            out += QLatin1Char('\n');
-            copied = at;
-        }
-        lineStart = end + 1;
+    return QStringLiteral(" [... the rest of this long line is not shown here]");
+}
+
+QString LongLineLimiter::filter(QStringView input)
+{
+    // A pair of surrogates split between two pieces is handled as one: the first half
+    // waits for the second.
+    QString joined;
+    QStringView piece = input;
+    if (!pendingHigh.isNull()) {
+        joined = pendingHigh + input.toString();
+        piece = joined;
+        pendingHigh = QChar();
     }
-    if (copied == 0) return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+        pendingHigh = piece.back();
+        piece.chop(1);
+    }
+    if (maxLength <= 0) return piece.toString();
+    QString out;
+    bool copiedAll = true; // `out` would equal the piece so far
+    qsizetype at = 0;
+    while (at < piece.size()) {
+        qsizetype end = piece.indexOf(u'\n', at);
+        const bool ends = end >= 0;
+        if (!ends) end = piece.size();
+        const qsizetype length = end - at;
+        if (lineLength + length <= maxLength) {
+            if (!copiedAll) out += piece.mid(at, length);
+            lineLength += length;
+        } else {
+            if (copiedAll) {
+                out = piece.left(at).toString();
+                copiedAll = false;
+            }
+            if (lineLength <= maxLength) {
+                // The line crosses the limit here: keep its head, never half a pair.
+                qsizetype keep = maxLength - lineLength;
+                if (keep > 0 && keep < length && piece.at(at + keep).isLowSurrogate()) --keep;
+                out += piece.mid(at, keep);
+                out += shortenedLineMark();
+            }
+            lineLength += length;
+        }
+        if (ends) {
+            if (!copiedAll) out += QLatin1Char('\n');
+            lineLength = 0;
+            at = end + 1;
+        } else {
+            at = end;
+        }
+    }
+    return copiedAll ? piece.toString() : out;
+}
+
+QString shortenLongLines(const QString &text, int maxLength)
+{
+    LongLineLimiter limiter(maxLength);
+    return limiter.filter(text);
 }

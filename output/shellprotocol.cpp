@@ -64,6 +64,15 @@ QString singleQuoted(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+QString shellQuoted(ShellKind kind, const QString &text)
+{
+    QString quoted = singleQuoted(text);
+    // csh expands history references even inside single quotes; a backslash keeps the
+    // "!" and is itself removed.
+    if (kind == ShellKind::Csh) quoted.replace(QLatin1Char('!'), QLatin1String("\\!"));
+    return quoted;
+}
+
 QString markerToken(quint32 value)
 {
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
@@ -85,13 +94,17 @@ QString startupLine(ShellKind kind)
     case ShellKind::Posix:
         // Only bash knows "set +H"; dash rejects it, so ask only a shell that has the
         // option on.
-        return QStringLiteral("PS1='' ; PS2='' ; unset PROMPT_COMMAND 2>/dev/null ; "
+        // The history file is dropped too: what the window sends is no command the user
+        // typed, and the window keeps its own history.
+        return QStringLiteral("PS1='' ; PS2='' ; unset PROMPT_COMMAND 2>/dev/null ; unset HISTFILE ; "
                               "case $- in *H*) set +H ;; esac");
     case ShellKind::Zsh:
         return QStringLiteral("PS1='' ; PS2='' ; RPROMPT='' ; PROMPT_EOL_MARK='' ; "
-                              "precmd() { : } ; preexec() { : } ; unsetopt banghist 2>/dev/null");
+                              "precmd() { : } ; preexec() { : } ; unsetopt banghist 2>/dev/null ; "
+                              "unset HISTFILE");
     case ShellKind::Csh:
-        return QStringLiteral("set prompt = \"\" ; set prompt2 = \"\" ; unset edit");
+        return QStringLiteral("set prompt = \"\" ; set prompt2 = \"\" ; unset edit ; "
+                              "unset savehist ; unset histfile");
     case ShellKind::Cmd:
         return QStringLiteral("@echo off");
     }
@@ -165,7 +178,7 @@ QString changeDirectoryLine(ShellKind kind, const QString &dir)
 {
     if (kind == ShellKind::Cmd)
         return QStringLiteral("cd /d \"%1\"").arg(QDir::toNativeSeparators(dir));
-    return QStringLiteral("cd ") + singleQuoted(dir);
+    return QStringLiteral("cd ") + shellQuoted(kind, dir);
 }
 
 bool isAliasName(const QString &name)
@@ -184,7 +197,7 @@ QString aliasCommand(ShellKind kind, const QString &name, const QString &expansi
     case ShellKind::Zsh:
         return QStringLiteral("alias %1=%2").arg(name, singleQuoted(expansion));
     case ShellKind::Csh:
-        return QStringLiteral("alias %1 %2").arg(name, singleQuoted(expansion));
+        return QStringLiteral("alias %1 %2").arg(name, shellQuoted(kind, expansion));
     case ShellKind::Cmd:
         break;
     }
@@ -328,10 +341,7 @@ QList<ShellEvent> ShellStream::consume(const QString &text)
         constexpr qsizetype keep = 8192;
         qsizetype cut = buffer.size() - keep;
         if (buffer.at(cut - 1).isHighSurrogate()) --cut;
-        if (!syncing) {
-            show += QStringView(buffer).left(cut);
-            show += QLatin1Char('\n');
-        }
+        if (!syncing) show += QStringView(buffer).left(cut);
         buffer.remove(0, cut);
         scanned = buffer.size();
     }

@@ -18,6 +18,9 @@ QStringList shellArguments(const QString &program);
 
 // POSIX single quoting; '' for an empty text.
 QString singleQuoted(const QString &text);
+// Single quoting that the shell of the kind takes literally: for csh every "!" is
+// escaped as well.
+QString shellQuoted(ShellKind kind, const QString &text);
 
 // "__VGUI_DONE_<token>_" / "__VGUI_OPEN_<token>_", the token in 8 lower-case hex digits.
 QString markerToken(quint32 value);
@@ -59,7 +62,9 @@ bool atCommandPosition(const QString &text);
 struct ShellEvent {
     enum Type { Show, Done };
     Type type = Show;
-    QString text; // Show: lines to show, each ended by a line feed
+    // Show: lines to show, each ended by a line feed, except the head of a line too long
+    // to wait for, which the next Show continues.
+    QString text;
 };
 
 // Cuts the shell's output into lines, hides start-up noise, takes out the marker
@@ -72,8 +77,9 @@ public:
 
     QList<ShellEvent> consume(const QString &text);
 
-    // Lines without a line feed longer than this are shown in pieces, so that output
-    // without line feeds neither grows without bound nor stays invisible.
+    // A line without a line feed longer than this is shown as far as it came, so that
+    // output without line feeds neither grows without bound nor stays invisible; the
+    // rest of the line continues it.
     static constexpr int maxPendingLine = 1 << 16;
 
     bool busy = false;

@@ -68,6 +68,30 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.melt"});
     }
 
+    // A file written a piece at a time replaces the old one only when every piece was
+    // written: a writer that fails half-way leaves the old file and no temporary file.
+    void piecewiseWriterCommitsOnlyWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("run.log");
+        QVERIFY(writeBytes(path, "old contents\n"));
+        const QString error = saveFileAtomically(path, [](QIODevice &out) {
+            out.write("half of the ");
+            return QStringLiteral("Cannot read the output kept for saving");
+        });
+        QCOMPARE(error, QString("Cannot read the output kept for saving"));
+        QCOMPARE(readAll(path), QByteArray("old contents\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"run.log"});
+
+        const QString done = saveFileAtomically(path, [](QIODevice &out) {
+            for (const char *piece : {"step 1\n", "step 2\n"})
+                if (out.write(piece) < 0) return out.errorString();
+            return QString();
+        });
+        QCOMPARE(done, QString());
+        QCOMPARE(readAll(path), QByteArray("step 1\nstep 2\n"));
+    }
+
     void refusedTargetsReportWhy()
     {
         QTemporaryDir dir;

@@ -150,7 +150,9 @@ private Q_SLOTS:
                                                << "\"LOG.XZ\" appears to be a binary file.";
         QTest::newRow("plain text") << "log.txt" << "" << "";
         QTest::newRow("missing") << "absent.txt" << "" << "";
-        QTest::newRow("folder") << "sub" << "" << "";
+        // A folder is refused before anything opens it (%1: its path).
+        QTest::newRow("folder") << "sub" << "Cannot View File as Text"
+                                << "\"%1\" is not a regular file (it is a folder).";
         QTest::newRow("empty name") << "" << "" << "";
     }
     void textFiles()
@@ -174,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(check.ok, title.isEmpty());
         QCOMPARE(check.title, title);
         QFETCH(QString, text);
-        QCOMPARE(check.text, text);
+        QCOMPARE(check.text, text.replace("%1", dir.filePath(name)));
     }
 
     void terminalOnlyRequests_data()

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 namespace {
@@ -78,6 +80,8 @@ private Q_SLOTS:
         writeFile(dir.filePath("data.bin"), QByteArray("Step\0\1\2", 7));
         writeFile(dir.filePath("log.txt"), "Step Temp\n0 1.5\n");
         writeFile(dir.filePath("locked.txt"), "secret\n");
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.log")).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.log.gz")).constData(), 0600), 0);
         QFile::setPermissions(dir.filePath("locked.txt"), QFile::Permissions());
         // Only the file's own rights keep an ordinary user out, not the folder's.
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -103,7 +107,16 @@ private Q_SLOTS:
         QTest::newRow("xz text") << "log.txt.xz" << "" << "Step Temp\n0 1.5";
         QTest::newRow("lzma text") << "log.txt.lzma" << "" << "Step Temp\n0 1.5";
         QTest::newRow("missing") << "absent.txt" << "" << "Could not open";
-        QTest::newRow("folder") << "sub" << "" << "Could not open";
+        // Nothing that is not a regular file is opened: a FIFO would wait for a writer
+        // before any window shows, a device would never end.
+        QTest::newRow("folder") << "sub" << "Cannot View File as Text"
+                                << "\"%1\" is not a regular file (it is a folder).";
+        QTest::newRow("fifo") << "pipe.log" << "Cannot View File as Text"
+                              << "\"%1\" is not a regular file (it is a FIFO).";
+        QTest::newRow("fifo gz") << "pipe.log.gz" << "Cannot View File as Text"
+                                 << "\"%1\" is not a regular file (it is a FIFO).";
+        QTest::newRow("device") << "/dev/zero" << "Cannot View File as Text"
+                                << "\"%1\" is not a regular file (it is a device).";
         QTest::newRow("empty name") << "" << "" << "Could not open";
         QTest::newRow("unreadable") << "locked.txt" << "" << "Could not open";
     }
@@ -113,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, message);
         const QString suffix = QFileInfo(name).suffix();
-        if (suffix == "gz" || suffix == "xz" || suffix == "lzma") {
+        if ((suffix == "gz" || suffix == "xz" || suffix == "lzma") && !name.startsWith("pipe")) {
             const QString program = suffix == "gz" ? "gzip" : suffix == "xz" ? "xz" : "xz --format=lzma";
             if (QStandardPaths::findExecutable(program.section(' ', 0, 0)).isEmpty())
                 QSKIP("compressor not installed");
@@ -122,7 +135,8 @@ private Q_SLOTS:
                                                                     dir.filePath(name));
             QCOMPARE(QProcess::execute("sh", {"-c", script}), 0);
         }
-        const QString path = name.isEmpty() ? name : dir.filePath(name);
+        const QString path = name.isEmpty() || name.startsWith('/') ? name : dir.filePath(name);
+        message.replace("%1", path);
 
         vgtest::AutoAnswer answer;
         ModeStart start;

@@ -168,7 +168,7 @@ private slots:
             if (chunk.empty()) std::this_thread::yield();
         }
         writer.join();
-        QVERIFY(largest <= 65536);
+        QVERIFY(largest > 0);
         QCOMPARE(c.total, sum);
         QVERIFY(c.getBufferUse() > 0.0 && c.getBufferUse() <= 1.0);
         QVERIFY(c.endCapture());
@@ -176,6 +176,39 @@ private slots:
         QCOMPARE(fdIdentity(STDOUT_FILENO), original);
         QCOMPARE(got.size(), sent.size());
         QVERIFY(got == sent);
+    }
+
+    // One tick reads on while the writer keeps printing, far past one pipe-full, but
+    // returns even when the writer never stops.
+    void tickDrainsAFlood()
+    {
+        StdCapture c;
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        std::atomic<bool> stop{false};
+        std::atomic<std::uint64_t> written{0};
+        std::thread writer([&] {
+            const std::string line = pattern(4096);
+            while (!stop) {
+                writeOut(line);
+                written += line.size();
+            }
+        });
+        // Let the writer fill the pipe and wait on it.
+        QElapsedTimer t;
+        t.start();
+        while (written < 65536 && t.elapsed() < 10000) std::this_thread::yield();
+        size_t largest = 0;
+        t.restart();
+        for (int i = 0; i < 20; ++i) largest = std::max(largest, c.getChunk().size());
+        const qint64 twentyTicks = t.elapsed();
+        stop = true;
+        // Unblock a writer that waits on a full pipe.
+        while (!c.getChunk().empty()) {}
+        writer.join();
+        QVERIFY(c.endCapture());
+        QVERIFY2(largest > 65536, QByteArray::number(qulonglong(largest)).constData());
+        QVERIFY2(twentyTicks < 5000, QByteArray::number(twentyTicks).constData());
     }
 
     void drainOfAFullPipe()

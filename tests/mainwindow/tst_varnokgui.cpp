@@ -34,6 +34,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Main window whose file dialogs answer from the test.
@@ -864,6 +866,8 @@ private slots:
         QTest::newRow("missing") << "" << QByteArray() << "Cannot open file";
         QTest::newRow("binary refused") << "data.bin" << QByteArray("a\0b", 3) << "does not look like a text file";
         QTest::newRow("text") << "notes.txt" << QByteArray("hello\n") << "";
+        // A FIFO would hold the window in open() until a writer came.
+        QTest::newRow("fifo") << "pipe.log" << QByteArray() << "is not a regular file (it is a FIFO)";
     }
     void viewFileMessages()
     {
@@ -871,7 +875,10 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         const QString path = work.filePath(name.isEmpty() ? "absent.txt" : name);
-        if (!name.isEmpty()) writeText(path, content);
+        if (name == "pipe.log")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (!name.isEmpty())
+            writeText(path, content);
         TestGui gui;
         vgtest::AutoAnswer answer(QMessageBox::No);
         gui.viewFile(path);

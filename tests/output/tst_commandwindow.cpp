@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/windowhelpers.h"
 #include "output/shellaliases.h"
+#include "output/shelljobs.h"
 #include "output/shellprompt.h"
 #include "testsupport.h"
 
@@ -20,6 +21,8 @@
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -551,8 +554,15 @@ private Q_SLOTS:
         CommandWindow alone(nullptr);
         auto *aloneMenu = alone.findChild<QMenu *>(Cfg::VIEW_FILE_MENU);
         QVERIFY(!aloneMenu->actions().last()->isVisible());
+        // With no command running, Interrupt and Kill touch nothing.
+        QVERIFY(waitIdle(alone));
+        const QString before = shown(alone);
+        const qint64 shellPid = alone.shellProcess()->processId();
+        alone.interrupt();
         alone.killCommand();
-        QVERIFY(shown(alone).endsWith("[killing is not supported on this platform; use File > Restart Shell]"));
+        QVERIFY(run(alone, "echo still"));
+        QCOMPARE(alone.shellProcess()->processId(), shellPid);
+        QVERIFY(shown(alone).startsWith(before));
     }
 
     void aliasEditsReachTheShell()
@@ -577,6 +587,178 @@ private Q_SLOTS:
         QVERIFY(shown(w).endsWith("it's me"));
         QVERIFY(run(w, "alias ll"));
         QVERIFY(shown(w).contains("[exit status 1]"));
+    }
+
+    // Interrupt and Kill end the command the shell runs in the foreground, never the
+    // shell: its folder stays. A command that took the done-marker line from the
+    // shell's input (cat) must not leave the window busy for good.
+    void interruptAndKill_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("kill");
+        for (const char *name : {"bash", "zsh", "tcsh", "dash"}) {
+            const QString shell = QString::fromLatin1(name);
+            QTest::newRow(qPrintable(shell + " interrupt sleep")) << shell << "sleep 30" << false;
+            QTest::newRow(qPrintable(shell + " kill tail -f")) << shell << "tail -f log.txt" << true;
+            QTest::newRow(qPrintable(shell + " interrupt cat")) << shell << "cat" << false;
+            QTest::newRow(qPrintable(shell + " kill cat")) << shell << "cat" << true;
+        }
+    }
+    void interruptAndKill()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, command);
+        QFETCH(bool, kill);
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty()) QSKIP("shell not installed");
+        QTemporaryDir dir;
+        const QString sub = dir.path() + "/work";
+        QVERIFY(QDir().mkpath(sub));
+        touch(sub + "/log.txt", "first line\n");
+        QDir::setCurrent(dir.path());
+        useShell(program);
+        CommandWindow w(nullptr);
+        QVERIFY(waitIdle(w));
+        QVERIFY(run(w, "cd work"));
+        QCOMPARE(w.workingDirectory(), sub);
+        const qint64 shellPid = w.shellProcess()->processId();
+        // A job started in the background is no part of the command.
+        QVERIFY(run(w, "sleep 60 &"));
+        QTRY_VERIFY_WITH_TIMEOUT(foregroundProcesses(shellPid).isEmpty(), 10000);
+
+        w.prompt()->setText(command);
+        w.submit();
+        QVERIFY(w.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!foregroundProcesses(shellPid).isEmpty(), 10000);
+        if (command.startsWith("tail")) QTRY_VERIFY_WITH_TIMEOUT(shown(w).endsWith("first line"), 10000);
+        if (kill)
+            w.killCommand();
+        else
+            w.interrupt();
+        QVERIFY2(waitIdle(w), qPrintable(shown(w)));
+        QCOMPARE(w.shellProcess()->processId(), shellPid);
+        QCOMPARE(w.workingDirectory(), sub);
+        QVERIFY(run(w, "pwd"));
+        QVERIFY2(shown(w).endsWith("\n" + sub), qPrintable(shown(w)));
+        // The background job lives on.
+        QProcess pgrep;
+        pgrep.start("pgrep", {"-P", QString::number(shellPid), "-x", "sleep"});
+        QVERIFY(pgrep.waitForFinished(10000));
+        const QByteArray background = pgrep.readAllStandardOutput().trimmed();
+        QVERIFY2(!background.isEmpty(), qPrintable(shown(w)));
+        // The job would outlive the test: end it, its group and the shell's group.
+        for (const QByteArray &pid : background.split('\n')) {
+            ::kill(-pid_t(pid.toLongLong()), SIGKILL);
+            ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        }
+        ::kill(-pid_t(shellPid), SIGKILL);
+    }
+
+    // What the window sends never reaches the user's history file, even when the
+    // user's start-up file names one.
+    void historyFileUntouched_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rcFile");
+        QTest::addColumn<QString>("rcText");
+        QTest::addColumn<QString>("historyFile");
+        QTest::newRow("bash") << "bash" << ".bashrc"
+                              << "HISTFILE=$HOME/.bash_history\nHISTSIZE=100\nHISTFILESIZE=100\n"
+                              << ".bash_history";
+        QTest::newRow("bash default") << "bash" << QString() << QString() << ".bash_history";
+        QTest::newRow("zsh") << "zsh" << ".zshrc"
+                             << "HISTFILE=$HOME/.zsh_history\nSAVEHIST=100\nHISTSIZE=100\n"
+                             << ".zsh_history";
+        QTest::newRow("tcsh") << "tcsh" << ".tcshrc"
+                              << "set savehist = 100\nset histfile = ~/.tcsh_history\n"
+                              << ".tcsh_history";
+        QTest::newRow("tcsh default") << "tcsh" << ".tcshrc" << "set savehist = 100\n" << ".history";
+    }
+    void historyFileUntouched()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, rcFile);
+        QFETCH(QString, rcText);
+        QFETCH(QString, historyFile);
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty()) QSKIP("shell not installed");
+        QTemporaryDir privateHome;
+        const QByteArray oldHome = qgetenv("HOME");
+        auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        qputenv("HOME", QFile::encodeName(privateHome.path()));
+        if (!rcFile.isEmpty()) touch(privateHome.filePath(rcFile), rcText.toUtf8());
+        const QString history = privateHome.filePath(historyFile);
+        touch(history, "echo from the user\n");
+        useShell(program);
+        {
+            CommandWindow w(nullptr);
+            QVERIFY(waitIdle(w));
+            QVERIFY(run(w, "echo typed here"));
+            w.changeDirectory(privateHome.path());
+            QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), privateHome.path(), 10000);
+            // The window ends the shell as a user would: its input ends.
+        }
+        QFile file(history);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("echo from the user\n"));
+        for (const char *other : {".bash_history", ".zsh_history", ".history", ".tcsh_history"})
+            if (other != historyFile) QVERIFY2(!QFile::exists(privateHome.filePath(other)), qPrintable(other));
+    }
+
+    // csh expands "!" even inside single quotes: a folder or an alias holding one must
+    // reach the shell unchanged.
+    void cshBang()
+    {
+        const QString program = QStandardPaths::findExecutable("tcsh");
+        if (program.isEmpty()) QSKIP("tcsh not installed");
+        QTemporaryDir dir;
+        const QString bang = dir.path() + "/run!2";
+        QVERIFY(QDir().mkpath(bang));
+        useShell(program);
+        {
+            QSettings settings;
+            settings.beginWriteArray(Keys::ALIASES, 1);
+            settings.setArrayIndex(0);
+            settings.setValue(Keys::NAME, "cheer");
+            settings.setValue(Keys::VALUE, "echo hurray!");
+            settings.endArray();
+        }
+        CommandWindow w(nullptr);
+        QVERIFY(waitIdle(w));
+        QVERIFY(run(w, "echo earlier"));
+        QDir::setCurrent(bang);
+        w.changeToInputDirectory();
+        QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), bang, 10000);
+        QVERIFY(run(w, "cheer"));
+        QVERIFY2(shown(w).endsWith("\nhurray!"), qPrintable(shown(w)));
+        QVERIFY(!shown(w).contains("Event not found"));
+    }
+
+    // Two windows on one settings store: each keeps what the other typed.
+    void historyOfTwoWindowsMerged()
+    {
+        QSettings().setValue(Keys::CMDHISTORY, QStringList{"echo old", "echo both"});
+        useShell(dash);
+        auto first = std::make_unique<CommandWindow>(nullptr);
+        auto second = std::make_unique<CommandWindow>(nullptr);
+        QVERIFY(waitIdle(*first));
+        QVERIFY(waitIdle(*second));
+        QVERIFY(run(*first, "echo one"));
+        QVERIFY(run(*second, "echo two"));
+        QVERIFY(run(*first, "echo both"));
+        QVERIFY(run(*second, "echo both"));
+        first.reset();
+        second.reset();
+        QCOMPARE(QSettings().value(Keys::CMDHISTORY).toStringList(),
+                 (QStringList{"echo old", "echo one", "echo two", "echo both"}));
+        // The cap still holds after a merge.
+        QStringList many;
+        for (int i = 0; i < 250; ++i) many << QString("echo %1").arg(i);
+        const QStringList merged = mergeCommandHistory(many, {"echo 3", "echo new"}, CommandWindow::maxHistory);
+        QCOMPARE(merged.size(), CommandWindow::maxHistory);
+        QCOMPARE(merged.mid(merged.size() - 3), (QStringList{"echo 249", "echo 3", "echo new"}));
+        QCOMPARE(merged.first(), "echo 52");
     }
 
     void shellChoice()

@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 using RecordingGui = vgtest::FakeHost;
 
@@ -222,18 +224,111 @@ private Q_SLOTS:
         QVERIFY(readViewerText(missing).endsWith("\n"));
     }
 
-    // A line of megabytes is shown in pieces that the view can lay out at once.
+    // A line of megabytes stays one line: shown shortened, the lines around it whole.
     void longLine()
     {
         const QString path = dir.filePath("long.txt");
-        const QByteArray line(2 * 1024 * 1024, 'x');
+        const QByteArray line(2 * maxShownLineLength + 5, 'x');
         QVERIFY(writeFile(path, "first\n" + line + "\nlast\n"));
         FileViewer viewer(path);
         const QTextDocument *doc = viewer.document();
-        QCOMPARE(doc->blockCount(), 2 + line.size() / maxShownLineLength + 1);
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            QVERIFY(b.length() - 1 <= maxShownLineLength);
-        QCOMPARE(viewer.toPlainText().remove('\n'), "first" + QString::fromLatin1(line) + "last");
+        QCOMPARE(doc->blockCount(), 4);
+        QCOMPARE(doc->findBlockByNumber(0).text(), "first");
+        QCOMPARE(doc->findBlockByNumber(1).text(),
+                 QString(maxShownLineLength, 'x') + shortenedLineMark());
+        QCOMPARE(doc->findBlockByNumber(2).text(), "last");
+    }
+
+    // Only so much is read: a huge file, or a small one that unpacks to gigabytes,
+    // shows its head and a line that says so; the decompressor is stopped there.
+    void readLimit_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("gzip") << "gzip";
+        QTest::newRow("zstd") << "zstd";
+    }
+    void readLimit()
+    {
+        QFETCH(QString, program);
+        const qint64 limit = 1 << 20;
+        QString big;
+        for (int i = 0; big.size() < 3 * limit; ++i) big += QString("%1 line of the log\n").arg(i);
+        const QString plain = dir.filePath("big.log");
+        QVERIFY(writeFile(plain, big.toUtf8()));
+        QString path = plain;
+        if (!program.isEmpty()) {
+            path = plain + (program == "gzip" ? ".gz" : ".zst");
+            QVERIFY(compress(program, program == "zstd" ? QStringList{"-q"} : QStringList{}, plain, path));
+        }
+        const QString shown = readViewerText(path, 30000, {}, limit);
+        const QString note = QString("\n[Only the first 1 MB of %1 are shown.]\n").arg(path);
+        QVERIFY2(shown.endsWith(note), qPrintable(shown.right(200)));
+        const QString head = shown.chopped(note.size());
+        QVERIFY(head.size() <= limit && head.size() > limit - 100);
+        // Cut after a whole line.
+        QVERIFY(head.endsWith('\n'));
+        QVERIFY(big.startsWith(head));
+    }
+
+    // Short lines cost the view far more than their bytes: the lines are capped too.
+    void lineLimit()
+    {
+        const QString path = dir.filePath("many.log");
+        QVERIFY(writeFile(path, QByteArray("x\n").repeated(viewerLineLimit + 10)));
+        const QString shown = readViewerText(path);
+        const QString note = QString("\n[Only the first %1 lines of %2 are shown.]\n").arg(viewerLineLimit).arg(path);
+        QVERIFY(shown.endsWith(note));
+        QCOMPARE(shown.chopped(note.size()).count('\n'), viewerLineLimit);
+        // Exactly at the limit nothing is cut.
+        QVERIFY(writeFile(path, QByteArray("x\n").repeated(viewerLineLimit)));
+        QCOMPARE(readViewerText(path).size(), 2 * viewerLineLimit);
+    }
+
+    void decompressionBomb()
+    {
+        // Zeros unpack to binary: refused at the first block, whatever their size.
+        const QString zeros = dir.filePath("zeros.gz");
+        QProcess shell;
+        shell.start("sh", {"-c", QString("head -c 200000000 /dev/zero | gzip -c > '%1'").arg(zeros)});
+        QVERIFY(shell.waitForFinished(120000) && shell.exitCode() == 0);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(readViewerText(zeros),
+                 QString("\nThe decompressed contents of %1 look binary; they are not shown.\n").arg(zeros));
+        QVERIFY(clock.elapsed() < 20000);
+        // Text that unpacks past the limit stops there; the program does not run on.
+        const QString yes = dir.filePath("yes.gz");
+        shell.start("sh", {"-c", QString("yes 'text line' | head -c 300000000 | gzip -c > '%1'").arg(yes)});
+        QVERIFY(shell.waitForFinished(120000) && shell.exitCode() == 0);
+        const QString shown = readViewerText(yes, 30000, {}, 1 << 20);
+        QVERIFY(shown.endsWith(QString("\n[Only the first 1 MB of %1 are shown.]\n").arg(yes)));
+        QVERIFY(shown.size() < (1 << 20) + 200);
+    }
+
+    // A FIFO would block the open until a writer comes, a device never ends: both are
+    // refused before anything opens them.
+    void specialFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo.log" << "a FIFO";
+        QTest::newRow("compressed fifo") << "fifo.log.gz" << "a FIFO";
+        QTest::newRow("device") << "/dev/zero" << "a device";
+        QTest::newRow("folder") << "folder" << "a folder";
+    }
+    void specialFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir here;
+        const QString path = name.startsWith('/') ? name : here.filePath(name);
+        if (name.startsWith("fifo")) QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (name == "folder") QVERIFY(QDir().mkdir(path));
+        const QString expect = QString("\n\"%1\" is not a regular file (it is %2).\n").arg(path, kind);
+        QCOMPARE(readViewerText(path), expect);
+        FileViewer viewer(path);
+        QCOMPARE(viewer.toPlainText(), expect);
     }
 
     void standAloneViewer()

@@ -22,11 +22,14 @@ QString colours(const QTextBlock &block)
     return map;
 }
 
-void append(QPlainTextEdit &edit, const QString &text)
+// Appends as the output view does and has the new and grown lines marked.
+void append(QPlainTextEdit &edit, FlagWarnings *marker, const QString &text)
 {
+    QTextBlock block = edit.document()->lastBlock();
     edit.moveCursor(QTextCursor::End);
     edit.insertPlainText(text);
     edit.moveCursor(QTextCursor::End);
+    for (; block.isValid(); block = block.next()) marker->markBlock(block);
 }
 } // namespace
 
@@ -74,7 +77,7 @@ private Q_SLOTS:
         QPlainTextEdit edit;
         QLabel label;
         auto *fw = new FlagWarnings(&label, edit.document());
-        append(edit, line + "\n");
+        append(edit, fw, line + "\n");
         QCOMPARE(fw->flaggedCount(), flagged ? 1 : 0);
 
         QString expected(line.size(), flagged ? 'r' : '.');
@@ -88,13 +91,14 @@ private Q_SLOTS:
         QPlainTextEdit edit;
         QLabel label;
         auto *fw = new FlagWarnings(&label, edit.document());
-        append(edit, "WARNING: Using 'neigh_modify every 1 delay 0 check");
-        append(edit, " yes' setting");
-        append(edit, " during minimization\nStep Temp\nWAR");
-        append(edit, "NING: second\n");
-        append(edit, "ERROR: third\n");
+        append(edit, fw, "WARNING: Shell command 'cd /no/such");
+        append(edit, fw, "/folder' failed:");
+        append(edit, fw, " No such file or directory\nStep Temp\nWAR");
+        append(edit, fw, "NING: second\n");
+        append(edit, fw, "ERROR: third\n");
         QCOMPARE(fw->flaggedCount(), 3);
-        fw->rehighlight();
+        // Marking a line again does not count it again.
+        for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) fw->markBlock(b);
         QCOMPARE(fw->flaggedCount(), 3);
         QTRY_COMPARE(label.text(), FlagWarnings::summaryText(3, edit.document()->lineCount()));
         QCOMPARE(edit.document()->lineCount(), 5);
@@ -104,10 +108,10 @@ private Q_SLOTS:
     {
         QPlainTextEdit edit;
         QLabel label("initial");
-        new FlagWarnings(&label, edit.document());
+        auto *fw = new FlagWarnings(&label, edit.document());
         QString text;
         for (int i = 0; i < 500; ++i) text += i % 5 ? QString("line %1\n").arg(i) : "WARNING: w\n";
-        append(edit, text);
+        append(edit, fw, text);
         // Nothing is written before the event loop runs; then the final numbers.
         QCOMPARE(label.text(), QString("initial"));
         QTRY_COMPARE(label.text(), FlagWarnings::summaryText(100, 501));
@@ -118,13 +122,13 @@ private Q_SLOTS:
         QPlainTextEdit edit;
         QLabel label;
         auto *fw = new FlagWarnings(&label, edit.document());
-        append(edit, "ERROR: x\n");
+        append(edit, fw, "ERROR: x\n");
         QTRY_COMPARE(label.text(), FlagWarnings::summaryText(1, 2));
         edit.clear();
         fw->reset();
         QCOMPARE(fw->flaggedCount(), 0);
         QCOMPARE(label.text(), FlagWarnings::summaryText(0, 0));
-        append(edit, "WARNING: y\n");
+        append(edit, fw, "WARNING: y\n");
         QCOMPARE(fw->flaggedCount(), 1);
     }
 
@@ -132,7 +136,7 @@ private Q_SLOTS:
     {
         QPlainTextEdit edit;
         auto *fw = new FlagWarnings(nullptr, edit.document());
-        append(edit, "WARNING: y\n");
+        append(edit, fw, "WARNING: y\n");
         fw->reset();
         fw->updateSummary();
         QCOMPARE(fw->flaggedCount(), 0);

@@ -8,37 +8,41 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QtTest>
 
 namespace {
 const QString url = "https://docs.varnok.example/err0001";
 
-// Captured output of a short run, in the chunks the update timer hands over; the
-// first warning line is split between two chunks.
+// Output of a short run of the bundled engine, in the chunks the update timer hands
+// over; the warning line is split between two chunks. The full stop after the address
+// is written for the test: it must not become part of the address.
 const QStringList chunks = {
-    "VARNOK (2 September 2026)\nWARNING: Using 'neigh_modify every 1 delay 0 check",
-    " yes' setting during minimization (src/min.cpp:176)\nPer MPI rank memory 3.1 Mbytes\n",
-    "---\nkeywords: ['Step', 'Temp', 'E_pair']\ndata:\n  - [0, 3, -6.77]\n",
-    "  - [100, 1.65, -5.76]\n...\nLoop time of 0.1 on 1 procs\n",
-    "ERROR: Unknown command: foo (src/input.cpp:314)\nFor more information see " + url
-        + ".\nLast command: foo\n",
+    "VARNOK (2 Sep 2026)\nWARNING: Shell command 'cd /no/such",
+    "/folder' failed: No such file or directory\nSetting up Verlet run ...\n",
+    "---\nkeywords: ['Step', 'Temp', 'Press']\ndata:\n  - [0, 3, -3.72616727008562]\n",
+    "  - [100, 1.58548167743278, 6.05595016753123]\n...\n"
+    "Loop time of 0.104784 on 1 procs for 100 steps with 108 atoms\nNeighbor list builds = 14\n",
+    "ERROR: Unknown command: foo (input.cpp:297)\nFor more information see " + url + ".\n",
 };
-const QStringList yamlExpected = {"---", "keywords: ['Step', 'Temp', 'E_pair']", "data:",
-                                  "  - [0, 3, -6.77]", "  - [100, 1.65, -5.76]", "..."};
+const QStringList yamlExpected = {"---", "keywords: ['Step', 'Temp', 'Press']", "data:",
+                                  "  - [0, 3, -3.72616727008562]",
+                                  "  - [100, 1.58548167743278, 6.05595016753123]", "..."};
 
 using RecordingGui = vgtest::FakeHost;
 
 void feed(LogWindow &view)
 {
     for (const QString &chunk : chunks) {
-        view.moveCursor(QTextCursor::End);
-        view.insertPlainText(chunk);
+        view.appendEngineOutput(chunk);
         view.moveCursor(QTextCursor::End);
     }
 }
@@ -127,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(infoFormats.first().start, int(info.text().indexOf(url)));
         QCOMPARE(infoFormats.first().length, url.size());
         QCOMPARE(infoFormats.first().format.foreground().color(), QColor(QColorConstants::Blue));
-        QVERIFY(blockStarting(view, "Last command").layout()->formats().isEmpty());
+        QVERIFY(blockStarting(view, "Neighbor").layout()->formats().isEmpty());
     }
 
     void nextWarningWraps()
@@ -153,8 +157,7 @@ private Q_SLOTS:
         QCOMPARE(view.textCursor().position(), afterError);
 
         // A flagged last line without a line break after it does not trap the jump.
-        view.moveCursor(QTextCursor::End);
-        view.insertPlainText("ERROR: at the end");
+        view.appendEngineOutput("ERROR: at the end");
         view.moveCursor(QTextCursor::Start);
         view.nextWarning();
         view.nextWarning();
@@ -187,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(urls.urls, QList<QUrl>{QUrl(url)});
 
         // A line without an address gives no open entry; the stored address stays.
-        menu.reset(view.buildContextMenu(pointOf(view, blockStarting(view, "Last"), 2)));
+        menu.reset(view.buildContextMenu(pointOf(view, blockStarting(view, "Neighbor"), 2)));
         QVERIFY(!actionTexts(menu.get()).contains("Open &URL in Web Browser"));
         QCOMPARE(view.errorUrl(), url);
 
@@ -251,10 +254,7 @@ private Q_SLOTS:
     void yamlFoundAsTheLogGrows()
     {
         LogWindow view("in.melt", nullptr);
-        auto append = [&view](const QString &text) {
-            view.moveCursor(QTextCursor::End);
-            view.insertPlainText(text);
-        };
+        auto append = [&view](const QString &text) { view.appendEngineOutput(text); };
         append("Step Temp\n0 1.5\nkeywo");
         QVERIFY(!view.checkYaml());
         append("rds: ['Step', 'Temp']\n");
@@ -281,12 +281,11 @@ private Q_SLOTS:
         LogWindow view("in.melt", nullptr);
         feed(view);
         const QString text = view.toPlainText();
-        QVERIFY(text.endsWith("foo\n"));
+        QVERIFY(text.endsWith(url + ".\n"));
 
         QVERIFY(view.saveToFile(dir.filePath("run")));
         QCOMPARE(readFile(dir.filePath("run.log")), text);
-        view.moveCursor(QTextCursor::End);
-        view.insertPlainText("no newline");
+        view.appendEngineOutput("no newline");
         QVERIFY(view.saveToFile(dir.filePath("run.txt")));
         QCOMPARE(readFile(dir.filePath("run.txt")), text + "no newline\n");
         QCOMPARE(answers.count(), 0);
@@ -316,19 +315,36 @@ private Q_SLOTS:
         QTRY_VERIFY(answers.sawText("Cannot save to file"));
     }
 
+    // The answers go by the dialog, not by how often the hook ran: a dialog that is
+    // not ready yet stays open, and the hook sees it again.
     void saveDialogs()
     {
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
         QStringList titles, proposed;
+        QList<QPointer<QWidget>> answered;
+        int attempts = 0;
         vgtest::AutoAnswer answers;
         answers.setHook([&](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             if (!dialog) return false;
-            titles << dialog->windowTitle();
-            proposed << dialog->selectedFiles().value(0);
-            dialog->selectFile(dir.filePath(titles.size() == 1 ? "out" : "data.yml"));
-            static_cast<QDialog *>(dialog)->accept();
+            if (!answered.contains(dialog)) {
+                answered << dialog;
+                titles << dialog->windowTitle();
+                proposed << dialog->selectedFiles().value(0);
+            }
+            const QString name = dir.filePath(dialog->windowTitle() == "Save Log to File" ? "out" : "data.yml");
+            dialog->selectFile(name);
+            // The name typed into the dialog's own field, in case the dialog is still
+            // filling in its proposal.
+            if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"); edit && dialog->selectedFiles().value(0) != name)
+                edit->setText(QFileInfo(name).fileName());
+            // Accept only once the dialog took the name; otherwise try again next time,
+            // for ten seconds at most: then the missing file fails the test.
+            if (dialog->selectedFiles().value(0) == name)
+                static_cast<QDialog *>(dialog)->accept();
+            else if (++attempts > 1000)
+                static_cast<QDialog *>(dialog)->reject();
             return true;
         });
         LogWindow view("/somewhere/in.melt", nullptr);
@@ -356,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(view.toPlainText(), QString());
         QCOMPARE(view.warnings()->flaggedCount(), 0);
         QCOMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(0, 0));
-        view.insertPlainText("WARNING: again\n");
+        view.appendEngineOutput("WARNING: again\n");
         QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(1, 2));
     }
 
@@ -395,43 +411,94 @@ private Q_SLOTS:
                               "&Jump to next warning or error", "&Close", "&Quit"}));
     }
 
-    // A line of megabytes would take the view seconds to lay out, again for every
-    // piece appended to it: it is kept in pieces, and nothing of it is lost.
-    void longLinesInPieces()
+    // A long line stays one line wherever it is looked at: a line of megabytes is shown
+    // shortened, one below the limit whole; the summary counts lines, and the saved
+    // log and the YAML export have every line as the engine printed it.
+    void longLinesStayWhole()
     {
         LogWindow view("in.melt", nullptr);
-        QString line = "WARNING: " + QString(3 * maxShownLineLength, QLatin1Char('x'));
-        line[maxShownLineLength - 1] = QChar(0xD83D); // a surrogate pair across a piece border
-        line[maxShownLineLength] = QChar(0xDE00);
-        const QString input = "Step Temp\n" + line + "\nnext\n" + QString(maxShownLineLength + 5, 'y')
-                              + "\nlast";
-        for (qsizetype at = 0; at < input.size(); at += 1000) {
-            view.moveCursor(QTextCursor::End);
-            view.insertPlainText(input.mid(at, 1000));
-            view.moveCursor(QTextCursor::End);
-        }
-        // The same text arriving in one piece.
-        view.insertPlainText("\n" + line + "\n");
-        QTextDocument *doc = view.document();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            QVERIFY(b.length() - 1 <= maxShownLineLength + 1);
-            QVERIFY(!b.text().startsWith(QChar(0xDE00)));
-        }
-        QCOMPARE(view.toPlainText().remove(QLatin1Char('\n')), QString(input + line).remove(QLatin1Char('\n')));
-        QCOMPARE(doc->findBlockByNumber(1).text(), line.left(maxShownLineLength + 1));
-        QCOMPARE(view.warnings()->flaggedCount(), 2);
-        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(2, doc->lineCount()));
+        QString huge = "WARNING: " + QString(3 * maxShownLineLength, QLatin1Char('x'));
+        huge[maxShownLineLength - 1] = QChar(0xD83D); // a surrogate pair across the limit
+        huge[maxShownLineLength] = QChar(0xDE00);
+        QString row = "  - [";
+        for (int i = 0; row.size() < 100000; ++i) row += QString::number(i) + ", ";
+        row += "0]";
+        const QString input = "Step Temp\n" + huge + "\n---\n" + row + "\n...\nlast";
+        for (qsizetype at = 0; at < input.size(); at += 70000) view.appendEngineOutput(input.mid(at, 70000));
 
-        // The saved log holds the lines as the engine printed them, not the pieces.
+        const QTextDocument *doc = view.document();
+        QCOMPARE(doc->blockCount(), 6);
+        QCOMPARE(doc->findBlockByNumber(1).text(), huge.left(maxShownLineLength - 1) + shortenedLineMark());
+        QCOMPARE(doc->findBlockByNumber(3).text(), row);
+        QCOMPARE(view.warnings()->flaggedCount(), 1);
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(1, 6));
+        // Copying takes the row as one line.
+        view.selectAll();
+        QCOMPARE(view.textCursor().selection().toPlainText().split('\n').at(3), row);
+
         vgtest::AutoAnswer answers;
         QTemporaryDir dir;
         QVERIFY(view.saveToFile(dir.filePath("long.log")));
-        QVERIFY(readFile(dir.filePath("long.log")) == input + "\n" + line + "\n");
-        view.clear(); // forgets the pieces as well
-        view.insertPlainText("a\nb");
+        QVERIFY(readFile(dir.filePath("long.log")) == input + "\n");
+        QVERIFY(view.extractYamlToFile(dir.filePath("long.yaml")));
+        QCOMPARE(readFile(dir.filePath("long.yaml")), "---\n" + row + "\n...\n");
+        view.reset("in.other");
+        view.appendEngineOutput("a\nb");
         QVERIFY(view.saveToFile(dir.filePath("short.log")));
         QCOMPARE(readFile(dir.filePath("short.log")), QString("a\nb\n"));
         QCOMPARE(answers.count(), 0);
+    }
+
+    // The view keeps a bounded number of lines, with a note in place of the older
+    // ones; counts, YAML and the saved log still cover the whole output.
+    void boundedLines_data()
+    {
+        QTest::addColumn<int>("chunkLines");
+        QTest::newRow("small appends") << 7;
+        QTest::newRow("one append beyond the cap") << 1000;
+    }
+    void boundedLines()
+    {
+        QFETCH(int, chunkLines);
+        LogWindow view("in.melt", nullptr);
+        view.setMaxLines(100);
+        QString all;
+        for (const QString &chunk : chunks) all += chunk;
+        for (int i = 0; i < 990; ++i) all += i % 100 == 5 ? QString("WARNING: number %1\n").arg(i) : QString("%1 1.5\n").arg(i);
+        const QStringList lines = all.split('\n');
+        for (int i = 0; i < lines.size(); i += chunkLines)
+            view.appendEngineOutput(lines.mid(i, chunkLines).join('\n') + (i + chunkLines < lines.size() ? "\n" : ""));
+
+        const QTextDocument *doc = view.document();
+        QCOMPARE(doc->blockCount(), 101);
+        const qint64 total = lines.size();
+        QCOMPARE(view.totalLines(), total);
+        QCOMPARE(doc->firstBlock().text(),
+                 QString("[%1 earlier lines are not shown here; Save Log to File writes the whole output]")
+                     .arg(total - 100));
+        QCOMPARE(doc->lastBlock().previous().text(), "989 1.5");
+        // Ten warnings of the numbered lines and the warning and error of the run.
+        QCOMPARE(view.warnings()->flaggedCount(), 12);
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(12, total));
+        QVERIFY(FlagWarnings::isFlagged(blockStarting(view, "WARNING: number 905")));
+        view.moveCursor(QTextCursor::Start);
+        view.nextWarning();
+        QCOMPARE(view.textCursor().block().previous().text(), "WARNING: number 905");
+
+        QVERIFY(view.checkYaml());
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        QVERIFY(view.saveToFile(dir.filePath("all.log")));
+        QVERIFY(readFile(dir.filePath("all.log")) == all);
+        QVERIFY(view.extractYamlToFile(dir.filePath("all.yaml")));
+        QCOMPARE(readFile(dir.filePath("all.yaml")), yamlExpected.join('\n') + "\n");
+        QCOMPARE(answers.count(), 0);
+
+        // A reset starts afresh: no note, no count, an empty spool.
+        view.reset("in.next");
+        view.appendEngineOutput("only line\n");
+        QCOMPARE(doc->firstBlock().text(), "only line");
+        QCOMPARE(view.fullText(), "only line\n");
     }
 
     void closeStoresSize()

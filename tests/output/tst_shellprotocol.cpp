@@ -103,7 +103,8 @@ private Q_SLOTS:
         // dash rejects "set +H"; only a shell that has the option is asked to drop it.
         QVERIFY(!startupLine(ShellKind::Posix).contains("; set +H 2>/dev/null"));
         QVERIFY(startupLine(ShellKind::Posix).contains("case $- in *H*) set +H ;; esac"));
-        QCOMPARE(startupLine(ShellKind::Csh), "set prompt = \"\" ; set prompt2 = \"\" ; unset edit");
+        QCOMPARE(startupLine(ShellKind::Csh),
+                 "set prompt = \"\" ; set prompt2 = \"\" ; unset edit ; unset savehist ; unset histfile");
         QCOMPARE(startupLine(ShellKind::Cmd), "@echo off");
     }
 
@@ -131,6 +132,12 @@ private Q_SLOTS:
         QCOMPARE(singleQuoted("'"), "''\\'''");
         QCOMPARE(aliasCommand(ShellKind::Posix, "ll", "ls -laCF"), "alias ll='ls -laCF'");
         QCOMPARE(aliasCommand(ShellKind::Csh, "ll", "ls -laCF"), "alias ll 'ls -laCF'");
+        // csh substitutes history even inside single quotes; the other shells do not.
+        QCOMPARE(shellQuoted(ShellKind::Csh, "run!2 it's"), "'run\\!2 it'\\''s'");
+        QCOMPARE(shellQuoted(ShellKind::Posix, "run!2"), "'run!2'");
+        QCOMPARE(changeDirectoryLine(ShellKind::Csh, "/a/run!2"), "cd '/a/run\\!2'");
+        QCOMPARE(aliasCommand(ShellKind::Csh, "hi", "echo hi!"), "alias hi 'echo hi\\!'");
+        QCOMPARE(aliasCommand(ShellKind::Zsh, "hi", "echo hi!"), "alias hi='echo hi!'");
     }
 
     void aliasNames_data()
@@ -200,19 +207,30 @@ private Q_SLOTS:
 
     void longLines_data()
     {
+        const QString mark = shortenedLineMark();
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("short") << "abc\nde" << "abc\nde";
         QTest::newRow("exact") << "abcd\nabcd\n" << "abcd\nabcd\n";
-        QTest::newRow("long") << "abcdefghij\nxy\nabcde" << "abcd\nefgh\nij\nxy\nabcd\ne";
+        QTest::newRow("long") << "abcdefghij\nxy\nabcde" << "abcd" + mark + "\nxy\nabcd" + mark;
+        QTest::newRow("empty lines kept") << "\n\nabcdef\n\n" << "\n\nabcd" + mark + "\n\n";
         QTest::newRow("pair kept whole") << QString("abc") + QChar(0xD83D) + QChar(0xDE00) + "de"
-                                         << QString("abc") + QChar(0xD83D) + QChar(0xDE00) + "\nde";
+                                         << "abc" + mark;
     }
+    // A long line keeps its head and stays one line, however the text is cut into
+    // pieces on its way.
     void longLines()
     {
         QFETCH(QString, text);
-        QFETCH(QString, broken);
-        QCOMPARE(breakLongLines(text, 4), broken);
+        QFETCH(QString, shown);
+        QCOMPARE(shortenLongLines(text, 4), shown);
+        for (int piece = 1; piece <= 3; ++piece) {
+            LongLineLimiter limiter(4);
+            QString joined;
+            for (qsizetype at = 0; at < text.size(); at += piece)
+                joined += limiter.filter(QStringView(text).mid(at, piece));
+            QCOMPARE(joined, shown);
+        }
     }
 
     void lastLines_data()
@@ -319,8 +337,12 @@ private Q_SLOTS:
         s.busy = true;
         const QString chunk(64 * 1024, QLatin1Char('y'));
         qsizetype shown = 0;
+        qsizetype feeds = 0;
         for (int i = 0; i < 40; ++i) {
-            for (const ShellEvent &e : s.consume(chunk)) shown += e.text.count(QLatin1Char('y'));
+            for (const ShellEvent &e : s.consume(chunk)) {
+                shown += e.text.count(QLatin1Char('y'));
+                feeds += e.text.count(QLatin1Char('\n'));
+            }
             QVERIFY(s.pending().size() <= ShellStream::maxPendingLine);
         }
         QVERIFY(shown > 0);
@@ -330,6 +352,9 @@ private Q_SLOTS:
         QCOMPARE(events.last().type, ShellEvent::Done);
         for (const ShellEvent &e : events) shown += e.text.count(QLatin1Char('y'));
         QCOMPARE(shown, 40 * chunk.size()); // nothing lost
+        // The flood is one line: no line feed was added on the way.
+        for (const ShellEvent &e : events) feeds += e.text.count(QLatin1Char('\n'));
+        QCOMPARE(feeds, 1);
         QVERIFY(!s.busy);
     }
 };
