@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +99,25 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("sub"));
         QVERIFY(!saveFileAtomically(dir.filePath("sub"), "x").isEmpty());
         QVERIFY(!saveFileAtomically(dir.filePath("missing/in.melt"), "x").isEmpty());
+    }
+
+    void specialFilesAreNeverReplaced()
+    {
+        // Renaming over a FIFO or a device would replace the node itself; through a link
+        // as well, since the save follows links.
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("fifo");
+        const QString link = dir.filePath("link");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, link));
+        for (const QString &target : {fifo, link}) {
+            const QString error = saveFileAtomically(target, QByteArray("text"));
+            QVERIFY2(error.contains("not a regular file"), qPrintable(error));
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), 2);
     }
 
     void fullDiskSaysSo()
