@@ -256,9 +256,11 @@ void VarnokGui::purgeInspectList()
 
 void VarnokGui::quit()
 {
-    if (runInProgress()) abortRun();
+    // Every question comes before the abort: Cancel on any of them keeps the run too.
+    if (runInProgress() && !confirmStopRun(this, "Do you want to stop the run and exit?")) return;
     autoSave();
     if (!askToSave("Do you want to save the file before exiting?")) return;
+    abortRun();
     QSettings settings;
     if (!isMaximized()) {
         const bool docked = windowLayout && windowLayout->layoutMode() == LayoutMode::Docked;

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QAbstractButton>
 #include <QtTest>
 
 namespace {
@@ -98,6 +99,21 @@ QStringList filesBelow(const QString &dir)
     while (it.hasNext()) files << it.next();
     files.sort();
     return files;
+}
+
+// Answers each message box by the first entry of `answers` whose key its text holds.
+std::function<bool(QWidget *)> answerByText(QList<QPair<QString, QMessageBox::StandardButton>> answers)
+{
+    return [answers](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box) return false;
+        for (const auto &answer : answers)
+            if (box->text().contains(answer.first) && box->button(answer.second)) {
+                box->button(answer.second)->click();
+                return true;
+            }
+        return false;
+    };
 }
 
 QStringList inspectFolders()
@@ -369,6 +385,53 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gui->chartWindow && !gui->chartWindow->columns.empty(), 60000);
         delete gui;
         QVERIFY(true);
+    }
+
+    // Quit and closing the window ask about the run before anything ends it; a Cancel
+    // on any question keeps the run going.
+    void quitDuringRun_data()
+    {
+        QTest::addColumn<bool>("byClose");
+        QTest::addColumn<int>("stopAnswer");
+        QTest::addColumn<int>("saveAnswer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("cancel stop") << false << int(QMessageBox::Cancel) << int(QMessageBox::No) << false;
+        QTest::newRow("close, cancel stop") << true << int(QMessageBox::Cancel) << int(QMessageBox::No) << false;
+        QTest::newRow("stop, cancel save") << false << int(QMessageBox::Ok) << int(QMessageBox::Cancel) << false;
+        QTest::newRow("stop, no save") << true << int(QMessageBox::Ok) << int(QMessageBox::No) << true;
+    }
+    void quitDuringRun()
+    {
+        QFETCH(bool, byClose);
+        QFETCH(int, stopAnswer);
+        QFETCH(int, saveAnswer);
+        QFETCH(bool, ends);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer;
+        answer.setHook(answerByText({{"VARNOK is still running", QMessageBox::StandardButton(stopAnswer)},
+                                     {"has changes", QMessageBox::StandardButton(saveAnswer)}}));
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 1000000\n");
+        gui.editor->document()->setModified(true);
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow && !gui.chartWindow->columns.empty(), 60000);
+        if (byClose)
+            gui.close();
+        else
+            gui.quit();
+        QVERIFY(answer.sawText("VARNOK is still running"));
+        QCOMPARE(answer.sawText("has changes"), stopAnswer == QMessageBox::Ok);
+        if (!ends) {
+            QVERIFY(gui.wrapper.isRunning());
+            QVERIFY(gui.engineOpen());
+            const int before = gui.chartWindow->columns.front()->raw->points.size();
+            QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow->columns.front()->raw->points.size() > before, 60000);
+            gui.stopRun();
+        } else {
+            QVERIFY(!gui.wrapper.isRunning());
+            QVERIFY(!gui.engineOpen());
+        }
+        QVERIFY(waitForRunEnd(gui));
     }
 
     void extendRun()
@@ -650,9 +713,17 @@ private slots:
         setBuffer(gui, QString(LJ_SETUP) + "variable n index 5\nrun 1000000\n");
         gui.runBuffer();
         QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow && !gui.chartWindow->columns.empty(), 60000);
+        // Cancel on the question about the run keeps the run and the old values.
+        answer.setHook(answerByText({{"VARNOK is still running", QMessageBox::Cancel}}));
         gui.editVariables();
-        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.count(), 2);
         QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI - Set Variables"));
+        QVERIFY(answer.sawText("VARNOK is still running"));
+        QVERIFY(gui.wrapper.isRunning());
+        QVERIFY(gui.engineOpen());
+        answer.setHook(answerByText({{"VARNOK is still running", QMessageBox::Ok}}));
+        gui.editVariables();
+        QCOMPARE(answer.count(), 4);
         QVERIFY(!gui.engineOpen());
         QVERIFY(!gui.runner);
         QCOMPARE(gui.variables.size(), 1);
@@ -660,7 +731,7 @@ private slots:
         // The run is wound up by its own end, without an error.
         QVERIFY(waitForRunEnd(gui));
         QCOMPARE(gui.statusLabel->text(), QString("Ready."));
-        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.count(), 4);
         // Rejected: nothing changes, the next run's instance stays open.
         QVERIFY(gui.variables[0].value == "5");
         gui.startVarnok();
