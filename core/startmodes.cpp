@@ -5,6 +5,7 @@
 #include "core/fileutils.h"
 #include "core/imagefiles.h"
 #include "core/messages.h"
+#include "core/userfile.h"
 #include "output/fileviewer.h"
 #include "plotdata/plotdatadialog.h"
 #include "slideshow/slideshow.h"
@@ -17,7 +18,12 @@ TextFileCheck checkTextFile(const QString &path)
 {
     TextFileCheck check;
     const QString quoted = '"' + QFileInfo(path).fileName() + '"';
-    if (isMovieFile(path)) {
+    const QFileInfo info(path);
+    // A FIFO would block the start before any window, a device would never end; missing
+    // files and folders are the viewer's to report.
+    if (info.exists() && !info.isDir() && !userFileProblem(path).isEmpty()) {
+        check = {false, "Cannot View File as Text", userFileProblem(path)};
+    } else if (isMovieFile(path)) {
         check = {false, "Cannot View Movie as Text",
                  quoted + " is a movie file. Use -i/--image to open it."};
     } else if (isImageFile(path)) {

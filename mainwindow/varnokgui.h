@@ -2,6 +2,7 @@
 // the pointers to every output view.
 #pragma once
 
+#include "core/userfile.h"
 #include "core/viewhost.h"
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
@@ -269,6 +270,8 @@ private:
     bool askToSave(const QString &informative);
 
     bool saveFailed = false;
+    // The buffer's file is saved back in the encoding it was read in.
+    TextEncoding fileEncoding = TextEncoding::Utf8;
 
     template <typename Slot>
     QAction *addMenuAction(QMenu *menu, const QString &iconPath, const QString &text,

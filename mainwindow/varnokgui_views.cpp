@@ -3,6 +3,7 @@
 
 #include "charts/chartwindow.h"
 #include "core/constants.h"
+#include "core/userfile.h"
 #include "core/fileutils.h"
 #include "core/imagefiles.h"
 #include "core/messages.h"
@@ -160,6 +161,10 @@ void VarnokGui::openImages()
 
 bool VarnokGui::plotFile(const QString &path)
 {
+    if (const QString problem = userFileProblem(path); !problem.isEmpty()) {
+        critical(this, "Plot Data File", "Could not read data from file:", problem.toHtmlEscaped());
+        return true;
+    }
     if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "data")) return true;
     QString error;
     std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, this, &error));
@@ -204,6 +209,10 @@ void VarnokGui::viewFile(const QString &path)
     if (isImageFile(path)) {
         warning(this, "Cannot View Image as Text",
                 "\"" + name + "\" is an image file and cannot be displayed in the text viewer." + hint);
+        return;
+    }
+    if (const QString problem = userFileProblem(path); !problem.isEmpty()) {
+        warning(this, "VARNOK-GUI Warning", "Cannot open file " + path + ":", problem.toHtmlEscaped());
         return;
     }
     if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "text")) return;

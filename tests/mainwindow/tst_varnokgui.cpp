@@ -32,7 +32,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QStatusBar>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -507,6 +510,32 @@ private slots:
         QVERIFY(!gui.recentActions[1]->isVisible());
     }
 
+    // A file that is not UTF-8 comes back byte for byte, by Save and by autosave.
+    void latin1FileKeepsItsBytes()
+    {
+        const QByteArray bytes("# caf\xe9 \xb0" "C\nprint \"T = 300\xb0\"\n");
+        const QString path = work.filePath("in.latin1");
+        writeText(path, bytes);
+        TestGui gui;
+        vgtest::AutoAnswer answer;
+        gui.openFile(path);
+        QVERIFY(gui.editor->toPlainText().startsWith(QString::fromUtf8("# caf\xc3\xa9 \xc2\xb0" "C")));
+        gui.editor->document()->setModified(true);
+        gui.save();
+        auto bytesOf = [](const QString &p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(bytesOf(path), bytes);
+        // Text Latin-1 cannot hold is saved as UTF-8, never replaced, and the user is told.
+        gui.editor->moveCursor(QTextCursor::End);
+        gui.editor->insertPlainText(QString::fromUtf8("# \xe2\x82\xac\n"));
+        gui.save();
+        QCOMPARE(bytesOf(path), QByteArray("# caf\xc3\xa9 \xc2\xb0" "C\nprint \"T = 300\xc2\xb0\"\n# \xe2\x82\xac\n"));
+        QVERIFY(gui.mainStatusBar->currentMessage().contains("saved as UTF-8"));
+        QCOMPARE(answer.count(), 0);
+    }
+
     void openBadInput_data()
     {
         QTest::addColumn<QString>("kind");
@@ -521,6 +550,9 @@ private slots:
         QTest::newRow("huge") << "huge" << int(QMessageBox::Ok) << "too large for the editor" << "kept";
         QTest::newRow("folder") << "folder" << int(QMessageBox::Ok) << "It is a folder" << "kept";
         QTest::newRow("missing folder") << "nofolder/in.x" << int(QMessageBox::Ok) << "does not exist" << "kept";
+        // Neither may be opened at all: a FIFO blocks, a device never ends.
+        QTest::newRow("fifo") << "fifo" << int(QMessageBox::Ok) << "is not a regular file (it is a FIFO)" << "kept";
+        QTest::newRow("device") << "device" << int(QMessageBox::Ok) << "is not a regular file (it is a device)" << "kept";
     }
     void openBadInput()
     {
@@ -530,6 +562,9 @@ private slots:
         QFETCH(QString, outcome);
         const QString path = work.filePath("bad." + kind);
         QCOMPARE(QDir::currentPath(), work.path());
+        // A link to the device: the test never names a system file it might remove.
+        if (kind == "device") QVERIFY(QFile::link("/dev/zero", path));
+        if (kind == "fifo") QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         if (kind == "binary") writeText(path, QByteArray("ab\0cd", 5));
         if (kind == "huge") {
             QFile f(path);
@@ -864,6 +899,8 @@ private slots:
         QTest::newRow("missing") << "" << QByteArray() << "Cannot open file";
         QTest::newRow("binary refused") << "data.bin" << QByteArray("a\0b", 3) << "does not look like a text file";
         QTest::newRow("text") << "notes.txt" << QByteArray("hello\n") << "";
+        QTest::newRow("fifo") << "pipe.txt" << QByteArray("<fifo>") << "is not a regular file (it is a FIFO)";
+        QTest::newRow("device") << "zero.txt" << QByteArray("<device>") << "is not a regular file (it is a device)";
     }
     void viewFileMessages()
     {
@@ -871,7 +908,12 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         const QString path = work.filePath(name.isEmpty() ? "absent.txt" : name);
-        if (!name.isEmpty()) writeText(path, content);
+        if (content == "<fifo>")
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (content == "<device>")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else if (!name.isEmpty())
+            writeText(path, content);
         TestGui gui;
         vgtest::AutoAnswer answer(QMessageBox::No);
         gui.viewFile(path);
@@ -884,7 +926,7 @@ private slots:
             QVERIFY(shown);
         } else {
             QCOMPARE(answer.count(), 1);
-            QVERIFY2(answer.sawText(message), qPrintable(answer.seen.first().title + answer.seen.first().text));
+            QVERIFY2(answer.sawText(message), qPrintable(answer.seen.first().title + answer.seen.first().text + answer.seen.first().informative));
         }
         QFile::remove(path);
     }
