@@ -81,6 +81,8 @@ public:
     void purgeInspectList();
     void saveToPath(const QString &answer);
     QString proposedSaveName() const;
+    // The absolute path of the buffer's file; empty for an unnamed buffer.
+    QString currentFilePath() const;
 
     // Engine instance.
     void setupAccelerators(QSettings &settings);

@@ -111,7 +111,13 @@ void VarnokGui::writeFile(const QString &path)
 
 QString VarnokGui::proposedSaveName() const
 {
-    return QDir(QDir::currentPath()).filePath(defaultFileStem(currentFile) + ".vnk");
+    return QDir(currentDir).filePath(defaultFileStem(currentFile) + ".vnk");
+}
+
+QString VarnokGui::currentFilePath() const
+{
+    // The input may have moved the process folder (shell cd): never resolve against it.
+    return currentFile.isEmpty() ? QString() : QDir(currentDir).absoluteFilePath(currentFile);
 }
 
 void VarnokGui::saveToPath(const QString &answer)
@@ -124,7 +130,7 @@ void VarnokGui::save()
 {
     purgeInspectList();
     if (!currentFile.isEmpty()) {
-        writeFile(currentFile);
+        writeFile(currentFilePath());
         return;
     }
     saveToPath(askSaveFileName("Save", proposedSaveName()));
@@ -140,7 +146,7 @@ void VarnokGui::autoSave()
     if (currentFile.isEmpty() || !editor->document()->isModified()) return;
     QSettings settings;
     settings.beginGroup(Keys::GROUP_REFORMAT);
-    if (settingBool(settings, Keys::AUTOSAVE, false)) writeFile(currentFile);
+    if (settingBool(settings, Keys::AUTOSAVE, false)) writeFile(currentFilePath());
 }
 
 void VarnokGui::newDocument()

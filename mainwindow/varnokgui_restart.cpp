@@ -65,7 +65,7 @@ void VarnokGui::writeRestart()
         warning(this, WARNING_TITLE, "Cannot write a restart file without a system state." + NO_SYSTEM_TEXT);
         return;
     }
-    const QString proposal = QDir(QDir::currentPath()).filePath(defaultFileStem(currentFile) + ".restart");
+    const QString proposal = QDir(currentDir).filePath(defaultFileStem(currentFile) + ".restart");
     writeRestartTo(QFileDialog::getSaveFileName(this, "Write Restart File", proposal, Cfg::FILTER_RESTART));
 }
 

@@ -20,6 +20,7 @@
 #include "slideshow/slideshow.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -146,7 +147,7 @@ void VarnokGui::doRun(bool useBuffer, bool dry)
         if (useBuffer)
             launchRunner(buffer, std::string(), true);
         else
-            launchRunner(std::string(), currentFile.toStdString(), true);
+            launchRunner(std::string(), currentFilePath().toStdString(), true);
         createLogWindow(settings);
         reportCaptureFailure();
         createChartWindow(settings);
@@ -343,6 +344,9 @@ void VarnokGui::runDone()
     runActive = false;
     stopRequested = false;
     runner = nullptr; // it deletes itself when its thread has finished
+    // A "shell cd" of the input moved the process folder; the next run, save and file
+    // dialog start from the input's folder again.
+    QDir::setCurrent(currentDir);
 
     delete updateTimer;
     updateTimer = nullptr;

@@ -387,6 +387,42 @@ private slots:
         QVERIFY(true);
     }
 
+    // A "shell cd" in the input moves the process folder; Save, autosave and the next
+    // Run from File still use the input's own file, and the folder is put back.
+    void shellCdKeepsTheFile()
+    {
+        vgtest::AutoAnswer answer;
+        QSettings().setValue(Keys::GROUP_REFORMAT + "/" + Keys::AUTOSAVE, true);
+        QVERIFY(QDir(work.path()).mkpath("cdsub"));
+        const QString path = writeScript("in.cd", "shell cd cdsub\nprint RUN_ONE\n");
+        TestGui gui;
+        gui.openFile(path);
+        gui.runFile();
+        QVERIFY(waitForRunEnd(gui));
+        QVERIFY(logText(gui).contains("RUN_ONE"));
+        QCOMPARE(QDir::currentPath(), work.path());
+        // Run from File after a run of the buffer that changed folder: autosave, then run.
+        setBuffer(gui, "shell cd cdsub\nprint RUN_TWO\n");
+        gui.editor->document()->setModified(true);
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(QDir::currentPath(), work.path());
+        QVERIFY(QDir::setCurrent(work.filePath("cdsub"))); // as if the folder had not been restored
+        gui.editor->selectAll();
+        gui.editor->insertPlainText("print RUN_THREE\n");
+        gui.runFile();
+        QVERIFY(waitForRunEnd(gui));
+        QVERIFY(logText(gui).contains("RUN_THREE"));
+        gui.editor->moveCursor(QTextCursor::End);
+        gui.editor->insertPlainText("print SAVED\n");
+        gui.save();
+        QVERIFY(!QFile::exists(work.filePath("cdsub/in.cd")));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("print RUN_THREE\nprint SAVED\n"));
+        QCOMPARE(answer.count(), 0);
+    }
+
     // Quit and closing the window ask about the run before anything ends it; a Cancel
     // on any question keeps the run going.
     void quitDuringRun_data()
