@@ -740,6 +740,28 @@ private slots:
         QCOMPARE(gui.wrapper.idCount("variable"), 0);
     }
 
+    // The values of an index line with a comment reach the engine as the script says
+    // them: a next/jump sweep runs once per value, and never over the comment's words.
+    void indexSweepWithComment()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        const QString path = writeScript("in.sweep", "variable T index 300 400 # two temperatures\n"
+                                                     "print \"SWEEP=${T}\"\n"
+                                                     "next T\n"
+                                                     "jump SELF\n");
+        gui.openFile(path);
+        gui.refreshVariables();
+        QCOMPARE(gui.variables.size(), 1);
+        gui.runFile();
+        QVERIFY(waitForRunEnd(gui));
+        const QString log = logText(gui);
+        QCOMPARE(log.count("SWEEP="), 2);
+        QVERIFY(log.contains("SWEEP=300\n"));
+        QVERIFY(log.contains("SWEEP=400\n"));
+        QCOMPARE(answer.count(), 0);
+    }
+
     // Accepted values close the instance, but only after the worker has stopped.
     void acceptedVariablesDuringRun()
     {
