@@ -20,6 +20,7 @@
 #include "slideshow/slideshow.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
@@ -409,7 +410,10 @@ void VarnokGui::abortRun()
     if (!runner && !runInProgress()) return;
     wrapper.forceTimeout();
     if (runner) {
-        runner->wait();
+        // The request is repeated until the worker has ended: one that the engine did not
+        // see (sent before the input began, or consumed by its set-up) must not leave
+        // the window waiting for the whole input.
+        while (!runner->wait(QDeadlineTimer(50))) wrapper.forceTimeout();
         runner->deleteLater();
         runner = nullptr;
     }

@@ -470,6 +470,43 @@ private slots:
         QVERIFY(waitForRunEnd(gui));
     }
 
+    // New, Open and changed variables right after Run end the run at once, however long
+    // its input, and leave no worker behind.
+    void abortRightAfterRun_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("new") << "new";
+        QTest::newRow("open") << "open";
+        QTest::newRow("variables") << "variables";
+        QTest::newRow("quit") << "quit";
+    }
+    void abortRightAfterRun()
+    {
+        QFETCH(QString, operation);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer(QMessageBox::Ok);
+        TestGui gui;
+        const QString other = writeScript("in.other", "print OTHER\n");
+        // Hours of steps, after a set-up of its own.
+        setBuffer(gui, QString(LJ_SETUP) + "run 10000000\n");
+        gui.editor->document()->setModified(false);
+        QElapsedTimer clock;
+        clock.start();
+        gui.runBuffer();
+        if (operation == "new")
+            gui.newDocument();
+        else if (operation == "open")
+            gui.openFile(other);
+        else if (operation == "variables")
+            gui.editVariables();
+        else
+            gui.quit();
+        QVERIFY(!gui.wrapper.isRunning());
+        QVERIFY(!gui.runner);
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    }
+
     void extendRun()
     {
         vgtest::AutoAnswer answer;
