@@ -209,7 +209,10 @@ void VarnokGui::logUpdate()
     const std::string chunk = capture->getChunk();
     if (!chunk.empty() && logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
 
-    if (chartWindow && !dryRun && wrapper.isRunning()) {
+    // Until the engine runs this run's input, what it publishes is an earlier input's:
+    // its start resets rows and image names, and from then on they are this run's.
+    if (!wrapper.isRunning()) return;
+    if (chartWindow && !dryRun) {
         const ThermoRow row = readLastThermo(wrapper);
         if (row.inSetup) return;
         if (!row.isEmpty()) updateChartData(row);

@@ -210,6 +210,11 @@ private slots:
         QVERIFY(!logText(gui).contains("GUIRUN=1"));
         QVERIFY(!gui.windowLayout->isVisible(ViewSlot::Slides));
         QVERIFY(gui.slideShow->imagefiles.contains("snap.200.ppm"));
+
+        // A tick before the engine runs the next input shows nothing of this one.
+        gui.slideShow->clear();
+        gui.logUpdate();
+        QVERIFY(gui.slideShow->imagefiles.isEmpty());
     }
 
     // Run from the file: a changed buffer asks first, and No runs the file from disk.
