@@ -125,6 +125,9 @@ public:
     // Views.
     void createLogWindow(QSettings &settings);
     void createChartWindow(QSettings &settings);
+    // Reads the engine's units and thermo normalisation for the chart window; called
+    // before a worker starts, since the engine must not be read while it runs an input.
+    void readChartEngineInfo();
     void createVariableWindow();
     void createCommandWindow();
     void closeOutputWindows();
@@ -190,6 +193,10 @@ public:
     // Stop was pressed during the active run; the timeout is forced again on every tick,
     // since the input may switch it off before the engine has seen it.
     bool stopRequested = false;
+    // The chart window's engine values, read by readChartEngineInfo().
+    bool chartUnitsKnown = false;
+    QString chartUnits;
+    bool chartNorm = false;
 
     // Earlier names of the variables view and the progress bar, kept for callers.
     QLabel *&variableWindow = variablesLabel;

@@ -145,6 +145,7 @@ void VarnokGui::doRun(bool useBuffer, bool dry)
     const std::string buffer =
         useBuffer ? (editor->document()->toPlainText() + "\n").toStdString() : std::string();
     if (!dry) {
+        readChartEngineInfo();
         if (useBuffer)
             launchRunner(buffer, std::string(), true);
         else

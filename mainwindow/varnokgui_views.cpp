@@ -66,12 +66,20 @@ void VarnokGui::createChartWindow(QSettings &settings)
     chartWindow->setWindowTitle(QString("VARNOK-GUI - Charts - %1 - Run %2").arg(currentFile).arg(runCounter));
     chartWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
     if (!dockedLayout()) chartWindow->setMinimumSize(400, 300);
-    if (const void *units = wrapper.extractGlobal("units"))
-        chartWindow->setUnits(QString::fromUtf8(static_cast<const char *>(units)));
-    chartWindow->setNorm(wrapper.extractSetting("thermo_norm") != 0);
+    if (!runActive) readChartEngineInfo();
+    if (chartUnitsKnown) chartWindow->setUnits(chartUnits);
+    chartWindow->setNorm(chartNorm);
     chartWindow->setRangeEnabled(false);
     windowLayout->place(ViewSlot::Chart, chartWindow);
     windowLayout->setVisible(ViewSlot::Chart, settingBool(settings, Keys::VIEWCHART, true));
+}
+
+void VarnokGui::readChartEngineInfo()
+{
+    const void *units = wrapper.extractGlobal("units");
+    chartUnitsKnown = units != nullptr;
+    chartUnits = units ? QString::fromUtf8(static_cast<const char *>(units)) : QString();
+    chartNorm = wrapper.extractSetting("thermo_norm") != 0;
 }
 
 bool VarnokGui::viewSlides()

@@ -572,6 +572,24 @@ private slots:
     }
 
     // Steps beyond the 32-bit range reach the charts intact.
+    // The chart window's engine values are read before the worker runs: a second run of
+    // an input shows the units its first run set, whatever the worker is doing.
+    void chartUnitsReadBeforeLaunch()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP).replace("units lj", "units real") + "thermo_modify norm yes\nrun 0\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        for (int i = 0; i < 3; ++i) {
+            gui.runBuffer();
+            QCOMPARE(gui.chartWindow->unitsText(), QString("real"));
+            QVERIFY(gui.chartWindow->normChecked());
+            QVERIFY(waitForRunEnd(gui));
+        }
+        QCOMPARE(answer.count(), 0);
+    }
+
     void bigSteps()
     {
         vgtest::AutoAnswer answer;
