@@ -212,8 +212,26 @@ QPixmap grayscalePixmap(const QPixmap &pixmap)
     return QPixmap::fromImage(grayscaleImage(pixmap.toImage()));
 }
 
+namespace {
+
+QList<QPair<const void *, std::function<void()>>> &relaunchCleanups()
+{
+    static QList<QPair<const void *, std::function<void()>>> cleanups;
+    return cleanups;
+}
+
+} // namespace
+
+void setRelaunchCleanup(const void *owner, std::function<void()> cleanup)
+{
+    auto &cleanups = relaunchCleanups();
+    cleanups.removeIf([owner](const auto &entry) { return entry.first == owner; });
+    if (cleanup) cleanups.append({owner, std::move(cleanup)});
+}
+
 void relaunchApplication()
 {
+    for (const auto &entry : relaunchCleanups()) entry.second();
     QSettings().sync();
     const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
     const QStringList args = QCoreApplication::arguments();

@@ -67,6 +67,10 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     setupAccelerators(settings);
     baseArgs = {"VARNOK-GUI", "-log", "none"};
     installEventFilter(this);
+    // A relaunch during a run must hand the new program the real standard output.
+    setRelaunchCleanup(this, [this]() {
+        if (capture) capture->endCapture();
+    });
     settings.sync();
     updateRecents(QString());
 
@@ -205,6 +209,7 @@ VarnokGui::~VarnokGui()
 {
     // A worker still running would outlive the window and its capture.
     abortRun();
+    setRelaunchCleanup(this, {});
     if (windowLayout) windowLayout->saveState();
     // No focus or dock signal may reach this half-destroyed window.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);

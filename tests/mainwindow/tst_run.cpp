@@ -28,6 +28,8 @@
 #include <QAbstractButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char *const LJ_SETUP = "units lj\n"
@@ -114,6 +116,14 @@ std::function<bool(QWidget *)> answerByText(QList<QPair<QString, QMessageBox::St
             }
         return false;
     };
+}
+
+// What standard output was when the relaunch seam ran.
+struct stat stdoutAtExec;
+int recordingExec(const char *, char *const[])
+{
+    fstat(1, &stdoutAtExec);
+    return -1;
 }
 
 QStringList inspectFolders()
@@ -588,6 +598,31 @@ private slots:
             QVERIFY(waitForRunEnd(gui));
         }
         QCOMPARE(answer.count(), 0);
+    }
+
+    // A relaunch during a run ends the capture first: the new program must not start
+    // with standard output on a pipe whose reader goes away with this process.
+    void relaunchDuringCapture()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        struct stat before;
+        QVERIFY(fstat(1, &before) == 0);
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 1000000\n");
+        gui.runBuffer();
+        QVERIFY(gui.capture->ok);
+        struct stat during;
+        QVERIFY(fstat(1, &during) == 0);
+        QVERIFY(during.st_ino != before.st_ino || during.st_dev != before.st_dev);
+        const RelaunchExecFunc oldExec = relaunchExec;
+        relaunchExec = recordingExec;
+        relaunchApplication();
+        relaunchExec = oldExec;
+        QCOMPARE(stdoutAtExec.st_dev, before.st_dev);
+        QCOMPARE(stdoutAtExec.st_ino, before.st_ino);
+        gui.stopRun();
+        QVERIFY(waitForRunEnd(gui));
     }
 
     void bigSteps()
