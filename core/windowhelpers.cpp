@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -221,6 +222,13 @@ QList<QPair<const void *, std::function<void()>>> &relaunchCleanups()
 }
 
 } // namespace
+
+void openUrlOrWarn(QWidget *parent, const QUrl &url)
+{
+    if (QDesktopServices::openUrl(url)) return;
+    warning(parent, "VARNOK-GUI Warning", "Cannot open a web browser for the address:",
+            url.toString().toHtmlEscaped());
+}
 
 void setRelaunchCleanup(const void *owner, std::function<void()> cleanup)
 {

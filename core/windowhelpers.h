@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QUrl>
+
 #include <QAction>
 #include <QFont>
 #include <QIcon>
@@ -75,6 +77,10 @@ QPixmap grayscalePixmap(const QPixmap &pixmap);
 // Replaces the process by a fresh start of the program (settings synced first);
 // returns only on failure.
 void relaunchApplication();
+// Hands the address to the desktop's browser; when none takes it, says so in a
+// warning box that shows the address, so that a click never does nothing.
+void openUrlOrWarn(QWidget *parent, const QUrl &url);
+
 // Registers (or, with an empty function, removes) what `owner` must undo before the
 // process image is replaced: relaunchApplication runs every cleanup first, so that the
 // new program does not start with standard output on a capture pipe that dies with

@@ -838,6 +838,20 @@ private slots:
         QCOMPARE(urls.urls, (QList<QUrl>{QUrl(url), QUrl(url)}));
     }
 
+    // Without a browser that takes the address, the user is told and shown the address.
+    void documentationWithoutBrowser()
+    {
+        vgtest::PathFixture path; // no xdg-open or browser on PATH
+        path.isolate();
+        TestGui gui;
+        vgtest::AutoAnswer answer;
+        gui.manual();
+        gui.howto();
+        QCOMPARE(answer.count(), 2);
+        QCOMPARE(answer.seen[0].text, QString("Cannot open a web browser for the address:"));
+        QVERIFY(answer.seen[0].informative.contains("https://"));
+    }
+
     void hugeSettingsAreKeptInRange()
     {
         {
