@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QSettings>
 #include <QTextBlock>
 
@@ -197,7 +199,15 @@ void VarnokGui::applyWindowSize()
     const bool docked = dockedLayout();
     QSize available;
     if (QScreen *screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
-    const QSize fallback = defaultMainWindowSize(docked, available);
+    // The window manager tells the frame only once the window is framed; until then the
+    // style's title bar and frame widths stand in for it.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int edge = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        frame = QMargins(edge, title + edge, edge, edge);
+    }
+    const QSize fallback = defaultMainWindowSize(docked, available, frame);
     // A stored size that is not a usable window size counts as not stored.
     const QSize stored = storedWindowSize(docked ? Keys::DOCKMAINX : Keys::MAINX,
                                           docked ? Keys::DOCKMAINY : Keys::MAINY, fallback);
