@@ -298,8 +298,14 @@ private slots:
         QFETCH(QSize, expected);
         QSettings().setValue(Keys::MAINX, storedX);
         TestGui gui(nullptr, QString(), width, height);
-        if (!expected.isValid())
-            expected = QSize(1024, 512).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+        if (!expected.isValid()) {
+            // The default, capped so that the window's frame and title fit on the screen too.
+            const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+            QVERIFY(gui.mainWidth <= qMin(1024, available.width() - 1));
+            QVERIFY(gui.mainHeight <= qMin(512, available.height() - 1));
+            QVERIFY(gui.mainWidth > available.width() / 2 && gui.mainHeight > 0);
+            return;
+        }
         QCOMPARE(QSize(gui.mainWidth, gui.mainHeight), expected);
     }
 
@@ -443,7 +449,8 @@ private slots:
         // Autosave cannot write, then Yes in the question cannot either: quit is abandoned.
         vgtest::AutoAnswer answer(QMessageBox::Yes);
         gui.quit();
-        QVERIFY(answer.sawText("Cannot save to file in.gone:"));
+        // Saved by its absolute path, whatever the process folder is now.
+        QVERIFY(answer.sawText("Cannot save to file " + folder.filePath("in.gone") + ":"));
         QVERIFY(answer.sawText("Do you want to save the file before exiting?"));
         // Quit stopped before storing the window size.
         QVERIFY(!QSettings().contains(Keys::MAINX));
