@@ -1,5 +1,7 @@
 #include "core/fileutils.h"
 
+#include "core/userfile.h"
+
 #include "core/constants.h"
 
 #include <QDir>
@@ -53,6 +55,8 @@ const QStringList &compressedSuffixes()
 
 bool looksLikeBinaryFile(const QString &path)
 {
+    // Opening a FIFO would block and a device never ends: only regular files are probed.
+    if (!userFileProblem(path).isEmpty()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = file.read(8192);
@@ -62,6 +66,7 @@ bool looksLikeBinaryFile(const QString &path)
 bool isRestartFile(const QString &path)
 {
     char buffer[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
+    if (!userFileProblem(path).isEmpty()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     file.read(buffer, sizeof(buffer));

@@ -8,9 +8,10 @@
 const QStringList &imageSuffixes();
 const QStringList &movieSuffixes();
 const QStringList &compressedSuffixes();
-// The first 8192 bytes hold a NUL byte; unreadable and empty files are not binary.
+// The first 8192 bytes hold a NUL byte; unreadable, empty and special files (FIFOs,
+// devices) are not binary and are never opened.
 bool looksLikeBinaryFile(const QString &path);
-// The file begins with the engine's restart-file magic.
+// The regular file begins with the engine's restart-file magic.
 bool isRestartFile(const QString &path);
 
 // path + "." + suffix when the file name has no suffix.

@@ -140,6 +140,20 @@ bool reportSaveError(QWidget *parent, const QString &title, const QString &path,
 }
 } // namespace
 
+bool confirmStopRun(QWidget *parent, const QString &informative)
+{
+    QMessageBox box(parent);
+    prepareQuestion(box, parent, "VARNOK Run Active");
+    box.setText("VARNOK is still running");
+    box.setInformativeText(informative);
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    // Stopping loses the run: it must be chosen, never the default.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    styleMessageBoxButtons(box);
+    return box.exec() == QMessageBox::Ok;
+}
+
 bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
                         const QByteArray &bytes)
 {

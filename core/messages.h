@@ -33,6 +33,10 @@ bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &
 // Yes, No or Cancel (a QMessageBox::StandardButton value).
 int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString &informative);
 
+// "A run is active": Ok to stop it and go on with `informative`, Cancel to keep it.
+// True only for Ok.
+bool confirmStopRun(QWidget *parent, const QString &informative);
+
 // saveFileAtomically that reports a failure in the one warning box: "Cannot save to
 // file <path>:" and the reason. True on success.
 bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -84,4 +85,33 @@ UserFileRead readUserFile(const QString &path, qint64 limit)
     }
     r.ok = true;
     return r;
+}
+
+DecodedText decodeUserText(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    DecodedText decoded;
+    decoded.text = utf8.decode(view);
+    if (!utf8.hasError()) return decoded;
+    // Every byte is a Latin-1 character: nothing is replaced, and saving gives it back.
+    decoded.text = QString::fromLatin1(bytes);
+    decoded.encoding = TextEncoding::Latin1;
+    return decoded;
+}
+
+QByteArray encodeUserText(const QString &text, TextEncoding &encoding)
+{
+    if (encoding == TextEncoding::Latin1) {
+        bool fits = true;
+        for (const QChar c : text)
+            if (c.unicode() > 0xFF) {
+                fits = false;
+                break;
+            }
+        if (fits) return text.toLatin1();
+        encoding = TextEncoding::Utf8;
+    }
+    return text.toUtf8();
 }

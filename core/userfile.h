@@ -20,3 +20,19 @@ struct UserFileRead {
 // Reads at most limit + 1 bytes of a regular file, whatever size the file reports, and
 // keeps the first `limit` of them; `truncated` tells whether there was more.
 UserFileRead readUserFile(const QString &path, qint64 limit);
+
+// How the text of a user's file is stored on disk. A file that is not valid UTF-8
+// (an old input with Latin-1 bytes such as "caf\xe9") is read and saved as Latin-1, so
+// that opening and saving it never changes a byte.
+enum class TextEncoding { Utf8, Latin1 };
+
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// UTF-8 (a leading byte-order mark dropped) when the bytes are valid UTF-8, else Latin-1.
+DecodedText decodeUserText(const QByteArray &bytes);
+// The bytes of `text` in `encoding`. Text that Latin-1 cannot hold is written as UTF-8
+// instead, and `encoding` says so.
+QByteArray encodeUserText(const QString &text, TextEncoding &encoding);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -212,8 +213,33 @@ QPixmap grayscalePixmap(const QPixmap &pixmap)
     return QPixmap::fromImage(grayscaleImage(pixmap.toImage()));
 }
 
+namespace {
+
+QList<QPair<const void *, std::function<void()>>> &relaunchCleanups()
+{
+    static QList<QPair<const void *, std::function<void()>>> cleanups;
+    return cleanups;
+}
+
+} // namespace
+
+void openUrlOrWarn(QWidget *parent, const QUrl &url)
+{
+    if (QDesktopServices::openUrl(url)) return;
+    warning(parent, "VARNOK-GUI Warning", "Cannot open a web browser for the address:",
+            url.toString().toHtmlEscaped());
+}
+
+void setRelaunchCleanup(const void *owner, std::function<void()> cleanup)
+{
+    auto &cleanups = relaunchCleanups();
+    cleanups.removeIf([owner](const auto &entry) { return entry.first == owner; });
+    if (cleanup) cleanups.append({owner, std::move(cleanup)});
+}
+
 void relaunchApplication()
 {
+    for (const auto &entry : relaunchCleanups()) entry.second();
     QSettings().sync();
     const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
     const QStringList args = QCoreApplication::arguments();

@@ -2,6 +2,10 @@
 // relaunch of the program.
 #pragma once
 
+#include <functional>
+
+#include <QUrl>
+
 #include <QAction>
 #include <QFont>
 #include <QIcon>
@@ -73,6 +77,15 @@ QPixmap grayscalePixmap(const QPixmap &pixmap);
 // Replaces the process by a fresh start of the program (settings synced first);
 // returns only on failure.
 void relaunchApplication();
+// Hands the address to the desktop's browser; when none takes it, says so in a
+// warning box that shows the address, so that a click never does nothing.
+void openUrlOrWarn(QWidget *parent, const QUrl &url);
+
+// Registers (or, with an empty function, removes) what `owner` must undo before the
+// process image is replaced: relaunchApplication runs every cleanup first, so that the
+// new program does not start with standard output on a capture pipe that dies with
+// this process.
+void setRelaunchCleanup(const void *owner, std::function<void()> cleanup);
 // Relaunches, or shows an error box and exits with status 1 (returns only when a
 // test replaced the exit).
 void relaunchOrExit(QWidget *parent);

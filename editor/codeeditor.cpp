@@ -728,7 +728,7 @@ void CodeEditor::setDocver()
 void CodeEditor::openDocPage(const QString &page)
 {
     if (docver.isEmpty()) setDocver();
-    QDesktopServices::openUrl(manualUrl(docver, page));
+    openUrlOrWarn(this, manualUrl(docver, page));
 }
 
 void CodeEditor::getHelp()
@@ -752,7 +752,7 @@ void CodeEditor::openHelp()
 
 void CodeEditor::openUrl()
 {
-    QDesktopServices::openUrl(QUrl(senderData(sender()), QUrl::TolerantMode));
+    openUrlOrWarn(this, QUrl(senderData(sender()), QUrl::TolerantMode));
 }
 
 void CodeEditor::viewFile()

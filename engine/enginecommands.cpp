@@ -34,6 +34,9 @@ QString engineValueWords(const QString &value)
     while (i < n) {
         while (i < n && isBlank(value[i])) ++i;
         if (i >= n) break;
+        // A word that begins with '#' begins a comment in the script line the value came
+        // from: the engine reads none of the rest, so none of it becomes a value.
+        if (value[i] == QLatin1Char('#')) break;
         // A word the user quoted as the engine would read it is kept as typed.
         if (value.mid(i, 3) == TRIPLE) {
             const int end = value.indexOf(TRIPLE, i + 3);

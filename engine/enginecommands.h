@@ -14,8 +14,9 @@
 QString quoteForEngine(const QString &text);
 // A user's value text for an index variable: blank-separated words stay separate
 // values and words the user quoted properly stay as typed; a bare word holding a
-// quote or "#" is quoted so it cannot open a string or start a comment. Empty when
-// some word cannot be quoted.
+// quote or "#" is quoted so it cannot open a string or start a comment. A word that
+// begins with "#" starts the script line's comment: it and the rest are dropped, as
+// the engine drops them. Empty when some word cannot be quoted.
 QString engineValueWords(const QString &value);
 
 // Entries whose values a run predefines: a plain variable name and a value that is

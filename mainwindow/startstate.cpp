@@ -8,10 +8,12 @@ bool isUnsuitableStartDir(const QString &path)
            || path.contains(QLatin1String("System32"), Qt::CaseInsensitive);
 }
 
-QSize defaultMainWindowSize(bool docked, const QSize &available)
+QSize defaultMainWindowSize(bool docked, const QSize &available, const QMargins &frame)
 {
     QSize size = docked ? QSize(2048, 1024) : QSize(1024, 512);
-    if (available.isValid()) size = size.boundedTo(available);
+    // The frame and title bar come on top of the client area: without them subtracted
+    // the status bar ends below the screen.
+    if (available.isValid()) size = size.boundedTo(available.shrunkBy(frame).expandedTo(QSize(1, 1)));
     return size;
 }
 

@@ -2,6 +2,7 @@
 // text, and the recent-files list it keeps.
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -9,9 +10,10 @@
 // A start folder that is no place for user files becomes the home folder.
 bool isUnsuitableStartDir(const QString &path);
 
-// Default main-window size for the layout, capped by the available screen size
-// (an invalid size means no screen).
-QSize defaultMainWindowSize(bool docked, const QSize &available);
+// Default main-window size (client area) for the layout, capped so that the window
+// with its frame and title (`frame`) fits the available screen size (an invalid size
+// means no screen).
+QSize defaultMainWindowSize(bool docked, const QSize &available, const QMargins &frame = QMargins());
 
 // The editor's start-up text: one comment line asking for a citation.
 const QString &citeMe();

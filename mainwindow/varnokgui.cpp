@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QSettings>
 #include <QTextBlock>
 
@@ -67,6 +69,10 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     setupAccelerators(settings);
     baseArgs = {"VARNOK-GUI", "-log", "none"};
     installEventFilter(this);
+    // A relaunch during a run must hand the new program the real standard output.
+    setRelaunchCleanup(this, [this]() {
+        if (capture) capture->endCapture();
+    });
     settings.sync();
     updateRecents(QString());
 
@@ -193,7 +199,15 @@ void VarnokGui::applyWindowSize()
     const bool docked = dockedLayout();
     QSize available;
     if (QScreen *screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
-    const QSize fallback = defaultMainWindowSize(docked, available);
+    // The window manager tells the frame only once the window is framed; until then the
+    // style's title bar and frame widths stand in for it.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int edge = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        frame = QMargins(edge, title + edge, edge, edge);
+    }
+    const QSize fallback = defaultMainWindowSize(docked, available, frame);
     // A stored size that is not a usable window size counts as not stored.
     const QSize stored = storedWindowSize(docked ? Keys::DOCKMAINX : Keys::MAINX,
                                           docked ? Keys::DOCKMAINY : Keys::MAINY, fallback);
@@ -205,6 +219,7 @@ VarnokGui::~VarnokGui()
 {
     // A worker still running would outlive the window and its capture.
     abortRun();
+    setRelaunchCleanup(this, {});
     if (windowLayout) windowLayout->saveState();
     // No focus or dock signal may reach this half-destroyed window.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);

@@ -2,6 +2,7 @@
 // the pointers to every output view.
 #pragma once
 
+#include "core/userfile.h"
 #include "core/viewhost.h"
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
@@ -80,6 +81,8 @@ public:
     void purgeInspectList();
     void saveToPath(const QString &answer);
     QString proposedSaveName() const;
+    // The absolute path of the buffer's file; empty for an unnamed buffer.
+    QString currentFilePath() const;
 
     // Engine instance.
     void setupAccelerators(QSettings &settings);
@@ -122,6 +125,9 @@ public:
     // Views.
     void createLogWindow(QSettings &settings);
     void createChartWindow(QSettings &settings);
+    // Reads the engine's units and thermo normalisation for the chart window; called
+    // before a worker starts, since the engine must not be read while it runs an input.
+    void readChartEngineInfo();
     void createVariableWindow();
     void createCommandWindow();
     void closeOutputWindows();
@@ -187,6 +193,10 @@ public:
     // Stop was pressed during the active run; the timeout is forced again on every tick,
     // since the input may switch it off before the engine has seen it.
     bool stopRequested = false;
+    // The chart window's engine values, read by readChartEngineInfo().
+    bool chartUnitsKnown = false;
+    QString chartUnits;
+    bool chartNorm = false;
 
     // Earlier names of the variables view and the progress bar, kept for callers.
     QLabel *&variableWindow = variablesLabel;
@@ -269,6 +279,8 @@ private:
     bool askToSave(const QString &informative);
 
     bool saveFailed = false;
+    // The buffer's file is saved back in the encoding it was read in.
+    TextEncoding fileEncoding = TextEncoding::Utf8;
 
     template <typename Slot>
     QAction *addMenuAction(QMenu *menu, const QString &iconPath, const QString &text,

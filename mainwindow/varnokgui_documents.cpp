@@ -8,6 +8,7 @@
 #include "editor/codeeditor.h"
 #include "engine/varnokrunner.h"
 #include "core/settings.h"
+#include "core/userfile.h"
 #include "mainwindow/startstate.h"
 #include "mainwindow/windowlayout.h"
 #include "output/fileviewer.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTextStream>
 
 namespace {
@@ -40,6 +42,11 @@ QString refusalReason(const QFileInfo &info)
     if (info.isDir()) return QStringLiteral("It is a folder, not a file.");
     if (!QFileInfo(info.absolutePath()).isDir())
         return QString("The folder %1 does not exist.").arg(info.absolutePath());
+    // A FIFO would block the window in open(), a device would fill memory.
+    if (info.exists()) {
+        if (const QString problem = userFileProblem(info.absoluteFilePath()); !problem.isEmpty())
+            return problem;
+    }
     if (info.exists() && info.size() > MAX_INPUT_FILE_SIZE)
         return QString("The file is larger than %1 MB, too large for the editor.").arg(MAX_INPUT_FILE_MB);
     return {};
@@ -81,10 +88,17 @@ void VarnokGui::writeFile(const QString &path)
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
     QString text = editor->document()->toPlainText();
     if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    if (!saveFileAtomically(this, "VARNOK-GUI Warning", info.absoluteFilePath(), text.toUtf8())) {
+    TextEncoding encoding = fileEncoding;
+    const QByteArray bytes = encodeUserText(text, encoding);
+    if (!saveFileAtomically(this, "VARNOK-GUI Warning", info.absoluteFilePath(), bytes)) {
         saveFailed = true;
         return;
     }
+    if (encoding != fileEncoding)
+        mainStatusBar->showMessage("The text holds characters Latin-1 cannot store: " + info.fileName()
+                                     + " was saved as UTF-8.",
+                                 10000);
+    fileEncoding = encoding;
     currentFile = info.fileName();
     currentDir = info.absolutePath();
     updateEditorTitle(currentFile);
@@ -97,7 +111,13 @@ void VarnokGui::writeFile(const QString &path)
 
 QString VarnokGui::proposedSaveName() const
 {
-    return QDir(QDir::currentPath()).filePath(defaultFileStem(currentFile) + ".vnk");
+    return QDir(currentDir).filePath(defaultFileStem(currentFile) + ".vnk");
+}
+
+QString VarnokGui::currentFilePath() const
+{
+    // The input may have moved the process folder (shell cd): never resolve against it.
+    return currentFile.isEmpty() ? QString() : QDir(currentDir).absoluteFilePath(currentFile);
 }
 
 void VarnokGui::saveToPath(const QString &answer)
@@ -110,7 +130,7 @@ void VarnokGui::save()
 {
     purgeInspectList();
     if (!currentFile.isEmpty()) {
-        writeFile(currentFile);
+        writeFile(currentFilePath());
         return;
     }
     saveToPath(askSaveFileName("Save", proposedSaveName()));
@@ -126,13 +146,14 @@ void VarnokGui::autoSave()
     if (currentFile.isEmpty() || !editor->document()->isModified()) return;
     QSettings settings;
     settings.beginGroup(Keys::GROUP_REFORMAT);
-    if (settingBool(settings, Keys::AUTOSAVE, false)) writeFile(currentFile);
+    if (settingBool(settings, Keys::AUTOSAVE, false)) writeFile(currentFilePath());
 }
 
 void VarnokGui::newDocument()
 {
     if (!askToSave("Do you want to save the current file before starting a new input?")) return;
     currentFile.clear();
+    fileEncoding = TextEncoding::Utf8;
     enterBannerState();
     abortRun();
     closeOutputWindows();
@@ -173,18 +194,23 @@ void VarnokGui::openFile(const QString &path)
     updateRecents(info.absoluteFilePath());
     QDir::setCurrent(currentDir);
 
-    QFile file(info.absoluteFilePath());
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
-        const QString text = in.readAll();
+    // At most the limit plus one byte, whatever size the file reported a moment ago.
+    const UserFileRead read = readUserFile(info.absoluteFilePath(), MAX_INPUT_FILE_SIZE);
+    if (read.ok && !read.truncated) {
+        const DecodedText decoded = decodeUserText(read.data);
+        fileEncoding = decoded.encoding;
+        QString text = decoded.text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         editor->document()->clear();
         editor->document()->setPlainText(text);
         editor->moveCursor(QTextCursor::Start);
-        file.close();
     } else {
+        const QString reason = read.truncated ? QString("The file is larger than %1 MB, too large for the editor.").arg(MAX_INPUT_FILE_MB)
+                                              : read.error;
         warning(this, "VARNOK-GUI Warning", "Cannot open file " + info.absoluteFilePath() + ":",
-                file.errorString() + "\n\nWill create new file on saving editor buffer.");
+                reason + "\n\nWill create new file on saving editor buffer.");
         editor->document()->clear();
+        fileEncoding = TextEncoding::Utf8;
         enterBannerState();
     }
 
@@ -256,9 +282,11 @@ void VarnokGui::purgeInspectList()
 
 void VarnokGui::quit()
 {
-    if (runInProgress()) abortRun();
+    // Every question comes before the abort: Cancel on any of them keeps the run too.
+    if (runInProgress() && !confirmStopRun(this, "Do you want to stop the run and exit?")) return;
     autoSave();
     if (!askToSave("Do you want to save the file before exiting?")) return;
+    abortRun();
     QSettings settings;
     if (!isMaximized()) {
         const bool docked = windowLayout && windowLayout->layoutMode() == LayoutMode::Docked;

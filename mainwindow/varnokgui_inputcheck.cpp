@@ -95,6 +95,10 @@ void VarnokGui::editVariables()
     SetVariables dialog(edited, nullptr);
     dialog.setFont(font());
     if (dialog.exec() != QDialog::Accepted) return;
+    // New values take a fresh instance, which ends the run: only when the user agrees.
+    if (runInProgress()
+        && !confirmStopRun(this, "Do you want to stop the run to apply the new variable values?"))
+        return;
     variables = edited;
     editor->setVariableOverrides(variables);
     // The next run starts a fresh instance; never close one under a running worker.

@@ -355,13 +355,13 @@ void VarnokGui::help()
 
 void VarnokGui::howto()
 {
-    QDesktopServices::openUrl(QUrl(HOWTO_URL, QUrl::TolerantMode));
+    openUrlOrWarn(this, QUrl(HOWTO_URL, QUrl::TolerantMode));
 }
 
 void VarnokGui::manual()
 {
     if (docPath.isEmpty()) setDocver();
-    QDesktopServices::openUrl(manualUrl(docPath));
+    openUrlOrWarn(this, manualUrl(docPath));
 }
 
 void VarnokGui::setDocver()

@@ -3,6 +3,7 @@
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
+#include "core/userfile.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
 #include "core/outputsilencer.h"
@@ -64,7 +65,7 @@ void VarnokGui::writeRestart()
         warning(this, WARNING_TITLE, "Cannot write a restart file without a system state." + NO_SYSTEM_TEXT);
         return;
     }
-    const QString proposal = QDir(QDir::currentPath()).filePath(defaultFileStem(currentFile) + ".restart");
+    const QString proposal = QDir(currentDir).filePath(defaultFileStem(currentFile) + ".restart");
     writeRestartTo(QFileDialog::getSaveFileName(this, "Write Restart File", proposal, Cfg::FILTER_RESTART));
 }
 
@@ -103,6 +104,10 @@ void VarnokGui::inspectFile(const QString &fileName)
     auto *record = new InspectData;
     inspectList.append(record);
 
+    if (const QString problem = userFileProblem(fileName); !problem.isEmpty()) {
+        warning(this, WARNING_TITLE, "Cannot open file " + fileName + ":", problem.toHtmlEscaped());
+        return;
+    }
     if (isLargeRestartFile(info.size()) && !confirmLargeRestart(this, shortName, info.size())) return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {

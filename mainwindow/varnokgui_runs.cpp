@@ -20,6 +20,8 @@
 #include "slideshow/slideshow.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -136,10 +138,11 @@ void VarnokGui::doRun(bool useBuffer, bool dry)
     const std::string buffer =
         useBuffer ? (editor->document()->toPlainText() + "\n").toStdString() : std::string();
     if (!dry) {
+        readChartEngineInfo();
         if (useBuffer)
             launchRunner(buffer, std::string(), true);
         else
-            launchRunner(std::string(), currentFile.toStdString(), true);
+            launchRunner(std::string(), currentFilePath().toStdString(), true);
         createLogWindow(settings);
         reportCaptureFailure();
         createChartWindow(settings);
@@ -200,7 +203,10 @@ void VarnokGui::logUpdate()
     const std::string chunk = capture->getChunk();
     if (!chunk.empty() && logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
 
-    if (chartWindow && !dryRun && wrapper.isRunning()) {
+    // Until the engine runs this run's input, what it publishes is an earlier input's:
+    // its start resets rows and image names, and from then on they are this run's.
+    if (!wrapper.isRunning()) return;
+    if (chartWindow && !dryRun) {
         const ThermoRow row = readLastThermo(wrapper);
         if (row.inSetup) return;
         if (!row.isEmpty()) updateChartData(row);
@@ -328,6 +334,9 @@ void VarnokGui::runDone()
     runActive = false;
     stopRequested = false;
     runner = nullptr; // it deletes itself when its thread has finished
+    // A "shell cd" of the input moved the process folder; the next run, save and file
+    // dialog start from the input's folder again.
+    QDir::setCurrent(currentDir);
 
     delete updateTimer;
     updateTimer = nullptr;
@@ -390,7 +399,10 @@ void VarnokGui::abortRun()
     if (!runner && !runInProgress()) return;
     wrapper.forceTimeout();
     if (runner) {
-        runner->wait();
+        // The request is repeated until the worker has ended: one that the engine did not
+        // see (sent before the input began, or consumed by its set-up) must not leave
+        // the window waiting for the whole input.
+        while (!runner->wait(QDeadlineTimer(50))) wrapper.forceTimeout();
         runner->deleteLater();
         runner = nullptr;
     }

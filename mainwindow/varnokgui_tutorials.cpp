@@ -2,6 +2,7 @@
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
+#include "core/windowhelpers.h"
 #include "tutorials/tutorialcollections.h"
 #include "tutorials/tutorialmenu.h"
 #include "tutorials/tutorialsetupui.h"
@@ -34,7 +35,7 @@ void VarnokGui::getDirectory()
 
 void VarnokGui::tutorialWeb()
 {
-    QDesktopServices::openUrl(QUrl(tutorialCollection(0).homeUrl));
+    openUrlOrWarn(this, QUrl(tutorialCollection(0).homeUrl));
 }
 
 void VarnokGui::setupTutorial(int collection, int tutorial, const QString &folder, bool purge,

@@ -3,6 +3,7 @@
 
 #include "charts/chartwindow.h"
 #include "core/constants.h"
+#include "core/userfile.h"
 #include "core/fileutils.h"
 #include "core/imagefiles.h"
 #include "core/messages.h"
@@ -66,12 +67,20 @@ void VarnokGui::createChartWindow(QSettings &settings)
     chartWindow->setWindowTitle(QString("VARNOK-GUI - Charts - %1 - Run %2").arg(currentFile).arg(runCounter));
     chartWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
     if (!dockedLayout()) chartWindow->setMinimumSize(400, 300);
-    if (const void *units = wrapper.extractGlobal("units"))
-        chartWindow->setUnits(QString::fromUtf8(static_cast<const char *>(units)));
-    chartWindow->setNorm(wrapper.extractSetting("thermo_norm") != 0);
+    if (!runActive) readChartEngineInfo();
+    if (chartUnitsKnown) chartWindow->setUnits(chartUnits);
+    chartWindow->setNorm(chartNorm);
     chartWindow->setRangeEnabled(false);
     windowLayout->place(ViewSlot::Chart, chartWindow);
     windowLayout->setVisible(ViewSlot::Chart, settingBool(settings, Keys::VIEWCHART, true));
+}
+
+void VarnokGui::readChartEngineInfo()
+{
+    const void *units = wrapper.extractGlobal("units");
+    chartUnitsKnown = units != nullptr;
+    chartUnits = units ? QString::fromUtf8(static_cast<const char *>(units)) : QString();
+    chartNorm = wrapper.extractSetting("thermo_norm") != 0;
 }
 
 bool VarnokGui::viewSlides()
@@ -161,6 +170,10 @@ void VarnokGui::openImages()
 
 bool VarnokGui::plotFile(const QString &path)
 {
+    if (const QString problem = userFileProblem(path); !problem.isEmpty()) {
+        critical(this, "Plot Data File", "Could not read data from file:", problem.toHtmlEscaped());
+        return true;
+    }
     if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "data")) return true;
     QString error;
     std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, this, &error));
@@ -209,7 +222,7 @@ void VarnokGui::viewFile(const QString &path)
     }
     // Before the binary test, which would open a FIFO and wait for a writer.
     if (const QString problem = userFileProblem(path); !problem.isEmpty() && QFileInfo::exists(path)) {
-        warning(this, "VARNOK-GUI Warning", "Cannot view file " + path + ":", problem);
+        warning(this, "VARNOK-GUI Warning", "Cannot view file " + path + ":", problem.toHtmlEscaped());
         return;
     }
     if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "text")) return;

@@ -371,7 +371,11 @@ void LogWindow::saveAs()
 
 void LogWindow::extractYaml()
 {
-    if (!checkYaml()) return;
+    if (!checkYaml()) {
+        warning(this, QStringLiteral("VARNOK-GUI Warning"), QStringLiteral("No YAML data to export"),
+                QStringLiteral("The output holds no YAML block."));
+        return;
+    }
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save YAML data to File"),
                                                       defaultName(QStringLiteral(".yaml")),
                                                       Cfg::FILTER_YAML);
@@ -402,7 +406,7 @@ void LogWindow::nextWarning()
 
 void LogWindow::openErrorUrl()
 {
-    if (!errorPage.isEmpty()) QDesktopServices::openUrl(QUrl(errorPage));
+    if (!errorPage.isEmpty()) openUrlOrWarn(this, QUrl(errorPage));
 }
 
 void LogWindow::stopRun()
@@ -455,7 +459,7 @@ void LogWindow::mouseDoubleClickEvent(QMouseEvent *event)
         if (match.hasMatch()) {
             errorPage = match.captured(1);
             if (!errorPage.isEmpty()) {
-                QDesktopServices::openUrl(QUrl(errorPage));
+                openUrlOrWarn(this, QUrl(errorPage));
                 return;
             }
         }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -154,6 +156,9 @@ private Q_SLOTS:
         QTest::newRow("folder") << "sub" << "Cannot View File as Text"
                                 << "\"%1\" is not a regular file (it is a folder).";
         QTest::newRow("empty name") << "" << "" << "";
+        QTest::newRow("fifo") << "pipe" << "Cannot View File as Text" << "PATH is not a regular file (it is a FIFO).";
+        QTest::newRow("device") << "zero" << "Cannot View File as Text"
+                                << "PATH is not a regular file (it is a device).";
     }
     void textFiles()
     {
@@ -172,11 +177,15 @@ private Q_SLOTS:
                   QByteArray::fromHex("1f8b08000000000000030b2e492d5008"
                                       "49cd2de00200871aa7210a000000"));
         writeFile(dir.filePath("LOG.XZ"), QByteArray("\xfd" "7zXZ\0\0", 7));
-        const TextFileCheck check = checkTextFile(name.isEmpty() ? name : dir.filePath(name));
+        QVERIFY(mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("zero")));
+        const QString path = name.isEmpty() ? name : dir.filePath(name);
+        // Never opens a FIFO: that would block here for good.
+        const TextFileCheck check = checkTextFile(path);
         QCOMPARE(check.ok, title.isEmpty());
         QCOMPARE(check.title, title);
         QFETCH(QString, text);
-        QCOMPARE(check.text, text.replace("%1", dir.filePath(name)));
+        QCOMPARE(check.text, QString(text).replace("%1", dir.filePath(name)).replace("PATH", '"' + path + '"'));
     }
 
     void terminalOnlyRequests_data()

@@ -64,6 +64,45 @@ private slots:
         QCOMPARE(r.truncated, size > limit);
         QCOMPARE(r.data, bytes.left(limit));
     }
+
+    // Decoding and encoding give the same bytes back; only UTF-8 is taken as UTF-8.
+    void textRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("latin1");
+        QTest::newRow("ascii") << QByteArray("units lj\n") << false;
+        QTest::newRow("utf-8") << QByteArray("print \"caf\xc3\xa9\"\n") << false;
+        QTest::newRow("latin-1") << QByteArray("print \"caf\xe9\"\n") << true;
+        QTest::newRow("lone continuation byte") << QByteArray("a\x80z\n") << true;
+        QTest::newRow("cut sequence at the end") << QByteArray("a\xc3") << true;
+        QTest::newRow("every byte") << [] {
+            QByteArray all;
+            for (int i = 1; i < 256; ++i) all += char(i);
+            return all;
+        }() << true;
+    }
+    void textRoundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, latin1);
+        const DecodedText decoded = decodeUserText(bytes);
+        QCOMPARE(decoded.encoding == TextEncoding::Latin1, latin1);
+        QVERIFY(!decoded.text.contains(QChar::ReplacementCharacter));
+        TextEncoding encoding = decoded.encoding;
+        QCOMPARE(encodeUserText(decoded.text, encoding), bytes);
+        QCOMPARE(encoding, decoded.encoding);
+    }
+
+    void textLatin1CannotHold()
+    {
+        // A character beyond Latin-1 typed into such a file: UTF-8, and said so.
+        TextEncoding encoding = TextEncoding::Latin1;
+        QCOMPARE(encodeUserText(QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"), encoding),
+                 QByteArray("caf\xc3\xa9 \xe2\x82\xac"));
+        QCOMPARE(encoding, TextEncoding::Utf8);
+        // A byte-order mark is not part of the text.
+        QCOMPARE(decodeUserText("\xEF\xBB\xBFunits").text, QString("units"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstUserFile)

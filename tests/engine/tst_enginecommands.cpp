@@ -40,6 +40,9 @@ private slots:
         QTest::newRow("apostrophe inside") << "it's" << "\"\"\"it's\"\"\"";
         QTest::newRow("unmatched opening") << "\"abc" << "'\"abc'";
         QTest::newRow("comment sign") << "a#b" << "'a#b'";
+        QTest::newRow("trailing comment") << "300 400 # two temperatures" << "300 400";
+        QTest::newRow("comment only") << "# none" << QString();
+        QTest::newRow("quoted comment sign kept") << "'#1' 2 #x" << "'#1' 2";
         QTest::newRow("reference kept") << "${x}" << "${x}";
         QTest::newRow("cannot quote") << "a'\"\"\"" << QString();
     }

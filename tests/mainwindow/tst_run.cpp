@@ -25,7 +25,10 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QAbstractButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +101,29 @@ QStringList filesBelow(const QString &dir)
     while (it.hasNext()) files << it.next();
     files.sort();
     return files;
+}
+
+// Answers each message box by the first entry of `answers` whose key its text holds.
+std::function<bool(QWidget *)> answerByText(QList<QPair<QString, QMessageBox::StandardButton>> answers)
+{
+    return [answers](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box) return false;
+        for (const auto &answer : answers)
+            if (box->text().contains(answer.first) && box->button(answer.second)) {
+                box->button(answer.second)->click();
+                return true;
+            }
+        return false;
+    };
+}
+
+// What standard output was when the relaunch seam ran.
+struct stat stdoutAtExec;
+int recordingExec(const char *, char *const[])
+{
+    fstat(1, &stdoutAtExec);
+    return -1;
 }
 
 QStringList inspectFolders()
@@ -194,6 +220,11 @@ private slots:
         QVERIFY(!logText(gui).contains("GUIRUN=1"));
         QVERIFY(!gui.windowLayout->isVisible(ViewSlot::Slides));
         QVERIFY(gui.slideShow->imagefiles.contains("snap.200.ppm"));
+
+        // A tick before the engine runs the next input shows nothing of this one.
+        gui.slideShow->clear();
+        gui.logUpdate();
+        QVERIFY(gui.slideShow->imagefiles.isEmpty());
     }
 
     // Run from the file: a changed buffer asks first, and No runs the file from disk.
@@ -371,6 +402,126 @@ private slots:
         QVERIFY(true);
     }
 
+    // A "shell cd" in the input moves the process folder; Save, autosave and the next
+    // Run from File still use the input's own file, and the folder is put back.
+    void shellCdKeepsTheFile()
+    {
+        vgtest::AutoAnswer answer;
+        QSettings().setValue(Keys::GROUP_REFORMAT + "/" + Keys::AUTOSAVE, true);
+        QVERIFY(QDir(work.path()).mkpath("cdsub"));
+        const QString path = writeScript("in.cd", "shell cd cdsub\nprint RUN_ONE\n");
+        TestGui gui;
+        gui.openFile(path);
+        gui.runFile();
+        QVERIFY(waitForRunEnd(gui));
+        QVERIFY(logText(gui).contains("RUN_ONE"));
+        QCOMPARE(QDir::currentPath(), work.path());
+        // Run from File after a run of the buffer that changed folder: autosave, then run.
+        setBuffer(gui, "shell cd cdsub\nprint RUN_TWO\n");
+        gui.editor->document()->setModified(true);
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(QDir::currentPath(), work.path());
+        QVERIFY(QDir::setCurrent(work.filePath("cdsub"))); // as if the folder had not been restored
+        gui.editor->selectAll();
+        gui.editor->insertPlainText("print RUN_THREE\n");
+        gui.runFile();
+        QVERIFY(waitForRunEnd(gui));
+        QVERIFY(logText(gui).contains("RUN_THREE"));
+        gui.editor->moveCursor(QTextCursor::End);
+        gui.editor->insertPlainText("print SAVED\n");
+        gui.save();
+        QVERIFY(!QFile::exists(work.filePath("cdsub/in.cd")));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("print RUN_THREE\nprint SAVED\n"));
+        QCOMPARE(answer.count(), 0);
+    }
+
+    // Quit and closing the window ask about the run before anything ends it; a Cancel
+    // on any question keeps the run going.
+    void quitDuringRun_data()
+    {
+        QTest::addColumn<bool>("byClose");
+        QTest::addColumn<int>("stopAnswer");
+        QTest::addColumn<int>("saveAnswer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("cancel stop") << false << int(QMessageBox::Cancel) << int(QMessageBox::No) << false;
+        QTest::newRow("close, cancel stop") << true << int(QMessageBox::Cancel) << int(QMessageBox::No) << false;
+        QTest::newRow("stop, cancel save") << false << int(QMessageBox::Ok) << int(QMessageBox::Cancel) << false;
+        QTest::newRow("stop, no save") << true << int(QMessageBox::Ok) << int(QMessageBox::No) << true;
+    }
+    void quitDuringRun()
+    {
+        QFETCH(bool, byClose);
+        QFETCH(int, stopAnswer);
+        QFETCH(int, saveAnswer);
+        QFETCH(bool, ends);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer;
+        answer.setHook(answerByText({{"VARNOK is still running", QMessageBox::StandardButton(stopAnswer)},
+                                     {"has changes", QMessageBox::StandardButton(saveAnswer)}}));
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 1000000\n");
+        gui.editor->document()->setModified(true);
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow && !gui.chartWindow->columns.empty(), 60000);
+        if (byClose)
+            gui.close();
+        else
+            gui.quit();
+        QVERIFY(answer.sawText("VARNOK is still running"));
+        QCOMPARE(answer.sawText("has changes"), stopAnswer == QMessageBox::Ok);
+        if (!ends) {
+            QVERIFY(gui.wrapper.isRunning());
+            QVERIFY(gui.engineOpen());
+            const int before = gui.chartWindow->columns.front()->raw->points.size();
+            QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow->columns.front()->raw->points.size() > before, 60000);
+            gui.stopRun();
+        } else {
+            QVERIFY(!gui.wrapper.isRunning());
+            QVERIFY(!gui.engineOpen());
+        }
+        QVERIFY(waitForRunEnd(gui));
+    }
+
+    // New, Open and changed variables right after Run end the run at once, however long
+    // its input, and leave no worker behind.
+    void abortRightAfterRun_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("new") << "new";
+        QTest::newRow("open") << "open";
+        QTest::newRow("variables") << "variables";
+        QTest::newRow("quit") << "quit";
+    }
+    void abortRightAfterRun()
+    {
+        QFETCH(QString, operation);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer(QMessageBox::Ok);
+        TestGui gui;
+        const QString other = writeScript("in.other", "print OTHER\n");
+        // Hours of steps, after a set-up of its own.
+        setBuffer(gui, QString(LJ_SETUP) + "run 10000000\n");
+        gui.editor->document()->setModified(false);
+        QElapsedTimer clock;
+        clock.start();
+        gui.runBuffer();
+        if (operation == "new")
+            gui.newDocument();
+        else if (operation == "open")
+            gui.openFile(other);
+        else if (operation == "variables")
+            gui.editVariables();
+        else
+            gui.quit();
+        QVERIFY(!gui.wrapper.isRunning());
+        QVERIFY(!gui.runner);
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    }
+
     void extendRun()
     {
         vgtest::AutoAnswer answer;
@@ -431,6 +582,49 @@ private slots:
     }
 
     // Steps beyond the 32-bit range reach the charts intact.
+    // The chart window's engine values are read before the worker runs: a second run of
+    // an input shows the units its first run set, whatever the worker is doing.
+    void chartUnitsReadBeforeLaunch()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP).replace("units lj", "units real") + "thermo_modify norm yes\nrun 0\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        for (int i = 0; i < 3; ++i) {
+            gui.runBuffer();
+            QCOMPARE(gui.chartWindow->unitsText(), QString("real"));
+            QVERIFY(gui.chartWindow->normChecked());
+            QVERIFY(waitForRunEnd(gui));
+        }
+        QCOMPARE(answer.count(), 0);
+    }
+
+    // A relaunch during a run ends the capture first: the new program must not start
+    // with standard output on a pipe whose reader goes away with this process.
+    void relaunchDuringCapture()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        struct stat before;
+        QVERIFY(fstat(1, &before) == 0);
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(LJ_SETUP) + "run 1000000\n");
+        gui.runBuffer();
+        QVERIFY(gui.capture->ok);
+        struct stat during;
+        QVERIFY(fstat(1, &during) == 0);
+        QVERIFY(during.st_ino != before.st_ino || during.st_dev != before.st_dev);
+        const RelaunchExecFunc oldExec = relaunchExec;
+        relaunchExec = recordingExec;
+        relaunchApplication();
+        relaunchExec = oldExec;
+        QCOMPARE(stdoutAtExec.st_dev, before.st_dev);
+        QCOMPARE(stdoutAtExec.st_ino, before.st_ino);
+        gui.stopRun();
+        QVERIFY(waitForRunEnd(gui));
+    }
+
     void bigSteps()
     {
         vgtest::AutoAnswer answer;
@@ -641,6 +835,28 @@ private slots:
         QCOMPARE(gui.wrapper.idCount("variable"), 0);
     }
 
+    // The values of an index line with a comment reach the engine as the script says
+    // them: a next/jump sweep runs once per value, and never over the comment's words.
+    void indexSweepWithComment()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        const QString path = writeScript("in.sweep", "variable T index 300 400 # two temperatures\n"
+                                                     "print \"SWEEP=${T}\"\n"
+                                                     "next T\n"
+                                                     "jump SELF\n");
+        gui.openFile(path);
+        gui.refreshVariables();
+        QCOMPARE(gui.variables.size(), 1);
+        gui.runFile();
+        QVERIFY(waitForRunEnd(gui));
+        const QString log = logText(gui);
+        QCOMPARE(log.count("SWEEP="), 2);
+        QVERIFY(log.contains("SWEEP=300\n"));
+        QVERIFY(log.contains("SWEEP=400\n"));
+        QCOMPARE(answer.count(), 0);
+    }
+
     // Accepted values close the instance, but only after the worker has stopped.
     void acceptedVariablesDuringRun()
     {
@@ -650,9 +866,17 @@ private slots:
         setBuffer(gui, QString(LJ_SETUP) + "variable n index 5\nrun 1000000\n");
         gui.runBuffer();
         QTRY_VERIFY_WITH_TIMEOUT(gui.chartWindow && !gui.chartWindow->columns.empty(), 60000);
+        // Cancel on the question about the run keeps the run and the old values.
+        answer.setHook(answerByText({{"VARNOK is still running", QMessageBox::Cancel}}));
         gui.editVariables();
-        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.count(), 2);
         QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI - Set Variables"));
+        QVERIFY(answer.sawText("VARNOK is still running"));
+        QVERIFY(gui.wrapper.isRunning());
+        QVERIFY(gui.engineOpen());
+        answer.setHook(answerByText({{"VARNOK is still running", QMessageBox::Ok}}));
+        gui.editVariables();
+        QCOMPARE(answer.count(), 4);
         QVERIFY(!gui.engineOpen());
         QVERIFY(!gui.runner);
         QCOMPARE(gui.variables.size(), 1);
@@ -660,7 +884,7 @@ private slots:
         // The run is wound up by its own end, without an error.
         QVERIFY(waitForRunEnd(gui));
         QCOMPARE(gui.statusLabel->text(), QString("Ready."));
-        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.count(), 4);
         // Rejected: nothing changes, the next run's instance stays open.
         QVERIFY(gui.variables[0].value == "5");
         gui.startVarnok();

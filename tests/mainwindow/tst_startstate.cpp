@@ -36,6 +36,9 @@ private slots:
         QCOMPARE(defaultMainWindowSize(true, QSize(1280, 720)), QSize(1280, 720));
         QCOMPARE(defaultMainWindowSize(false, QSize(1280, 720)), QSize(1024, 512));
         QCOMPARE(defaultMainWindowSize(true, QSize()), QSize(2048, 1024));
+        // Frame and title fit on the screen too, so the status bar stays on it.
+        QCOMPARE(defaultMainWindowSize(true, QSize(1280, 720), QMargins(4, 30, 4, 4)), QSize(1272, 686));
+        QCOMPARE(defaultMainWindowSize(false, QSize(1280, 720), QMargins(4, 30, 4, 4)), QSize(1024, 512));
     }
 
     void recentList()

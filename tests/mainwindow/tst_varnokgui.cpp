@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -297,8 +298,14 @@ private slots:
         QFETCH(QSize, expected);
         QSettings().setValue(Keys::MAINX, storedX);
         TestGui gui(nullptr, QString(), width, height);
-        if (!expected.isValid())
-            expected = QSize(1024, 512).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+        if (!expected.isValid()) {
+            // The default, capped so that the window's frame and title fit on the screen too.
+            const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+            QVERIFY(gui.mainWidth <= qMin(1024, available.width() - 1));
+            QVERIFY(gui.mainHeight <= qMin(512, available.height() - 1));
+            QVERIFY(gui.mainWidth > available.width() / 2 && gui.mainHeight > 0);
+            return;
+        }
         QCOMPARE(QSize(gui.mainWidth, gui.mainHeight), expected);
     }
 
@@ -442,7 +449,8 @@ private slots:
         // Autosave cannot write, then Yes in the question cannot either: quit is abandoned.
         vgtest::AutoAnswer answer(QMessageBox::Yes);
         gui.quit();
-        QVERIFY(answer.sawText("Cannot save to file in.gone:"));
+        // Saved by its absolute path, whatever the process folder is now.
+        QVERIFY(answer.sawText("Cannot save to file " + folder.filePath("in.gone") + ":"));
         QVERIFY(answer.sawText("Do you want to save the file before exiting?"));
         // Quit stopped before storing the window size.
         QVERIFY(!QSettings().contains(Keys::MAINX));
@@ -509,6 +517,32 @@ private slots:
         QVERIFY(!gui.recentActions[1]->isVisible());
     }
 
+    // A file that is not UTF-8 comes back byte for byte, by Save and by autosave.
+    void latin1FileKeepsItsBytes()
+    {
+        const QByteArray bytes("# caf\xe9 \xb0" "C\nprint \"T = 300\xb0\"\n");
+        const QString path = work.filePath("in.latin1");
+        writeText(path, bytes);
+        TestGui gui;
+        vgtest::AutoAnswer answer;
+        gui.openFile(path);
+        QVERIFY(gui.editor->toPlainText().startsWith(QString::fromUtf8("# caf\xc3\xa9 \xc2\xb0" "C")));
+        gui.editor->document()->setModified(true);
+        gui.save();
+        auto bytesOf = [](const QString &p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(bytesOf(path), bytes);
+        // Text Latin-1 cannot hold is saved as UTF-8, never replaced, and the user is told.
+        gui.editor->moveCursor(QTextCursor::End);
+        gui.editor->insertPlainText(QString::fromUtf8("# \xe2\x82\xac\n"));
+        gui.save();
+        QCOMPARE(bytesOf(path), QByteArray("# caf\xc3\xa9 \xc2\xb0" "C\nprint \"T = 300\xc2\xb0\"\n# \xe2\x82\xac\n"));
+        QVERIFY(gui.mainStatusBar->currentMessage().contains("saved as UTF-8"));
+        QCOMPARE(answer.count(), 0);
+    }
+
     void openBadInput_data()
     {
         QTest::addColumn<QString>("kind");
@@ -523,6 +557,9 @@ private slots:
         QTest::newRow("huge") << "huge" << int(QMessageBox::Ok) << "too large for the editor" << "kept";
         QTest::newRow("folder") << "folder" << int(QMessageBox::Ok) << "It is a folder" << "kept";
         QTest::newRow("missing folder") << "nofolder/in.x" << int(QMessageBox::Ok) << "does not exist" << "kept";
+        // Neither may be opened at all: a FIFO blocks, a device never ends.
+        QTest::newRow("fifo") << "fifo" << int(QMessageBox::Ok) << "is not a regular file (it is a FIFO)" << "kept";
+        QTest::newRow("device") << "device" << int(QMessageBox::Ok) << "is not a regular file (it is a device)" << "kept";
     }
     void openBadInput()
     {
@@ -532,6 +569,9 @@ private slots:
         QFETCH(QString, outcome);
         const QString path = work.filePath("bad." + kind);
         QCOMPARE(QDir::currentPath(), work.path());
+        // A link to the device: the test never names a system file it might remove.
+        if (kind == "device") QVERIFY(QFile::link("/dev/zero", path));
+        if (kind == "fifo") QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         if (kind == "binary") writeText(path, QByteArray("ab\0cd", 5));
         if (kind == "huge") {
             QFile f(path);
@@ -805,6 +845,20 @@ private slots:
         QCOMPARE(urls.urls, (QList<QUrl>{QUrl(url), QUrl(url)}));
     }
 
+    // Without a browser that takes the address, the user is told and shown the address.
+    void documentationWithoutBrowser()
+    {
+        vgtest::PathFixture path; // no xdg-open or browser on PATH
+        path.isolate();
+        TestGui gui;
+        vgtest::AutoAnswer answer;
+        gui.manual();
+        gui.howto();
+        QCOMPARE(answer.count(), 2);
+        QCOMPARE(answer.seen[0].text, QString("Cannot open a web browser for the address:"));
+        QVERIFY(answer.seen[0].informative.contains("https://"));
+    }
+
     void hugeSettingsAreKeptInRange()
     {
         {
@@ -866,8 +920,8 @@ private slots:
         QTest::newRow("missing") << "" << QByteArray() << "Cannot open file";
         QTest::newRow("binary refused") << "data.bin" << QByteArray("a\0b", 3) << "does not look like a text file";
         QTest::newRow("text") << "notes.txt" << QByteArray("hello\n") << "";
-        // A FIFO would hold the window in open() until a writer came.
-        QTest::newRow("fifo") << "pipe.log" << QByteArray() << "is not a regular file (it is a FIFO)";
+        QTest::newRow("fifo") << "pipe.txt" << QByteArray("<fifo>") << "is not a regular file (it is a FIFO)";
+        QTest::newRow("device") << "zero.txt" << QByteArray("<device>") << "is not a regular file (it is a device)";
     }
     void viewFileMessages()
     {
@@ -875,8 +929,10 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         const QString path = work.filePath(name.isEmpty() ? "absent.txt" : name);
-        if (name == "pipe.log")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (content == "<fifo>")
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (content == "<device>")
+            QVERIFY(QFile::link("/dev/zero", path));
         else if (!name.isEmpty())
             writeText(path, content);
         TestGui gui;
@@ -891,7 +947,7 @@ private slots:
             QVERIFY(shown);
         } else {
             QCOMPARE(answer.count(), 1);
-            QVERIFY2(answer.sawText(message), qPrintable(answer.seen.first().title + answer.seen.first().text));
+            QVERIFY2(answer.sawText(message), qPrintable(answer.seen.first().title + answer.seen.first().text + answer.seen.first().informative));
         }
         QFile::remove(path);
     }

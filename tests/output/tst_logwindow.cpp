@@ -97,8 +97,10 @@ private Q_SLOTS:
         QVERIFY(!view.checkYaml());
         view.nextWarning();
         QCOMPARE(view.textCursor().position(), 0);
-        view.extractYaml(); // no YAML: no dialog
-        QCOMPARE(answers.count(), 0);
+        // No YAML: no file dialog, and the user is told why.
+        view.extractYaml();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.seen[0].text, QString("No YAML data to export"));
         std::unique_ptr<QMenu> menu(view.buildContextMenu(QPoint(5, 5)));
         const QStringList texts = actionTexts(menu.get());
         QVERIFY(texts.contains("&Save Log to File ..."));
