@@ -24,8 +24,11 @@ bool finiteEverywhere(const ExpressionTreeNode &node, const Vars &vars)
     return std::isfinite(ParsedExpression(node).evaluate(vars));
 }
 
+// Equal bits; any two NaNs count as equal, since the sign and payload of a NaN made by
+// an operation depend on the compiler's choice of instructions and operand order.
 bool bitwiseEqual(double a, double b)
 {
+    if (std::isnan(a) && std::isnan(b)) return true;
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
