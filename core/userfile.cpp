@@ -32,7 +32,7 @@ QString userFileProblem(const QString &path)
     return QStringLiteral("\"%1\" is not a regular file (it is %2).").arg(path, kind);
 }
 
-UserFileRead readUserFile(const QString &path, qint64 limit)
+UserFileRead readUserFile(const QString &path, qint64 limit, const ReadProgress &progress)
 {
     UserFileRead r;
     r.error = userFileProblem(path);
@@ -73,6 +73,12 @@ UserFileRead readUserFile(const QString &path, qint64 limit)
                 break;
             }
             r.data += part;
+            if (progress && !progress(r.data.size(), qMin<qint64>(st.st_size, want))) {
+                r.data = QByteArray();
+                r.cancelled = true;
+                r.error = QStringLiteral("Reading \"%1\" was cancelled.").arg(path);
+                return r;
+            }
         }
     } catch (const std::bad_alloc &) {
         r.data = QByteArray();

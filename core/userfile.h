@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Empty when the path names an existing regular file (after following links);
 // otherwise the text to show the user: it says whether the file is missing, a folder,
 // a FIFO, a device or a socket. Checked before opening, so that opening a FIFO never
@@ -15,11 +17,16 @@ struct UserFileRead {
     QString error;       // set when !ok
     QByteArray data;     // at most `limit` bytes
     bool truncated = false; // the file held more than `limit` bytes
+    bool cancelled = false; // the progress callback stopped the read; `data` is empty
 };
+
+// Told after each chunk how many bytes were read and how many the file reported (at
+// most the limit); returning false stops the read.
+using ReadProgress = std::function<bool(qint64 done, qint64 expected)>;
 
 // Reads at most limit + 1 bytes of a regular file, whatever size the file reports, and
 // keeps the first `limit` of them; `truncated` tells whether there was more.
-UserFileRead readUserFile(const QString &path, qint64 limit);
+UserFileRead readUserFile(const QString &path, qint64 limit, const ReadProgress &progress = {});
 
 // How the text of a user's file is stored on disk. A file that is not valid UTF-8
 // (an old input with Latin-1 bytes such as "caf\xe9") is read and saved as Latin-1, so

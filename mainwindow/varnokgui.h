@@ -68,6 +68,8 @@ public:
 
     void doRun(bool useBuffer, bool dryRun) override;
     void openFile(const QString &path) override;
+    // How long reading a file may take before its progress dialog shows.
+    int openProgressDelayMs = 1000;
     void viewFile(const QString &path) override;
     void openImageFiles(const QList<QString> &paths) override;
     bool plotFile(const QString &path) override;
@@ -281,6 +283,7 @@ private:
     bool saveFailed = false;
     // The buffer's file is saved back in the encoding it was read in.
     TextEncoding fileEncoding = TextEncoding::Utf8;
+    UserFileRead readWithProgress(const QString &path);
 
     template <typename Slot>
     QAction *addMenuAction(QMenu *menu, const QString &iconPath, const QString &text,

@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextStream>
@@ -172,6 +174,28 @@ void VarnokGui::openRecent()
     if (auto *action = qobject_cast<QAction *>(sender())) openFile(action->data().toString());
 }
 
+UserFileRead VarnokGui::readWithProgress(const QString &path)
+{
+    // A large file takes seconds: say so at once, and offer Cancel once it lasts.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    constexpr int STEPS = 1000;
+    QProgressDialog dialog(QString("Opening %1 ...").arg(QFileInfo(path).fileName()), "Cancel", 0, STEPS, this);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(openProgressDelayMs);
+    dialog.setValue(0);
+    return readUserFile(path, MAX_INPUT_FILE_SIZE, [&dialog](qint64 done, qint64 expected) {
+        const qint64 step = expected > 0 ? done * STEPS / expected : 0;
+        dialog.setValue(int(qBound(qint64(1), step, qint64(STEPS - 1))));
+        // Until the modal dialog shows, typing must not reach the buffer being replaced.
+        QCoreApplication::processEvents(dialog.isVisible() ? QEventLoop::AllEvents
+                                                           : QEventLoop::ExcludeUserInputEvents);
+        return !dialog.wasCanceled();
+    });
+}
+
 void VarnokGui::openFile(const QString &path)
 {
     if (path.isEmpty()) return;
@@ -182,6 +206,13 @@ void VarnokGui::openFile(const QString &path)
     }
     if (info.exists() && looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "text")) return;
     if (!askToSave("Do you want to save the file before opening a new file?")) return;
+
+    // Read before anything changes: a cancelled read leaves the buffer, the run and
+    // the views as they were. At most the limit plus one byte, whatever size the file
+    // reported a moment ago.
+    const UserFileRead read = readWithProgress(info.absoluteFilePath());
+    if (read.cancelled) return;
+
     abortRun();
     closeOutputWindows();
     closeVarnokInstance();
@@ -194,8 +225,6 @@ void VarnokGui::openFile(const QString &path)
     updateRecents(info.absoluteFilePath());
     QDir::setCurrent(currentDir);
 
-    // At most the limit plus one byte, whatever size the file reported a moment ago.
-    const UserFileRead read = readUserFile(info.absoluteFilePath(), MAX_INPUT_FILE_SIZE);
     if (read.ok && !read.truncated) {
         const DecodedText decoded = decodeUserText(read.data);
         fileEncoding = decoded.encoding;

@@ -191,6 +191,9 @@ void WindowLayout::show(ViewSlot slot)
     if (!shown) return;
     const QScopedValueRollback<bool> guard(suppressActivation, true);
     scheduleSplit();
+    // Views shown by a run must not take the keyboard from the editor, where the
+    // Stop shortcut is typed next; an explicit raise() activates them instead.
+    if (shown->isWindow()) shown->setAttribute(Qt::WA_ShowWithoutActivating);
     shown->show();
 }
 
@@ -220,6 +223,7 @@ void WindowLayout::raise(ViewSlot slot)
     }
     const QScopedValueRollback<bool> guard(suppressActivation, false);
     shown->raise();
+    if (shown->isWindow()) shown->activateWindow();
     views[index(slot)]->setFocus(Qt::OtherFocusReason);
     if (mode == LayoutMode::Docked) emit viewActivated(views[index(slot)]);
 }

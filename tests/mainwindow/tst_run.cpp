@@ -16,6 +16,7 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -400,6 +401,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gui->chartWindow && !gui->chartWindow->columns.empty(), 60000);
         delete gui;
         QVERIFY(true);
+    }
+
+    // The output view, the charts and the slide show that a run opens leave the keyboard
+    // with the editor, so Stop typed right after Run reaches the main window.
+    void runViewsLeaveTheFocus()
+    {
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "2000");
+        TestGui gui;
+        gui.show();
+        gui.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&gui));
+        gui.editor->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(gui.editor));
+        setBuffer(gui, QString(LJ_SETUP) + "dump d1 all image 50 'focus.*.ppm' type type\nrun 300\n");
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.slideShow && gui.windowLayout->isVisible(ViewSlot::Slides), 60000);
+        QVERIFY(gui.windowLayout->isVisible(ViewSlot::Log));
+        QVERIFY(gui.windowLayout->isVisible(ViewSlot::Chart));
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&gui));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(gui.editor));
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(gui.editor));
+        // Raising a view on request still gives it the keyboard.
+        gui.windowLayout->raise(ViewSlot::Log);
+        QTRY_COMPARE(QApplication::activeWindow(), gui.windowLayout->presenter(ViewSlot::Log));
     }
 
     // A "shell cd" in the input moves the process folder; Save, autosave and the next

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QStatusBar>
+#include <QProgressDialog>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -48,6 +49,7 @@ public:
     QString openAnswer;
     QStringList asked;
     QString file() const { return currentFile; }
+    void setOpenProgressDelay(int ms) { openProgressDelayMs = ms; }
 
 protected:
     QString askSaveFileName(const QString &caption, const QString &proposal) override
@@ -515,6 +517,53 @@ private slots:
         QVERIFY(gui.recentActions[0]->isVisible());
         QCOMPARE(gui.recentActions[0]->data().toString(), other.filePath("in.lj"));
         QVERIFY(!gui.recentActions[1]->isVisible());
+    }
+
+    // Opening a file of several megabytes: its progress dialog shows once the read lasts
+    // past the delay, Cancel keeps the old buffer and file, and a finished read gives
+    // the file's text exactly.
+    void largeFileProgress()
+    {
+        QByteArray big;
+        for (int i = 0; big.size() < 6 * 1024 * 1024; ++i)
+            big += "variable v" + QByteArray::number(i) + " equal " + QByteArray::number(i * 0.5) + " # row\n";
+        const QString path = work.filePath("in.big");
+        writeText(path, big);
+        // No message box is expected here, and the helper that answers them would close
+        // the progress dialog as well.
+
+        struct Case { int delayMs; bool cancel; bool dialogShown; };
+        const Case cases[] = {{0, true, true}, {0, false, true}, {3600 * 1000, false, false}};
+        for (const Case &c : cases) {
+            TestGui gui;
+            gui.editor->document()->setPlainText("old text\n");
+            gui.editor->document()->setModified(false);
+            const QString oldFile = gui.file();
+            gui.setOpenProgressDelay(c.delayMs);
+            bool seen = false;
+            QTimer watch;
+            watch.setInterval(0);
+            connect(&watch, &QTimer::timeout, &gui, [&]() {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    auto *dialog = qobject_cast<QProgressDialog *>(w);
+                    if (!dialog || !dialog->isVisible()) continue;
+                    seen = true;
+                    if (c.cancel) dialog->cancel();
+                }
+            });
+            watch.start();
+            gui.openFile(path);
+            watch.stop();
+            QCOMPARE(seen, c.dialogShown);
+            QVERIFY(QApplication::overrideCursor() == nullptr);
+            if (c.cancel) {
+                QCOMPARE(gui.editor->toPlainText(), QString("old text\n"));
+                QCOMPARE(gui.file(), oldFile);
+            } else {
+                QCOMPARE(gui.editor->toPlainText(), QString::fromUtf8(big));
+                QCOMPARE(gui.file(), QString("in.big"));
+            }
+        }
     }
 
     // A file that is not UTF-8 comes back byte for byte, by Save and by autosave.
