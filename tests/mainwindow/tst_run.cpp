@@ -420,10 +420,20 @@ private slots:
         QVERIFY(gui.windowLayout->isVisible(ViewSlot::Log));
         QVERIFY(gui.windowLayout->isVisible(ViewSlot::Chart));
         QCoreApplication::processEvents();
-        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&gui));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(gui.editor));
+        for (ViewSlot slot : {ViewSlot::Log, ViewSlot::Chart, ViewSlot::Slides}) {
+            QWidget *shown = gui.windowLayout->presenter(slot);
+            QVERIFY(shown);
+            if (shown->isWindow()) QVERIFY(shown->testAttribute(Qt::WA_ShowWithoutActivating));
+        }
+        // The offscreen platform activates every window it shows, whatever it is asked;
+        // a real window system keeps the main window active.
+        const bool honoursActivation = QGuiApplication::platformName() != QLatin1String("offscreen");
+        if (honoursActivation) {
+            QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&gui));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(gui.editor));
+        }
         QVERIFY(waitForRunEnd(gui));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(gui.editor));
+        if (honoursActivation) QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(gui.editor));
         // Raising a view on request still gives it the keyboard.
         gui.windowLayout->raise(ViewSlot::Log);
         QTRY_COMPARE(QApplication::activeWindow(), gui.windowLayout->presenter(ViewSlot::Log));
@@ -877,10 +887,11 @@ private slots:
         QCOMPARE(gui.variables.size(), 1);
         gui.runFile();
         QVERIFY(waitForRunEnd(gui));
-        const QString log = logText(gui);
-        QCOMPARE(log.count("SWEEP="), 2);
-        QVERIFY(log.contains("SWEEP=300\n"));
-        QVERIFY(log.contains("SWEEP=400\n"));
+        // Whole lines: the last one may end the view without a line feed.
+        const QStringList lines = logText(gui).split('\n');
+        QCOMPARE(lines.filter("SWEEP=").size(), 2);
+        QVERIFY(lines.contains("SWEEP=300"));
+        QVERIFY(lines.contains("SWEEP=400"));
         QCOMPARE(answer.count(), 0);
     }
 
