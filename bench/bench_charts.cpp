@@ -12,7 +12,9 @@
 // Measured on the 8-core development machine (optimised g++ build, offscreen, 3-pixel
 // lines): 1,000,000 steps take 77.9 s in all against 8.1 s for bare vectors, worst tick
 // 13.0 ms, mean tick 0.078 ms; memory 21.5 B/point against 16.0 for the raw pairs
-// (1.35x). Where the time went before: stroking a dense 3-pixel line as one polyline
+// (1.35x). With 1-pixel lines: total 77 to 99 s, worst tick 18 to 30 ms from run to run
+// (thin lines keep the antialiased polyline; the worst ticks are those where a list's
+// growth meets a refresh). Where the time went before: stroking a dense 3-pixel line as one polyline
 // (20,000 steps: 38.5 s in all, worst tick 193 ms; now 1.1 s and 6.5 ms), the 50 lists
 // doubling their buffers in the same tick (with the line fixed, 1,000,000 steps: worst
 // tick 148 ms at 524,287 rows), and the smoothed series copied whole, its summaries
