@@ -9,16 +9,16 @@
 // with 1-pixel lines instead of the default 3, which separates the cost of stroking
 // wide lines in the plot widget from the rest.
 //
-// Measured on the 8-core development machine (optimised g++ build, offscreen):
-// - memory: 18.3 B/point against 16.0 for the raw pairs (1.14x; bare vectors 16.0);
-// - 1-pixel lines, 1,000,000 steps: mean tick 0.41 ms, total 405 s against 8.7 s for
-//   bare vectors, worst tick 911 ms; 3-pixel lines, 100,000 steps: mean tick 2.1 ms,
-//   worst 223 ms.
-// The 16 ms goal is not met. Most of a refresh is the plot widget's paint: stroking a
-// 3-pixel line costs 28 ms at 20,000 points and 260 ms at 1,000,000 (2 ms for a
-// 1-pixel line). The rare long ticks with thin lines are not yet explained; suspects
-// are the 50 equally long point lists growing their buffers in the same tick and the
-// smoothed series' min/max summary, rebuilt on every refresh because its tail changes.
+// Measured on the 8-core development machine (optimised g++ build, offscreen, 3-pixel
+// lines): 1,000,000 steps take 77.9 s in all against 8.1 s for bare vectors, worst tick
+// 13.0 ms, mean tick 0.078 ms; memory 21.5 B/point against 16.0 for the raw pairs
+// (1.35x). With 1-pixel lines: total 77 to 99 s, worst tick 18 to 30 ms from run to run
+// (thin lines keep the antialiased polyline; the worst ticks are those where a list's
+// growth meets a refresh). Where the time went before: stroking a dense 3-pixel line as one polyline
+// (20,000 steps: 38.5 s in all, worst tick 193 ms; now 1.1 s and 6.5 ms), the 50 lists
+// doubling their buffers in the same tick (with the line fixed, 1,000,000 steps: worst
+// tick 148 ms at 524,287 rows), and the smoothed series copied whole, its summaries
+// rebuilt and its extremes rescanned on every refresh (ticks of 12 ms at 150,000 rows).
 #include "charts/chartviewer.h"
 #include "charts/chartwindow.h"
 #include "core/constants.h"

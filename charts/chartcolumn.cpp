@@ -10,6 +10,9 @@ namespace {
 const QColor REF_LINE_COLOR(80, 80, 80);
 const QColor FIT_COLOR(220, 30, 30);
 
+// Below this many points a list is copied in microseconds.
+constexpr qsizetype STAGGER_FROM = 4096;
+
 std::unique_ptr<PlotSeries> newSeries(const QString &name = QString())
 {
     auto series = std::make_unique<PlotSeries>();
@@ -49,7 +52,17 @@ bool appendLivePoint(ChartColumn &column, double x, double y)
 {
     if (!(x > column.lastStep)) return false;
     column.lastStep = x;
-    column.raw->points.append(QPointF(x, y));
+    QList<QPointF> &points = column.raw->points;
+    // The charts of a run grow together, one row per tick: lists of equal length would
+    // all double their buffers in the same tick, and copying 50 of them takes hundreds
+    // of milliseconds at a million rows. Each chart grows at a fill level of its own
+    // between half and full instead, so that a tick copies one list or two.
+    const qsizetype capacity = points.capacity();
+    if (points.size() >= STAGGER_FROM) {
+        const qsizetype slot = (qsizetype(column.id) * 37) & 63;
+        if (points.size() >= capacity - capacity / 2 * slot / 64) points.reserve(2 * capacity);
+    }
+    points.append(QPointF(x, y));
     column.bounds.includeX(x);
     column.bounds.includeY(y);
     return true;
@@ -130,8 +143,11 @@ void refreshColumn(PlotWidget *plot, ChartColumn &column)
     } else if (2 * qsizetype(column.smoothWindow) < n) {
         hide(column.fit.get());
         if (!column.smooth) column.smooth = newSeries(QStringLiteral("Smooth"));
-        column.smoothCache.update(column.raw->points, std::uint64_t(column.smoothWindow),
-                                  column.smoothOrder, column.smooth->points);
+        const qsizetype changedFrom =
+            column.smoothCache.update(column.raw->points, std::uint64_t(column.smoothWindow),
+                                      column.smoothOrder, column.smooth->points);
+        // Only the tail changed: the summaries of the rest stay.
+        column.smooth->summary.invalidateFrom(changedFrom);
         column.smooth->upper.clear();
         column.smooth->lower.clear();
         renderColumnSeries(plot, *column.smooth, column.smoothPoints, column.smoothMode,
@@ -148,7 +164,16 @@ void refreshColumn(PlotWidget *plot, ChartColumn &column)
 QRectF columnMinMax(const ChartColumn &column)
 {
     DataBounds bounds = column.bounds;
-    if (column.showSmooth && column.smooth) bounds.include(column.smooth->points);
+    if (column.showSmooth && column.smooth) {
+        // The smoothed y extremes from the series' summaries, not a scan of every point
+        // per refresh; its x values are the raw ones, already in the bounds.
+        const PlotSeries &smooth = *column.smooth;
+        smooth.summary.sync(smooth.points);
+        qsizetype lo, hi;
+        smooth.summary.minMax(smooth.points.constData(), 0, smooth.points.size(), lo, hi);
+        if (lo >= 0) bounds.includeY(smooth.points[lo].y());
+        if (hi >= 0) bounds.includeY(smooth.points[hi].y());
+    }
     if (column.fit && column.fit->visible) bounds.include(column.fit->points);
     for (const auto &overlay : column.overlays)
         if (overlay->visible) bounds.includeWithErrors(overlay->points, overlay->upper, overlay->lower);

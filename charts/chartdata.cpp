@@ -153,15 +153,16 @@ QList<QPointF> calc_sgsmooth(const QList<QPointF> &points, std::uint64_t w, int 
     return out;
 }
 
-void SmoothCache::update(const QList<QPointF> &raw, std::uint64_t w, int newOrder,
-                         QList<QPointF> &out)
+qsizetype SmoothCache::update(const QList<QPointF> &raw, std::uint64_t w, int newOrder,
+                              QList<QPointF> &out)
 {
     const qsizetype n = raw.size();
     // The prefix stays valid only while the half-width is the full one before and after.
     const bool grows = valid && w == window && newOrder == order && out.size() == count
                        && n >= count && count >= qsizetype(2 * w + 2) && sameBits(raw.first(), first)
                        && sameBits(raw[count - 1], last);
-    if (grows && n == count) return;
+    if (grows && n == count) return n;
+    qsizetype changedFrom = 0;
     if (grows) {
         // Values before `keep` came from full windows or the first window: unchanged.
         const qsizetype keep = count - qsizetype(w);
@@ -169,9 +170,11 @@ void SmoothCache::update(const QList<QPointF> &raw, std::uint64_t w, int newOrde
         const std::vector<double> ys =
             sg_smooth(yValues(raw, start), w, order, SumExecution::Sequential);
         out.resize(keep);
-        out.reserve(n);
+        // Geometric growth: reserving exactly n would copy the whole list on every refresh.
+        if (out.capacity() < n) out.reserve(std::max(n, 2 * out.capacity()));
         for (qsizetype i = keep; i < n; ++i)
             out.append(QPointF(raw[i].x(), ys[std::size_t(i - start)]));
+        changedFrom = keep;
     } else {
         out = calc_sgsmooth(raw, w, newOrder);
     }
@@ -183,6 +186,7 @@ void SmoothCache::update(const QList<QPointF> &raw, std::uint64_t w, int newOrde
         first = raw.first();
         last = raw.last();
     }
+    return changedFrom;
 }
 
 void columnSeries(const PlotData &data, const PlotErrors &errors, int xColumn, int yColumn,

@@ -68,8 +68,9 @@ QList<QPointF> calc_sgsmooth(const QList<QPointF> &points, std::uint64_t w, int 
 class SmoothCache
 {
 public:
-    // Brings `out` up to date with `raw`.
-    void update(const QList<QPointF> &raw, std::uint64_t w, int order, QList<QPointF> &out);
+    // Brings `out` up to date with `raw`; returns the index of the first point of `out`
+    // that may have changed (its size when nothing did, 0 after a full smoothing).
+    qsizetype update(const QList<QPointF> &raw, std::uint64_t w, int order, QList<QPointF> &out);
     void clear() { valid = false; }
 
 private:

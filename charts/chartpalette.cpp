@@ -1,6 +1,7 @@
 #include "charts/chartpalette.h"
 
 #include "core/constants.h"
+#include "core/settings.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -61,7 +62,7 @@ QColor configuredChartColor(const QString &key, int defaultIndex)
 {
     QSettings settings;
     settings.beginGroup(Keys::GROUP_CHARTS);
-    return chartPaletteColor(settings.value(key, defaultIndex).toInt());
+    return chartPaletteColor(settingInt(settings, key, defaultIndex));
 }
 
 QDoubleSpinBox *makeLineWidthSpin(double value)

@@ -49,6 +49,36 @@ QPen hairline(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
     return pen;
 }
 
+void drawRuns(QPainter &p, const QPen &pen, const Polylines &runs)
+{
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    std::size_t begin = 0;
+    for (std::size_t end : runs.ends) {
+        p.drawPolyline(runs.points.data() + begin, int(end - begin));
+        begin = end;
+    }
+}
+
+// Short polyline pieces (see wideLineStrokes).
+constexpr std::size_t WIDE_PIECE_SEGMENTS = 8;
+
+// A line wider than a pixel as bars and short pieces: stroked as one polyline, a dense
+// line costs the rasterizer hundreds of milliseconds.
+void drawWideLine(QPainter &p, const QPen &pen, const Polylines &runs, WideLineStrokes &wide)
+{
+    wideLineStrokes(runs, WIDE_PIECE_SEGMENTS, wide);
+    const double half = pen.widthF() / 2;
+    std::vector<QRectF> rects;
+    rects.reserve(wide.bars.size());
+    for (const QLineF &bar : wide.bars)
+        rects.emplace_back(bar.x1() - half, bar.y1() - half, 2 * half, bar.y2() - bar.y1() + 2 * half);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pen.color());
+    p.drawRects(rects.data(), int(rects.size()));
+    drawRuns(p, pen, wide.pieces);
+}
+
 } // namespace
 
 PlotWidget::PlotWidget(QWidget *parent) : QWidget(parent)
@@ -287,6 +317,7 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
     }
 
     Polylines runs;
+    WideLineStrokes wide;
     for (const PlotSeries *s : series) {
         if (!drawn(s) || s->points.isEmpty()) continue;
         if (s->mode == ChartDisplayMode::Lines) {
@@ -296,13 +327,11 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
                 reduceLines(s->points, map, clip, &s->summary, runs);
             else
                 rawLines(s->points, map, clip, runs);
-            p.setPen(QPen(s->color, s->lineWidth, s->penStyle, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            std::size_t begin = 0;
-            for (std::size_t end : runs.ends) {
-                p.drawPolyline(runs.points.data() + begin, int(end - begin));
-                begin = end;
-            }
+            const QPen pen(s->color, s->lineWidth, s->penStyle, Qt::RoundCap, Qt::RoundJoin);
+            if (s->lineWidth > 1 && s->penStyle == Qt::SolidLine)
+                drawWideLine(p, pen, runs, wide);
+            else
+                drawRuns(p, pen, runs);
         } else {
             const double r = s->pointSize / 2;
             const std::vector<QPointF> dots =

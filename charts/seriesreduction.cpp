@@ -263,15 +263,35 @@ void SeriesSummary::invalidate()
     count = 0;
     ascendingX = true;
     tooLarge = false;
+    prefixVouched = false;
+}
+
+void SeriesSummary::invalidateFrom(qsizetype index)
+{
+    // Only whole leaves survive; the points after them are summarised again.
+    const qsizetype blocks = std::min(index, count) / LEAF;
+    if (blocks == 0 || tooLarge) {
+        invalidate();
+        return;
+    }
+    for (std::size_t k = 0; k < levels.size(); ++k) levels[k].resize(std::size_t(blocks >> k));
+    const qsizetype kept = blocks * LEAF;
+    gapIndex.erase(std::lower_bound(gapIndex.begin(), gapIndex.end(), std::uint32_t(kept)),
+                   gapIndex.end());
+    count = kept;
+    prefixVouched = true;
 }
 
 void SeriesSummary::sync(const QList<QPointF> &points)
 {
     const QPointF *d = points.constData();
     const qsizetype n = points.size();
-    const bool extends = count > 0 && d == data && n >= count && sameBits(d[0], firstSeen)
-                         && sameBits(d[count / 2], middleSeen)
-                         && sameBits(d[count - 1], lastSeen);
+    const bool extends = count > 0 && n >= count
+                         && (prefixVouched
+                             || (d == data && sameBits(d[0], firstSeen)
+                                 && sameBits(d[count / 2], middleSeen)
+                                 && sameBits(d[count - 1], lastSeen)));
+    prefixVouched = false;
     if (!extends) invalidate();
     if (n >= qsizetype(NONE)) {
         tooLarge = true;
@@ -408,6 +428,71 @@ void rawLines(const QList<QPointF> &points, const PlotMapping &map, const QRectF
     }
     all.close();
     clipRuns(all, clip, out);
+}
+
+void wideLineStrokes(const Polylines &runs, std::size_t maxPieceSegments, WideLineStrokes &out)
+{
+    out.bars.clear();
+    out.pieces.clear();
+    maxPieceSegments = std::max<std::size_t>(1, maxPieceSegments);
+    // The bar being widened: its column and extent. Points arrive in drawing order, so
+    // a column can be visited again later (x not ascending); it then gets another bar.
+    bool barOpen = false;
+    double barColumn = 0, barTop = 0, barBottom = 0;
+    auto closeBar = [&]() {
+        if (barOpen) out.bars.emplace_back(barColumn + 0.5, barTop, barColumn + 0.5, barBottom);
+        barOpen = false;
+    };
+    auto widen = [&](double column, double y0, double y1) {
+        if (barOpen && column != barColumn) closeBar();
+        if (!barOpen) {
+            barOpen = true;
+            barColumn = column;
+            barTop = barBottom = y0;
+        }
+        barTop = std::min({barTop, y0, y1});
+        barBottom = std::max({barBottom, y0, y1});
+    };
+    std::size_t pieceSegments = 0;
+    auto endPiece = [&]() {
+        out.pieces.close();
+        pieceSegments = 0;
+    };
+    std::size_t begin = 0;
+    for (std::size_t end : runs.ends) {
+        if (end - begin == 1) {
+            // A lone point is a dot as wide as the pen.
+            const QPointF &p = runs.points[begin];
+            widen(std::floor(p.x()), p.y(), p.y());
+            closeBar();
+        }
+        for (std::size_t j = begin; j + 1 < end; ++j) {
+            const QPointF &a = runs.points[j];
+            const QPointF &b = runs.points[j + 1];
+            const double ca = std::floor(a.x());
+            const double cb = std::floor(b.x());
+            if (std::fabs(cb - ca) <= 1) {
+                endPiece();
+                // The step lies within one column or crosses into the next: the bar of
+                // the column it ends in covers it to within a pixel.
+                if (ca == cb)
+                    widen(cb, a.y(), b.y());
+                else {
+                    widen(ca, a.y(), a.y());
+                    widen(cb, a.y(), b.y());
+                }
+                continue;
+            }
+            closeBar();
+            if (pieceSegments == maxPieceSegments) endPiece();
+            if (pieceSegments == 0) out.pieces.points.push_back(a);
+            out.pieces.points.push_back(b);
+            ++pieceSegments;
+        }
+        endPiece();
+        closeBar();
+        begin = end;
+    }
 }
 
 std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping &map,

@@ -49,6 +49,9 @@ public:
     // in-place edit of other points must call invalidate().
     void sync(const QList<QPointF> &points);
     void invalidate();
+    // The points from `index` on were replaced or removed, those before it are unchanged
+    // (the list may have moved): the next sync keeps the summaries of that prefix.
+    void invalidateFrom(qsizetype index);
 
     qsizetype size() const { return count; }
     // All x finite and non-decreasing: the precondition of the fast paths.
@@ -81,6 +84,7 @@ private:
     QPointF firstSeen, middleSeen, lastSeen;
     bool ascendingX = true;
     bool tooLarge = false;
+    bool prefixVouched = false; // by invalidateFrom, until the next sync
 };
 
 // The line through `points` as drawn in `clip` (pixel coordinates, normally the plot
@@ -91,6 +95,19 @@ void reduceLines(const QList<QPointF> &points, const PlotMapping &map, const QRe
 // The same line through every point, unreduced (split and clipped alike).
 void rawLines(const QList<QPointF> &points, const PlotMapping &map, const QRectF &clip,
               Polylines &out);
+
+// A wide solid line as strokes the rasterizer draws in time proportional to its length.
+// One stroked polyline that overlaps itself, as a dense line does in every pixel column,
+// costs time that grows far faster than its length (most of a second for a few thousand
+// points 3 pixels wide). Here every step between points in the same or neighbouring
+// pixel columns widens that column's vertical bar (x at the column's centre, from its
+// lowest to its highest y), and the longer steps become short polylines of at most
+// `maxPieceSegments` segments that share their end points, so round caps join them.
+struct WideLineStrokes {
+    std::vector<QLineF> bars; // vertical, top to bottom, one per touched pixel column
+    Polylines pieces;
+};
+void wideLineStrokes(const Polylines &runs, std::size_t maxPieceSegments, WideLineStrokes &out);
 
 // Centres of the dots of radius `radius` that can touch the plot area. When there are
 // more than `thinAbove` candidates, only the first dot per pixel is kept.

@@ -17,3 +17,18 @@ QString saveFileAtomically(const QString &path, const QByteArray &bytes);
 // case the old file stays as it was.
 QString saveFileAtomically(const QString &path,
                            const std::function<QString(QIODevice &out)> &write);
+
+// The step at which an atomic save stopped, for callers whose messages name it.
+enum class SaveStep { Done, Open, Write, Commit };
+struct SaveOutcome {
+    SaveStep failedAt = SaveStep::Done;
+    QString error; // the system's reason; empty on success
+    bool ok() const { return failedAt == SaveStep::Done; }
+};
+// As above; `beforeCommit`, when given, runs once every byte is written and just before
+// the new file takes the old one's place (for example to move the old one aside).
+SaveOutcome saveFileAtomicallyInSteps(const QString &path,
+                                      const std::function<QString(QIODevice &out)> &write,
+                                      const std::function<void()> &beforeCommit = {});
+SaveOutcome saveFileAtomicallyInSteps(const QString &path, const QByteArray &bytes,
+                                      const std::function<void()> &beforeCommit = {});

@@ -1,6 +1,7 @@
 #include "snapshot/viewerstate.h"
 
 #include "core/constants.h"
+#include "core/settings.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -9,31 +10,6 @@
 #include <cmath>
 
 namespace {
-
-// The store keeps numbers as text; anything that does not parse gives the default.
-int readInt(const QSettings &settings, const QString &key, int def)
-{
-    bool ok = false;
-    const int v = settings.value(key, def).toInt(&ok);
-    return ok ? v : def;
-}
-
-double readDouble(const QSettings &settings, const QString &key, double def)
-{
-    bool ok = false;
-    const double v = settings.value(key, def).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : def;
-}
-
-bool readBool(const QSettings &settings, const QString &key, bool def)
-{
-    return settings.value(key, def).toBool();
-}
-
-QString readString(const QSettings &settings, const QString &key, const QString &def)
-{
-    return settings.value(key, def).toString();
-}
 
 int wrapped(int angle, int lo, int hi)
 {
@@ -53,15 +29,15 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     const QString g = Keys::GROUP_SNAPSHOT + QLatin1Char('/');
     auto key = [&g](const QString &k) { return g + k; };
 
-    s.xsize = std::clamp(readInt(stored, key(Keys::XSIZE), 600), kImageSizeMin, kImageSizeMax);
-    s.ysize = std::clamp(readInt(stored, key(Keys::YSIZE), 600), kImageSizeMin, kImageSizeMax);
+    s.xsize = settingInt(stored, key(Keys::XSIZE), 600, kImageSizeMin, kImageSizeMax);
+    s.ysize = settingInt(stored, key(Keys::YSIZE), 600, kImageSizeMin, kImageSizeMax);
     // Angles outside the buttons' ranges are brought into them; a zoom outside the
     // buttons' range is limited to it.
-    const int hrot = readInt(stored, key(Keys::HROT), 60);
+    const int hrot = settingInt(stored, key(Keys::HROT), 60);
     s.hrot = hrot == 360 ? 360 : wrapped(hrot, 0, 360);
-    const int vrot = readInt(stored, key(Keys::VROT), 30);
+    const int vrot = settingInt(stored, key(Keys::VROT), 30);
     s.vrot = vrot == 180 ? 180 : wrapped(vrot, -180, 180);
-    s.zoom = std::clamp(readDouble(stored, key(Keys::ZOOM), 1.0), kZoomMin, kZoomMax);
+    s.zoom = settingDouble(stored, key(Keys::ZOOM), 1.0, kZoomMin, kZoomMax);
 
     s.centerX = s.centerY = 0.5;
     s.centerZ = dimension == 2 ? 0.0 : 0.5;
@@ -78,41 +54,41 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     s.bodyColor = s.ellipsoidColor = s.lineColor = s.triColor = QStringLiteral("atom");
     s.showBodies = s.showEllipsoids = s.showLines = s.showTris = true;
 
-    s.atomScale = readBool(stored, key(Keys::VDWSTYLE), false) ? kVdwScaleOn : kVdwScaleOff;
-    s.shiny = readBool(stored, key(Keys::SHINYSTYLE), true) ? kShinyOn : kShinyOff;
-    s.bondcut = readDouble(stored, key(Keys::BONDCUT), 1.6);
+    s.atomScale = settingBool(stored, key(Keys::VDWSTYLE), false) ? kVdwScaleOn : kVdwScaleOff;
+    s.shiny = settingBool(stored, key(Keys::SHINYSTYLE), true) ? kShinyOn : kShinyOff;
+    s.bondcut = settingDouble(stored, key(Keys::BONDCUT), 1.6);
     s.atomOpacity = s.bondOpacity = 1.0;
-    s.atomColor = readString(stored, key(Keys::COLOR), QStringLiteral("type"));
-    s.atomDiameter = readString(stored, key(Keys::DIAMETER), QStringLiteral("type"));
-    s.atomColorMap = readString(stored, key(Keys::COLORMAP), QStringLiteral("BWR"));
+    s.atomColor = settingString(stored, key(Keys::COLOR), QStringLiteral("type"));
+    s.atomDiameter = settingString(stored, key(Keys::DIAMETER), QStringLiteral("type"));
+    s.atomColorMap = settingString(stored, key(Keys::COLORMAP), QStringLiteral("BWR"));
     s.atomMapMin = s.atomMapMax = QStringLiteral("auto");
     s.atomMapReverse = false;
-    s.bondColorMap = readString(stored, key(Keys::BONDCOLORMAP), QStringLiteral("BWR"));
+    s.bondColorMap = settingString(stored, key(Keys::BONDCOLORMAP), QStringLiteral("BWR"));
     s.bondMapMin = s.bondMapMax = QStringLiteral("auto");
     s.bondMapReverse = false;
-    s.bondColor = readString(stored, key(Keys::BONDCOLOR), QStringLiteral("atom"));
-    s.bondDiameter = readString(stored, key(Keys::BONDDIAM), QStringLiteral("type"));
+    s.bondColor = settingString(stored, key(Keys::BONDCOLOR), QStringLiteral("atom"));
+    s.bondDiameter = settingString(stored, key(Keys::BONDDIAM), QStringLiteral("type"));
     s.customColoring = false;
     s.showAtoms = true;
     s.showBonds = moleculeFlag == 1;
-    s.autobond = readBool(stored, key(Keys::AUTOBOND), false);
+    s.autobond = settingBool(stored, key(Keys::AUTOBOND), false);
 
-    s.showBox = readBool(stored, key(Keys::BOX), true);
-    s.boxDiameter = readDouble(stored, key(Keys::BOXDIAM), 0.025);
-    s.boxColor = readString(stored, key(Keys::BOXCOLOR), QStringLiteral("gold"));
+    s.showBox = settingBool(stored, key(Keys::BOX), true);
+    s.boxDiameter = settingDouble(stored, key(Keys::BOXDIAM), 0.025);
+    s.boxColor = settingString(stored, key(Keys::BOXCOLOR), QStringLiteral("gold"));
     s.boxOpacity = 1.0;
     s.showSubbox = false;
     s.subboxDiameter = s.boxDiameter;
-    s.showAxes = readBool(stored, key(Keys::AXES), false);
-    s.axesLength = readDouble(stored, key(Keys::AXESLEN), 0.5);
-    s.axesDiameter = readDouble(stored, key(Keys::AXESDIAM), 0.05);
+    s.showAxes = settingBool(stored, key(Keys::AXES), false);
+    s.axesLength = settingDouble(stored, key(Keys::AXESLEN), 0.5);
+    s.axesDiameter = settingDouble(stored, key(Keys::AXESDIAM), 0.05);
     s.axesOpacity = 1.0;
     s.axesLocation = QStringLiteral("yes");
-    s.backColor = readString(stored, key(Keys::BACKCOLOR), QStringLiteral("black"));
-    s.backColor2 = readString(stored, key(Keys::BACKCOLOR2), QStringLiteral("white"));
-    s.useGradient = readBool(stored, key(Keys::USEGRADIENT), true);
-    s.antialias = readBool(stored, key(Keys::ANTIALIAS), false);
-    s.ssao = readBool(stored, key(Keys::SSAO), false);
+    s.backColor = settingString(stored, key(Keys::BACKCOLOR), QStringLiteral("black"));
+    s.backColor2 = settingString(stored, key(Keys::BACKCOLOR2), QStringLiteral("white"));
+    s.useGradient = settingBool(stored, key(Keys::USEGRADIENT), true);
+    s.antialias = settingBool(stored, key(Keys::ANTIALIAS), false);
+    s.ssao = settingBool(stored, key(Keys::SSAO), false);
     s.ssaoStrength = 0.6;
     s.ssaoSamples = 0;
     s.depthcue = false;

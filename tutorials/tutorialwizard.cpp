@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "mainwindow/varnokgui.h"
 #include "tutorials/tutorialcollections.h"
 
@@ -130,10 +131,10 @@ QWizardPage *tutorialDirectoryPage(int collection, int tutorial, QString &curren
     layout->addLayout(row);
 
     addOption(layout, "&Remove existing files from directory", PURGE, false);
-    addOption(layout, "&Download solutions", SOLUTION, settings.value(Keys::SOLUTION, false).toBool());
+    addOption(layout, "&Download solutions", SOLUTION, settingBool(settings, Keys::SOLUTION, false));
     if (!c.webPageTemplate.isEmpty())
         addOption(layout, "&Open tutorial webpage in web browser", WEBOPEN,
-                  settings.value(Keys::WEBPAGE, true).toBool());
+                  settingBool(settings, Keys::WEBPAGE, true));
 
     auto *finish = new QLabel("<hr width=\"33%\">\n<p align=\"center\">Click on the \"Finish\" button "
                               "to complete the setup and start the download.</p>");

@@ -1,8 +1,10 @@
 #include "tutorials/urldownloader.h"
 
+#include "core/atomicsave.h"
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -17,7 +19,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -92,11 +93,7 @@ QNetworkProxy proxyFromText(const QString &text)
 URLDownloader::URLDownloader(QWidget *parentWidget)
     : manager(new QNetworkAccessManager), parent(parentWidget)
 {
-    const QSettings settings;
-    bool ok = false;
-    int seconds = settings.value(Keys::DOWNLOAD_TIMEOUT, 10).toInt(&ok);
-    if (!ok) seconds = 10;
-    timeout = qBound(5, seconds, 300);
+    timeout = settingInt(QSettings(), Keys::DOWNLOAD_TIMEOUT, 10, 5, 300);
     manager->setTransferTimeout(timeout * 1000);
     configureProxy();
 }
@@ -115,7 +112,7 @@ void URLDownloader::abort()
 void URLDownloader::configureProxy()
 {
     QString text = QString::fromLocal8Bit(qgetenv("https_proxy"));
-    if (text.isEmpty()) text = QSettings().value(Keys::HTTPS_PROXY, QString()).toString();
+    if (text.isEmpty()) text = settingString(QSettings(), Keys::HTTPS_PROXY);
     if (text.isEmpty()) return;
     manager->setProxy(proxyFromText(text));
 }
@@ -235,19 +232,20 @@ bool URLDownloader::download(const QString &url, const QString &path, bool showD
 
     if (!verifyChecksum(url, body)) return false;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QString("Cannot open file for writing: %1").arg(path));
-    if (file.write(body) != body.size()) {
-        file.cancelWriting();
-        return fail(QString("Failed to write data to file: %1").arg(path));
-    }
     QString backup;
-    if (keepBackup && QFileInfo::exists(path)) backup = renameToBackup(path);
-    if (!file.commit()) {
-        error = QString("Failed to finalize file: %1").arg(path);
+    const SaveOutcome saved = saveFileAtomicallyInSteps(path, body, [&]() {
+        if (keepBackup && QFileInfo::exists(path)) backup = renameToBackup(path);
+    });
+    switch (saved.failedAt) {
+    case SaveStep::Done:
+        break;
+    case SaveStep::Open:
+        return fail(QString("Cannot open file for writing: %1").arg(path));
+    case SaveStep::Write:
+        return fail(QString("Failed to write data to file: %1").arg(path));
+    case SaveStep::Commit:
         if (!backup.isEmpty()) QFile::rename(backup, path);
-        return false;
+        return fail(QString("Failed to finalize file: %1").arg(path));
     }
     return true;
 }

@@ -136,8 +136,12 @@ private slots:
         for (int step : {1, 9, 1, 30, 2, 100}) {
             raw.append(wave(step, double(raw.size())));
             const QList<QPointF> full = calc_sgsmooth(raw, w, order);
-            cache.update(raw, w, order, out);
+            const QList<QPointF> before = out;
+            const qsizetype changedFrom = cache.update(raw, w, order, out);
             QVERIFY2(sameBits(out, full), qPrintable(QString("after %1 points").arg(raw.size())));
+            // What it reports as unchanged is: a plot keeps its summaries of that part.
+            QVERIFY(changedFrom >= 0 && changedFrom <= before.size());
+            QVERIFY(sameBits(out.first(changedFrom), before.first(changedFrom)));
         }
         // Other parameters, a replaced series and an edited output start over.
         cache.update(raw, w + 1, order, out);

@@ -9,7 +9,6 @@
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/varnokgui.h"
-#include "plotdata/plotdatadialog.h"
 #include "plotdata/plotreaders.h"
 #include "testsupport.h"
 
@@ -108,14 +107,15 @@ private slots:
     // The program's -c mode: the column dialog (accepted as offered), then the chart.
     void chartMode()
     {
-        QString error;
-        std::unique_ptr<PlotDataDialog> probe(PlotDataDialog::fromFile(fixture("thermo.csv"), nullptr, &error));
-        if (!probe) QSKIP("the column-selection dialog does not read data files in this build");
-        probe.reset();
         vgtest::AutoAnswer answer;
         const ModeStart start = startChartMode(fixture("thermo.csv"));
+        QCOMPARE(start.status, 0);
         auto *window = qobject_cast<ChartWindow *>(start.window);
         QVERIFY(window);
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen.front().className, QString("PlotDataDialog"));
+        QVERIFY(!window->columns.empty());
+        QCOMPARE(window->columns.front()->raw->points.size(), qsizetype(6));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QImage shot;
         QTRY_VERIFY((shot = shotOf(window), seriesPixels(shot, window, window->currentChart()) > 50));

@@ -439,6 +439,32 @@ private slots:
         QCOMPARE(column.refSeries.front()->points.last().y(), columnMinMax(column).top());
     }
 
+    // The charts of a run get their rows together; their point lists must not all
+    // grow their buffers at the same row (a tick that copies every chart at once).
+    void liveChartsGrowAtDifferentRows()
+    {
+        constexpr int CHARTS = 12;
+        std::vector<std::unique_ptr<ChartColumn>> columns;
+        for (int id = 1; id <= CHARTS; ++id)
+            columns.push_back(std::make_unique<ChartColumn>(id, QString("c%1").arg(id)));
+        QMap<int, int> growthsAtRow;
+        int growths = 0;
+        for (int row = 0; row < 200000; ++row) {
+            for (const auto &column : columns) {
+                const qsizetype before = column->raw->points.capacity();
+                QVERIFY(appendLivePoint(*column, row, row % 7));
+                if (row >= 8192 && column->raw->points.capacity() != before) {
+                    ++growthsAtRow[row];
+                    ++growths;
+                }
+            }
+        }
+        QVERIFY(growths >= CHARTS); // every list grew past 8192 rows
+        for (auto it = growthsAtRow.cbegin(); it != growthsAtRow.cend(); ++it)
+            QVERIFY2(it.value() <= 2, qPrintable(QString("%1 lists grew at row %2").arg(it.value()).arg(it.key())));
+        for (const auto &column : columns) QCOMPARE(column->raw->points.size(), 200000);
+    }
+
     void overlaysBelongToTheirChart()
     {
         ChartWindowTest window("x.csv", nullptr);

@@ -4,8 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QMultiMap>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -135,6 +138,45 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(summary.gaps().size()), gapCount);
     }
 
+    // A smoothed live series replaces its tail on every refresh: the summaries keep the
+    // unchanged prefix and describe the new tail, wherever the change starts.
+    void summaryKeepsAVouchedPrefix()
+    {
+        QRandomGenerator rng(11);
+        QList<QPointF> pts;
+        for (int i = 0; i < 5000; ++i) pts.append({double(i), rng.generateDouble()});
+        SeriesSummary summary;
+        for (qsizetype from : {qsizetype(4990), qsizetype(4096), qsizetype(1000), qsizetype(17),
+                               qsizetype(3), qsizetype(0), qsizetype(5000)}) {
+            summary.sync(pts);
+            // The new tail holds the extremes, a gap and, moved to a new buffer, the list.
+            QList<QPointF> next = pts.first(from);
+            for (qsizetype i = from; i < 5200; ++i)
+                next.append({double(i), i == from + 2 ? NaN : rng.generateDouble() * 0.5 + 0.25});
+            next[5100] = {5100.0, 7.0};
+            next[5150] = {5150.0, -7.0};
+            pts = next;
+            summary.invalidateFrom(from);
+            summary.sync(pts);
+            QCOMPARE(summary.size(), pts.size());
+            QVERIFY(summary.ascending());
+            qsizetype lo, hi;
+            summary.minMax(pts.constData(), 0, pts.size(), lo, hi);
+            QCOMPARE(lo, qsizetype(5150));
+            QCOMPARE(hi, qsizetype(5100));
+            SeriesSummary fresh;
+            fresh.sync(pts);
+            QCOMPARE(summary.gaps(), fresh.gaps());
+            for (qsizetype a : {qsizetype(0), qsizetype(from / 2), qsizetype(from)}) {
+                qsizetype wantLo, wantHi;
+                fresh.minMax(pts.constData(), a, 5100, wantLo, wantHi);
+                summary.minMax(pts.constData(), a, 5100, lo, hi);
+                QCOMPARE(lo, wantLo);
+                QCOMPARE(hi, wantHi);
+            }
+        }
+    }
+
     void summaryNoticesReplacedPoints()
     {
         QList<QPointF> pts;
@@ -203,6 +245,82 @@ private Q_SLOTS:
         const QImage rawImg = draw(raw, size, map.area);
         const QImage reducedImg = draw(reduced, size, map.area);
         QVERIFY(sameEnvelope(envelope(reducedImg), envelope(rawImg)));
+    }
+
+    // A wide line is drawn as column bars and short pieces: every step of the line lies
+    // on a bar of the column it ends in or is a segment of a piece, and a dense line
+    // needs about one bar per pixel column.
+    void wideStrokesCoverTheLine_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("zoomed");
+        QTest::addColumn<bool>("gaps");
+        QTest::newRow("dense") << 40000 << false << false;
+        QTest::newRow("dense with gaps") << 40000 << false << true;
+        QTest::newRow("sparse") << 300 << true << false;
+        QTest::newRow("mixed with gaps") << 2000 << true << true;
+    }
+    void wideStrokesCoverTheLine()
+    {
+        QFETCH(int, points);
+        QFETCH(bool, zoomed);
+        QFETCH(bool, gaps);
+        const QSize size(320, 200);
+        const QList<QPointF> pts = spikyTrace(points, false, gaps);
+        PlotMapping map = mapping(size);
+        if (zoomed) {
+            map.xmin = 0.31;
+            map.xmax = 0.52;
+        }
+        SeriesSummary summary;
+        summary.sync(pts);
+        Polylines line;
+        reduceLines(pts, map, map.area.adjusted(-3, -3, 3, 3), &summary, line);
+        if (gaps) QVERIFY(line.runCount() > 1);
+
+        WideLineStrokes wide;
+        wideLineStrokes(line, 8, wide);
+        QMultiMap<double, QLineF> barsAt;
+        for (const QLineF &bar : wide.bars) {
+            QCOMPARE(bar.x1(), bar.x2());
+            QVERIFY(bar.y1() <= bar.y2());
+            barsAt.insert(bar.x1(), bar);
+        }
+        auto onBar = [&](double column, double y0, double y1) {
+            const auto bars = barsAt.values(column + 0.5);
+            return std::any_of(bars.begin(), bars.end(), [&](const QLineF &bar) {
+                return bar.y1() <= std::min(y0, y1) && bar.y2() >= std::max(y0, y1);
+            });
+        };
+        QSet<QPair<double, double>> pieceSteps;
+        std::size_t begin = 0;
+        for (std::size_t end : wide.pieces.ends) {
+            QVERIFY(end - begin >= 2 && end - begin <= 9);
+            for (std::size_t j = begin; j + 1 < end; ++j)
+                pieceSteps.insert({wide.pieces.points[j].x(), wide.pieces.points[j + 1].x()});
+            begin = end;
+        }
+        int longSteps = 0;
+        begin = 0;
+        for (std::size_t end : line.ends) {
+            if (end - begin == 1) {
+                const QPointF &p = line.points[begin];
+                QVERIFY(onBar(std::floor(p.x()), p.y(), p.y()));
+            }
+            for (std::size_t j = begin; j + 1 < end; ++j) {
+                const QPointF &a = line.points[j];
+                const QPointF &b = line.points[j + 1];
+                if (std::fabs(std::floor(b.x()) - std::floor(a.x())) <= 1) {
+                    QVERIFY2(onBar(std::floor(b.x()), a.y(), b.y()), qPrintable(QString("step at x %1").arg(b.x())));
+                } else {
+                    ++longSteps;
+                    QVERIFY(pieceSteps.contains({a.x(), b.x()}));
+                }
+            }
+            begin = end;
+        }
+        if (points < 1000) QVERIFY(longSteps > 0); // the sparse line steps across columns
+        if (!zoomed) QVERIFY(wide.bars.size() <= std::size_t(map.area.width()) + 8 + 2 * line.runCount());
     }
 
     void gapsSplitTheLine()

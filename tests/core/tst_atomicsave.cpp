@@ -118,6 +118,31 @@ private slots:
             QVERIFY(S_ISFIFO(st.st_mode));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+
+    // Callers that name the failing step in their message, and that move the old file
+    // aside, get the step and a hook that runs after the write and before the swap.
+    void stepsAndHook()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        int hookRuns = 0;
+        SaveOutcome refused = saveFileAtomicallyInSteps(dir.filePath("sub"), "x", [&]() { ++hookRuns; });
+        QCOMPARE(refused.failedAt, SaveStep::Open);
+        QVERIFY(!refused.error.isEmpty());
+        QCOMPARE(hookRuns, 0);
+
+        const QString path = dir.filePath("in.melt");
+        QVERIFY(writeBytes(path, "old\n"));
+        QByteArray seenInHook;
+        const SaveOutcome saved = saveFileAtomicallyInSteps(path, "new\n", [&]() {
+            ++hookRuns;
+            seenInHook = readAll(path);
+        });
+        QVERIFY(saved.ok());
+        QCOMPARE(saved.error, QString());
+        QCOMPARE(hookRuns, 1);
+        QCOMPARE(seenInHook, QByteArray("old\n"));
+        QCOMPARE(readAll(path), QByteArray("new\n"));
     }
 
     void fullDiskSaysSo()

@@ -1,0 +1,12 @@
+# Sources of this folder that need only QtCore and QtConcurrent: they build the
+# headless core library (see the top-level CMakeLists.txt).
+vg_headless_sources(
+  chartdata.cpp
+  chartdata.h
+  plotaxismath.cpp
+  plotaxismath.h
+  postprocess.cpp
+  postprocess.h
+  seriesreduction.cpp
+  seriesreduction.h
+)

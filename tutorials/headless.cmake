@@ -1,0 +1,6 @@
+# Sources of this folder that need only QtCore and QtConcurrent: they build the
+# headless core library (see the top-level CMakeLists.txt).
+vg_headless_sources(
+  tutorialcollections.cpp
+  tutorialcollections.h
+)
