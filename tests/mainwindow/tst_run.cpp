@@ -775,11 +775,17 @@ private slots:
         QVERIFY(ovito && !ovito->isEnabled());
 
         // Without a system the viewer starts empty and nothing is written.
-        const QStringList tempBefore = QDir::temp().entryList({"varnok-gui-*", "tmp-loader*"});
+        // Output-view spool files of tests running beside this one come and go.
+        const auto viewerFiles = [] {
+            QStringList files = QDir::temp().entryList({"varnok-gui-*", "tmp-loader*"});
+            files.removeIf([](const QString &name) { return name.startsWith("varnok-gui-log-"); });
+            return files;
+        };
+        const QStringList tempBefore = viewerFiles();
         vmd->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(path.recordedArgs("vmd").contains("--end--"), 30000);
         QCOMPARE(path.recordedArgs("vmd"), QStringList({"--end--"}));
-        QCOMPARE(QDir::temp().entryList({"varnok-gui-*", "tmp-loader*"}), tempBefore);
+        QCOMPARE(viewerFiles(), tempBefore);
         QFile::remove(path.dir() + "/vmd.args");
 
         setBuffer(gui, QString(LJ_SETUP) + "run 0\n");
