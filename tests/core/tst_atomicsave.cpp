@@ -118,6 +118,7 @@ private slots:
             QVERIFY(S_ISFIFO(st.st_mode));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+    }
 
     // Callers that name the failing step in their message, and that move the old file
     // aside, get the step and a hook that runs after the write and before the swap.
