@@ -1,5 +1,6 @@
 #include "snapshot/colorscheme.h"
 
+#include "core/atomicsave.h"
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -113,15 +113,7 @@ ColorSchemeRead parseColorScheme(const QByteArray &content, const QString &path)
 
 QString writeColorScheme(const QString &path, const QByteArray &document)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(document) != document.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) return file.errorString();
-    return QString();
+    return saveFileAtomically(path, document);
 }
 
 void growTypeColors(QList<TypeColor> &colors, int count)
