@@ -7,6 +7,7 @@
 #include "plotdata/plotreaders.h"
 
 #include <cmath>
+#include <cstdint>
 
 inline void checkTable(const PlotData &d, const QString &error)
 {
@@ -47,4 +48,30 @@ inline bool sameTable(const PlotData &a, const PlotData &b)
         }
     }
     return true;
+}
+
+// One input for a line-based reader: an error text or a consistent table, the same
+// from bytes and from text; a short field is a number exactly when QString::toDouble
+// accepts it.
+template <typename FromBytes, typename FromText>
+int fuzzLineReader(const uint8_t *data, size_t size, FromBytes fromBytes, FromText fromText)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString error, textError;
+    const PlotData d = fromBytes(bytes, &error);
+    checkTable(d, error);
+    const QString text = QString::fromUtf8(bytes);
+    FUZZ_ASSERT(sameTable(d, fromText(text, &textError)));
+    FUZZ_ASSERT(error == textError);
+    if (size < 64) {
+        bool ok = false;
+        const double expected = QString::fromLatin1(bytes).trimmed().toDouble(&ok);
+        const QByteArray field = bytes.trimmed();
+        double v = 0;
+        if (QString::fromLatin1(field) == QString::fromLatin1(bytes).trimmed()) {
+            FUZZ_ASSERT(plotparse::parseNumber(field.constData(), field.constData() + field.size(), v) == ok);
+            FUZZ_ASSERT(!ok || v == expected || (std::isnan(v) && std::isnan(expected)));
+        }
+    }
+    return 0;
 }
