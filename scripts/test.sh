@@ -17,7 +17,7 @@ if [ ! -f "$SANITIZER_BUILD/build.ninja" ]; then
 fi
 if [ ! -f "$RELEASE_BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DVG_BUILD_TESTS=ON
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DVG_BUILD_TESTS=ON -DVG_BUILD_BENCH=OFF
 fi
 
 status=0
