@@ -318,22 +318,7 @@ void ImageViewer::atomSettings()
     connect(acolor, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ImageViewer::acolorSync);
     for (QCheckBox *box : {vdw, autob}) connect(box, &QCheckBox::stateChanged, this, &ImageViewer::vdwbondSync);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    auto *cancel = new QPushButton(QIcon(QStringLiteral(":/icons/dialog-cancel.svg")), QStringLiteral("&Cancel"));
-    auto *apply = new QPushButton(QIcon(QStringLiteral(":/icons/dialog-ok.svg")), QStringLiteral("&Apply"));
-    auto *help = new QPushButton(QIcon(QStringLiteral(":/icons/system-help.svg")), QStringLiteral("&Help"));
-    cancel->setAutoDefault(false);
-    help->setAutoDefault(false);
-    apply->setAutoDefault(true);
-    apply->setDefault(true);
-    help->setObjectName(QStringLiteral("dump_image.html"));
-    for (QPushButton *b : {cancel, apply, help}) buttons->addWidget(b);
-    grid->addLayout(buttons, 14, 0, 1, 7);
-    connect(cancel, &QPushButton::released, &dialog, &QDialog::reject);
-    connect(apply, &QPushButton::released, &dialog, &QDialog::accept);
-    connect(help, &QPushButton::released, this, &ImageViewer::getHelp);
-    apply->setFocus();
+    addDialogButtons(dialog, grid, 14, QStringLiteral("dump_image.html"));
 
     if (dialog.exec() != QDialog::Accepted) return;
 

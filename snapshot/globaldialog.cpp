@@ -372,23 +372,7 @@ void ImageViewer::globalSettings()
     lightsRow->addWidget(gammaSpin, 2);
     grid->addLayout(lightsRow, 18, 0, 1, 7);
 
-    // Buttons.
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    auto *cancel = new QPushButton(QIcon(QStringLiteral(":/icons/dialog-cancel.svg")), QStringLiteral("&Cancel"));
-    auto *apply = new QPushButton(QIcon(QStringLiteral(":/icons/dialog-ok.svg")), QStringLiteral("&Apply"));
-    auto *help = new QPushButton(QIcon(QStringLiteral(":/icons/system-help.svg")), QStringLiteral("&Help"));
-    cancel->setAutoDefault(false);
-    help->setAutoDefault(false);
-    apply->setAutoDefault(true);
-    apply->setDefault(true);
-    help->setObjectName(QStringLiteral("dump_image.html"));
-    for (QPushButton *b : {cancel, apply, help}) buttons->addWidget(b);
-    grid->addLayout(buttons, 20, 0, 1, 7);
-    connect(cancel, &QPushButton::released, &dialog, &QDialog::reject);
-    connect(apply, &QPushButton::released, &dialog, &QDialog::accept);
-    connect(help, &QPushButton::released, this, &ImageViewer::getHelp);
-    apply->setFocus();
+    addDialogButtons(dialog, grid, 20, QStringLiteral("dump_image.html"));
 
     // Controls that only matter when their switch is on.
     const bool threeD = dimension == 3;

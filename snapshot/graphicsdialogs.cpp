@@ -293,6 +293,15 @@ void ImageViewer::regionSettings()
         ++row;
     }
     grid->addWidget(new QHline, row++, 0, 1, 7);
+    addDialogButtons(dialog, grid, row, QStringLiteral("Howto_viz.html#visualizing-regions"));
+
+    if (dialog.exec() != QDialog::Accepted) return;
+    readRegionRows(grid);
+    createImage();
+}
+
+void ImageViewer::addDialogButtons(QDialog &dialog, QGridLayout *grid, int row, const QString &helpPage)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     auto *cancel = addButton(buttons, ":/icons/dialog-cancel.svg", "&Cancel");
@@ -300,14 +309,10 @@ void ImageViewer::regionSettings()
     auto *help = addButton(buttons, ":/icons/system-help.svg", "&Help");
     apply->setAutoDefault(true);
     apply->setDefault(true);
-    help->setObjectName(QStringLiteral("Howto_viz.html#visualizing-regions"));
-    grid->addLayout(buttons, row, 0, 1, 7);
+    help->setObjectName(helpPage);
     connect(cancel, &QPushButton::released, &dialog, &QDialog::reject);
     connect(apply, &QPushButton::released, &dialog, &QDialog::accept);
     connect(help, &QPushButton::released, this, &ImageViewer::getHelp);
+    grid->addLayout(buttons, row, 0, 1, 7);
     apply->setFocus();
-
-    if (dialog.exec() != QDialog::Accepted) return;
-    readRegionRows(grid);
-    createImage();
 }

@@ -77,6 +77,10 @@ public:
     QRadioButton *addShapeButton(QButtonGroup *group, const QString &text, bool checked, QGridLayout *layout,
                                  int row, int &column);
     QComboBox *makeColorCombo(const QString &current, const QString &objectName);
+    // The Cancel, Apply and Help row of the settings dialogs, put in `row` of `grid`
+    // across seven columns: Apply accepts, is the default and has the focus; Help opens
+    // `helpPage`.
+    void addDialogButtons(QDialog &dialog, QGridLayout *grid, int row, const QString &helpPage);
 
     // Compute, fix and region records kept in step with the engine; they enable the
     // Compute/Fix and Regions buttons when there is something to draw.
