@@ -202,6 +202,10 @@ private slots:
         t.restart();
         for (int i = 0; i < 20; ++i) largest = std::max(largest, c.getChunk().size());
         const qint64 twentyTicks = t.elapsed();
+        // A tick reads past one pipe-full only when the writer gets the processor within
+        // the tick; on a loaded machine that can take many ticks, so keep ticking.
+        for (t.restart(); largest <= 65536 && t.elapsed() < 20000;)
+            largest = std::max(largest, c.getChunk().size());
         stop = true;
         // Unblock a writer that waits on a full pipe.
         while (!c.getChunk().empty()) {}

@@ -237,7 +237,8 @@ void TestLibVarnok::queriesDuringRun()
     char buf[1024];
     int64_t lastStep = 0;
     do {
-        QVERIFY(varnok_is_running(e.h) || worker.done.load());
+        // The engine stops running just before the worker marks itself done.
+        QVERIFY(varnok_is_running(e.h) || waitFor([&] { return worker.done.load(); }));
         QVERIFY(!varnok_has_error(e.h));
         QCOMPARE(varnok_extract_setting(e.h, "bigint"), 8);
         for (const char *cat : {"compute", "fix", "variable", "dump", "group"}) {
