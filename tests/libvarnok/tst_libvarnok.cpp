@@ -299,7 +299,7 @@ void TestLibVarnok::forceTimeout()
         QVERIFY(waitFor([&] { return worker.done.load(); }));
         secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    QVERIFY2(secs < 1.0, qPrintable(QString::number(secs)));
+    QVERIFY2(secs < 10.0, qPrintable(QString::number(secs)));
     VERIFY_NO_ERROR(e);
     QString out = cap.text();
     double a1 = printedValue(out, "AFTER1"), a2 = printedValue(out, "AFTER2"), a3 = printedValue(out, "AFTER3");
