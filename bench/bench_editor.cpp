@@ -1,6 +1,8 @@
 // Opening and highlighting a generated 100,000-line input script in the editor, then 200
 // single keystrokes in its middle, against a plain text edit without highlighter.
 #include "editor/codeeditor.h"
+#include "editor/editortext.h"
+#include "editor/inputscanner.h"
 #include "editor/highlighter.h"
 #include "editor/varnoksyntax.h"
 
@@ -181,6 +183,56 @@ int main(int argc, char **argv)
     plain.document()->clear();
     CountingHighlighter plainHighlighter(&syntax, plain.document());
     const Result formatted = measure(plain, text, &plainHighlighter);
+
+    // A 30 MB script as the main window opens it: the first screen highlighted before
+    // the text shows, the rest from the event loop; against highlighting it all first.
+    const QString large = makeScript(800000);
+    auto openLarge = [&](bool lazy, qint64 &allMs) {
+        CodeEditor e;
+        e.syntax = &syntax;
+        e.resize(1000, 800);
+        e.show();
+        if (!QTest::qWaitForWindowExposed(&e)) return qint64(-1);
+        Highlighter hl(&syntax, e.document());
+        QElapsedTimer t;
+        t.start();
+        if (lazy) hl.deferBeyond(200, 800000);
+        e.document()->setPlainText(large);
+        QCoreApplication::processEvents();
+        const qint64 shown = t.elapsed();
+        while (hl.isPending()) QCoreApplication::processEvents();
+        allMs = t.elapsed();
+        return shown;
+    };
+    qint64 lazyAll = 0, eagerAll = 0;
+    const qint64 lazyShown = openLarge(true, lazyAll);
+    const qint64 eagerShown = openLarge(false, eagerAll);
+    std::printf("30 MB script (800000 lines): shown after %lld ms with the rest highlighted from the "
+                "event loop (all done after %lld ms); baseline highlighting all first: %lld ms (%.1fx)\n",
+                static_cast<long long>(lazyShown), static_cast<long long>(lazyAll),
+                static_cast<long long>(eagerShown), lazyShown > 0 ? double(eagerShown) / lazyShown : 0.0);
+
+    // The completion lists a load rebuilds: one pass that tokenizes only lines that may
+    // define an ID, against tokenizing every line once per kind of ID.
+    {
+        QElapsedTimer t;
+        t.start();
+        const auto ids = scanDefinedIds(large, QStringList{"group", "fix", "compute", "variable"});
+        const qint64 onePass = t.elapsed();
+        t.restart();
+        qsizetype found = 0;
+        for (const char *command : {"group", "fix", "compute", "variable"}) {
+            InputScanner scanner;
+            scanner.scan(large);
+            for (const auto &cmd : scanner.commands)
+                if (cmd.words.size() > 1 && cmd.words.at(0).text == QLatin1String(command)) ++found;
+        }
+        const qint64 everyLine = t.elapsed();
+        std::printf("IDs of the 30 MB script (%lld kinds): one pass %lld ms; baseline tokenizing every "
+                    "line per kind: %lld ms (%.1fx)\n",
+                    static_cast<long long>(ids.size()), static_cast<long long>(onePass),
+                    static_cast<long long>(everyLine), onePass > 0 ? double(everyLine) / onePass : 0.0);
+    }
 
     std::printf("100000-line script; \"open\" for the editor is the time to the first full "
                 "highlight\n");

@@ -121,3 +121,11 @@ QByteArray encodeUserText(const QString &text, TextEncoding &encoding)
     }
     return text.toUtf8();
 }
+
+qsizetype wholeLinePieceEnd(const QString &text, qsizetype from, qsizetype piece)
+{
+    const qsizetype end = from + piece;
+    if (end >= text.size()) return text.size();
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), end);
+    return lineEnd < 0 ? text.size() : lineEnd + 1;
+}

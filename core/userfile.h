@@ -43,3 +43,7 @@ DecodedText decodeUserText(const QByteArray &bytes);
 // The bytes of `text` in `encoding`. Text that Latin-1 cannot hold is written as UTF-8
 // instead, and `encoding` says so.
 QByteArray encodeUserText(const QString &text, TextEncoding &encoding);
+
+// End of the piece of text that starts at `from`: about `piece` characters, extended to
+// the end of the line it stops in, so that pieces hold whole lines.
+qsizetype wholeLinePieceEnd(const QString &text, qsizetype from, qsizetype piece);

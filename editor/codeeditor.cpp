@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/manualurl.h"
+#include "core/userfile.h"
 #include "core/windowhelpers.h"
 #include "editor/editortext.h"
 #include "editor/tokenizer.h"
@@ -77,17 +78,48 @@ int previousState(const QTextBlock &block)
 }
 
 // What the lines above leave open at the start of block: the highlighter's state of
-// the line above, or, on a document without a highlighter, the lines tokenized anew.
+// the line above, or, where it has none yet (no highlighter, or one still on its way
+// through a large file), the lines tokenized anew from the last state it left.
 int stateBefore(const QTextBlock &block)
 {
     const int state = previousState(block);
     if (state >= 0) return state;
-    int scanned = 0;
-    for (QTextBlock b = block.document()->firstBlock(); b.isValid() && b != block; b = b.next())
+    QTextBlock from = block.previous();
+    while (from.isValid() && from.userState() < 0) from = from.previous();
+    int scanned = from.isValid() ? from.userState() : 0;
+    for (QTextBlock b = from.isValid() ? from.next() : block.document()->firstBlock();
+         b.isValid() && b != block; b = b.next())
         scanned = tokenizeLine(b.text(), scanned).state;
     return scanned;
 }
 } // namespace
+
+bool CodeEditor::loadText(const QString &text, const std::function<bool(qint64, qint64)> &progress)
+{
+    QTextDocument *doc = document();
+    if (text.size() <= LOAD_PIECE) {
+        doc->setPlainText(text);
+        return true;
+    }
+    // The pieces are one load: no undo step may split the file.
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    QTextCursor end(doc);
+    bool loaded = true;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype next = wholeLinePieceEnd(text, at, LOAD_PIECE);
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.mid(at, next - at));
+        at = next;
+        if (progress && !progress(at, text.size())) {
+            loaded = false;
+            break;
+        }
+    }
+    if (!loaded) doc->clear();
+    doc->setUndoRedoEnabled(true);
+    return loaded;
+}
 
 LineNumberArea::LineNumberArea(CodeEditor *editor) : QWidget(editor), codeEditor(editor) {}
 
@@ -494,6 +526,16 @@ void CodeEditor::setExtraList(const QStringList &w) { setCompleterList(extraComp
 void CodeEditor::setColorList(const QStringList &w) { setCompleterList(colorCompleter, w); }
 void CodeEditor::setImageKwList(const QStringList &w) { setCompleterList(imageKwCompleter, w); }
 
+namespace {
+QStringList referenceForms(const QStringList &ids, const QString &lower, const QString &upper)
+{
+    QStringList refs;
+    for (const QString &id : ids)
+        refs << lower + id << upper + id;
+    return sortedByCode(refs);
+}
+} // namespace
+
 void CodeEditor::setGroupList()
 {
     QStringList groups = sortedByCode(scanDefinedIds(document()->toPlainText(), QStringLiteral("group")));
@@ -503,18 +545,30 @@ void CodeEditor::setGroupList()
 
 void CodeEditor::setFixIDList()
 {
-    QStringList refs;
-    for (const QString &id : scanDefinedIds(document()->toPlainText(), QStringLiteral("fix")))
-        refs << QStringLiteral("f_") + id << QStringLiteral("F_") + id;
-    setCompleterList(fixIDCompleter, sortedByCode(refs));
+    setCompleterList(fixIDCompleter, referenceForms(scanDefinedIds(document()->toPlainText(), QStringLiteral("fix")),
+                                                    QStringLiteral("f_"), QStringLiteral("F_")));
 }
 
 void CodeEditor::setComputeIDList()
 {
-    QStringList refs;
-    for (const QString &id : scanDefinedIds(document()->toPlainText(), QStringLiteral("compute")))
-        refs << QStringLiteral("c_") + id << QStringLiteral("C_") + id;
-    setCompleterList(computeIDCompleter, sortedByCode(refs));
+    setCompleterList(computeIDCompleter,
+                     referenceForms(scanDefinedIds(document()->toPlainText(), QStringLiteral("compute")),
+                                    QStringLiteral("c_"), QStringLiteral("C_")));
+}
+
+void CodeEditor::setScriptIdLists()
+{
+    const QString group = QStringLiteral("group"), fix = QStringLiteral("fix"),
+                  compute = QStringLiteral("compute"), variable = QStringLiteral("variable");
+    const QHash<QString, QStringList> ids = scanDefinedIds(document()->toPlainText(), {group, fix, compute, variable});
+    QStringList groups = sortedByCode(ids.value(group));
+    groups.prepend(QStringLiteral("all"));
+    setCompleterList(groupCompleter, groups);
+    setCompleterList(fixIDCompleter, referenceForms(ids.value(fix), QStringLiteral("f_"), QStringLiteral("F_")));
+    setCompleterList(computeIDCompleter,
+                     referenceForms(ids.value(compute), QStringLiteral("c_"), QStringLiteral("C_")));
+    if (hooks.variableNames) engineVariables = hooks.variableNames();
+    setCompleterList(varNameCompleter, variableReferenceList(engineVariables, ids.value(variable)));
 }
 
 void CodeEditor::setVarNameList(const QStringList &engineVariableNames)

@@ -74,6 +74,12 @@ public:
     int lineNumberAreaWidth();
     void lineNumberAreaPaintEvent(QPaintEvent *event);
 
+    // Replaces the text, a large one in pieces of whole lines: after each piece
+    // progress(done, total) in characters may let the event loop run and returns false
+    // to stop. A stopped load leaves the editor empty. The undo history starts afresh.
+    static constexpr qsizetype LOAD_PIECE = 1 << 20;
+    bool loadText(const QString &text, const std::function<bool(qint64, qint64)> &progress);
+
     // 0-based lines; a line that does not exist moves nothing.
     void setCursor(int line);
     // Sets the mark, moves the cursor to the line and repaints; ends the marking of a run.
@@ -117,6 +123,8 @@ public:
     // hook when it is set; otherwise from the names passed last to the first overload.
     void setVarNameList(const QStringList &engineVariableNames);
     void setVarNameList();
+    // Groups, fix and compute IDs and variable references from one pass over the buffer.
+    void setScriptIdLists();
 
     void popupCompletion(const QString &prefix, QAbstractItemView *previousPopup);
     // prevState: the block state the line above leaves; triple-quoted text keeps its blanks.

@@ -167,20 +167,66 @@ QString uncommentSelectionText(const QString &selection)
     return out;
 }
 
+namespace {
+// A line without quotes or '&' ends whatever command it holds and leaves nothing open.
+bool endsItsCommand(QStringView line)
+{
+    for (const QChar c : line)
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('&')) return false;
+    return true;
+}
+
+bool firstWordMayBe(QStringView line, const QStringList &commands)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line.at(i).isSpace()) ++i;
+    const QStringView rest = line.mid(i);
+    for (const QString &command : commands)
+        if (rest.startsWith(command)) return true;
+    return false;
+}
+} // namespace
+
+QHash<QString, QStringList> scanDefinedIds(const QString &text, const QStringList &commands)
+{
+    QHash<QString, QStringList> ids;
+    QHash<QString, QSet<QString>> seen;
+    InputScanner scanner;
+    auto collect = [&] {
+        for (const auto &cmd : std::as_const(scanner.commands)) {
+            if (cmd.words.size() < 2 || !commands.contains(cmd.words.at(0).text)) continue;
+            const QString &id = cmd.words.at(1).text;
+            QSet<QString> &known = seen[cmd.words.at(0).text];
+            if (id.isEmpty() || known.contains(id)) continue;
+            known.insert(id);
+            ids[cmd.words.at(0).text].append(id);
+        }
+        scanner.commands.clear();
+    };
+    // Only lines that may define an ID are tokenized: in a large script most lines
+    // are plain commands of other kinds.
+    int lineNo = 0;
+    for (qsizetype from = 0;;) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
+        const QStringView line = QStringView(text).mid(from, (nl < 0 ? text.size() : nl) - from);
+        ++lineNo;
+        if (BlockState::carriesOver(scanner.state) || !endsItsCommand(line) || firstWordMayBe(line, commands)) {
+            scanner.feedLine(lineNo, line.toString());
+            if (!scanner.commands.isEmpty()) collect();
+        } else {
+            scanner.state = 0;
+        }
+        if (nl < 0) break;
+        from = nl + 1;
+    }
+    scanner.finish(lineNo);
+    collect();
+    return ids;
+}
+
 QStringList scanDefinedIds(const QString &text, const QString &command)
 {
-    InputScanner scanner;
-    scanner.scan(text);
-    QStringList ids;
-    QSet<QString> seen;
-    for (const auto &cmd : scanner.commands) {
-        if (cmd.words.size() < 2 || cmd.words.at(0).text != command) continue;
-        const QString &id = cmd.words.at(1).text;
-        if (id.isEmpty() || seen.contains(id)) continue;
-        seen.insert(id);
-        ids.append(id);
-    }
-    return ids;
+    return scanDefinedIds(text, QStringList{command}).value(command);
 }
 
 QStringList variableReferenceList(const QStringList &engineNames, const QStringList &scriptNames)

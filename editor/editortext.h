@@ -3,6 +3,7 @@
 // the documentation index and the documentation page of a line.
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ QString uncommentSelectionText(const QString &selection);
 // Second words of the logical commands whose first word is `command`, in order of
 // first definition, without repeats.
 QStringList scanDefinedIds(const QString &text, const QString &command);
+// The same for several commands in one pass: command -> its IDs.
+QHash<QString, QStringList> scanDefinedIds(const QString &text, const QStringList &commands);
 // Sorted reference forms of variables: "${gui_run}", "v_gui_run", then the engine's
 // and the script's names ("$x" only for one-letter names), each form once.
 QStringList variableReferenceList(const QStringList &engineNames, const QStringList &scriptNames);

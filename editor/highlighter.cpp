@@ -4,7 +4,9 @@
 #include "editor/tokenizer.h"
 #include "editor/varnoksyntax.h"
 
+#include <QElapsedTimer>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVarLengthArray>
 
@@ -80,6 +82,96 @@ Highlighter::Highlighter(const VarnokSyntax *syntax, QTextDocument *document)
     }
     underlineColor = light ? QColor(Qt::red) : QColor(255, 69, 0);
     baseColor = QPalette().color(QPalette::Active, QPalette::Base);
+
+    // The toolkit queues a whole-document pass for later and ignores edits until it
+    // ran: a large file loaded before that pass would be highlighted all at once.
+    // Doing the pass now (the document is small here) lets loads be handled lazily.
+    rehighlight();
+
+    lazyTimer.setInterval(0);
+    connect(&lazyTimer, &QTimer::timeout, this, [this]() {
+        // A slice short enough that typing and scrolling stay smooth.
+        if (highlightPending(8)) {
+            lazyTimer.stop();
+            emit highlightingDone();
+        }
+    });
+    if (document)
+        editWatch = connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int) {
+            if (!lazyTimer.isActive()) return;
+            const QTextBlock block = this->document()->findBlock(position);
+            if (block.isValid()) scanFrom = std::min(scanFrom, block.blockNumber());
+        });
+}
+
+Highlighter::~Highlighter()
+{
+    // The base class clears the formats when it lets go of the document, an edit that
+    // must not reach this half-destroyed object.
+    disconnect(editWatch);
+}
+
+void Highlighter::startLazy(int eagerLines)
+{
+    deferFrom = std::max(eagerLines, 1);
+    scanFrom = 0;
+    lazyTimer.start();
+}
+
+void Highlighter::deferBeyond(int eagerLines, int totalLines)
+{
+    if (totalLines <= LAZY_MIN_LINES) return;
+    startLazy(eagerLines);
+}
+
+void Highlighter::rehighlightLazily(int eagerLines)
+{
+    QTextDocument *doc = document();
+    if (!doc) return;
+    if (doc->blockCount() <= LAZY_MIN_LINES) {
+        rehighlight();
+        return;
+    }
+    startLazy(eagerLines);
+    // Lines below keep their old look until their turn comes.
+    for (QTextBlock b = doc->findBlockByNumber(deferFrom); b.isValid(); b = b.next())
+        b.setUserState(PENDING);
+    for (QTextBlock b = doc->firstBlock(); b.isValid() && b.blockNumber() < deferFrom; b = b.next())
+        rehighlightBlock(b);
+}
+
+void Highlighter::finishNow()
+{
+    if (!lazyTimer.isActive()) return;
+    highlightPending(-1);
+    lazyTimer.stop();
+    emit highlightingDone();
+}
+
+bool Highlighter::highlightPending(int budgetMs)
+{
+    QTextDocument *doc = document();
+    if (!doc) return true;
+    // Lines handed to the highlighter in one go: its own loop carries the state from
+    // line to line, so only the first of them is asked for here.
+    constexpr int STEP = 256;
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = doc->findBlockByNumber(scanFrom);
+    if (!block.isValid()) block = doc->firstBlock();
+    for (;;) {
+        while (block.isValid() && block.userState() != PENDING) block = block.next();
+        if (!block.isValid()) {
+            deferFrom = INT_MAX;
+            scanFrom = 0;
+            return true;
+        }
+        const int number = block.blockNumber();
+        scanFrom = number;
+        deferFrom = std::max(deferFrom, number + STEP);
+        rehighlightBlock(block);
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) return false;
+    }
 }
 
 const QTextCharFormat &Highlighter::cmdFormat(CmdCat category) const
@@ -107,6 +199,10 @@ const QTextCharFormat &Highlighter::colorFormat(const QString &word)
 
 void Highlighter::highlightBlock(const QString &text)
 {
+    if (deferFrom != INT_MAX && currentBlock().blockNumber() >= deferFrom) {
+        setCurrentBlockState(PENDING);
+        return;
+    }
     const int prev = std::max(previousBlockState(), 0);
     const LineTokens lt = tokenizeLine(text, prev);
     const QHash<int, QString> args = argumentTexts(lt, text);

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <array>
+#include <climits>
 
 class VarnokSyntax;
 enum class CmdCat : quint8;
@@ -21,8 +23,23 @@ class Highlighter : public QSyntaxHighlighter
 
 public:
     static constexpr int NUM_FORMATS = 14;
+    // State of a line whose highlighting is still to come; real states are never negative.
+    static constexpr int PENDING = -2;
+    // Documents up to this many lines are always highlighted at once.
+    static constexpr int LAZY_MIN_LINES = 20000;
 
     Highlighter(const VarnokSyntax *syntax, QTextDocument *document);
+    ~Highlighter() override;
+
+    // Large documents: the first eagerLines lines are highlighted at once and the rest
+    // in short slices from the event loop, so that a big file shows without a freeze.
+    // deferBeyond goes before the text is loaded (totalLines is its line count);
+    // rehighlightLazily redoes a loaded document (new styles) the same way.
+    void deferBeyond(int eagerLines, int totalLines);
+    void rehighlightLazily(int eagerLines);
+    bool isPending() const { return lazyTimer.isActive(); }
+    // Highlights what is left at once.
+    void finishNow();
 
     const QTextCharFormat &cmdFormat(CmdCat category) const;
     const QTextCharFormat &format(int slot) const { return formats[slot]; }
@@ -31,11 +48,18 @@ public:
 public slots:
     void setCursorPos(int block, int column);
 
+signals:
+    void highlightingDone();
+
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
     const QTextCharFormat &colorFormat(const QString &word);
+    // Highlights pending lines in order for at most budgetMs (all of them when < 0);
+    // true when none are left.
+    bool highlightPending(int budgetMs);
+    void startLazy(int eagerLines);
 
     std::array<QTextCharFormat, NUM_FORMATS> formats;
     QHash<QString, QTextCharFormat> colorFormats;
@@ -44,4 +68,10 @@ private:
     const VarnokSyntax *syntax;
     int cursorBlock = -1;
     int cursorColumn = -1;
+    // Lines from this number on are left pending when asked to highlight.
+    int deferFrom = INT_MAX;
+    // No pending line lies before this one (edits move it back).
+    int scanFrom = 0;
+    QTimer lazyTimer;
+    QMetaObject::Connection editWatch;
 };

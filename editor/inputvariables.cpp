@@ -34,10 +34,15 @@ QList<VariableEntry> parseInputVariables(const QString &text)
     QSet<QString> seen;
     QString all = text;
     all.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const QStringList lines = all.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (line.isEmpty())
+    for (qsizetype from = 0, nl = 0; nl >= 0; from = nl + 1) {
+        nl = all.indexOf(QLatin1Char('\n'), from);
+        const QStringView view = QStringView(all).mid(from, (nl < 0 ? all.size() : nl) - from);
+        // Only definitions and references matter: most lines of a large script have neither.
+        if (view.isEmpty()
+            || !(view.contains(QLatin1String("variable")) || view.contains(QLatin1Char('$'))
+                 || view.contains(QLatin1String("v_"))))
             continue;
+        const QString line = view.toString();
         const IndexVariableMatch idx = matchIndexVariable(line);
         if (idx.matched) {
             if (!seen.contains(idx.name)) {

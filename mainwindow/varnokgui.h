@@ -98,6 +98,7 @@ public:
     bool runInProgress();
     void abortRun();
     void populateSyntax();
+    int eagerHighlightLines() const;
     void setDocver();
     void inspectFile(const QString &path);
 
@@ -283,7 +284,6 @@ private:
     bool saveFailed = false;
     // The buffer's file is saved back in the encoding it was read in.
     TextEncoding fileEncoding = TextEncoding::Utf8;
-    UserFileRead readWithProgress(const QString &path);
 
     template <typename Slot>
     QAction *addMenuAction(QMenu *menu, const QString &iconPath, const QString &text,

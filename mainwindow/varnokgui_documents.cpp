@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/outputsilencer.h"
 #include "editor/codeeditor.h"
+#include "editor/highlighter.h"
 #include "engine/varnokrunner.h"
 #include "core/settings.h"
 #include "core/userfile.h"
@@ -23,10 +24,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -65,10 +67,7 @@ void VarnokGui::enterBannerState()
 
 void VarnokGui::refreshBufferLists()
 {
-    editor->setGroupList();
-    editor->setVarNameList();
-    editor->setComputeIDList();
-    editor->setFixIDList();
+    editor->setScriptIdLists();
     editor->setFileList();
 }
 
@@ -174,26 +173,51 @@ void VarnokGui::openRecent()
     if (auto *action = qobject_cast<QAction *>(sender())) openFile(action->data().toString());
 }
 
-UserFileRead VarnokGui::readWithProgress(const QString &path)
+namespace {
+// Busy cursor at once, and a progress dialog with Cancel once opening lasts: over
+// reading the file (the first half) and putting it into the editor (the second).
+class OpenProgress
 {
-    // A large file takes seconds: say so at once, and offer Cancel once it lasts.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    constexpr int STEPS = 1000;
-    QProgressDialog dialog(QString("Opening %1 ...").arg(QFileInfo(path).fileName()), "Cancel", 0, STEPS, this);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.setMinimumDuration(openProgressDelayMs);
-    dialog.setValue(0);
-    return readUserFile(path, MAX_INPUT_FILE_SIZE, [&dialog](qint64 done, qint64 expected) {
-        const qint64 step = expected > 0 ? done * STEPS / expected : 0;
-        dialog.setValue(int(qBound(qint64(1), step, qint64(STEPS - 1))));
-        // Until the modal dialog shows, typing must not reach the buffer being replaced.
-        QCoreApplication::processEvents(dialog.isVisible() ? QEventLoop::AllEvents
-                                                           : QEventLoop::ExcludeUserInputEvents);
-        return !dialog.wasCanceled();
-    });
+public:
+    OpenProgress(QWidget *parent, const QString &path, int delayMs)
+        : dialog(QString("Opening %1 ...").arg(QFileInfo(path).fileName()), "Cancel", 0, STEPS, parent)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Nothing else may act on the program while the buffer is being replaced.
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        dialog.setMinimumDuration(delayMs);
+        dialog.setValue(0);
+    }
+    ~OpenProgress() { QApplication::restoreOverrideCursor(); }
+    OpenProgress(const OpenProgress &) = delete;
+    OpenProgress &operator=(const OpenProgress &) = delete;
+
+    // A progress callback for one half; false once Cancel was pressed.
+    std::function<bool(qint64, qint64)> half(int which)
+    {
+        return [this, which](qint64 done, qint64 expected) {
+            const qint64 step = (expected > 0 ? done * (STEPS / 2) / expected : 0) + which * (STEPS / 2);
+            dialog.setValue(int(qBound(qint64(1), step, qint64(STEPS - 1))));
+            // Until the modal dialog shows, typing must not reach the buffer.
+            QCoreApplication::processEvents(dialog.isVisible() ? QEventLoop::AllEvents
+                                                               : QEventLoop::ExcludeUserInputEvents);
+            return !dialog.wasCanceled();
+        };
+    }
+
+private:
+    static constexpr int STEPS = 1000;
+    QProgressDialog dialog;
+};
+} // namespace
+
+int VarnokGui::eagerHighlightLines() const
+{
+    // The lines of a screen, with room for a window made larger later.
+    const int lineHeight = std::max(editor->fontMetrics().lineSpacing(), 1);
+    return std::max(200, 2 * editor->viewport()->height() / lineHeight);
 }
 
 void VarnokGui::openFile(const QString &path)
@@ -210,7 +234,8 @@ void VarnokGui::openFile(const QString &path)
     // Read before anything changes: a cancelled read leaves the buffer, the run and
     // the views as they were. At most the limit plus one byte, whatever size the file
     // reported a moment ago.
-    const UserFileRead read = readWithProgress(info.absoluteFilePath());
+    std::optional<OpenProgress> progress(std::in_place, this, info.absoluteFilePath(), openProgressDelayMs);
+    const UserFileRead read = readUserFile(info.absoluteFilePath(), MAX_INPUT_FILE_SIZE, progress->half(0));
     if (read.cancelled) return;
 
     abortRun();
@@ -220,20 +245,31 @@ void VarnokGui::openFile(const QString &path)
     editor->setStyleSheet(QString());
     editor->setHighlight(CodeEditor::NO_LINE, false);
 
+    if (read.ok && !read.truncated) {
+        const DecodedText decoded = decodeUserText(read.data);
+        QString text = decoded.text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        // A cancel while the text goes in puts the previous buffer back.
+        const QString previousText = editor->toPlainText();
+        const bool previousModified = editor->document()->isModified();
+        // A large file shows its first screen highlighted at once, the rest follows.
+        highlighter->deferBeyond(eagerHighlightLines(), int(std::min<qsizetype>(text.count(QLatin1Char('\n')), INT_MAX)));
+        if (!editor->loadText(text, progress->half(1))) {
+            editor->document()->setPlainText(previousText);
+            editor->document()->setModified(previousModified);
+            return;
+        }
+        fileEncoding = decoded.encoding;
+        editor->moveCursor(QTextCursor::Start);
+    }
+    progress.reset();
+
     currentFile = info.fileName();
     currentDir = info.absolutePath();
     updateRecents(info.absoluteFilePath());
     QDir::setCurrent(currentDir);
 
-    if (read.ok && !read.truncated) {
-        const DecodedText decoded = decodeUserText(read.data);
-        fileEncoding = decoded.encoding;
-        QString text = decoded.text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        editor->document()->clear();
-        editor->document()->setPlainText(text);
-        editor->moveCursor(QTextCursor::Start);
-    } else {
+    if (!read.ok || read.truncated) {
         const QString reason = read.truncated ? QString("The file is larger than %1 MB, too large for the editor.").arg(MAX_INPUT_FILE_MB)
                                               : read.error;
         warning(this, "VARNOK-GUI Warning", "Cannot open file " + info.absoluteFilePath() + ":",

@@ -167,5 +167,6 @@ void VarnokGui::populateSyntax()
     const EngineStyles styles = readEngineStyles(wrapper);
     syntax.setStyles(StyleCat::Command, styles.commands);
     for (const auto &row : categories) syntax.setStyles(row.category, styles.styles.value(row.name));
-    if (highlighter) highlighter->rehighlight();
+    if (highlighter) highlighter->rehighlightLazily(eagerHighlightLines());
 }
+

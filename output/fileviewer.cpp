@@ -1,6 +1,7 @@
 #include "output/fileviewer.h"
 
 #include "core/constants.h"
+#include "core/userfile.h"
 #include "core/viewhost.h"
 #include "core/windowhelpers.h"
 #include "output/longlines.h"
@@ -13,6 +14,8 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QShortcut>
+#include <QTextCursor>
+#include <QTimer>
 
 #include <memory>
 
@@ -57,7 +60,10 @@ FileViewer::FileViewer(const QString &file, ViewHost *mainwin, const QString &ti
     });
     progress.reset();
     document()->setDefaultFont(monoFontFromSettings());
-    setPlainText(shortenLongLines(text));
+    // Nothing here is ever undone; the history would only double the memory.
+    document()->setUndoRedoEnabled(false);
+    pendingText = shortenLongLines(text);
+    appendPiece();
     moveCursor(QTextCursor::Start);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -66,6 +72,26 @@ FileViewer::FileViewer(const QString &file, ViewHost *mainwin, const QString &ti
     setWindowIcon(QIcon(Cfg::MAIN_ICON));
     setWindowTitle(title.isEmpty() ? QStringLiteral("VARNOK-GUI - Viewer - ") + fileName : title);
     applyWindowFlags(this);
+}
+
+void FileViewer::appendPiece()
+{
+    const qsizetype end = wholeLinePieceEnd(pendingText, loadAt, SHOW_PIECE);
+    if (loadAt == 0) {
+        setPlainText(end == pendingText.size() ? pendingText : pendingText.first(end));
+    } else {
+        QTextCursor tail(document());
+        tail.movePosition(QTextCursor::End);
+        tail.insertText(pendingText.sliced(loadAt, end - loadAt));
+    }
+    loadAt = end;
+    if (loadAt < pendingText.size()) {
+        QTimer::singleShot(0, this, &FileViewer::appendPiece);
+        return;
+    }
+    pendingText = QString();
+    loadAt = 0;
+    emit loaded();
 }
 
 void FileViewer::quit()

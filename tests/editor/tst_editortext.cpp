@@ -1,5 +1,6 @@
 #include "core/constants.h"
 #include "editor/editortext.h"
+#include "editor/inputscanner.h"
 #include "editor/tokenizer.h"
 #include "editor/varnoksyntax.h"
 #include "testsupport.h"
@@ -212,6 +213,33 @@ void TestEditorText::definedIds()
     QCOMPARE(scanDefinedIds(script, "fix"), QStringList({"1", "2", "q x"}));
     QCOMPARE(scanDefinedIds(script, "group"), QStringList({"mobile"}));
     QCOMPARE(scanDefinedIds(QString(), "fix"), QStringList());
+
+    // The one-pass scan skips lines it need not tokenize; it finds what tokenizing every
+    // line finds, also where quotes, continuations and triple quotes hide or make IDs.
+    const QStringList commands{"fix", "group", "compute", "variable"};
+    const QStringList pieces{
+        "fix a all nve", "  \tgroup g type 1", "compute &", "  c1 all temp", "print \"\"\"",
+        "fix inside all nve", "\"\"\"", "fix#x all nve", "fixed 1 2", "variable 'v w' equal 1",
+        "run 10 &", "fix notacommand", "fix b all &", "# comment &", "  nve", "set atom 1 charge 0",
+        "print 'open", "fix c all nve", "compute d all pe # \"\"\" not open", "variable e index 1 2",
+        "group g2 &", "variable f equal 3", "", "   ", "fix a all nvt"};
+    // Every ordering of a sliding window over the pieces, so that each kind of line
+    // follows each state.
+    for (int start = 0; start < pieces.size(); ++start) {
+        QStringList lines;
+        for (int k = 0; k < pieces.size(); ++k) lines << pieces.at((start + 3 * k) % pieces.size());
+        const QString text = lines.join('\n');
+        InputScanner reference;
+        reference.scan(text);
+        QHash<QString, QStringList> expected;
+        for (const auto &cmd : reference.commands) {
+            if (cmd.words.size() < 2 || !commands.contains(cmd.words.at(0).text)) continue;
+            QStringList &list = expected[cmd.words.at(0).text];
+            if (!cmd.words.at(1).text.isEmpty() && !list.contains(cmd.words.at(1).text)) list << cmd.words.at(1).text;
+        }
+        expected.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
+        QCOMPARE(scanDefinedIds(text, commands), expected);
+    }
 }
 
 void TestEditorText::variableReferences()

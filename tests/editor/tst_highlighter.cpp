@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -32,6 +33,24 @@ QTextCharFormat formatAt(const QTextBlock &block, int column)
     return result;
 }
 
+// Every line's state and formats, for comparing two highlighted documents.
+QString difference(QTextDocument &a, QTextDocument &b)
+{
+    if (a.blockCount() != b.blockCount())
+        return QString("%1 lines against %2").arg(a.blockCount()).arg(b.blockCount());
+    for (QTextBlock x = a.firstBlock(), y = b.firstBlock(); x.isValid(); x = x.next(), y = y.next()) {
+        if (x.text() != y.text()) return QString("line %1 differs in text").arg(x.blockNumber());
+        if (x.userState() != y.userState())
+            return QString("line %1: state %2 against %3").arg(x.blockNumber()).arg(x.userState()).arg(y.userState());
+        const auto fx = x.layout()->formats(), fy = y.layout()->formats();
+        if (fx.size() != fy.size()) return QString("line %1: %2 format ranges against %3").arg(x.blockNumber()).arg(fx.size()).arg(fy.size());
+        for (int i = 0; i < fx.size(); ++i)
+            if (fx[i].start != fy[i].start || fx[i].length != fy[i].length || fx[i].format != fy[i].format)
+                return QString("line %1: format range %2 differs").arg(x.blockNumber()).arg(i);
+    }
+    return {};
+}
+
 bool sameLook(const QTextCharFormat &a, const QTextCharFormat &b)
 {
     return a.foreground() == b.foreground() && a.fontWeight() == b.fontWeight()
@@ -53,6 +72,7 @@ private slots:
     void colourWords();
     void continuedLines();
     void hugeInput();
+    void lazyMatchesEager();
 
 private:
     QTextBlock lastBlockOf(QTextDocument &doc, const QString &text);
@@ -288,6 +308,73 @@ void TestHighlighter::hugeInput()
     QVERIFY(sameLook(formatAt(refs, 6), hl.format(11)));
     QVERIFY(sameLook(formatAt(refs, refs.length() - 3), hl.format(10)));
     QCOMPARE(doc.lastBlock().length(), 200001);
+}
+
+// A large file is highlighted a screen at once and the rest from the event loop; with
+// edits made while that goes on, the result is what highlighting all at once gives.
+void TestHighlighter::lazyMatchesEager()
+{
+    QStringList lines;
+    for (int i = 0; lines.size() < Highlighter::LAZY_MIN_LINES + 5000; ++i)
+        lines << QString("fix f%1 all &").arg(i) << "    nve # continued" << "print \"\"\"T = ${t}"
+              << "   still   inside   \"\"\"" << QString("variable v%1 equal 2*%1").arg(i)
+              << "dump d all image 10 a.ppm type type bond atom 0.5 red" << "frobnicate 1 'a b'";
+    const QString text = lines.join('\n');
+
+    QTextDocument eager, lazy;
+    Highlighter eagerHl(&syntax, &eager), lazyHl(&syntax, &lazy);
+    settle(eager);
+    settle(lazy);
+    eager.setPlainText(text);
+    QSignalSpy done(&lazyHl, &Highlighter::highlightingDone);
+    lazyHl.deferBeyond(100, int(lines.size()));
+    lazy.setPlainText(text);
+    QVERIFY(lazyHl.isPending());
+    QVERIFY(!lazy.findBlockByNumber(50).layout()->formats().isEmpty());
+    QCOMPARE(lazy.lastBlock().userState(), int(Highlighter::PENDING));
+    QVERIFY(lazy.lastBlock().layout()->formats().isEmpty());
+
+    // Edits on both while the lazy pass goes on: an opened triple quote near the top,
+    // lines removed above the highlighted part (moving pending lines up), typing far
+    // down in the pending part.
+    auto edit = [](QTextDocument &doc, int step) {
+        QTextCursor c(&doc);
+        if (step == 0) {
+            c = QTextCursor(doc.findBlockByNumber(10));
+            c.insertText("print \"\"\"opened\n");
+        } else if (step == 1) {
+            c = QTextCursor(doc.findBlockByNumber(30));
+            // A whole number of repeats: the states below stay as they were.
+            c.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 700);
+            c.removeSelectedText();
+        } else {
+            c = QTextCursor(doc.findBlockByNumber(doc.blockCount() - 20));
+            c.insertText("run 10\nfix x all nve &\n");
+        }
+    };
+    for (int step = 0; step < 3; ++step) {
+        edit(eager, step);
+        edit(lazy, step);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    QVERIFY(done.count() == 1 || done.wait(60000));
+    QVERIFY(!lazyHl.isPending());
+    QString diff = difference(eager, lazy);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+
+    // New styles: the document is redone the same way.
+    QStringList commands;
+    for (const CommandSpec &spec : syntax.specs)
+        commands << spec.name;
+    syntax.setStyles(StyleCat::Command, commands + QStringList{"frobnicate"});
+    const auto restore = qScopeGuard([&] { syntax.setStyles(StyleCat::Command, commands); });
+    eagerHl.rehighlight();
+    lazyHl.rehighlightLazily(100);
+    QVERIFY(lazyHl.isPending());
+    QCOMPARE(lazy.lastBlock().userState(), int(Highlighter::PENDING));
+    lazyHl.finishNow();
+    diff = difference(eager, lazy);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
 VG_TEST_MAIN(TestHighlighter)

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
+#include "editor/highlighter.h"
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/windowlayout.h"
 #include "charts/chartwindow.h"
@@ -34,6 +35,8 @@
 #include <QThread>
 #include <QStatusBar>
 #include <QProgressDialog>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -525,15 +528,19 @@ private slots:
     void largeFileProgress()
     {
         QByteArray big;
-        for (int i = 0; big.size() < 6 * 1024 * 1024; ++i)
-            big += "variable v" + QByteArray::number(i) + " equal " + QByteArray::number(i * 0.5) + " # row\n";
+        // Beyond one piece of loading and beyond the lines highlighted at once.
+        for (int i = 0; big.size() < 3 * CodeEditor::LOAD_PIECE / 2; ++i)
+            big += "set atom " + QByteArray::number(i) + " charge " + QByteArray::number(i * 0.5) + " # row\n";
+        QVERIFY(big.count('\n') > Highlighter::LAZY_MIN_LINES);
         const QString path = work.filePath("in.big");
         writeText(path, big);
         // No message box is expected here, and the helper that answers them would close
         // the progress dialog as well.
 
-        struct Case { int delayMs; bool cancel; bool dialogShown; };
-        const Case cases[] = {{0, true, true}, {0, false, true}, {3600 * 1000, false, false}};
+        // Cancel while reading, cancel while the text goes into the editor, no cancel,
+        // and an open too quick for the dialog.
+        struct Case { int delayMs; int cancelFrom; bool dialogShown; };
+        const Case cases[] = {{0, 0, true}, {0, 600, true}, {0, -1, true}, {3600 * 1000, -1, false}};
         for (const Case &c : cases) {
             TestGui gui;
             gui.editor->document()->setPlainText("old text\n");
@@ -548,7 +555,7 @@ private slots:
                     auto *dialog = qobject_cast<QProgressDialog *>(w);
                     if (!dialog || !dialog->isVisible()) continue;
                     seen = true;
-                    if (c.cancel) dialog->cancel();
+                    if (c.cancelFrom >= 0 && dialog->value() >= c.cancelFrom) dialog->cancel();
                 }
             });
             watch.start();
@@ -556,13 +563,21 @@ private slots:
             watch.stop();
             QCOMPARE(seen, c.dialogShown);
             QVERIFY(QApplication::overrideCursor() == nullptr);
-            if (c.cancel) {
+            if (c.cancelFrom >= 0) {
                 QCOMPARE(gui.editor->toPlainText(), QString("old text\n"));
                 QCOMPARE(gui.file(), oldFile);
-            } else {
-                QCOMPARE(gui.editor->toPlainText(), QString::fromUtf8(big));
-                QCOMPARE(gui.file(), QString("in.big"));
+                continue;
             }
+            QCOMPARE(gui.editor->toPlainText(), QString::fromUtf8(big));
+            QCOMPARE(gui.file(), QString("in.big"));
+            QVERIFY(!gui.editor->document()->isModified());
+            // One load: nothing to undo. The first screen is highlighted at once, the rest
+            // follows from the event loop.
+            QVERIFY(!gui.editor->document()->isUndoAvailable());
+            QVERIFY(!gui.editor->document()->firstBlock().layout()->formats().isEmpty());
+            QVERIFY(gui.highlighter->isPending());
+            QVERIFY(QTest::qWaitFor([&] { return !gui.highlighter->isPending(); }, 60000));
+            QVERIFY(!gui.editor->document()->lastBlock().previous().layout()->formats().isEmpty());
         }
     }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -231,12 +233,41 @@ private Q_SLOTS:
         const QByteArray line(2 * maxShownLineLength + 5, 'x');
         QVERIFY(writeFile(path, "first\n" + line + "\nlast\n"));
         FileViewer viewer(path);
+        QVERIFY(QTest::qWaitFor([&] { return !viewer.isLoading(); }, 60000));
         const QTextDocument *doc = viewer.document();
         QCOMPARE(doc->blockCount(), 4);
         QCOMPARE(doc->findBlockByNumber(0).text(), "first");
         QCOMPARE(doc->findBlockByNumber(1).text(),
                  QString(maxShownLineLength, 'x') + shortenedLineMark());
         QCOMPARE(doc->findBlockByNumber(2).text(), "last");
+    }
+
+    // A large file shows its first lines at once and the rest as it comes, the view
+    // staying at the top; a viewer closed meanwhile stops loading.
+    void largeFileShowsAtOnce()
+    {
+        QString big;
+        for (int i = 0; big.size() < 3 * FileViewer::SHOW_PIECE; ++i) big += QString("%1 line of the log\n").arg(i);
+        const QString path = dir.filePath("large.log");
+        QVERIFY(writeFile(path, big.toUtf8()));
+        {
+            FileViewer viewer(path);
+            QSignalSpy loaded(&viewer, &FileViewer::loaded);
+            QVERIFY(viewer.isLoading());
+            const QString first = viewer.toPlainText();
+            QVERIFY(!first.isEmpty() && first.size() < big.size());
+            QVERIFY(first.endsWith('\n') && big.startsWith(first));
+            QVERIFY(loaded.wait(60000));
+            QVERIFY(!viewer.isLoading());
+            QCOMPARE(viewer.toPlainText(), big);
+            QCOMPARE(viewer.textCursor().position(), 0);
+            QCOMPARE(viewer.verticalScrollBar()->value(), 0);
+            QVERIFY(!viewer.document()->isUndoAvailable());
+        }
+        auto *closed = new FileViewer(path);
+        QVERIFY(closed->isLoading());
+        delete closed;
+        QTest::qWait(50);
     }
 
     // Only so much is read: a huge file, or a small one that unpacks to gigabytes,
@@ -365,6 +396,7 @@ private Q_SLOTS:
         FileViewer viewer(copy, &gui, "VARNOK-GUI: restart info for x");
         // The text is read once: deleting the file leaves the view as it was.
         QVERIFY(QFile::remove(copy));
+        QVERIFY(QTest::qWaitFor([&] { return !viewer.isLoading(); }, 60000));
         QVERIFY(viewer.toPlainText() == text);
         QCOMPARE(viewer.textCursor().position(), 0);
         QCOMPARE(viewer.windowTitle(), QString("VARNOK-GUI: restart info for x"));

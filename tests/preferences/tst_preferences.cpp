@@ -290,7 +290,7 @@ private slots:
         qputenv("VARNOK_ENGINE_PACKAGES", packages);
         // A stored choice the library cannot serve falls back to none; OK stores 0.
         auto dialog = open({{Keys::ACCELERATOR, 5}});
-        for (const QString &name : {"none", "opt", "openmp", "intel", "kokkos", "gpu"})
+        for (const char *name : {"none", "opt", "openmp", "intel", "kokkos", "gpu"})
             QVERIFY2(dialog->findChild<QRadioButton *>(name)->isEnabled() == enabled.contains(name),
                      qPrintable(name));
         QCOMPARE(dialog->findChild<QRadioButton *>("gpu")->isChecked(), enabled.contains("gpu"));
