@@ -71,20 +71,15 @@ int mapColumn(const QString &before, int col, const QString &after)
     return nonBlank == 0 ? 0 : int(after.size());
 }
 
-int previousState(const QTextBlock &block)
-{
-    const QTextBlock prev = block.previous();
-    return prev.isValid() ? prev.userState() : 0;
-}
-
 // What the lines above leave open at the start of block: the highlighter's state of
 // the line above, or, where it has none yet (no highlighter, or one still on its way
 // through a large file), the lines tokenized anew from the last state it left.
-int stateBefore(const QTextBlock &block)
+int previousState(const QTextBlock &block)
 {
-    const int state = previousState(block);
-    if (state >= 0) return state;
-    QTextBlock from = block.previous();
+    const QTextBlock prev = block.previous();
+    if (!prev.isValid()) return 0;
+    if (prev.userState() >= 0) return prev.userState();
+    QTextBlock from = prev;
     while (from.isValid() && from.userState() < 0) from = from.previous();
     int scanned = from.isValid() ? from.userState() : 0;
     for (QTextBlock b = from.isValid() ? from.next() : block.document()->firstBlock();
@@ -726,7 +721,7 @@ void CodeEditor::reformatCurrentLine()
 {
     const QTextBlock block = textCursor().block();
     const QString line = block.text();
-    const QString formatted = reformatLine(line, stateBefore(block));
+    const QString formatted = reformatLine(line, previousState(block));
     if (formatted != line) replaceCurrentLine(formatted);
 }
 

@@ -82,10 +82,20 @@ bool centre(const std::vector<double> &x, int maxLag, Centred &c)
         sum += v;
     const double mean = sum / static_cast<double>(n);
     c.d.resize(n);
-    c.s = 0.0;
+    double largest = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         c.d[i] = x[i] - mean;
-        c.s += c.d[i] * c.d[i];
+        largest = std::max(largest, std::fabs(c.d[i]));
+    }
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return false;
+    // The correlation does not depend on the scale; squares of very small deviations
+    // would lose their precision below the smallest normal number (and products of
+    // very large ones overflow), so the deviations are scaled to at most 1 first.
+    c.s = 0.0;
+    for (double &v : c.d) {
+        v /= largest;
+        c.s += v * v;
     }
     return c.s > 0.0 && std::isfinite(c.s);
 }

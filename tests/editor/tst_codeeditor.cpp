@@ -69,6 +69,7 @@ private slots:
     void tabReformats();
     void returnReformatsWhenAsked();
     void reformatKeepsTripleQuotedText();
+    void reformatWhereHighlightingIsPending();
     void completionPopups_data();
     void completionPopups();
     void popupTakesTabAndReturn();
@@ -334,6 +335,22 @@ void TestCodeEditor::reformatKeepsTripleQuotedText()
         QTest::keyClick(editor, Qt::Key_Tab);
         QCOMPARE(editor->document()->firstBlock().text(), "print" + QString(11, ' ') + "\"\"\"first");
     }
+}
+
+// In a large file whose lower part the highlighter has not reached yet, the lines
+// inside triple quotes are known as such all the same.
+void TestCodeEditor::reformatWhereHighlightingIsPending()
+{
+    const int lines = Highlighter::LAZY_MIN_LINES + 100;
+    const QString text = QString("run 10\n").repeated(lines) + "print \"\"\"first\n   T   =   300\n\"\"\"";
+    Highlighter highlighter(&syntax, editor->document());
+    highlighter.deferBeyond(100, lines + 3);
+    editor->setPlainText(text);
+    QCOMPARE(editor->document()->findBlockByNumber(lines + 1).previous().userState(), int(Highlighter::PENDING));
+    editor->setCursor(lines + 1);
+    editor->moveCursor(QTextCursor::EndOfBlock);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->document()->findBlockByNumber(lines + 1).text(), "   T   =   300");
 }
 
 void TestCodeEditor::completionPopups_data()

@@ -45,6 +45,11 @@ private slots:
         expectClose(autocorrelation({1, 2, 3, 4}, 0), {1, 0.25, -0.3, -0.45}, 1e-15, "lag 0 -> n-1");
         expectClose(autocorrelation({1, 2, 3, 4}, 99), {1, 0.25, -0.3, -0.45}, 1e-15, "lag beyond data");
         QCOMPARE(autocorrelation({1, 2, 3, 4}, 1).size(), std::size_t(2));
+        // The scale does not matter: deviations whose squares fall below the smallest
+        // normal number, or overflow, give the same values.
+        for (const double scale : {1e-162, 1e-300, 1e200})
+            expectClose(autocorrelation({scale, 2 * scale, 3 * scale, 4 * scale}, 0), {1, 0.25, -0.3, -0.45}, 1e-12,
+                        qPrintable(QString("scale %1").arg(scale)));
 
         const QJsonObject ref = numericsReference().value("autocorrelation").toObject();
         expectClose(autocorrelation(toVec(ref.value("x")), ref.value("maxLag").toInt()),
@@ -59,7 +64,9 @@ private slots:
         QVERIFY(autocorrelation({5}, 3).empty());
         QVERIFY(autocorrelation({2, 2, 2, 2}, 3).empty());
         QVERIFY(autocorrelation({1, nan, 3}, 2).empty());
-        QVERIFY(autocorrelation({1e308, -1e308, 1e308}, 2).empty()); // variance overflows
+        // Deviations whose squares would overflow are still usable.
+        expectClose(autocorrelation({1e308, -1e308, 1e308}, 2), autocorrelation({1, -1, 1}, 2), 1e-12, "huge");
+        QVERIFY(autocorrelation({1.7e308, 1.7e308, 0}, 2).empty()); // the sum for the mean overflows
 
         const Vec k{0, 1, 2};
         QVERIFY(fourierTransform({0}, {1}, k, FourierKind::Cosine, FourierWindow::None).empty());
