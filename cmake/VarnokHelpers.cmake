@@ -84,7 +84,9 @@ function(vg_add_fuzz)
   endif()
   set(_corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
   file(MAKE_DIRECTORY ${_corpus})
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=4096 -timeout=20 ${_corpus})
+  # A fixed seed: every run of the suite tries the same inputs in the same order, so a
+  # pass does not depend on luck (longer, randomly seeded runs are done by hand).
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -seed=1 -max_total_time=${F_SECONDS} -rss_limit_mb=4096 -timeout=20 ${_corpus})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300
     ENVIRONMENT "${VG_SANITIZER_ENV};QT_QPA_PLATFORM=offscreen")
 endfunction()
