@@ -141,10 +141,7 @@ void ChartWindow::changeStyle()
     legendForm->addRow(QStringLiteral("Placement:"), placement);
     layout->addWidget(legendGroup);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    styleDialogButtons(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *buttons = okCancelButtons(&dialog);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return;
 
@@ -294,10 +291,7 @@ void ChartWindow::referenceLines()
     options->addStretch(1);
     layout->addLayout(options);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    styleDialogButtons(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *buttons = okCancelButtons(&dialog);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return;
 

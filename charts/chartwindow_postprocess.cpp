@@ -59,10 +59,7 @@ int askEosAtoms(QWidget *parent, const QString &xTitle, const QString &yTitle)
                                      "cell volume."));
     atomsForm->addRow(QStringLiteral("Atoms per unit cell N:"), atoms);
     layout->addLayout(atomsForm);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    styleDialogButtons(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *buttons = okCancelButtons(&dialog);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return 0;
     return atoms->value();

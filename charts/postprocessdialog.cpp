@@ -171,10 +171,7 @@ PostProcessDialog::PostProcessDialog(const PostProcessSetup &setup, QWidget *par
                                       new QLabel(QStringLiteral("to")), rangeTo}));
     remember(PostProcessRow::Range);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    styleDialogButtons(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = okCancelButtons(this);
     form->addRow(buttons);
 
     connect(operation, qOverload<int>(&QComboBox::currentIndexChanged), this,

@@ -2,10 +2,12 @@
 
 #include "core/constants.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 
@@ -96,6 +98,15 @@ void styleDialogButtons(QDialogButtonBox *box)
     }
 }
 
+QDialogButtonBox *okCancelButtons(QDialog *dialog)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    styleDialogButtons(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
 bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &kind)
 {
     QMessageBox box(parent);
@@ -164,4 +175,27 @@ bool saveFileAtomically(QWidget *parent, const QString &title, const QString &pa
                         const std::function<QString(QIODevice &out)> &write)
 {
     return reportSaveError(parent, title, path, saveFileAtomically(path, write));
+}
+
+DelayedBusyDialog::DelayedBusyDialog(const QString &label, const QString &title,
+                                     Qt::WindowModality modality, QWidget *parent)
+    : label(label), title(title), modality(modality), parent(parent)
+{
+    waiting.start();
+}
+
+DelayedBusyDialog::~DelayedBusyDialog() = default;
+
+bool DelayedBusyDialog::cancelRequested()
+{
+    if (!dialog && waiting.elapsed() >= 1000) {
+        dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 0, parent);
+        dialog->setWindowTitle(title);
+        dialog->setWindowModality(modality);
+        dialog->setMinimumDuration(0);
+        dialog->show();
+    }
+    if (!dialog) return false;
+    QCoreApplication::processEvents();
+    return dialog->wasCanceled();
 }

@@ -5,11 +5,16 @@
 #include "core/atomicsave.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 class QMessageBox;
+class QDialog;
 class QDialogButtonBox;
+class QProgressDialog;
 
 // Modal boxes with an Ok button; a non-empty informative text is shown as one
 // rich-text paragraph.
@@ -27,6 +32,8 @@ void prepareQuestionBox(QMessageBox &box, QWidget *window);
 // Puts the standard icons on the standard buttons the box has.
 void styleMessageBoxButtons(QMessageBox &box);
 void styleDialogButtons(QDialogButtonBox *box);
+// Styled Ok and Cancel buttons that accept and reject `dialog`; the caller places them.
+QDialogButtonBox *okCancelButtons(QDialog *dialog);
 
 // "Open it anyway?" for a file that does not look like a `kind` file; true only for Yes.
 bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &kind);
@@ -43,3 +50,24 @@ bool saveFileAtomically(QWidget *parent, const QString &title, const QString &pa
                         const QByteArray &bytes);
 bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
                         const std::function<QString(QIODevice &out)> &write);
+
+// For an outside program that reports no progress: a busy dialog with Cancel that
+// shows once the wait has lasted a second. Call cancelRequested() while waiting; it
+// lets events through once the dialog shows and says whether Cancel was pressed.
+class DelayedBusyDialog
+{
+public:
+    DelayedBusyDialog(const QString &label, const QString &title, Qt::WindowModality modality,
+                      QWidget *parent = nullptr);
+    ~DelayedBusyDialog();
+    DelayedBusyDialog(const DelayedBusyDialog &) = delete;
+    DelayedBusyDialog &operator=(const DelayedBusyDialog &) = delete;
+    bool cancelRequested();
+
+private:
+    QString label, title;
+    Qt::WindowModality modality;
+    QWidget *parent;
+    QElapsedTimer waiting;
+    std::unique_ptr<QProgressDialog> dialog;
+};

@@ -1,23 +1,20 @@
 #include "output/fileviewer.h"
 
 #include "core/constants.h"
+#include "core/messages.h"
 #include "core/userfile.h"
 #include "core/viewhost.h"
 #include "core/windowhelpers.h"
 #include "output/longlines.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QTimer>
 
-#include <memory>
 
 FileViewer::FileViewer(const QString &file, ViewHost *mainwin, const QString &title,
                        QWidget *parent)
@@ -42,23 +39,12 @@ FileViewer::FileViewer(const QString &file, ViewHost *mainwin, const QString &ti
     connect(stop, &QShortcut::activated, this, &FileViewer::stopRun);
 
     // A decompressor that takes long gets a busy dialog from which it can be cancelled.
-    std::unique_ptr<QProgressDialog> progress;
-    QElapsedTimer waiting;
-    waiting.start();
-    const QString text = readViewerText(fileName, 30000, [&] {
-        if (!progress && waiting.elapsed() >= 1000) {
-            progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Decompressing %1 ...").arg(fileName), QStringLiteral("Cancel"), 0, 0);
-            progress->setWindowTitle(QStringLiteral("VARNOK-GUI - Viewer"));
-            progress->setWindowModality(Qt::ApplicationModal);
-            progress->setMinimumDuration(0);
-            progress->show();
-        }
-        if (!progress) return false;
-        QCoreApplication::processEvents();
-        return progress->wasCanceled();
-    });
-    progress.reset();
+    QString text;
+    {
+        DelayedBusyDialog busy(QStringLiteral("Decompressing %1 ...").arg(fileName),
+                               QStringLiteral("VARNOK-GUI - Viewer"), Qt::ApplicationModal);
+        text = readViewerText(fileName, 30000, [&busy] { return busy.cancelRequested(); });
+    }
     document()->setDefaultFont(monoFontFromSettings());
     // Nothing here is ever undone; the history would only double the memory.
     document()->setUndoRedoEnabled(false);

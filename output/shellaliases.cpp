@@ -50,10 +50,7 @@ ShellAliases::ShellAliases(QWidget *parent) : QDialog(parent)
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    styleDialogButtons(box);
-    connect(box, &QDialogButtonBox::accepted, this, &ShellAliases::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &ShellAliases::reject);
+    auto *box = okCancelButtons(this);
     layout->addWidget(box);
     resize(520, 420);
 }

@@ -133,11 +133,7 @@ void PlotDataDialog::buildUi()
 
     layout->addWidget(buildComputeGroup());
 
-    auto *buttons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel),
-                          QStringLiteral("buttonBox"));
-    styleDialogButtons(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = named(okCancelButtons(this), QStringLiteral("buttonBox"));
     layout->addWidget(buttons);
 
     if (!blockData.blocks.empty()) {

@@ -153,11 +153,8 @@ MovieImportDialog::MovieImportDialog(const QString &path, const MovieInfo &info,
     noteRow->addWidget(noteLabel, 10);
     layout->addWidget(noteBox);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = okCancelButtons(this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Import"));
-    styleDialogButtons(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
     sampleTimer = new QTimer(this);

@@ -18,7 +18,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -28,7 +27,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -43,7 +41,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -687,24 +684,13 @@ void SlideShow::movie()
     settings.flipV = flipV;
 
     // A long export gets a dialog from which it can be cancelled.
-    std::unique_ptr<QProgressDialog> progress;
-    QElapsedTimer waiting;
-    waiting.start();
-    const MovieExportResult result = exportMovie(frames, out, settings, [&] {
-        if (!progress && waiting.elapsed() >= 1000) {
-            progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Writing %1 frames to %2 ...").arg(frames.size()).arg(QFileInfo(out).fileName()),
-                QStringLiteral("Cancel"), 0, 0, this);
-            progress->setWindowTitle(QStringLiteral("VARNOK-GUI - Export Movie"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(0);
-            progress->show();
-        }
-        if (!progress) return false;
-        QCoreApplication::processEvents();
-        return progress->wasCanceled();
-    });
-    progress.reset();
+    MovieExportResult result;
+    {
+        DelayedBusyDialog busy(
+            QStringLiteral("Writing %1 frames to %2 ...").arg(frames.size()).arg(QFileInfo(out).fileName()),
+            QStringLiteral("VARNOK-GUI - Export Movie"), Qt::WindowModal, this);
+        result = exportMovie(frames, out, settings, [&busy] { return busy.cancelRequested(); });
+    }
     if (result.ok || result.canceled) return;
     if (result.warningOnly)
         warning(this, result.title, result.text, asRichText(result.informative));

@@ -3,6 +3,7 @@
 #include "core/smallwidgets.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/dialogrules.h"
+#include "snapshot/dumpimagecommand.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
 #include "snapshot/rowbuilders.h"
@@ -22,44 +23,12 @@
 
 namespace {
 
-QString g6(double x)
-{
-    return QString::number(x, 'g', 6);
-}
-
-QLabel *rightLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-QCheckBox *check(const QString &text, bool on, const char *name)
-{
-    auto *box = new QCheckBox(text);
-    box->setObjectName(QLatin1String(name));
-    box->setChecked(on);
-    return box;
-}
-
 QLineEdit *edit(const QString &text, const char *name, const QValidator *validator)
 {
     auto *e = new QLineEdit(text);
     e->setObjectName(QLatin1String(name));
     e->setValidator(validator);
     return e;
-}
-
-std::optional<double> number(const QLineEdit *edit)
-{
-    if (!edit->hasAcceptableInput()) return std::nullopt;
-    return edit->text().toDouble();
-}
-
-std::optional<QString> text(const QLineEdit *edit)
-{
-    if (!edit->hasAcceptableInput()) return std::nullopt;
-    return edit->text();
 }
 
 // 2 cylinders, 1 triangles, 3 both, 0 none checked.

@@ -21,11 +21,6 @@ QString gs(double x)
     return QString::number(x, 'g', QLocale::FloatingPointShortest);
 }
 
-QString g6(double x)
-{
-    return QString::number(x, 'g', 6);
-}
-
 QString num(int i)
 {
     return QString::number(i);
@@ -301,4 +296,9 @@ QString toWriteDumpCommand(const DumpImageCommand &cmd, const QString &group, co
     return QLatin1String("write_dump ") + group + QLatin1String(" image '") + file +
            QLatin1Char('\'') + cmd.args + (cmd.usesFixCompute ? QString() : QStringLiteral(" noinit")) +
            QLatin1String(" modify") + cmd.modify;
+}
+
+QString g6(double x)
+{
+    return QString::number(x, 'g', 6);
 }

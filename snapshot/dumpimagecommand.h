@@ -13,6 +13,9 @@ struct DumpImageCommand {
     bool usesFixCompute = false; // a compute or fix graphics entry is part of args
 };
 
+// A number with six significant digits, as the viewer's fields and commands show it.
+QString g6(double x);
+
 DumpImageCommand buildDumpImageCommand(const DumpImageParams &p);
 
 // The shown regions, in ID order.

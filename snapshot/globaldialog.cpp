@@ -4,8 +4,10 @@
 #include "core/smallwidgets.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/dialogrules.h"
+#include "snapshot/dumpimagecommand.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
+#include "snapshot/rowbuilders.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,30 +25,11 @@
 
 namespace {
 
-QString g6(double x)
-{
-    return QString::number(x, 'g', 6);
-}
-
-QLabel *rightLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 template <class W>
 W *named(W *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
-}
-
-QCheckBox *check(const QString &text, bool on, const char *name)
-{
-    auto *box = named(new QCheckBox(text), name);
-    box->setChecked(on);
-    return box;
 }
 
 QDoubleSpinBox *fraction(double value, double step, const char *name, double lo = 0.0, double hi = 1.0)
@@ -56,18 +39,6 @@ QDoubleSpinBox *fraction(double value, double step, const char *name, double lo 
     spin->setSingleStep(step);
     spin->setValue(value);
     return spin;
-}
-
-std::optional<double> number(const QLineEdit *edit)
-{
-    if (!edit->hasAcceptableInput()) return std::nullopt;
-    return edit->text().toDouble();
-}
-
-std::optional<QString> text(const QLineEdit *edit)
-{
-    if (!edit->hasAcceptableInput()) return std::nullopt;
-    return edit->text();
 }
 
 void enableWith(QCheckBox *box, const QList<QWidget *> &dependents)

@@ -4,6 +4,7 @@
 #include "core/smallwidgets.h"
 #include "engine/stdcapture.h"
 #include "engine/varnokwrapper.h"
+#include "snapshot/dumpimagecommand.h"
 #include "snapshot/graphicstables.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
@@ -23,11 +24,6 @@
 #include <future>
 
 namespace {
-
-QString g6(double x)
-{
-    return QString::number(x, 'g', 6);
-}
 
 // The engine's answer to one command. The command runs on a helper thread while this
 // thread empties the capture pipe, so a listing larger than the pipe neither stalls

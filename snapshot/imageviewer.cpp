@@ -11,6 +11,7 @@
 #include "core/viewhost.h"
 #include "snapshot/colormapicons.h"
 #include "snapshot/colorscheme.h"
+#include "snapshot/dumpimagecommand.h"
 #include "snapshot/rendercycle.h"
 
 #include <QAbstractItemView>
@@ -65,11 +66,6 @@ QPushButton *sideButton(const QString &text, const QString &tip, const QString &
     button->setToolTip(tip);
     if (!name.isEmpty()) button->setObjectName(name);
     return button;
-}
-
-QString g6(double x)
-{
-    return QString::number(x, 'g', 6);
 }
 
 void setChecked(QWidget *root, const char *name, bool on)

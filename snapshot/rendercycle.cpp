@@ -26,11 +26,6 @@ struct Silenced {
     Silenced &operator=(const Silenced &) = delete;
 };
 
-QString g6(double x)
-{
-    return QString::number(x, 'g', 6);
-}
-
 QString undumpIfDefined(const QString &id)
 {
     return QStringLiteral("if $(is_defined(dump,%1)) then 'undump %1'").arg(id);

@@ -4,6 +4,7 @@
 #include "snapshot/colormaps.h"
 #include "snapshot/imageviewer.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,13 +30,6 @@ QIcon mapIcon(const ColorMapDef &map)
     return sequence_icon(colours);
 }
 
-QLabel *rightLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 } // namespace
 
 ColorMapRow addColorMapRow(QGridLayout *layout, int row, int &column, const QString &objectName,
@@ -59,4 +53,31 @@ ColorMapRow addColorMapRow(QGridLayout *layout, int row, int &column, const QStr
     built.max->setValidator(validator);
     layout->addWidget(built.max, row, column++);
     return built;
+}
+
+QLabel *rightLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QCheckBox *check(const QString &text, bool on, const char *name)
+{
+    auto *box = new QCheckBox(text);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(on);
+    return box;
+}
+
+std::optional<double> number(const QLineEdit *edit)
+{
+    if (!edit->hasAcceptableInput()) return std::nullopt;
+    return edit->text().toDouble();
+}
+
+std::optional<QString> text(const QLineEdit *edit)
+{
+    if (!edit->hasAcceptableInput()) return std::nullopt;
+    return edit->text();
 }

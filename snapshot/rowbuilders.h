@@ -1,15 +1,28 @@
-// The colour-map row shared by the atom and the bond lines of the atoms and bonds
-// dialog: "Map: " with a choice of the named maps, "Min: " and "Max: " with the
-// limits of the mapped range.
+// Rows and fields shared by the snapshot settings dialogs.
 #pragma once
 
 #include <QString>
 
+#include <optional>
+
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QGridLayout;
 class QLineEdit;
 class QValidator;
 
+// A label aligned to the right, before the field it names.
+QLabel *rightLabel(const QString &text);
+// A check box named `name`.
+QCheckBox *check(const QString &text, bool on, const char *name);
+// The field's value, or nothing when its validator does not accept the text.
+std::optional<double> number(const QLineEdit *edit);
+std::optional<QString> text(const QLineEdit *edit);
+
+// The colour-map row shared by the atom and the bond lines of the atoms and bonds
+// dialog: "Map: " with a choice of the named maps, "Min: " and "Max: " with the
+// limits of the mapped range.
 struct ColorMapRow {
     QComboBox *map = nullptr;
     QLineEdit *min = nullptr;
