@@ -3,6 +3,7 @@
 // process of its own, which reports when its window could show, when all its text was in
 // and its peak memory; the baseline is the peak of a child that starts the toolkit and
 // opens nothing. Argument: [GB of text].
+#include "bench/benchsupport.h"
 #include "core/startmodes.h"
 #include "output/fileviewer.h"
 
@@ -16,15 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-long statusKiB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // Opens the file as -t does; prints "secondsToShow secondsToAll peakKiB characters".
 int openInChild(const QString &path)

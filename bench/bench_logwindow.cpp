@@ -8,6 +8,7 @@
 // full and at the end. Goals: memory flat after the cap and at most 1.2 times the
 // plain view's at the cap, ingest at least 0.9 times the plain view's, no gap over
 // 50 ms. Arguments: [total lines] [lines per tick].
+#include "bench/benchsupport.h"
 #include "output/flagwarnings.h"
 #include "output/logwindow.h"
 
@@ -31,15 +32,6 @@ QString engineLine(qint64 i)
     return QStringLiteral("  - [%1, %2, -6.7733681, 0, -5.2911868, -0.52034022]\n")
         .arg(i * 10)
         .arg(1.44 + double(i % 13) * 0.01, 0, 'f', 7);
-}
-
-long statusKiB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 // One view in this process; prints "secs worstGapMs rssAtCapKiB rssEndKiB".

@@ -2,6 +2,7 @@
 // format (10 columns) and a 1,000-block x 1,000-row block file, against
 // pandas.read_csv (C engine, Debian's python3-pandas) on the same files in the same
 // run. Usage: bench_plotdata [rows] (default 1000000).
+#include "bench/benchsupport.h"
 #include "plotdata/plotblockdata.h"
 #include "plotdata/plotreaders.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 
@@ -29,11 +31,7 @@ void resetPeak()
 // VmRSS or VmHWM in MiB.
 double statusMiB(const char *key)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    return std::max(statusKiB(key), 0L) / 1024.0;
 }
 
 QByteArray number(double v)

@@ -1,30 +1,15 @@
 // Arbitrary input text for the engine on a small system: every input must come
 // back (with or without an error) and leave the engine usable.
+#include "fuzzsupport.h"
 #include "varnok.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-void prepareProcess()
-{
-    static bool done = [] {
-        // files the input names land in a private folder; screen output is dropped
-        char tmpl[] = "/tmp/fuzz_libvarnok.XXXXXX";
-        if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-        return true;
-    }();
-    (void)done;
-}
 
 bool allowed(const std::string &text)
 {
@@ -52,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text(reinterpret_cast<const char *>(data), size);
     text = text.substr(0, text.find('\0'));
     if (!allowed(text)) return 0;
-    prepareProcess();
+    enterPrivateFolder("fuzz_libvarnok");
     // a fresh instance per input: variables survive "clear" and would pile up
     const char *argv[] = {"fuzz", "-log", "none"};
     void *h = varnok_open_no_mpi(3, const_cast<char **>(argv), nullptr);

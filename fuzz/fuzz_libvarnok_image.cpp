@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "fuzzsupport.h"
 
@@ -42,19 +40,6 @@ const char *SETUP =
     "compute chunk all chunk/atom type\nregion ball sphere 1 1 1 1\nvariable va atom x+y\nvariable ve equal 2\n"
     "run 0 post no\n";
 
-void prepareProcess()
-{
-    static bool done = [] {
-        char tmpl[] = "/tmp/fuzz_libvarnok_image.XXXXXX";
-        if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-        return true;
-    }();
-    (void)done;
-}
-
 std::string words(const uint8_t *data, size_t size)
 {
     std::string out;
@@ -82,7 +67,7 @@ bool ppmSize(const char *path, int &w, int &h)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 200) return 0;
-    prepareProcess();
+    enterPrivateFolder("fuzz_libvarnok_image");
     // the byte 255 splits image keywords from dump_modify keywords
     const uint8_t *split = static_cast<const uint8_t *>(memchr(data, 255, size));
     const size_t nimage = split ? (size_t)(split - data) : size;
