@@ -336,16 +336,8 @@ private Q_SLOTS:
                 proposed << dialog->selectedFiles().value(0);
             }
             const QString name = dir.filePath(dialog->windowTitle() == "Save Log to File" ? "out" : "data.yml");
-            dialog->selectFile(name);
-            // The name typed into the dialog's own field, in case the dialog is still
-            // filling in its proposal.
-            if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"); edit && dialog->selectedFiles().value(0) != name)
-                edit->setText(QFileInfo(name).fileName());
-            // Accept only once the dialog took the name; otherwise try again next time,
-            // for ten seconds at most: then the missing file fails the test.
-            if (dialog->selectedFiles().value(0) == name)
-                static_cast<QDialog *>(dialog)->accept();
-            else if (++attempts > 1000)
+            // For ten seconds at most: then the missing file fails the test.
+            if (!vgtest::fillAndAcceptFileDialog(dialog, name) && ++attempts > 1000)
                 static_cast<QDialog *>(dialog)->reject();
             return true;
         });

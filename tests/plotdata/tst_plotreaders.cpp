@@ -229,7 +229,7 @@ private Q_SLOTS:
         QByteArray junk;
         for (int i = 0; i < 4096; ++i)
             junk.append(char((i * 7919) % 256));
-        for (const QString &name : {"junk.csv", "junk.yaml", "junk.json", "junk.dat"}) {
+        for (const char *name : {"junk.csv", "junk.yaml", "junk.json", "junk.dat"}) {
             QString error;
             const PlotData d = loadPlotData(writeFile(dir, name, junk + "\n1 2\n3 4 5\n"), &error);
             QCOMPARE(d.names.size(), qsizetype(d.columns.size()));

@@ -413,13 +413,7 @@ private slots:
         stopBox(show)->setValue(14);
         const QString out = work.filePath("clip");
         vgtest::AutoAnswer answer;
-        answer.setHook([&](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            if (!dialog) return false;
-            dialog->selectFile(out);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            return true;
-        });
+        vgtest::answerFileDialog(answer, out);
         show.movie();
         const QStringList args = path.recordedArgs("ffmpeg");
         QVERIFY(!args.isEmpty());

@@ -24,17 +24,6 @@ QByteArray scheme(const QByteArray &colors, const QByteArray &lights,
     return "{" + head + ", \"colors\": " + colors + ", \"lights\": " + lights + "}";
 }
 
-// Answers the next file dialog with `path`.
-void answerFileDialog(vgtest::AutoAnswer &answer, const QString &path)
-{
-    answer.setHook([path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog) return false;
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        return true;
-    });
-}
 
 } // namespace
 
@@ -163,7 +152,7 @@ private Q_SLOTS:
         {
             vgtest::AutoAnswer answer;
             ImageViewer v("in.five", &w, nullptr);
-            answerFileDialog(answer, dir.filePath("scheme"));
+            vgtest::answerFileDialog(answer, dir.filePath("scheme"));
             v.saveColors();
             QVERIFY(QFile::exists(dir.filePath("scheme.json")));
 
@@ -174,7 +163,7 @@ private Q_SLOTS:
                                    {"name": "blue", "red": 0, "green": 0, "blue": 1}])",
                                "{}"));
             three.close();
-            answerFileDialog(answer, three.fileName());
+            vgtest::answerFileDialog(answer, three.fileName());
             const int renders = v.renderCount();
             v.loadColors();
             QCOMPARE(answer.seen.last().text, "JSON colors file '" + three.fileName() + "' contains no lights entry");
@@ -187,7 +176,7 @@ private Q_SLOTS:
             QVERIFY2(deftypecolors[4].name == "green" || modify.contains(" acolor 5 green"), qPrintable(modify));
 
             // The first file brings the 16 defaults back.
-            answerFileDialog(answer, dir.filePath("scheme.json"));
+            vgtest::answerFileDialog(answer, dir.filePath("scheme.json"));
             v.loadColors();
             QCOMPARE(v.state().typeColors.size(), deftypecolors.size());
             QCOMPARE(v.state().typeColors[2].name, deftypecolors[2].name);

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -182,6 +184,32 @@ QString fixturePath(const QString &sub)
 {
     const QByteArray base = qgetenv("VG_TEST_DATA");
     return QString::fromLocal8Bit(base) + "/" + sub;
+}
+
+bool fillAndAcceptFileDialog(QWidget *widget, const QString &path)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(widget);
+    if (!dialog) return false;
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    dialog->selectFile(wanted);
+    if (dialog->selectedFiles().value(0) != wanted) {
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            edit->setText(QFileInfo(wanted).fileName());
+    }
+    if (dialog->selectedFiles().value(0) != wanted) return false;
+    static_cast<QDialog *>(dialog)->accept();
+    return true;
+}
+
+void answerFileDialog(AutoAnswer &answer, const QString &path)
+{
+    auto attempts = std::make_shared<int>(0);
+    answer.setHook([path, attempts](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (!dialog) return false;
+        if (!fillAndAcceptFileDialog(dialog, path) && ++*attempts > 1000) dialog->reject();
+        return true;
+    });
 }
 
 } // namespace vgtest

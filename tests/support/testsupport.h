@@ -63,6 +63,15 @@ private:
     std::function<bool(QWidget *)> m_hook;
 };
 
+// One answer to a file dialog: puts `path` in and accepts once the dialog shows it. A
+// dialog still reading its folder may put its own proposal back after the first
+// try, so false means "not yet": call again at the next poll.
+bool fillAndAcceptFileDialog(QWidget *dialog, const QString &path);
+// Answers every file dialog with `path` that way (and rejects a dialog that does not
+// take the name within ten seconds, so the test fails instead of hanging); other
+// dialogs get the default answers.
+void answerFileDialog(AutoAnswer &answer, const QString &path);
+
 // Records the addresses the program hands to the desktop browser (http and https).
 class UrlRecorder : public QObject
 {
