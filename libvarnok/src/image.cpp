@@ -68,7 +68,7 @@ struct ImageParams {
     bool cueAutoColor = true;
     Color cueColor{0, 0, 0};
     bool defocus = false;
-    double defocusIntensity = 0.0, defocusStart = -1.0; // < 0: the centre of the picture's depth
+    double defocusIntensity = 0.0, defocusStart = -1.0; // < 0: at the nearest rendered object
     bool outline = false;
     int outlineWidth = 1;
     Color outlineColor{0, 0, 0};
@@ -104,34 +104,59 @@ Dump::~Dump() = default;
 
 namespace {
 
+// The named colours: the 140 web colour names the viewer offers (orange and
+// darkgray are the engine's own shades, as in its default type colours), plus
+// the spellings grey, darkgrey and lightgray.
 const std::map<std::string, Color> &namedColors()
 {
     static const std::map<std::string, Color> m = [] {
         struct C {
             const char *n;
             int r, g, b;
-        } tab[] = {{"white", 255, 255, 255}, {"black", 0, 0, 0}, {"red", 255, 0, 0}, {"green", 0, 128, 0},
-                   {"blue", 0, 0, 255}, {"yellow", 255, 255, 0}, {"cyan", 0, 255, 255}, {"magenta", 255, 0, 255},
-                   {"orange", 255, 128, 0}, {"purple", 128, 0, 128}, {"pink", 255, 192, 203}, {"brown", 165, 42, 42},
-                   {"gray", 128, 128, 128}, {"grey", 128, 128, 128}, {"gold", 255, 215, 0}, {"silver", 192, 192, 192},
-                   {"lime", 0, 255, 0}, {"navy", 0, 0, 128}, {"maroon", 128, 0, 0}, {"olive", 128, 128, 0},
-                   {"teal", 0, 128, 128}, {"violet", 238, 130, 238}, {"tan", 210, 180, 140}, {"salmon", 250, 128, 114},
-                   {"khaki", 240, 230, 140}, {"indigo", 75, 0, 130}, {"forestgreen", 34, 139, 34}, {"firebrick", 178, 34, 34},
-                   {"darkred", 139, 0, 0}, {"darkgreen", 0, 100, 0}, {"darkblue", 0, 0, 139}, {"darkcyan", 0, 139, 139},
-                   {"darkmagenta", 139, 0, 139}, {"darkgray", 69, 69, 69}, {"darkgrey", 69, 69, 69},
-                   {"lightgray", 211, 211, 211}, {"lightgrey", 211, 211, 211}, {"lightblue", 173, 216, 230},
-                   {"lightgreen", 144, 238, 144}, {"lightyellow", 255, 255, 224}, {"lightcyan", 224, 255, 255},
-                   {"lightpink", 255, 182, 193}, {"darkorange", 255, 140, 0}, {"orangered", 255, 69, 0},
-                   {"skyblue", 135, 206, 235}, {"steelblue", 70, 130, 180}, {"royalblue", 65, 105, 225},
-                   {"dodgerblue", 30, 144, 255}, {"deepskyblue", 0, 191, 255}, {"turquoise", 64, 224, 208},
-                   {"aquamarine", 127, 255, 212}, {"seagreen", 46, 139, 87}, {"limegreen", 50, 205, 50},
-                   {"yellowgreen", 154, 205, 50}, {"chartreuse", 127, 255, 0}, {"goldenrod", 218, 165, 32},
-                   {"chocolate", 210, 105, 30}, {"sienna", 160, 82, 45}, {"peru", 205, 133, 63}, {"coral", 255, 127, 80},
-                   {"tomato", 255, 99, 71}, {"crimson", 220, 20, 60}, {"orchid", 218, 112, 214}, {"plum", 221, 160, 221},
-                   {"lavender", 230, 230, 250}, {"beige", 245, 245, 220}, {"ivory", 255, 255, 240}, {"wheat", 245, 222, 179},
-                   {"slategray", 112, 128, 144}, {"dimgray", 105, 105, 105}, {"aqua", 0, 255, 255}, {"fuchsia", 255, 0, 255},
-                   {"mediumblue", 0, 0, 205}, {"midnightblue", 25, 25, 112}, {"darkviolet", 148, 0, 211},
-                   {"hotpink", 255, 105, 180}, {"deeppink", 255, 20, 147}, {"snow", 255, 250, 250}};
+        } tab[] = {
+        {"aliceblue", 240, 248, 255}, {"antiquewhite", 250, 235, 215}, {"aqua", 0, 255, 255},
+        {"aquamarine", 127, 255, 212}, {"azure", 240, 255, 255}, {"beige", 245, 245, 220}, {"bisque", 255, 228, 196},
+        {"black", 0, 0, 0}, {"blanchedalmond", 255, 235, 205}, {"blue", 0, 0, 255}, {"blueviolet", 138, 43, 226},
+        {"brown", 165, 42, 42}, {"burlywood", 222, 184, 135}, {"cadetblue", 95, 158, 160},
+        {"chartreuse", 127, 255, 0}, {"chocolate", 210, 105, 30}, {"coral", 255, 127, 80},
+        {"cornflowerblue", 100, 149, 237}, {"cornsilk", 255, 248, 220}, {"crimson", 220, 20, 60},
+        {"cyan", 0, 255, 255}, {"darkblue", 0, 0, 139}, {"darkcyan", 0, 139, 139}, {"darkgoldenrod", 184, 134, 11},
+        {"darkgray", 69, 69, 69}, {"darkgrey", 69, 69, 69}, {"darkgreen", 0, 100, 0}, {"darkkhaki", 189, 183, 107},
+        {"darkmagenta", 139, 0, 139}, {"darkolivegreen", 85, 107, 47}, {"darkorange", 255, 140, 0},
+        {"darkorchid", 153, 50, 204}, {"darkred", 139, 0, 0}, {"darksalmon", 233, 150, 122},
+        {"darkseagreen", 143, 188, 143}, {"darkslateblue", 72, 61, 139}, {"darkslategray", 47, 79, 79},
+        {"darkturquoise", 0, 206, 209}, {"darkviolet", 148, 0, 211}, {"deeppink", 255, 20, 147},
+        {"deepskyblue", 0, 191, 255}, {"dimgray", 105, 105, 105}, {"dodgerblue", 30, 144, 255},
+        {"firebrick", 178, 34, 34}, {"floralwhite", 255, 250, 240}, {"forestgreen", 34, 139, 34},
+        {"fuchsia", 255, 0, 255}, {"gainsboro", 220, 220, 220}, {"ghostwhite", 248, 248, 255}, {"gold", 255, 215, 0},
+        {"goldenrod", 218, 165, 32}, {"gray", 128, 128, 128}, {"grey", 128, 128, 128}, {"green", 0, 128, 0},
+        {"greenyellow", 173, 255, 47}, {"honeydew", 240, 255, 240}, {"hotpink", 255, 105, 180},
+        {"indianred", 205, 92, 92}, {"indigo", 75, 0, 130}, {"ivory", 255, 255, 240}, {"khaki", 240, 230, 140},
+        {"lavender", 230, 230, 250}, {"lavenderblush", 255, 240, 245}, {"lawngreen", 124, 252, 0},
+        {"lemonchiffon", 255, 250, 205}, {"lightblue", 173, 216, 230}, {"lightcoral", 240, 128, 128},
+        {"lightcyan", 224, 255, 255}, {"lightgoldenrodyellow", 250, 250, 210}, {"lightgray", 211, 211, 211},
+        {"lightgrey", 211, 211, 211}, {"lightgreen", 144, 238, 144}, {"lightpink", 255, 182, 193},
+        {"lightsalmon", 255, 160, 122}, {"lightseagreen", 32, 178, 170}, {"lightskyblue", 135, 206, 250},
+        {"lightslategray", 119, 136, 153}, {"lightsteelblue", 176, 196, 222}, {"lightyellow", 255, 255, 224},
+        {"lime", 0, 255, 0}, {"limegreen", 50, 205, 50}, {"linen", 250, 240, 230}, {"magenta", 255, 0, 255},
+        {"maroon", 128, 0, 0}, {"mediumaquamarine", 102, 205, 170}, {"mediumblue", 0, 0, 205},
+        {"mediumorchid", 186, 85, 211}, {"mediumpurple", 147, 112, 219}, {"mediumseagreen", 60, 179, 113},
+        {"mediumslateblue", 123, 104, 238}, {"mediumspringgreen", 0, 250, 154}, {"mediumturquoise", 72, 209, 204},
+        {"mediumvioletred", 199, 21, 133}, {"midnightblue", 25, 25, 112}, {"mintcream", 245, 255, 250},
+        {"mistyrose", 255, 228, 225}, {"moccasin", 255, 228, 181}, {"navajowhite", 255, 222, 173},
+        {"navy", 0, 0, 128}, {"oldlace", 253, 245, 230}, {"olive", 128, 128, 0}, {"olivedrab", 107, 142, 35},
+        {"orange", 255, 128, 0}, {"orangered", 255, 69, 0}, {"orchid", 218, 112, 214},
+        {"palegoldenrod", 238, 232, 170}, {"palegreen", 152, 251, 152}, {"paleturquoise", 175, 238, 238},
+        {"palevioletred", 219, 112, 147}, {"papayawhip", 255, 239, 213}, {"peachpuff", 255, 218, 185},
+        {"peru", 205, 133, 63}, {"pink", 255, 192, 203}, {"plum", 221, 160, 221}, {"powderblue", 176, 224, 230},
+        {"purple", 128, 0, 128}, {"red", 255, 0, 0}, {"rosybrown", 188, 143, 143}, {"royalblue", 65, 105, 225},
+        {"saddlebrown", 139, 69, 19}, {"salmon", 250, 128, 114}, {"sandybrown", 244, 164, 96},
+        {"seagreen", 46, 139, 87}, {"seashell", 255, 245, 238}, {"sienna", 160, 82, 45}, {"silver", 192, 192, 192},
+        {"skyblue", 135, 206, 235}, {"slateblue", 106, 90, 205}, {"slategray", 112, 128, 144},
+        {"snow", 255, 250, 250}, {"springgreen", 0, 255, 127}, {"steelblue", 70, 130, 180}, {"tan", 210, 180, 140},
+        {"teal", 0, 128, 128}, {"thistle", 216, 191, 216}, {"tomato", 255, 99, 71}, {"turquoise", 64, 224, 208},
+        {"violet", 238, 130, 238}, {"wheat", 245, 222, 179}, {"white", 255, 255, 255}, {"whitesmoke", 245, 245, 245},
+        {"yellow", 255, 255, 0}, {"yellowgreen", 154, 205, 50}};
         std::map<std::string, Color> out;
         for (auto &c : tab) out[c.n] = {c.r / 255.0, c.g / 255.0, c.b / 255.0};
         return out;
@@ -145,17 +170,66 @@ const Color DEFTYPE[16] = {{1, 0, 0}, {34 / 255.0, 139 / 255.0, 34 / 255.0}, {0,
                            {0, 1, 0}, {0.5, 0.5, 0.5}, {139 / 255.0, 0, 0}, {0, 100 / 255.0, 0},
                            {0, 0, 139 / 255.0}, {0, 139 / 255.0, 139 / 255.0}, {139 / 255.0, 0, 139 / 255.0}, {69 / 255.0, 69 / 255.0, 69 / 255.0}};
 
+// Elements 1..111 by symbol: colour (0xRRGGBB) and van der Waals radius, the
+// radii agreeing with the viewer's periodic table (2.0 where none is tabulated).
+struct ElementData {
+    const char *symbol;
+    unsigned rgb;
+    double radius;
+};
+const ElementData ELEMENTS[] = {
+    {"H", 0xFFFFFF, 1.2}, {"He", 0xD9FFFF, 1.4}, {"Li", 0xCC80FF, 1.82}, {"Be", 0xC2FF00, 2.0},
+    {"B", 0xFFB5B5, 1.92}, {"C", 0x909090, 1.7}, {"N", 0x3050F8, 1.55}, {"O", 0xFF0D0D, 1.52},
+    {"F", 0x90E050, 1.47}, {"Ne", 0xB3E3F5, 1.54}, {"Na", 0xAB5CF2, 2.27}, {"Mg", 0x8AFF00, 1.73},
+    {"Al", 0xBFA6A6, 2.0}, {"Si", 0xF0C8A0, 2.1}, {"P", 0xFF8000, 1.8}, {"S", 0xFFFF30, 1.8},
+    {"Cl", 0x1FF01F, 1.75}, {"Ar", 0x80D1E3, 1.88}, {"K", 0x8F40D4, 1.76}, {"Ca", 0x3DFF00, 1.37},
+    {"Sc", 0xE6E6E6, 2.0}, {"Ti", 0xBFC2C7, 2.0}, {"V", 0xA6A6AB, 2.0}, {"Cr", 0x8A99C7, 2.0},
+    {"Mn", 0x9C7AC7, 2.0}, {"Fe", 0xE06633, 2.0}, {"Co", 0xF090A0, 2.0}, {"Ni", 0x50D050, 1.63},
+    {"Cu", 0xC88033, 1.4}, {"Zn", 0x7D80B0, 1.39}, {"Ga", 0xC28F8F, 1.87}, {"Ge", 0x668F8F, 2.0},
+    {"As", 0xBD80E3, 1.85}, {"Se", 0xFFA100, 1.9}, {"Br", 0xA62929, 1.85}, {"Kr", 0x5CB8D1, 2.02},
+    {"Rb", 0x702EB0, 2.0}, {"Sr", 0x00FF00, 2.0}, {"Y", 0x94FFFF, 2.0}, {"Zr", 0x94E0E0, 2.0},
+    {"Nb", 0x73C2C9, 2.0}, {"Mo", 0x54B5B5, 2.0}, {"Tc", 0x3B9E9E, 2.0}, {"Ru", 0x248F8F, 2.0},
+    {"Rh", 0x0A7D8C, 2.0}, {"Pd", 0x006985, 1.63}, {"Ag", 0xC0C0C0, 1.72}, {"Cd", 0xFFD98F, 1.58},
+    {"In", 0xA67573, 1.93}, {"Sn", 0x668080, 2.17}, {"Sb", 0x9E63B5, 2.0}, {"Te", 0xD47A00, 2.06},
+    {"I", 0x940094, 1.98}, {"Xe", 0x429EB0, 2.16}, {"Cs", 0x57178F, 2.0}, {"Ba", 0x00C900, 2.0},
+    {"La", 0x70D4FF, 2.0}, {"Ce", 0xFFFFC7, 2.0}, {"Pr", 0xD9FFC7, 2.0}, {"Nd", 0xC7FFC7, 2.0},
+    {"Pm", 0xA3FFC7, 2.0}, {"Sm", 0x8FFFC7, 2.0}, {"Eu", 0x61FFC7, 2.0}, {"Gd", 0x45FFC7, 2.0},
+    {"Tb", 0x30FFC7, 2.0}, {"Dy", 0x1FFFC7, 2.0}, {"Ho", 0x00FF9C, 2.0}, {"Er", 0x00E675, 2.0},
+    {"Tm", 0x00D452, 2.0}, {"Yb", 0x00BF38, 2.0}, {"Lu", 0x00AB24, 2.0}, {"Hf", 0x4DC2FF, 2.0},
+    {"Ta", 0x4DA6FF, 2.0}, {"W", 0x2194D6, 2.0}, {"Re", 0x267DAB, 2.0}, {"Os", 0x266696, 2.0},
+    {"Ir", 0x175487, 2.0}, {"Pt", 0xD0D0E0, 1.72}, {"Au", 0xFFD123, 1.66}, {"Hg", 0xB8B8D0, 1.55},
+    {"Tl", 0xA6544D, 1.96}, {"Pb", 0x575961, 2.02}, {"Bi", 0x9E4FB5, 2.0}, {"Po", 0xAB5C00, 2.0},
+    {"At", 0x754F45, 2.0}, {"Rn", 0x428296, 2.0}, {"Fr", 0x420066, 2.0}, {"Ra", 0x007D00, 2.0},
+    {"Ac", 0x70ABFA, 2.0}, {"Th", 0x00BAFF, 2.0}, {"Pa", 0x00A1FF, 2.0}, {"U", 0x008FFF, 1.86},
+    {"Np", 0x0080FF, 2.0}, {"Pu", 0x006BFF, 2.0}, {"Am", 0x545CF2, 2.0}, {"Cm", 0x785CE3, 2.0},
+    {"Bk", 0x8A4FE3, 2.0}, {"Cf", 0xA136D4, 2.0}, {"Es", 0xB31FD4, 2.0}, {"Fm", 0xB31FBA, 2.0},
+    {"Md", 0xB30DA6, 2.0}, {"No", 0xBD0D87, 2.0}, {"Lr", 0xC70066, 2.0}, {"Rf", 0xCC0059, 2.0},
+    {"Db", 0xD1004F, 2.0}, {"Sg", 0xD90045, 2.0}, {"Bh", 0xE00038, 2.0}, {"Hs", 0xE6002E, 2.0},
+    {"Mt", 0xEB0026, 2.0}, {"Ds", 0xF00020, 2.0}, {"Rg", 0xF5001A, 2.0}};
+
+const ElementData *findElement(const std::string &el)
+{
+    static const std::map<std::string, const ElementData *> m = [] {
+        std::map<std::string, const ElementData *> out;
+        for (const ElementData &e : ELEMENTS) out[e.symbol] = &e;
+        return out;
+    }();
+    auto it = m.find(el);
+    return it == m.end() ? nullptr : it->second;
+}
+
+// an unknown name is drawn pink, the colour nothing else has
 Color elementColor(const std::string &el)
 {
-    static const std::map<std::string, Color> m = {
-        {"H", {1, 1, 1}}, {"He", {0.85, 1, 1}}, {"C", {0.56, 0.56, 0.56}}, {"N", {0.19, 0.31, 0.97}},
-        {"O", {1, 0.05, 0.05}}, {"F", {0.56, 0.88, 0.31}}, {"Na", {0.67, 0.36, 0.95}}, {"Mg", {0.54, 1, 0}},
-        {"Al", {0.75, 0.65, 0.65}}, {"Si", {0.94, 0.78, 0.63}}, {"P", {1, 0.5, 0}}, {"S", {1, 1, 0.19}},
-        {"Cl", {0.12, 0.94, 0.12}}, {"Ar", {0.5, 0.82, 0.89}}, {"K", {0.56, 0.25, 0.83}}, {"Ca", {0.24, 1, 0}},
-        {"Fe", {0.88, 0.4, 0.2}}, {"Co", {0.94, 0.56, 0.63}}, {"Ni", {0.31, 0.82, 0.31}}, {"Cu", {0.78, 0.5, 0.2}},
-        {"Zn", {0.49, 0.5, 0.69}}, {"Ag", {0.75, 0.75, 0.75}}, {"Au", {1, 0.82, 0.14}}, {"Pt", {0.82, 0.82, 0.88}}};
-    auto it = m.find(el);
-    return it == m.end() ? Color{1, 0.08, 0.58} : it->second;
+    const ElementData *e = findElement(el);
+    if (!e) return Color{1, 0.08, 0.58};
+    return Color{(e->rgb >> 16) / 255.0, ((e->rgb >> 8) & 0xff) / 255.0, (e->rgb & 0xff) / 255.0};
+}
+
+double elementRadius(const std::string &el)
+{
+    const ElementData *e = findElement(el);
+    return e ? e->radius : el == "X" ? 1.5 : 2.0;
 }
 
 constexpr int MAX_IMAGE_SIDE = 10000;
@@ -506,33 +580,50 @@ void applyDepthcue(Canvas &cv, double intensity, double start, const Color &fog)
     }
 }
 
-// Pixels away from the focal depth are mixed with a blurred copy.
-void applyDefocus(Canvas &cv, double intensity, double focus)
+// The camera focuses on the front: pixels behind the depth where the blur
+// starts are mixed with a blurred copy, the more the farther they are, fully
+// (times the intensity) at the most distant object. The start is the nearest
+// rendered object (start < 0) or a fraction of the box depth from its near
+// side (boxNear) to its far side (boxFar). The background counts as farthest.
+// The blurred copy weighs each pixel by its own blur, so objects in focus keep
+// sharp outlines instead of bleeding into what lies behind them.
+void applyDefocus(Canvas &cv, double intensity, double start, double boxNear, double boxFar)
 {
     float zmin, zmax;
     depthRange(cv, zmin, zmax);
-    if (!(zmax > zmin)) return;
+    if (!(zmax >= zmin)) return;
+    const double zStart = start < 0.0 ? zmax : boxNear - start * (boxNear - boxFar);
+    const double span = zStart - zmin;
+    std::vector<double> weight(cv.depth.size());
+    for (size_t idx = 0; idx < cv.depth.size(); ++idx) {
+        float z = cv.depth[idx];
+        double t = 1.0; // behind the start by this fraction of the way to the farthest object
+        if (std::isfinite(z)) t = z >= zStart ? 0.0 : span > 0.0 ? std::min(1.0, (zStart - z) / span) : 1.0;
+        weight[idx] = intensity * t;
+    }
     const int R = std::max(1, std::min(cv.w, cv.h) / 100);
-    std::vector<double> sat((size_t)(cv.w + 1) * (cv.h + 1) * 3, 0.0); // summed-area table
-    auto S = [&](int x, int y, int k) -> double & { return sat[3 * ((size_t)y * (cv.w + 1) + x) + k]; };
-    for (int y = 0; y < cv.h; ++y)
-        for (int x = 0; x < cv.w; ++x)
-            for (int k = 0; k < 3; ++k)
-                S(x + 1, y + 1, k) = cv.rgb[3 * ((size_t)y * cv.w + x) + k] + S(x, y + 1, k) + S(x + 1, y, k) - S(x, y, k);
-    if (focus < 0.0) focus = 0.5;
+    // summed-area tables of the weighted colours and of the weights
+    std::vector<double> sat((size_t)(cv.w + 1) * (cv.h + 1) * 4, 0.0);
+    auto S = [&](int x, int y, int k) -> double & { return sat[4 * ((size_t)y * (cv.w + 1) + x) + k]; };
     for (int y = 0; y < cv.h; ++y)
         for (int x = 0; x < cv.w; ++x) {
             size_t idx = (size_t)y * cv.w + x;
-            float z = cv.depth[idx];
-            double t = std::isfinite(z) ? (zmax - z) / (zmax - zmin) : 1.0;
-            double wgt = std::min(1.0, intensity * 2.0 * std::fabs(t - focus));
+            const double w = weight[idx];
+            for (int k = 0; k < 4; ++k) {
+                double val = k < 3 ? w * cv.rgb[3 * idx + k] : w;
+                S(x + 1, y + 1, k) = val + S(x, y + 1, k) + S(x + 1, y, k) - S(x, y, k);
+            }
+        }
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x) {
+            size_t idx = (size_t)y * cv.w + x;
+            double wgt = weight[idx];
             if (wgt <= 0.0) continue;
             int xa = std::max(0, x - R), xb = std::min(cv.w, x + R + 1), ya = std::max(0, y - R), yb = std::min(cv.h, y + R + 1);
-            double cnt = (double)(xb - xa) * (yb - ya);
-            for (int k = 0; k < 3; ++k) {
-                double blur = (S(xb, yb, k) - S(xa, yb, k) - S(xb, ya, k) + S(xa, ya, k)) / cnt;
-                cv.rgb[3 * idx + k] = (float)((1 - wgt) * cv.rgb[3 * idx + k] + wgt * blur);
-            }
+            auto box = [&](int k) { return S(xb, yb, k) - S(xa, yb, k) - S(xb, ya, k) + S(xa, ya, k); };
+            const double cnt = box(3); // at least the pixel's own weight
+            if (!(cnt > 0.0)) continue;
+            for (int k = 0; k < 3; ++k) cv.rgb[3 * idx + k] = (float)((1 - wgt) * cv.rgb[3 * idx + k] + wgt * box(k) / cnt);
         }
 }
 
@@ -584,16 +675,6 @@ Dump *Engine::findDump(const std::string &id)
 }
 
 namespace {
-
-double elementRadius(const std::string &el)
-{
-    static const std::map<std::string, double> m = {{"H", 1.2}, {"He", 1.4}, {"C", 1.7}, {"N", 1.55}, {"O", 1.52}, {"F", 1.47},
-                                                    {"Ne", 1.54}, {"Na", 2.27}, {"Mg", 1.73}, {"Si", 2.1}, {"P", 1.8}, {"S", 1.8},
-                                                    {"Cl", 1.75}, {"Ar", 1.88}, {"K", 1.76}, {"Ca", 1.37}, {"Ni", 1.63}, {"Cu", 1.4},
-                                                    {"Zn", 1.39}, {"Ag", 1.72}, {"Au", 1.66}, {"Pt", 1.75}, {"X", 1.5}};
-    auto it = m.find(el);
-    return it == m.end() ? 2.0 : it->second;
-}
 
 // Compute and fix styles that draw graphics objects into images.
 bool drawsGraphics(const std::string &styleBase, bool isFix)
@@ -1674,7 +1755,19 @@ void Engine::writeImage(Dump &d)
             for (int k = 0; k < 3; ++k) fog[k] = p.gradient ? 0.5 * (p.back[k] + p.back2[k]) : p.back[k];
         applyDepthcue(cv, p.cueIntensity, p.cueStart, fog);
     }
-    if (p.defocus) applyDefocus(cv, p.defocusIntensity, p.defocusStart);
+    if (p.defocus) {
+        // depth of the box's near and far side along the view
+        double boxNear = -std::numeric_limits<double>::infinity(), boxFar = -boxNear;
+        for (int k = 0; k < 8; ++k) {
+            double corner[3] = {(k & 1) ? boxhi[0] : boxlo[0], (k & 2) ? boxhi[1] : boxlo[1], (k & 4) ? boxhi[2] : boxlo[2]};
+            if (dimension == 2) corner[2] = 0.0;
+            double sx, sy, z;
+            cv.project(corner, sx, sy, z);
+            boxNear = std::max(boxNear, z);
+            boxFar = std::min(boxFar, z);
+        }
+        applyDefocus(cv, p.defocusIntensity, p.defocusStart, boxNear, boxFar);
+    }
     if (p.outline) applyOutline(cv, p.outlineWidth * ss, p.outlineColor);
 
     // the colour scale: a bar of the atom colour map along the right edge

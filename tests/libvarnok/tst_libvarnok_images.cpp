@@ -1,6 +1,9 @@
 // Image dumps of the engine library: the keyword grammar the snapshot viewer
 // speaks, pictures checked pixel by pixel, and the two errors it repairs.
+#include "core/smallwidgets.h"
 #include "enginetest.h"
+#include "snapshot/periodictable.h"
+#include "snapshot/snapshotrecords.h"
 #include "testsupport.h"
 
 #include <QImage>
@@ -46,6 +49,19 @@ int countColor(const QImage &img, QRgb c)
     return n;
 }
 
+// Sum of the absolute channel differences of two pictures inside a square.
+long differenceIn(const QImage &a, const QImage &b, QPoint centre, int half)
+{
+    long sum = 0;
+    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
+            if (!a.rect().contains(x, y)) continue;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum;
+}
+
 double meanLevel(const QImage &img)
 {
     double sum = 0;
@@ -75,6 +91,9 @@ private slots:
     void bondsColouredByValue();
     void repairableErrors();
     void textDumps();
+    void everyViewerColourName();
+    void everyViewerElement();
+    void defocusStartsBehindTheFront();
 };
 
 // Commands as the snapshot viewer builds them render without complaint.
@@ -383,6 +402,73 @@ void TestLibVarnokImages::textDumps()
     QCOMPARE(row[4].toDouble(), 2 * row[2].toDouble());
     s.e.run("dump bad all custom 1 x.txt id nosuch\n");
     QVERIFY(s.e.error().contains("Invalid attribute nosuch"));
+}
+
+
+// Every colour name the viewer's colour fields accept is known to the engine,
+// with the shade the viewer means: the toolkit's colour of that name, or the
+// engine's own for the names of its default type colours.
+void TestLibVarnokImages::everyViewerColourName()
+{
+    Shot s;
+    s.e.run("units lj\nregion b block 0 10 0 10 0 10 units box\ncreate_box 1 b\nmass 1 1.0\n");
+    for (const QString &name : varnokImageColors()) {
+        QColor expected(name);
+        for (const TypeColor &t : deftypecolors)
+            if (t.name == name) expected = t.color;
+        const QImage img = s.write("type type size 4 4 box no 0", " backcolor " + name.toLatin1());
+        const QString err = s.e.error();
+        QVERIFY2(err.isEmpty(), qPrintable(name + ": " + err));
+        QVERIFY2(img.pixelColor(1, 1) == expected, qPrintable(name + ": " + img.pixelColor(1, 1).name()));
+    }
+}
+
+// Each element the viewer can name has its own colour (not the pink of an
+// unknown name) and the viewer's van der Waals radius.
+void TestLibVarnokImages::everyViewerElement()
+{
+    Shot s;
+    s.e.run(LONE);
+    const QByteArray view = " size 100 100 zoom 4 box no 0";
+    const QImage unknown = s.write("element type" + view, " element Qq Qq adiam * 3.0");
+    VERIFY_NO_ERROR(s.e);
+    for (int z = 1; z < kPteSize; ++z) {
+        const QByteArray el = pte_label[z], names = " element " + el + " " + el;
+        const QByteArray diameter = QByteArray::number(2.0 * pte_vdw_radius[z], 'g', 17);
+        const QImage byElement = s.write("element element" + view, names);
+        const QImage byNumber = s.write("element type" + view, names + " adiam * " + diameter);
+        VERIFY_NO_ERROR(s.e);
+        QVERIFY2(byElement == byNumber, qPrintable(el + " is not drawn with diameter " + diameter));
+        QVERIFY2(s.write("element type" + view, names + " adiam * 3.0") != unknown, qPrintable(el + " has no colour"));
+    }
+}
+
+// Defocus blurs what lies behind its start: "auto" starts at the nearest
+// object, a number is a fraction of the box depth from its near side.
+void TestLibVarnokImages::defocusStartsBehindTheFront()
+{
+    Shot s;
+    s.flat = false; // shading gives the spheres something to blur
+    s.e.run("units lj\natom_style atomic\nregion b block 0 10 0 10 0 10 units box\ncreate_box 1 b\nmass 1 1.0\n"
+            "create_atoms 1 single 3 5 9 units box\ncreate_atoms 1 single 7 5 1 units box\n");
+    const QByteArray args = "type type size 200 200 box no 0 adiam 2" + TOP;
+    const QPoint nearAtom = topPixel(3, 5, 200), farAtom = topPixel(7, 5, 200);
+    const int half = 14; // the disc of radius 1 with a margin
+    const QImage plain = s.write(args);
+    const QImage autoStart = s.write(args + " defocus yes 1.0 auto");
+    const QImage middle = s.write(args + " defocus yes 1.0 0.5");
+    const QImage deep = s.write(args + " defocus yes 1.0 0.95");
+    VERIFY_NO_ERROR(s.e);
+    const long farBlur = differenceIn(plain, autoStart, farAtom, half);
+    QVERIFY2(farBlur > 1000, qPrintable(QString::number(farBlur)));
+    // the front atom stays (nearly) sharp: only its rim lies a little behind the front
+    const long nearBlur = differenceIn(plain, autoStart, nearAtom, half);
+    QVERIFY2(nearBlur * 4 < farBlur, qPrintable(QString("%1 %2").arg(nearBlur).arg(farBlur)));
+    // the near atom lies before the middle of the box, the far one behind it
+    QCOMPARE(differenceIn(plain, middle, nearAtom, half), 0L);
+    QVERIFY(differenceIn(plain, middle, farAtom, half) > 1000);
+    // both lie before 95 % of the depth: nothing is blurred
+    QVERIFY(plain == deep);
 }
 
 VG_TEST_MAIN_CORE(TestLibVarnokImages)
