@@ -109,7 +109,7 @@ struct Variable {
     std::string current() const;
 };
 
-enum class ComputeStyle { Temp, Pe, Ke, KeAtom, PeAtom, PropertyAtom, Reduce, BondLocal, ChunkAtom, Msd, Rdf };
+enum class ComputeStyle { Temp, Pe, Ke, KeAtom, PeAtom, PropertyAtom, Reduce, BondLocal, ChunkAtom, Msd, Rdf, Pressure };
 
 struct Compute {
     std::string id, styleName;
@@ -448,6 +448,9 @@ public:
     // ---- integrate (integrate.cpp)
     std::vector<std::unique_ptr<Fix>> fixes;
     std::vector<std::unique_ptr<Compute>> computes;
+    // thermo_temp, thermo_press and thermo_pe: what thermo output reports, found
+    // by ID like any compute but not listed among the input's own computes
+    std::vector<std::unique_ptr<Compute>> thermoComputes;
     int64_t runBegin = 0, runEnd = 0, firstStep = 0, lastStep = 0;
     double timerTimeout = -1.0; // seconds, < 0 off
     int timerEvery = 10;
@@ -462,6 +465,7 @@ public:
     double computeTemp(int groupbit, double *dofOut = nullptr);
     double kineticEnergy(int groupbit);
     double pressure(double temp);
+    void pressureTensor(double out[6]);
     void evalCompute(Compute &c);
     bool computeIsPeratom(const Compute &c) const;
     bool setupAnalysisCompute(Compute &c, const std::string &base); // analysis.cpp

@@ -122,14 +122,14 @@ struct AveInput {
 
 size_t computeVectorLength(const Compute &c)
 {
-    if (c.style == ComputeStyle::Temp) return 6;
+    if (c.style == ComputeStyle::Temp || c.style == ComputeStyle::Pressure) return 6;
     if (c.style == ComputeStyle::Reduce && c.args.size() > 2) return c.args.size() - 1;
     return 0;
 }
 
 bool computeHasScalar(const Compute &c)
 {
-    return c.style == ComputeStyle::Temp || c.style == ComputeStyle::Pe || c.style == ComputeStyle::Ke ||
+    return c.style == ComputeStyle::Temp || c.style == ComputeStyle::Pe || c.style == ComputeStyle::Ke || c.style == ComputeStyle::Pressure ||
            (c.style == ComputeStyle::Reduce && c.args.size() == 2);
 }
 

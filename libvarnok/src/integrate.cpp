@@ -51,6 +51,8 @@ Compute *Engine::findCompute(const std::string &id)
 {
     for (auto &c : computes)
         if (c->id == id) return c.get();
+    for (auto &c : thermoComputes)
+        if (c->id == id) return c.get();
     return nullptr;
 }
 
@@ -85,6 +87,24 @@ double Engine::pressure(double temp)
     if (vol <= 0.0) return 0.0;
     double w = virial[0] + virial[1] + (dimension == 3 ? virial[2] : 0.0);
     return (std::max(dof, 0.0) * units.boltz * temp + w) / dimension / vol * units.nktv2p;
+}
+
+// xx, yy, zz, xy, xz, yz of the pressure tensor: kinetic part and virial
+void Engine::pressureTensor(double out[6])
+{
+    double kt[6] = {0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < natoms(); ++i) {
+        double m = mass[type[i]] * units.mvv2e;
+        const double *vi = &v[3 * i];
+        kt[0] += m * vi[0] * vi[0];
+        kt[1] += m * vi[1] * vi[1];
+        kt[2] += m * vi[2] * vi[2];
+        kt[3] += m * vi[0] * vi[1];
+        kt[4] += m * vi[0] * vi[2];
+        kt[5] += m * vi[1] * vi[2];
+    }
+    double vol = volume();
+    for (int k = 0; k < 6; ++k) out[k] = vol > 0.0 ? (kt[k] + virial[k]) / vol * units.nktv2p : 0.0;
 }
 
 double Engine::targetTemp(const Fix &fx) const
@@ -326,6 +346,15 @@ void Engine::evalCompute(Compute &c)
         break;
     }
     case ComputeStyle::Pe: c.scalar = evdwl + ecoul + elong + ebond; break;
+    case ComputeStyle::Pressure: {
+        Compute *t = findCompute(c.args.empty() ? std::string() : c.args[0]);
+        if (!t || t->style != ComputeStyle::Temp) VK_FAIL("Could not find compute pressure temperature ID");
+        evalCompute(*t);
+        c.scalar = pressure(t->scalar);
+        c.vector.resize(6);
+        pressureTensor(c.vector.data());
+        break;
+    }
     case ComputeStyle::Ke: c.scalar = kineticEnergy(c.groupbit); break;
     case ComputeStyle::KeAtom:
         c.peratom.assign(n, 0.0);

@@ -144,6 +144,19 @@ void Engine::clearSystem()
     energyValid = false;
     fixes.clear();
     computes.clear();
+    if (thermoComputes.empty()) {
+        const char *predefined[][3] = {{"thermo_temp", "temp", ""}, {"thermo_press", "pressure", "thermo_temp"}, {"thermo_pe", "pe", ""}};
+        for (auto &d : predefined) {
+            auto c = std::make_unique<Compute>();
+            c->id = d[0];
+            c->styleName = d[1];
+            c->group = "all";
+            c->groupbit = 1;
+            c->style = c->styleName == "temp" ? ComputeStyle::Temp : c->styleName == "pe" ? ComputeStyle::Pe : ComputeStyle::Pressure;
+            if (*d[2]) c->args.push_back(d[2]);
+            thermoComputes.push_back(std::move(c));
+        }
+    }
     dumps.clear();
     userColors.clear();
     colorScaleDump.clear();

@@ -147,19 +147,9 @@ double Engine::thermoKeyword(const std::string &kw, int &vtype, int64_t &ival)
         static const char *comp[] = {"pxx", "pyy", "pzz", "pxy", "pxz", "pyz"};
         for (int k = 0; k < 6; ++k)
             if (kw == comp[k]) {
-                double kt[6] = {0, 0, 0, 0, 0, 0};
-                for (size_t i = 0; i < natoms(); ++i) {
-                    double m = mass[type[i]] * units.mvv2e;
-                    const double *vi = &v[3 * i];
-                    kt[0] += m * vi[0] * vi[0];
-                    kt[1] += m * vi[1] * vi[1];
-                    kt[2] += m * vi[2] * vi[2];
-                    kt[3] += m * vi[0] * vi[1];
-                    kt[4] += m * vi[0] * vi[2];
-                    kt[5] += m * vi[1] * vi[2];
-                }
-                double vol = volume();
-                return vol > 0.0 ? (kt[k] + virial[k]) / vol * units.nktv2p : 0.0;
+                double p[6];
+                pressureTensor(p);
+                return p[k];
             }
     }
     if (kw == "fmax" || kw == "fnorm") {

@@ -46,6 +46,7 @@ private slots:
     void lostAtomsKept();
     void energyConservation();
     void langevinThermostat();
+    void thermoComputesPredefined();
 };
 
 void TestLibVarnok::nullHandle()
@@ -816,6 +817,47 @@ void TestLibVarnok::langevinThermostat()
     QVERIFY(n >= 40);
     double mean = sum / n;
     QVERIFY2(std::fabs(mean - 2.0) < 0.15, qPrintable(QString::number(mean)));
+}
+
+
+// thermo_temp, thermo_pe and thermo_press exist as the thermo output uses
+// them, also after clear, and are right on steps without thermo output.
+void TestLibVarnok::thermoComputesPredefined()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ave.txt");
+    Engine ref;
+    Capture cap;
+    ref.run(melt(3) + "thermo 1\nfix p all print 5 'R $(step) $(temp:%.15g) $(pe*atoms:%.15g) $(press:%.15g) $(pxx:%.15g)'\n"
+                      "run 20\n");
+    VERIFY_NO_ERROR(ref);
+    Engine e;
+    e.run("clear\n" + melt(3) + "thermo 0\nfix a all ave/time 5 1 5 c_thermo_temp c_thermo_pe c_thermo_press c_thermo_press[1] "
+          "file '" + file.toLocal8Bit() + "' format ' %.15g'\nrun 20\n");
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(equalValue(e, "is_defined(compute,thermo_press)"), 1.0);
+    QRegularExpression row("^R (\\d+) (.+)$", QRegularExpression::MultilineOption);
+    QMap<int, QStringList> expected;
+    for (auto it = row.globalMatch(cap.text()); it.hasNext();) {
+        auto m = it.next();
+        expected[m.captured(1).toInt()] = m.captured(2).split(' ');
+    }
+    QCOMPARE(expected.keys(), (QList<int>{0, 5, 10, 15, 20}));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    int rows = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QList<QByteArray> w = line.simplified().split(' ');
+        QCOMPARE(w.size(), 5);
+        const QStringList want = expected.value(w[0].toInt());
+        QCOMPARE(want.size(), 4);
+        for (int k = 0; k < 4; ++k)
+            QVERIFY2(std::fabs(w[k + 1].toDouble() - want[k].toDouble()) <= 1e-9 * std::fabs(want[k].toDouble()),
+                     qPrintable(line + " against " + want.join(' ')));
+        ++rows;
+    }
+    QCOMPARE(rows, 5); // steps 0 to 20
 }
 
 VG_TEST_MAIN_CORE(TestLibVarnok)
