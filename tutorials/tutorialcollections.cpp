@@ -46,25 +46,39 @@ const char *const SOFTMATTER_DESCRIPTIONS[] = {
     "visualizations of your system.</p>",
     "<p>In tutorial 2 you will pull a carbon nanotube apart: first with a classical bonded "
     "force field whose bonds cannot break, then with a reactive potential that lets the tube "
-    "fracture, and you will compare the stress&ndash;strain curves of both.</p>",
+    "fracture, and you will compare the stress&ndash;strain curves of both. "
+    "It needs angle and dihedral styles and a reactive potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 3 you will build a small polymer molecule, solvate it in a box of water "
     "molecules, merge the two systems with a long-range Coulomb solver, and pull the polymer "
-    "with a steering force while you follow its end-to-end distance.</p>",
+    "with a steering force while you follow its end-to-end distance. "
+    "It needs angle styles, rigid water molecules and a steering force, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 4 you will confine an aqueous salt solution between two walls, apply a "
     "shear by moving the walls, and measure the velocity profile and the viscosity of the "
-    "electrolyte from the resulting flow.</p>",
+    "electrolyte from the resulting flow. "
+    "It needs angle styles, rigid water molecules and moving walls, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 5 you will use a reactive force field with charge equilibration to deform "
     "a block of amorphous SiO<sub>2</sub>, and follow how bonds break and form and how the "
-    "partial charges of the atoms change.</p>",
+    "partial charges of the atoms change. "
+    "It needs a reactive force field with charge equilibration, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 6 you will combine molecular dynamics with grand canonical Monte Carlo "
     "moves to insert water molecules into a cracked silica block, and follow the adsorbed "
-    "amount until it reaches equilibrium.</p>",
+    "amount until it reaches equilibrium. "
+    "It needs Monte Carlo insertions and rigid water molecules, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 7 you will compute a free energy profile with umbrella sampling: a set "
     "of restrained simulations along a reaction coordinate is combined with the weighted "
-    "histogram method into one curve.</p>",
+    "histogram method into one curve. "
+    "It needs restraints along a reaction coordinate, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 8 you will model a chemical reaction with bond-swapping templates: "
     "monomers in a melt react when their ends meet, and you will follow the growth of the "
-    "chains with <code>fix</code> output and the slide show.</p>",
+    "chains with <code>fix</code> output and the slide show. "
+    "It needs reaction templates that swap bonds, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
 };
 
 const char *const MATSCI_TITLES[] = {
@@ -91,53 +105,89 @@ const char *const MATSCI_TITLES[] = {
 const char *const MATSCI_DESCRIPTIONS[] = {
     "<p>In tutorial 1 you will build a face-centred cubic metal crystal on a lattice, describe "
     "it with an embedded-atom potential, relax it and read its cohesive energy and lattice "
-    "constant from the output.</p>",
+    "constant from the output. "
+    "It needs an embedded-atom potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 2 you will use variables and loops in the input script to scan the "
     "lattice constant automatically and fit the resulting energy&ndash;volume curve to an "
-    "equation of state.</p>",
+    "equation of state. "
+    "It needs an embedded-atom potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 3 you will remove and insert single atoms to create vacancies and "
-    "interstitials, relax the crystal around them and compute their formation energies.</p>",
+    "interstitials, relax the crystal around them and compute their formation energies. "
+    "It needs an embedded-atom potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 4 you will cut a crystal to expose free surfaces, compute the surface "
-    "energy of several orientations and watch the outer layers relax and reconstruct.</p>",
+    "energy of several orientations and watch the outer layers relax and reconstruct. "
+    "It needs an embedded-atom potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 5 you will stretch a single crystal along one axis at constant strain "
     "rate, record the stress&ndash;strain curve and identify the onset of plastic "
-    "deformation.</p>",
+    "deformation. "
+    "It needs an embedded-atom potential and a deforming box, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 6 you will carve a nanowire, decorate its surface with solute atoms and "
-    "pull it until it fails, comparing the strength of pure and alloyed wires.</p>",
+    "pull it until it fails, comparing the strength of pure and alloyed wires. "
+    "It needs an embedded-atom potential and a deforming box, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 7 you will construct a grain boundary from two rotated grains, minimize "
     "its energy over relative shifts, and load the bicrystal until it fractures along the "
-    "boundary.</p>",
+    "boundary. "
+    "It needs an embedded-atom potential and a deforming box, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 8 you will press a spherical indenter and a patterned stamp into a metal "
     "surface and relate the load&ndash;displacement curve to the defects created below the "
-    "contact.</p>",
+    "contact. "
+    "It needs an embedded-atom potential and indenter forces, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 9 you will compute the elastic constants C<sub>11</sub>, C<sub>12</sub> "
     "and C<sub>44</sub> of diamond-cubic silicon from small strains of the simulation box and "
-    "the resulting stresses.</p>",
+    "the resulting stresses. "
+    "It needs a many-body potential for silicon and a deforming box, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 10 you will shift one half of a crystal over the other on a slip plane "
     "and map the generalized stacking fault energy surface that controls dislocation "
-    "behaviour.</p>",
+    "behaviour. "
+    "It needs an embedded-atom potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 11 you will insert a dislocation by displacing the atoms according to "
     "its elastic displacement field, relax the core and identify it with structure "
-    "analysis.</p>",
+    "analysis. "
+    "It needs an embedded-atom potential and structure analysis, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 12 you will impose a heat flux by swapping the momenta of hot and cold "
     "atoms and obtain the thermal conductivity from the temperature profile that "
-    "develops.</p>",
+    "develops. "
+    "It needs an embedded-atom potential and momentum swapping, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 13 you will obtain phonon frequencies of a crystal both from the "
     "fluctuations of an MD run and from the dynamical matrix, and compare the dispersion "
-    "curves of the two methods.</p>",
+    "curves of the two methods. "
+    "It needs an embedded-atom potential and the dynamical matrix, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 14 you will give one atom a high kinetic energy, follow the collision "
-    "cascade it starts with an adaptive time step and count the defects that survive.</p>",
+    "cascade it starts with an adaptive time step and count the defects that survive. "
+    "It needs an embedded-atom potential and an adaptive time step, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 15 you will determine the melting point of a metal with the two-phase "
     "coexistence method, in which a solid and a liquid in contact settle at the melting "
-    "temperature.</p>",
+    "temperature. "
+    "It needs an embedded-atom potential and a pressure control, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 16 you will melt a metal, follow the mean-squared displacement of its "
     "atoms and compute the diffusion coefficient from its slope at several "
-    "temperatures.</p>",
+    "temperatures. "
+    "It needs an embedded-atom potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 17 you will combine molecular dynamics with Monte Carlo atom swaps in a "
-    "multi-component alloy and measure the chemical short-range order that develops.</p>",
+    "multi-component alloy and measure the chemical short-range order that develops. "
+    "It needs a multi-component embedded-atom potential and Monte Carlo atom swaps, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
     "<p>In tutorial 18 you will model an oxide with a charge-transfer potential, in which "
     "the atomic charges adapt to their environment, and compare bulk and surface "
-    "properties.</p>",
+    "properties. "
+    "It needs a charge-transfer potential, which the bundled "
+    "engine lacks: run it with the full VARNOK engine.</p>",
 };
 
 QList<TutorialCollection> buildCollections()
