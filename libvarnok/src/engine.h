@@ -391,8 +391,18 @@ public:
     int threadsInUse() const;
     ThreadPool &pool();
     std::unique_ptr<ThreadPool> threadPool;
-    std::vector<std::vector<double>> threadForces, threadEatom;
-    std::vector<std::vector<int>> threadLists;
+    // Calls fn(t, begin, end) for parts t of [0, n) on the threads in use.
+    void forParts(size_t n, const std::function<void(int, size_t, size_t)> &fn);
+    // Per part of the force loops: its forces (and energies per atom), its
+    // neighbour lists, and the places it writes: [lo, hi) among the local
+    // atoms and [glo, ghi) among the ghosts, so that only those are zeroed
+    // and summed.
+    struct ForcePart {
+        std::vector<double> f, e;
+        std::vector<int> list;
+        size_t lo = 0, hi = 0, glo = 0, ghi = 0;
+    };
+    std::vector<ForcePart> parts;
 
     // ---- forces (forces.cpp)
     std::string pairStyle = "none";  // as given (may carry a suffix)
@@ -419,26 +429,37 @@ public:
     bool pairNeedsKspace() const;
     void allocatePairArrays();
     void initForces();
+    // Forces on every call; energies, per-atom energies and the virial only
+    // with eflag (thermo steps and other steps whose output needs them).
     void computeForces(bool eflag);
+    bool energyCurrent = false; // the last force evaluation computed energies
+    bool forcesComputed = false;
+    // Energies and virial of the current positions, when the last force
+    // evaluation skipped them; the forces are left as they are.
+    void ensureEnergy();
+    bool energyNeededAt(int64_t step) const;
     bool neighborDecide();
     void buildNeighbor();
     void setupGhosts();
     void updateGhosts();
     // neighbour data
-    std::vector<double> xg;             // ghost coordinates
     std::vector<int> ghostOwner;
     std::vector<double> ghostShift;
-    std::vector<int> neighStart, neighList;
+    std::vector<int> neighStart; // end of each place's entries within its part's list
     std::vector<double> xhold;
     int64_t lastBuild = -1;
     long neighBuilds = 0;
     bool tallyAtom = false;
     int tN = 0; // flat per-type-pair tables built at set-up
     std::vector<double> tCutsq, tLj1, tLj2, tLj3, tLj4, tOff, tSoftA, tSoftPref;
-    std::vector<double> xall, fall;
-    std::vector<int> typeAll;
+    // The force loops work on places: the local atoms sorted by neighbour bin
+    // (perm[k] is the atom at place k < n), then the ghosts, also by bin.
+    std::vector<double> xall;
+    std::vector<int> typeAll, perm;
+    std::vector<int> ghostStart, ghostOf; // ghosts of the atom at place k: ghostOf[ghostStart[k] .. ghostStart[k + 1])
+    bool specialEntries = false;          // some list entries carry the special-bond flag
     double cutCoulsq = 0.0;
-    std::vector<int> binStart, binAtoms;
+    std::vector<int> binStart, binGhostStart;
     std::vector<double> eatom;
     // energies of the last force evaluation
     double evdwl = 0, ecoul = 0, elong = 0, ebond = 0;
@@ -461,6 +482,7 @@ public:
     Compute *findCompute(const std::string &id);
     void runSetup();
     void integrateSteps(int64_t n);
+    void scaleVelocities(int groupbit, double factor);
     bool timeoutCheck(int64_t step);
     double computeTemp(int groupbit, double *dofOut = nullptr);
     double kineticEnergy(int groupbit);
@@ -573,6 +595,7 @@ public:
     // ---- output fixes (fixoutput.cpp)
     void createFixOutput(Fix &fx);
     void fixOutputsAtStep(int64_t step);
+    bool fixOutputDue(int64_t step) const;
     void cmdCompute(const std::vector<std::string> &);
     void cmdUncompute(const std::vector<std::string> &);
     void cmdTimestep(const std::vector<std::string> &);

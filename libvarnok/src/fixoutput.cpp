@@ -15,6 +15,8 @@ class FixOutput {
 public:
     virtual ~FixOutput() = default;
     virtual void atStep(Engine &e, int64_t step) = 0;
+    // whether atStep would produce output or a sample at this step
+    virtual bool dueAt(int64_t step) const = 0;
 };
 
 void FixOutputDeleter::operator()(FixOutput *p) const { delete p; }
@@ -89,6 +91,8 @@ public:
     {
         if (fp_) fclose(fp_);
     }
+    bool dueAt(int64_t step) const override { return step % every_ == 0 && step != last_; }
+
     void atStep(Engine &e, int64_t step) override
     {
         // the step that ended one run is the set-up step of the next: print it once
@@ -225,6 +229,8 @@ public:
         if (yaml_) fprintf(fp_, "...\n");
         fclose(fp_);
     }
+
+    bool dueAt(int64_t step) const override { return nvalid_ < step ? nextValid(step) == step : step == nvalid_; }
 
     void atStep(Engine &e, int64_t step) override
     {
@@ -405,6 +411,13 @@ void Engine::createFixOutput(Fix &fx)
         fx.style = FixStyle::AveTime;
         fx.output.reset(new AveTime(*this, fx));
     }
+}
+
+bool Engine::fixOutputDue(int64_t step) const
+{
+    for (auto &fx : fixes)
+        if (fx->output && fx->output->dueAt(step)) return true;
+    return false;
 }
 
 void Engine::fixOutputsAtStep(int64_t step)

@@ -19,24 +19,6 @@ std::string stripSuffix(const std::string &s)
     return s;
 }
 
-// Newton's third law for one pair: i gets the force, j its opposite, the virial its share.
-inline void tallyPairForce(double dx, double dy, double dz, double fpair, double &fxi, double &fyi, double &fzi,
-                           double *fj, double *vir)
-{
-    fxi += dx * fpair;
-    fyi += dy * fpair;
-    fzi += dz * fpair;
-    fj[0] -= dx * fpair;
-    fj[1] -= dy * fpair;
-    fj[2] -= dz * fpair;
-    vir[0] += dx * dx * fpair;
-    vir[1] += dy * dy * fpair;
-    vir[2] += dz * dz * fpair;
-    vir[3] += dx * dy * fpair;
-    vir[4] += dx * dz * fpair;
-    vir[5] += dy * dz * fpair;
-}
-
 } // namespace
 
 int Engine::threadsInUse() const { return nthreads > 1 && endsWith(pairStyle, "/omp") ? nthreads : 1; }
@@ -465,19 +447,48 @@ void Engine::setupGhosts()
     }
 }
 
+void Engine::forParts(size_t n, const std::function<void(int, size_t, size_t)> &fn)
+{
+    const int np = threadsInUse();
+    // a few thousand items are not worth waking the threads for
+    if (np <= 1 || n < 4096) {
+        fn(0, 0, n);
+        return;
+    }
+    pool().run(np, [&](int t) {
+        size_t b, e;
+        partRange(n, np, t, b, e);
+        fn(t, b, e);
+    });
+}
+
+// Positions at their places: atoms in bin order, then the ghosts.
 void Engine::updateGhosts()
 {
-    size_t n = natoms(), ng = ghostOwner.size();
-    xall.resize(3 * (n + ng));
-    std::copy(x.begin(), x.end(), xall.begin());
-    for (size_t g = 0; g < ng; ++g) {
-        const double *xo = &x[3 * ghostOwner[g]];
-        const double *sh = &ghostShift[3 * g];
-        double *xd = &xall[3 * (n + g)];
-        xd[0] = xo[0] + sh[0];
-        xd[1] = xo[1] + sh[1];
-        xd[2] = xo[2] + sh[2];
+    const size_t n = natoms(), ng = ghostOwner.size();
+    if (perm.size() != n) {
+        perm.resize(n);
+        for (size_t i = 0; i < n; ++i) perm[i] = (int)i;
     }
+    xall.resize(3 * (n + ng));
+    forParts(n + ng, [&](int, size_t b, size_t e) {
+        for (size_t k = b; k < e; ++k) {
+            double *xd = &xall[3 * k];
+            if (k < n) {
+                const double *xs = &x[3 * (size_t)perm[k]];
+                xd[0] = xs[0];
+                xd[1] = xs[1];
+                xd[2] = xs[2];
+            } else {
+                const size_t g = k - n;
+                const double *xo = &x[3 * (size_t)ghostOwner[g]];
+                const double *sh = &ghostShift[3 * g];
+                xd[0] = xo[0] + sh[0];
+                xd[1] = xo[1] + sh[1];
+                xd[2] = xo[2] + sh[2];
+            }
+        }
+    });
 }
 
 void Engine::buildNeighbor()
@@ -515,17 +526,42 @@ void Engine::buildNeighbor()
     }
     remapAll();
     setupGhosts();
-    updateGhosts();
-    size_t ng = ghostOwner.size(), nall = n + ng;
-    typeAll.resize(nall);
-    std::copy(type.begin(), type.end(), typeAll.begin());
-    for (size_t g = 0; g < ng; ++g) typeAll[n + g] = type[ghostOwner[g]];
+    const size_t ng = ghostOwner.size(), nall = n + ng;
     xhold = x;
     lastBuild = ntimestep;
     ++neighBuilds;
+    // places in atom order first, to find the bins
+    perm.resize(n);
+    for (size_t i = 0; i < n; ++i) perm[i] = (int)i;
+    updateGhosts();
+    const int np = threadsInUse();
+    parts.resize(np);
     neighStart.assign(n + 1, 0);
-    neighList.clear();
-    if (neighCutmax <= 0.0 || n == 0) return;
+    specialEntries = false;
+    for (ForcePart &p : parts) {
+        p.list.clear();
+        p.lo = p.hi = p.glo = p.ghi = 0;
+    }
+    binStart.clear();
+    binGhostStart.clear();
+    auto finishPlaces = [&]() {
+        typeAll.resize(nall);
+        for (size_t k = 0; k < n; ++k) typeAll[k] = type[perm[k]];
+        for (size_t g = 0; g < ng; ++g) typeAll[n + g] = type[ghostOwner[g]];
+        // the ghosts of each atom, by place, in ghost order (the order their forces are added in)
+        std::vector<int> place(n);
+        for (size_t k = 0; k < n; ++k) place[perm[k]] = (int)k;
+        ghostStart.assign(n + 1, 0);
+        for (size_t g = 0; g < ng; ++g) ghostStart[place[ghostOwner[g]] + 1]++;
+        for (size_t k = 0; k < n; ++k) ghostStart[k + 1] += ghostStart[k];
+        ghostOf.resize(ng);
+        std::vector<int> fill(ghostStart.begin(), ghostStart.end() - 1);
+        for (size_t g = 0; g < ng; ++g) ghostOf[fill[place[ghostOwner[g]]]++] = (int)g;
+    };
+    if (neighCutmax <= 0.0 || n == 0) {
+        finishPlaces();
+        return;
+    }
 
     double rc = neighCutmax, rcsq = rc * rc;
     double lo[3], hi[3];
@@ -553,7 +589,7 @@ void Engine::buildNeighbor()
     // a few far-flung atoms must not blow up the bin grid
     double limit = std::max(64.0, 4.0 * (double)nall);
     while (countBins() > limit) binsize *= 1.5;
-    long nbins = nb[0] * nb[1] * nb[2];
+    const long nbins = nb[0] * nb[1] * nb[2];
     auto binOf = [&](const double *p, long c[3]) {
         for (int d = 0; d < 3; ++d) {
             long b = (long)((p[d] - lo[d]) / (hi[d] - lo[d] > 0 ? (hi[d] - lo[d]) : 1.0) * nb[d]);
@@ -561,110 +597,208 @@ void Engine::buildNeighbor()
         }
         return (c[2] * nb[1] + c[1]) * nb[0] + c[0];
     };
-    std::vector<long> atomBin(nall);
-    binStart.assign(nbins + 1, 0);
-    for (size_t i = 0; i < nall; ++i) {
+    // sort the atoms and, apart from them, the ghosts by bin (stable, so the
+    // order is the same whatever the number of threads)
+    std::vector<int> bin(nall);
+    forParts(nall, [&](int, size_t b, size_t e) {
         long c[3];
-        atomBin[i] = binOf(&xall[3 * i], c);
-        binStart[atomBin[i] + 1]++;
+        for (size_t k = b; k < e; ++k) bin[k] = (int)binOf(&xall[3 * k], c);
+    });
+    binStart.assign(nbins + 1, 0);
+    binGhostStart.assign(nbins + 1, 0);
+    for (size_t k = 0; k < n; ++k) binStart[bin[k] + 1]++;
+    for (size_t g = 0; g < ng; ++g) binGhostStart[bin[n + g] + 1]++;
+    for (long b = 0; b < nbins; ++b) {
+        binStart[b + 1] += binStart[b];
+        binGhostStart[b + 1] += binGhostStart[b];
     }
-    for (long b = 0; b < nbins; ++b) binStart[b + 1] += binStart[b];
-    binAtoms.assign(nall, 0);
     {
         std::vector<int> fill(binStart.begin(), binStart.end() - 1);
-        for (size_t i = 0; i < nall; ++i) binAtoms[fill[atomBin[i]]++] = (int)i;
+        for (size_t k = 0; k < n; ++k) perm[fill[bin[k]]++] = (int)k;
+        std::vector<int> gfill(binGhostStart.begin(), binGhostStart.end() - 1), gorder(ng);
+        for (size_t g = 0; g < ng; ++g) gorder[gfill[bin[n + g]]++] = (int)g;
+        std::vector<int> owner(ng);
+        std::vector<double> shift(3 * ng);
+        for (size_t g = 0; g < ng; ++g) {
+            owner[g] = ghostOwner[gorder[g]];
+            std::copy_n(&ghostShift[3 * (size_t)gorder[g]], 3, &shift[3 * g]);
+        }
+        ghostOwner.swap(owner);
+        ghostShift.swap(shift);
     }
+    updateGhosts();
+    finishPlaces();
+
     const long layers = (long)std::ceil(rc / binsize - 1e-9);
     const bool excluding = !neighExcludes.empty();
-    // the lists of atoms i0..i1-1; neighStart[i + 1] gets the end of i's list within list
-    auto collect = [&](size_t i0, size_t i1, std::vector<int> &list) {
-    for (size_t i = i0; i < i1; ++i) {
-        const double *xi = &xall[3 * i];
-        long c[3];
-        binOf(xi, c);
-        const std::vector<int> &sp = special[i];
-        for (long dz = -layers; dz <= layers; ++dz) {
-            long bz = c[2] + dz;
-            if (bz < 0 || bz >= nb[2]) continue;
-            for (long dy = -layers; dy <= layers; ++dy) {
-                long by = c[1] + dy;
-                if (by < 0 || by >= nb[1]) continue;
-                for (long dx = -layers; dx <= layers; ++dx) {
-                    long bx = c[0] + dx;
-                    if (bx < 0 || bx >= nb[0]) continue;
-                    long b = (bz * nb[1] + by) * nb[0] + bx;
-                    for (int k = binStart[b]; k < binStart[b + 1]; ++k) {
-                        int j = binAtoms[k];
-                        const double *xj = &xall[3 * j];
-                        double ddx = xj[0] - xi[0], ddy = xj[1] - xi[1], ddz = xj[2] - xi[2];
-                        if ((size_t)j < n) {
-                            if ((size_t)j <= i) continue;
-                        } else {
-                            // each periodic pair once: keep the image "above" atom i
-                            if (ddz < 0.0 || (ddz == 0.0 && (ddy < 0.0 || (ddy == 0.0 && ddx <= 0.0)))) continue;
-                        }
-                        double rsq = ddx * ddx + ddy * ddy + ddz * ddz;
-                        if (rsq >= rcsq) continue;
-                        int entry = j;
-                        if (excluding && pairExcluded(i, (size_t)j < n ? j : ghostOwner[j - n])) continue;
-                        if (!sp.empty()) {
-                            int owner = (size_t)j < n ? j : ghostOwner[j - n];
-                            if (std::find(sp.begin(), sp.end(), owner) != sp.end()) {
-                                if (specialLJ == 0.0 && specialCoul == 0.0) continue;
-                                entry |= SPECIAL_BIT;
-                            }
-                        }
-                        list.push_back(entry);
+    // Each pair once: the atom at place i lists the partners "above" it (larger
+    // z, then y, then x; the larger place on a tie), so only bins at or above
+    // its own layer in z are searched.
+    auto collect = [&](ForcePart &P, size_t i0, size_t i1) {
+        std::vector<int> &list = P.list;
+        list.reserve((i1 - i0) * 24);
+        size_t lmin = i0, lmax = i1, gmin = nall, gmax = n;
+        bool flagged = false;
+        for (size_t i = i0; i < i1; ++i) {
+            const double *xi = &xall[3 * i];
+            long c[3];
+            binOf(xi, c);
+            const int ai = perm[i];
+            const std::vector<int> &sp = special[ai];
+            auto consider = [&](size_t k, int owner) {
+                const double *xk = &xall[3 * k];
+                const double ddx = xk[0] - xi[0], ddy = xk[1] - xi[1], ddz = xk[2] - xi[2];
+                if (!(ddz > 0.0 || (ddz == 0.0 && (ddy > 0.0 || (ddy == 0.0 && (ddx > 0.0 || (ddx == 0.0 && k > i)))))))
+                    return;
+                if (ddx * ddx + ddy * ddy + ddz * ddz >= rcsq) return;
+                if (excluding && pairExcluded((size_t)ai, (size_t)owner)) return;
+                int entry = (int)k;
+                if (!sp.empty() && std::find(sp.begin(), sp.end(), owner) != sp.end()) {
+                    if (specialLJ == 0.0 && specialCoul == 0.0) return;
+                    entry |= SPECIAL_BIT;
+                    flagged = true;
+                }
+                list.push_back(entry);
+                if (k < n) lmin = std::min(lmin, k), lmax = std::max(lmax, k + 1);
+                else gmin = std::min(gmin, k), gmax = std::max(gmax, k + 1);
+            };
+            for (long dz = 0; dz <= layers; ++dz) {
+                const long bz = c[2] + dz;
+                if (bz >= nb[2]) break;
+                for (long dy = -layers; dy <= layers; ++dy) {
+                    const long by = c[1] + dy;
+                    if (by < 0 || by >= nb[1]) continue;
+                    for (long dx = -layers; dx <= layers; ++dx) {
+                        const long bx = c[0] + dx;
+                        if (bx < 0 || bx >= nb[0]) continue;
+                        const long b = (bz * nb[1] + by) * nb[0] + bx;
+                        for (int k = binStart[b]; k < binStart[b + 1]; ++k) consider((size_t)k, perm[k]);
+                        for (int g = binGhostStart[b]; g < binGhostStart[b + 1]; ++g) consider(n + (size_t)g, ghostOwner[g]);
                     }
                 }
             }
+            if (list.size() > 0x7fffffffUL) VK_FAIL("Neighbor list too big");
+            neighStart[i + 1] = (int)list.size(); // within this part's list
         }
-        neighStart[i + 1] = (int)list.size();
-    }
+        P.lo = lmin, P.hi = lmax;
+        P.glo = gmin < gmax ? gmin : 0, P.ghi = gmin < gmax ? gmax : 0;
+        return flagged;
     };
-    const int parts = threadsInUse();
-    if (parts <= 1) {
-        neighList.reserve(n * 40);
-        collect(0, n, neighList);
-        return;
-    }
-    // each thread lists its own atoms; the parts are joined in order, as one thread would list them
-    threadLists.resize(parts);
-    pool().run(parts, [&](int t) {
+    std::vector<char> partSpecial(np, 0);
+    auto buildPart = [&](int t) {
         size_t i0, i1;
-        partRange(n, parts, t, i0, i1);
-        threadLists[t].clear();
-        threadLists[t].reserve((i1 - i0) * 40);
-        collect(i0, i1, threadLists[t]);
-    });
-    size_t total = 0;
-    for (int t = 0; t < parts; ++t) {
-        size_t i0, i1;
-        partRange(n, parts, t, i0, i1);
-        for (size_t i = i0; i < i1; ++i) neighStart[i + 1] += (int)total;
-        total += threadLists[t].size();
-    }
-    if (total > 0x7fffffffUL) VK_FAIL("Neighbor list too big");
-    neighList.resize(total);
-    size_t at = 0;
-    for (int t = 0; t < parts; ++t) {
-        std::copy(threadLists[t].begin(), threadLists[t].end(), neighList.begin() + at);
-        at += threadLists[t].size();
-    }
+        partRange(n, np, t, i0, i1);
+        partSpecial[t] = collect(parts[t], i0, i1);
+    };
+    if (np <= 1) buildPart(0);
+    else pool().run(np, buildPart);
+    for (char s : partSpecial) specialEntries |= s != 0;
 }
 
 // ---- forces
 
+namespace {
+
+struct Acc {
+    double ev = 0, ec = 0, el = 0, vir[6] = {0, 0, 0, 0, 0, 0};
+};
+
+struct LjTables {
+    const double *cutsq, *lj1, *lj2, *lj3, *lj4, *off;
+    size_t tn;
+};
+
+// Lennard-Jones pair forces of the atoms at places i0..i1-1 into fa; with
+// EFLAG also their energy and virial. SPECIAL: some entries carry the
+// special-bond flag and its weight.
+template <bool EFLAG, bool SPECIAL>
+void ljLoop(size_t i0, size_t i1, const int *end, const int *list, const double *xa, const int *ta, const LjTables &T,
+            double specialLJ, double *fa, Acc &acc)
+{
+    double ev = 0.0, v0 = 0.0, v1 = 0.0, v2 = 0.0, v3 = 0.0, v4 = 0.0, v5 = 0.0;
+    int jb = 0;
+    for (size_t i = i0; i < i1; ++i) {
+        const int je = end[i + 1];
+        const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
+        const size_t row = (size_t)ta[i] * T.tn;
+        const double *cs = T.cutsq + row, *l1 = T.lj1 + row, *l2 = T.lj2 + row;
+        double fxi = 0.0, fyi = 0.0, fzi = 0.0;
+        for (int jj = jb; jj < je; ++jj) {
+            int j = list[jj];
+            double flj = 1.0;
+            if (SPECIAL && (j & SPECIAL_BIT)) {
+                j &= ~SPECIAL_BIT;
+                flj = specialLJ;
+            }
+            const double *xj = xa + 3 * (size_t)j;
+            const double dx = xi - xj[0], dy = yi - xj[1], dz = zi - xj[2];
+            const double rsq = dx * dx + dy * dy + dz * dz;
+            const int jt = ta[j];
+            if (rsq >= cs[jt]) continue;
+            const double r2inv = 1.0 / rsq;
+            const double r6inv = r2inv * r2inv * r2inv;
+            double fpair = r6inv * (l1[jt] * r6inv - l2[jt]) * r2inv;
+            if (SPECIAL) fpair *= flj;
+            const double fx = dx * fpair, fy = dy * fpair, fz = dz * fpair;
+            fxi += fx;
+            fyi += fy;
+            fzi += fz;
+            double *fj = fa + 3 * (size_t)j;
+            fj[0] -= fx;
+            fj[1] -= fy;
+            fj[2] -= fz;
+            if (EFLAG) {
+                const double e = r6inv * (T.lj3[row + jt] * r6inv - T.lj4[row + jt]) - T.off[row + jt];
+                ev += SPECIAL ? flj * e : e;
+                v0 += dx * fx;
+                v1 += dy * fy;
+                v2 += dz * fz;
+                v3 += dx * fy;
+                v4 += dx * fz;
+                v5 += dy * fz;
+            }
+        }
+        fa[3 * i] += fxi;
+        fa[3 * i + 1] += fyi;
+        fa[3 * i + 2] += fzi;
+        jb = je;
+    }
+    if (EFLAG) {
+        acc.ev += ev;
+        acc.vir[0] += v0, acc.vir[1] += v1, acc.vir[2] += v2;
+        acc.vir[3] += v3, acc.vir[4] += v4, acc.vir[5] += v5;
+    }
+}
+
+// Newton's third law for one pair: i gets the force, j its opposite, the virial its share.
+inline void tallyPairForce(double dx, double dy, double dz, double fpair, double &fxi, double &fyi, double &fzi, double *fj,
+                           double *vir, bool eflag)
+{
+    fxi += dx * fpair;
+    fyi += dy * fpair;
+    fzi += dz * fpair;
+    fj[0] -= dx * fpair;
+    fj[1] -= dy * fpair;
+    fj[2] -= dz * fpair;
+    if (!eflag) return;
+    vir[0] += dx * dx * fpair;
+    vir[1] += dy * dy * fpair;
+    vir[2] += dz * dz * fpair;
+    vir[3] += dx * dy * fpair;
+    vir[4] += dx * dz * fpair;
+    vir[5] += dy * dz * fpair;
+}
+
+} // namespace
+
 void Engine::computeForces(bool eflag)
 {
-    size_t n = natoms(), ng = ghostOwner.size(), nall = n + ng;
+    const size_t n = natoms(), ng = ghostOwner.size(), nall = n + ng;
     updateGhosts();
-    fall.assign(3 * nall, 0.0);
-    if (tallyAtom) eatom.assign(nall, 0.0);
     double ev = 0, ec = 0, el = 0, eb = 0;
     double vir[6] = {0, 0, 0, 0, 0, 0};
+    const bool tally = tallyAtom && eflag;
     const double *xa = xall.data();
-    double *fa = fall.data();
     const int *ta = typeAll.data();
     const int tn = tN;
     const bool lj = pairBase == "lj/cut" || pairBase == "lj/cut/coul/cut" || pairBase == "lj/cut/coul/long";
@@ -677,178 +811,168 @@ void Engine::computeForces(bool eflag)
     const double ercut = longc ? std::erfc(g * cutCoulGlobal) / cutCoulGlobal : 0.0;
     const double rc = cutCoulGlobal;
     const double fshift = longc ? (std::erfc(g * rc) / (rc * rc) + 2.0 / std::sqrt(M_PI) * g * std::exp(-g * g * rc * rc) / rc) : 0.0;
-    struct Acc {
-        double ev = 0, ec = 0, el = 0, vir[6] = {0, 0, 0, 0, 0, 0};
-    };
-    // the pair forces of atoms i0..i1-1 into fa (and their energies into ea)
-    auto kernel = [&](size_t i0, size_t i1, double *fa, double *ea, Acc &acc) {
-        (void)ea;
-        if (pairBase == "lj/cut" && !tallyAtom) {
-            // the common case gets a lean loop of its own
-            for (size_t i = i0; i < i1; ++i) {
-                const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
-                const size_t row = (size_t)ta[i] * tn;
-                const double *cutsqRow = &tCutsq[row], *l1 = &tLj1[row], *l2 = &tLj2[row], *l3 = &tLj3[row], *l4 = &tLj4[row], *lo = &tOff[row];
-                double fxi = 0, fyi = 0, fzi = 0;
-                for (int jj = neighStart[i]; jj < neighStart[i + 1]; ++jj) {
-                    int j = neighList[jj];
-                    double flj = 1.0;
-                    if (j & SPECIAL_BIT) {
-                        j &= ~SPECIAL_BIT;
-                        flj = specialLJ;
-                    }
-                    const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
-                    const double rsq = dx * dx + dy * dy + dz * dz;
-                    const int jt = ta[j];
-                    if (rsq >= cutsqRow[jt]) continue;
-                    const double r2inv = 1.0 / rsq;
-                    const double r6inv = r2inv * r2inv * r2inv;
-                    const double fpair = flj * r6inv * (l1[jt] * r6inv - l2[jt]) * r2inv;
-                    acc.ev += flj * (r6inv * (l3[jt] * r6inv - l4[jt]) - lo[jt]);
-                    tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, acc.vir);
-                }
-                fa[3 * i] += fxi;
-                fa[3 * i + 1] += fyi;
-                fa[3 * i + 2] += fzi;
+    const int *end = neighStart.data();
+    auto ownerOf = [&](size_t k) { return k < n ? perm[k] : ghostOwner[k - n]; };
+    // the pair forces of the places i0..i1-1 into fa (and their energies into ea)
+    auto kernel = [&](size_t i0, size_t i1, const int *list, double *fa, double *ea, Acc &acc) {
+        if (pairBase == "lj/cut" && !tally) {
+            // the common case gets lean loops of its own
+            const LjTables T{tCutsq.data(), tLj1.data(), tLj2.data(), tLj3.data(), tLj4.data(), tOff.data(), (size_t)tn};
+            if (eflag) {
+                if (specialEntries) ljLoop<true, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                else ljLoop<true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+            } else {
+                if (specialEntries) ljLoop<false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                else ljLoop<false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
             }
-        } else if (pairBase != "none" && pairBase != "zero") {
-            for (size_t i = i0; i < i1; ++i) {
-                const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
-                const int it = ta[i];
-                const double *cutsqRow = &tCutsq[(size_t)it * tn];
-                double fxi = 0, fyi = 0, fzi = 0;
-                const double qi = coul ? q[i] : 0.0;
-                for (int jj = neighStart[i]; jj < neighStart[i + 1]; ++jj) {
-                    int j = neighList[jj];
-                    double flj = 1.0, fc = 1.0;
-                    if (j & SPECIAL_BIT) {
-                        j &= ~SPECIAL_BIT;
-                        flj = specialLJ;
-                        fc = specialCoul;
-                    }
-                    const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
-                    const double rsq = dx * dx + dy * dy + dz * dz;
-                    const int jt = ta[j];
-                    double fpair = 0.0, epair = 0.0;
-                    if (rsq < cutsqRow[jt]) {
-                        size_t k = (size_t)it * tn + jt;
-                        if (lj) {
-                            double r2inv = 1.0 / rsq;
-                            double r6inv = r2inv * r2inv * r2inv;
-                            fpair = flj * r6inv * (tLj1[k] * r6inv - tLj2[k]) * r2inv;
-                            if (eflag) {
-                                double e = flj * (r6inv * (tLj3[k] * r6inv - tLj4[k]) - tOff[k]);
-                                acc.ev += e;
-                                epair += e;
-                            }
-                        } else if (soft) {
-                            double r = std::sqrt(rsq);
-                            double arg = tSoftPref[k] * r;
-                            if (r > 0.0) fpair = flj * tSoftA[k] * std::sin(arg) * tSoftPref[k] / r;
-                            if (eflag) {
-                                double e = flj * tSoftA[k] * (1.0 + std::cos(arg));
-                                acc.ev += e;
-                                epair += e;
-                            }
+            return;
+        }
+        int jb = 0;
+        for (size_t i = i0; i < i1; ++i) {
+            const int je = end[i + 1];
+            const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
+            const int it = ta[i];
+            const double *cutsqRow = &tCutsq[(size_t)it * tn];
+            double fxi = 0, fyi = 0, fzi = 0;
+            const double qi = coul ? q[perm[i]] : 0.0;
+            for (int jj = jb; jj < je; ++jj) {
+                int j = list[jj];
+                double flj = 1.0, fc = 1.0;
+                if (j & SPECIAL_BIT) {
+                    j &= ~SPECIAL_BIT;
+                    flj = specialLJ;
+                    fc = specialCoul;
+                }
+                const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
+                const double rsq = dx * dx + dy * dy + dz * dz;
+                const int jt = ta[j];
+                double fpair = 0.0, epair = 0.0;
+                if (rsq < cutsqRow[jt]) {
+                    size_t k = (size_t)it * tn + jt;
+                    if (lj) {
+                        double r2inv = 1.0 / rsq;
+                        double r6inv = r2inv * r2inv * r2inv;
+                        fpair = flj * r6inv * (tLj1[k] * r6inv - tLj2[k]) * r2inv;
+                        if (eflag) {
+                            double e = flj * (r6inv * (tLj3[k] * r6inv - tLj4[k]) - tOff[k]);
+                            acc.ev += e;
+                            epair += e;
+                        }
+                    } else if (soft) {
+                        double r = std::sqrt(rsq);
+                        double arg = tSoftPref[k] * r;
+                        if (r > 0.0) fpair = flj * tSoftA[k] * std::sin(arg) * tSoftPref[k] / r;
+                        if (eflag) {
+                            double e = flj * tSoftA[k] * (1.0 + std::cos(arg));
+                            acc.ev += e;
+                            epair += e;
                         }
                     }
-                    if (coul && rsq < cutCoulsq) {
-                        int jo = (size_t)j < n ? j : ghostOwner[j - n];
-                        double qq = qqrd2e * qi * q[jo] * fc;
-                        if (qq != 0.0) {
-                            double r = std::sqrt(rsq);
-                            double fc_ = 0.0, e = 0.0;
-                            if (!longc) {
-                                fc_ = qq / (rsq * r);
-                                e = qq / r;
-                                acc.ec += e;
+                }
+                if (coul && rsq < cutCoulsq) {
+                    double qq = qqrd2e * qi * q[ownerOf((size_t)j)] * fc;
+                    if (qq != 0.0) {
+                        double r = std::sqrt(rsq);
+                        double fc_ = 0.0, e = 0.0;
+                        if (!longc) {
+                            fc_ = qq / (rsq * r);
+                            e = qq / r;
+                            if (eflag) acc.ec += e;
+                        } else {
+                            double erfcr = std::erfc(g * r);
+                            double dexp = std::exp(-g * g * rsq);
+                            if (kzero) {
+                                // real-space Ewald term only
+                                fc_ = qq * (erfcr / r + 2.0 / std::sqrt(M_PI) * g * dexp) / rsq;
+                                e = qq * erfcr / r;
                             } else {
-                                double erfcr = std::erfc(g * r);
-                                double dexp = std::exp(-g * g * rsq);
-                                if (kzero) {
-                                    // real-space Ewald term only
-                                    fc_ = qq * (erfcr / r + 2.0 / std::sqrt(M_PI) * g * dexp) / rsq;
-                                    e = qq * erfcr / r;
-                                } else {
-                                    // damped, shifted force: energy and force go to zero at the cutoff
-                                    fc_ = qq * (erfcr / rsq + 2.0 / std::sqrt(M_PI) * g * dexp / r - fshift) / r;
-                                    e = qq * (erfcr / r - ercut + fshift * (r - rc));
-                                }
-                                acc.el += e;
+                                // damped, shifted force: energy and force go to zero at the cutoff
+                                fc_ = qq * (erfcr / rsq + 2.0 / std::sqrt(M_PI) * g * dexp / r - fshift) / r;
+                                e = qq * (erfcr / r - ercut + fshift * (r - rc));
                             }
-                            fpair += fc_;
-                            if (eflag) epair += e;
+                            if (eflag) acc.el += e;
                         }
-                    }
-                    if (fpair != 0.0) {
-                        tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, acc.vir);
-                    }
-                    if (tallyAtom && epair != 0.0) {
-                        ea[i] += 0.5 * epair;
-                        ea[j] += 0.5 * epair;
+                        fpair += fc_;
+                        if (eflag) epair += e;
                     }
                 }
-                fa[3 * i] += fxi;
-                fa[3 * i + 1] += fyi;
-                fa[3 * i + 2] += fzi;
+                if (fpair != 0.0) tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, acc.vir, eflag);
+                if (tally && epair != 0.0) {
+                    ea[i] += 0.5 * epair;
+                    ea[j] += 0.5 * epair;
+                }
             }
+            fa[3 * i] += fxi;
+            fa[3 * i + 1] += fyi;
+            fa[3 * i + 2] += fzi;
+            jb = je;
         }
     };
     const bool pairOn = pairBase != "none" && pairBase != "zero";
-    const int parts = pairOn ? threadsInUse() : 1;
-    if (pairOn && parts <= 1) {
-        Acc acc;
-        kernel(0, n, fa, tallyAtom ? eatom.data() : nullptr, acc);
-        ev += acc.ev, ec += acc.ec, el += acc.el;
-        for (int c = 0; c < 6; ++c) vir[c] += acc.vir[c];
-    } else if (pairOn) {
-        // one force array per thread (part 0 writes the engine's own), reduced in part order
-        threadForces.resize(parts);
-        threadEatom.resize(parts);
-        std::vector<Acc> accs(parts);
-        pool().run(parts, [&](int t) {
-            double *ft = fa;
-            double *et = tallyAtom ? eatom.data() : nullptr;
-            if (t > 0) {
-                threadForces[t].assign(3 * nall, 0.0);
-                ft = threadForces[t].data();
-                if (tallyAtom) {
-                    threadEatom[t].assign(nall, 0.0);
-                    et = threadEatom[t].data();
-                }
-            }
+    f.resize(3 * n);
+    if (tally) eatom.assign(n, 0.0);
+    if (pairOn && !parts.empty()) {
+        // each part zeroes and fills only the places its atoms and their partners have
+        const int np = (int)parts.size();
+        std::vector<Acc> accs(np);
+        auto work = [&](int t) {
+            ForcePart &P = parts[t];
             size_t i0, i1;
-            partRange(n, parts, t, i0, i1);
+            partRange(n, np, t, i0, i1);
+            P.f.resize(3 * nall);
+            std::fill(P.f.begin() + 3 * P.lo, P.f.begin() + 3 * P.hi, 0.0);
+            std::fill(P.f.begin() + 3 * P.glo, P.f.begin() + 3 * P.ghi, 0.0);
+            if (tally) {
+                P.e.resize(nall);
+                std::fill(P.e.begin() + P.lo, P.e.begin() + P.hi, 0.0);
+                std::fill(P.e.begin() + P.glo, P.e.begin() + P.ghi, 0.0);
+            }
             // sums on this thread's stack: neighbouring entries of accs share cache lines
             Acc acc;
-            kernel(i0, i1, ft, et, acc);
+            kernel(i0, i1, P.list.data(), P.f.data(), tally ? P.e.data() : nullptr, acc);
             accs[t] = acc;
-        });
-        pool().run(parts, [&](int t) {
-            size_t k0, k1;
-            partRange(nall, parts, t, k0, k1);
-            for (int u = 1; u < parts; ++u) {
-                const double *src = threadForces[u].data();
-                for (size_t k = 3 * k0; k < 3 * k1; ++k) fa[k] += src[k];
-                if (tallyAtom)
-                    for (size_t k = k0; k < k1; ++k) eatom[k] += threadEatom[u][k];
+        };
+        if (np == 1) work(0);
+        else pool().run(np, work);
+        // each atom's force: the parts' shares at its place, then at its ghosts',
+        // always in the same order, so the split of this loop does not matter
+        forParts(n, [&](int, size_t b, size_t e) {
+            for (size_t k = b; k < e; ++k) {
+                double s0 = 0.0, s1 = 0.0, s2 = 0.0, es = 0.0;
+                auto add = [&](size_t place, bool ghost) {
+                    for (const ForcePart &P : parts) {
+                        if (ghost ? (place < P.glo || place >= P.ghi) : (place < P.lo || place >= P.hi)) continue;
+                        const double *src = &P.f[3 * place];
+                        s0 += src[0];
+                        s1 += src[1];
+                        s2 += src[2];
+                        if (tally) es += P.e[place];
+                    }
+                };
+                add(k, false);
+                for (int gi = ghostStart[k]; gi < ghostStart[k + 1]; ++gi) add(n + (size_t)ghostOf[gi], true);
+                double *fd = &f[3 * (size_t)perm[k]];
+                fd[0] = s0;
+                fd[1] = s1;
+                fd[2] = s2;
+                if (tally) eatom[perm[k]] = es;
             }
         });
         for (const Acc &acc : accs) {
             ev += acc.ev, ec += acc.ec, el += acc.el;
             for (int c = 0; c < 6; ++c) vir[c] += acc.vir[c];
         }
-    }
-    if (pairOn) {
         if (longc && !kzero && eflag) {
             // self energy of the damped, shifted sum
             double qsq = 0.0;
             for (size_t i = 0; i < n; ++i) qsq += q[i] * q[i];
             double eself = -(ercut / 2.0 + g / std::sqrt(M_PI)) * qqrd2e * qsq;
             el += eself;
-            if (tallyAtom)
+            if (tally)
                 for (size_t i = 0; i < n; ++i) eatom[i] += -(ercut / 2.0 + g / std::sqrt(M_PI)) * qqrd2e * q[i] * q[i];
         }
+    } else {
+        std::fill(f.begin(), f.end(), 0.0);
     }
     // bonds use the nearest image directly
     if (!bonds.empty() && stripSuffix(bondStyle) == "harmonic") {
@@ -862,40 +986,47 @@ void Engine::computeForces(bool eflag)
             double fbond = r > 0.0 ? -2.0 * rk / r : 0.0;
             if (eflag) {
                 eb += rk * dr;
-                if (tallyAtom) {
+                if (tally) {
                     eatom[b.a] += 0.5 * rk * dr;
                     eatom[b.b] += 0.5 * rk * dr;
                 }
             }
             for (int k = 0; k < 3; ++k) {
-                fa[3 * b.a + k] += d[k] * fbond;
-                fa[3 * b.b + k] -= d[k] * fbond;
+                f[3 * b.a + k] += d[k] * fbond;
+                f[3 * b.b + k] -= d[k] * fbond;
             }
-            vir[0] += d[0] * d[0] * fbond;
-            vir[1] += d[1] * d[1] * fbond;
-            vir[2] += d[2] * d[2] * fbond;
-            vir[3] += d[0] * d[1] * fbond;
-            vir[4] += d[0] * d[2] * fbond;
-            vir[5] += d[1] * d[2] * fbond;
+            if (eflag) {
+                vir[0] += d[0] * d[0] * fbond;
+                vir[1] += d[1] * d[1] * fbond;
+                vir[2] += d[2] * d[2] * fbond;
+                vir[3] += d[0] * d[1] * fbond;
+                vir[4] += d[0] * d[2] * fbond;
+                vir[5] += d[1] * d[2] * fbond;
+            }
         }
     }
-    // fold ghost forces back onto their owners
-    for (size_t gidx = 0; gidx < ng; ++gidx) {
-        int o = ghostOwner[gidx];
-        for (int k = 0; k < 3; ++k) fa[3 * o + k] += fa[3 * (n + gidx) + k];
-        if (tallyAtom) eatom[o] += eatom[n + gidx];
-    }
-    f.assign(fall.begin(), fall.begin() + 3 * n);
     if (dimension == 2)
         for (size_t i = 0; i < n; ++i) f[3 * i + 2] = 0.0;
+    forcesComputed = true;
+    energyCurrent = eflag;
     if (eflag) {
         evdwl = ev;
         ecoul = ec;
         elong = el;
         ebond = eb;
         energyValid = true;
+        for (int k = 0; k < 6; ++k) virial[k] = vir[k];
     }
-    for (int k = 0; k < 6; ++k) virial[k] = vir[k];
+}
+
+void Engine::ensureEnergy()
+{
+    // only for the positions the neighbour lists were built for
+    if (energyCurrent || !forcesComputed || perm.size() != natoms() || xhold.size() != x.size()) return;
+    std::vector<double> keep;
+    keep.swap(f); // fixes may have changed the forces since
+    computeForces(true);
+    f.swap(keep);
 }
 
 } // namespace vk

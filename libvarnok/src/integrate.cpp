@@ -81,6 +81,7 @@ double Engine::computeTemp(int groupbit, double *dofOut)
 
 double Engine::pressure(double temp)
 {
+    ensureEnergy();
     double dof;
     computeTemp(1, &dof);
     double vol = volume();
@@ -92,6 +93,7 @@ double Engine::pressure(double temp)
 // xx, yy, zz, xy, xz, yz of the pressure tensor: kinetic part and virial
 void Engine::pressureTensor(double out[6])
 {
+    ensureEnergy();
     double kt[6] = {0, 0, 0, 0, 0, 0};
     for (size_t i = 0; i < natoms(); ++i) {
         double m = mass[type[i]] * units.mvv2e;
@@ -345,7 +347,10 @@ void Engine::evalCompute(Compute &c)
             }
         break;
     }
-    case ComputeStyle::Pe: c.scalar = evdwl + ecoul + elong + ebond; break;
+    case ComputeStyle::Pe:
+        ensureEnergy();
+        c.scalar = evdwl + ecoul + elong + ebond;
+        break;
     case ComputeStyle::Pressure: {
         Compute *t = findCompute(c.args.empty() ? std::string() : c.args[0]);
         if (!t || t->style != ComputeStyle::Temp) VK_FAIL("Could not find compute pressure temperature ID");
@@ -365,6 +370,7 @@ void Engine::evalCompute(Compute &c)
             }
         break;
     case ComputeStyle::PeAtom:
+        ensureEnergy();
         c.peratom.assign(n, 0.0);
         for (size_t i = 0; i < n && i < eatom.size(); ++i)
             if (mask[i] & c.groupbit) c.peratom[i] = eatom[i];
@@ -466,6 +472,17 @@ void Engine::cmdResetTimestep(const std::vector<std::string> &a)
     for (auto &d : dumps) d->lastStep = -1;
 }
 
+// Steps whose output needs energies or the virial; any other consumer gets
+// them through ensureEnergy.
+bool Engine::energyNeededAt(int64_t step) const
+{
+    if (step == lastStep) return true;
+    if (thermoEvery > 0 && step % thermoEvery == 0) return true;
+    for (auto &d : dumps)
+        if (d->every > 0 && step % d->every == 0) return true;
+    return fixOutputDue(step);
+}
+
 bool Engine::timeoutCheck(int64_t step)
 {
     if (timeoutExpired) return true;
@@ -510,6 +527,15 @@ void Engine::runSetup()
     }
 }
 
+void Engine::scaleVelocities(int groupbit, double factor)
+{
+    forParts(natoms(), [&](int, size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i)
+            if (mask[i] & groupbit)
+                for (int d = 0; d < 3; ++d) v[3 * i + d] *= factor;
+    });
+}
+
 void Engine::integrateSteps(int64_t nsteps)
 {
     const double dtf = 0.5 * dt * units.ftm2v;
@@ -527,19 +553,20 @@ void Engine::integrateSteps(int64_t nsteps)
                 fx->etaDotDot = tt > 0.0 ? (t / tt - 1.0) * tfreq * tfreq : 0.0;
                 fx->etaDot += 0.5 * dt * fx->etaDotDot;
                 double factor = std::exp(-0.5 * dt * fx->etaDot);
-                for (size_t i = 0; i < n; ++i)
-                    if (mask[i] & fx->groupbit)
-                        for (int d = 0; d < 3; ++d) v[3 * i + d] *= factor;
+                scaleVelocities(fx->groupbit, factor);
             }
             if (fx->style == FixStyle::Nve || fx->style == FixStyle::Nvt) {
-                for (size_t i = 0; i < n; ++i) {
-                    if (!(mask[i] & fx->groupbit)) continue;
-                    double dtfm = dtf / mass[type[i]];
-                    for (int d = 0; d < 3; ++d) {
-                        v[3 * i + d] += dtfm * f[3 * i + d];
-                        x[3 * i + d] += dt * v[3 * i + d];
+                const int bit = fx->groupbit;
+                forParts(n, [&](int, size_t b, size_t e) {
+                    for (size_t i = b; i < e; ++i) {
+                        if (!(mask[i] & bit)) continue;
+                        const double dtfm = dtf / mass[type[i]];
+                        for (int d = 0; d < 3; ++d) {
+                            v[3 * i + d] += dtfm * f[3 * i + d];
+                            x[3 * i + d] += dt * v[3 * i + d];
+                        }
                     }
-                }
+                });
             }
         }
         for (auto &fx : fixes) {
@@ -561,7 +588,7 @@ void Engine::integrateSteps(int64_t nsteps)
             }
         }
         if (neighborDecide()) buildNeighbor();
-        computeForces(true);
+        computeForces(energyNeededAt(ntimestep));
         // forces from fixes
         for (auto &fx : fixes) {
             if (fx->style == FixStyle::Langevin) {
@@ -601,11 +628,14 @@ void Engine::integrateSteps(int64_t nsteps)
         // final integration
         for (auto &fx : fixes) {
             if (fx->style != FixStyle::Nve && fx->style != FixStyle::Nvt) continue;
-            for (size_t i = 0; i < n; ++i) {
-                if (!(mask[i] & fx->groupbit)) continue;
-                double dtfm = dtf / mass[type[i]];
-                for (int d = 0; d < 3; ++d) v[3 * i + d] += dtfm * f[3 * i + d];
-            }
+            const int bit = fx->groupbit;
+            forParts(n, [&](int, size_t b, size_t e) {
+                for (size_t i = b; i < e; ++i) {
+                    if (!(mask[i] & bit)) continue;
+                    const double dtfm = dtf / mass[type[i]];
+                    for (int d = 0; d < 3; ++d) v[3 * i + d] += dtfm * f[3 * i + d];
+                }
+            });
             if (fx->style == FixStyle::Nvt) {
                 double t = computeTemp(fx->groupbit);
                 double tt = targetTemp(*fx);
@@ -613,9 +643,7 @@ void Engine::integrateSteps(int64_t nsteps)
                 fx->etaDotDot = tt > 0.0 ? (t / tt - 1.0) * tfreq * tfreq : 0.0;
                 fx->etaDot += 0.5 * dt * fx->etaDotDot;
                 double factor = std::exp(-0.5 * dt * fx->etaDot);
-                for (size_t i = 0; i < n; ++i)
-                    if (mask[i] & fx->groupbit)
-                        for (int d = 0; d < 3; ++d) v[3 * i + d] *= factor;
+                scaleVelocities(fx->groupbit, factor);
                 fx->eta += dt * fx->etaDot;
                 double dof;
                 computeTemp(fx->groupbit, &dof);

@@ -137,11 +137,12 @@ void Engine::clearSystem()
     skin = units.skin;
     neighEvery = 1; neighDelay = 0; neighCheck = true;
     neighCutmax = 0.0;
-    xg.clear(); ghostOwner.clear(); ghostShift.clear(); neighStart.clear(); neighList.clear(); xhold.clear();
+    ghostOwner.clear(); ghostShift.clear(); neighStart.clear(); xhold.clear(); perm.clear(); parts.clear();
     lastBuild = -1;
     evdwl = ecoul = elong = ebond = 0.0;
     for (double &w : virial) w = 0.0;
     energyValid = false;
+    energyCurrent = forcesComputed = false;
     fixes.clear();
     computes.clear();
     if (thermoComputes.empty()) {

@@ -86,6 +86,7 @@ double Engine::thermoKeyword(const std::string &kw, int &vtype, int64_t &ival)
     }
     double natom = (double)natoms();
     double norm = (normFlag() && natom > 0 && extensive(kw)) ? 1.0 / natom : 1.0;
+    if (extensive(kw)) ensureEnergy(); // press and the tensor see to it themselves
     double epot = evdwl + ecoul + elong + ebond;
     double len[3];
     domainLengths(len);

@@ -4,6 +4,7 @@
 #ifndef VARNOK_THREADS_H
 #define VARNOK_THREADS_H
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -30,8 +31,12 @@ private:
     std::mutex m_;
     std::condition_variable start_, done_;
     const std::function<void(int)> *job_ = nullptr;
-    unsigned long generation_ = 0;
-    int pending_ = 0;
+    // A step hands out several short jobs in a row: workers and the caller
+    // spin briefly on these before they sleep, so a job starts and ends in
+    // microseconds instead of a wake-up each.
+    std::atomic<unsigned long> generation_{0};
+    std::atomic<int> pending_{0};
+    int sleepers_ = 0; // workers waiting on start_, guarded by m_
     bool quit_ = false;
     std::exception_ptr error_;
 };

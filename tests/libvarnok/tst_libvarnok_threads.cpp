@@ -49,6 +49,7 @@ class TestLibVarnokThreads : public QObject {
 private slots:
     void threadsAgreeWithOneThread();
     void threadCountSettings();
+    void largeMeltRepeatsBitForBit();
 };
 
 void TestLibVarnokThreads::threadsAgreeWithOneThread()
@@ -91,6 +92,37 @@ void TestLibVarnokThreads::threadCountSettings()
     e.run(melt(3) + "run 5 post no\n");
     VERIFY_NO_ERROR(e);
     QCOMPARE(processThreads(), before);
+}
+
+// Large enough for every threaded loop (integration, positions, sums of the
+// parts): the same thread count gives the same bits, also whether or not
+// energies are computed on every step.
+void TestLibVarnokThreads::largeMeltRepeatsBitForBit()
+{
+    auto run = [](int threads, int thermo) {
+        Engine e({"-suffix", "omp", "-pk", "omp", QByteArray::number(threads)});
+        e.run(melt(11) + "thermo " + QByteArray::number(thermo) + "\nrun 40 post no\n");
+        Trajectory t;
+        const QString err = e.error();
+        if (!err.isEmpty()) qWarning() << err;
+        t.atoms = atomValues(e, "x y z vx vy vz");
+        t.pe = equalValue(e, "pe");
+        t.press = equalValue(e, "press");
+        return t;
+    };
+    const Trajectory one = run(1, 20);
+    QCOMPARE(one.atoms.size(), 5324);
+    for (int threads : {3, 4}) {
+        const Trajectory many = run(threads, 20);
+        QCOMPARE(many.atoms, run(threads, 20).atoms);
+        const Trajectory everyStep = run(threads, 1);
+        QCOMPARE(everyStep.atoms, many.atoms);
+        QCOMPARE(everyStep.pe, many.pe);
+        QCOMPARE(everyStep.press, many.press);
+        const double diff = maxRelativeDifference(one, many);
+        QVERIFY2(diff < 1e-9, qPrintable(QString("%1 threads: %2").arg(threads).arg(diff)));
+        QVERIFY(std::fabs(many.pe - one.pe) < 1e-9 * std::fabs(one.pe));
+    }
 }
 
 VG_TEST_MAIN_CORE(TestLibVarnokThreads)
