@@ -390,10 +390,10 @@ int main(int argc, char **argv)
         }
     }
     if (only.empty() || only == "threads") {
-        double one = 0.0;
+        double one = 0.0, oneCpu = 0.0;
         for (int threads : {1, 2, 4, 8}) {
             const std::vector<std::string> extra = {"-suffix", "omp", "-pk", "omp", std::to_string(threads)};
-            std::vector<double> rates;
+            std::vector<double> rates, cpuRates;
             MeltResult first, last;
             const std::string before = loadAverage();
             for (int k = 0; k < repeats; ++k) {
@@ -401,15 +401,18 @@ int main(int argc, char **argv)
                 if (k == 0) first = r;
                 last = r;
                 rates.push_back(r.wallRate);
+                cpuRates.push_back(r.cpuRate);
             }
-            const double rate = median(rates);
-            if (threads == 1) one = rate;
+            const double rate = median(rates), cpuRate = median(cpuRates);
+            if (threads == 1) one = rate, oneCpu = cpuRate;
             ok &= rate > 0.0;
             const bool same = first.temp == last.temp && first.etotal == last.etotal;
+            // per CPU second: what the threads cost in all, which a loaded machine distorts less
             printf("LJ melt, 32000 atoms, 100 steps, /omp styles on %d thread(s): %.3g atom-steps/s, speed-up %.2f against 1 thread "
-                   "(goal >= 3.2 at 4, >= 5.5 at 8 on idle cores); final E %.17g, repeated runs %s (median of %d; %s -> %s)\n",
-                   threads, rate, one > 0.0 ? rate / one : 0.0, last.etotal, same ? "bit-identical" : "DIFFER", repeats,
-                   before.c_str(), loadAverage().c_str());
+                   "(goal >= 3.2 at 4, >= 5.5 at 8 on idle cores); %.3g per CPU second (%.2f of 1 thread's); final E %.17g, "
+                   "repeated runs %s (median of %d; %s -> %s)\n",
+                   threads, rate, one > 0.0 ? rate / one : 0.0, cpuRate, oneCpu > 0.0 ? cpuRate / oneCpu : 0.0, last.etotal,
+                   same ? "bit-identical" : "DIFFER", repeats, before.c_str(), loadAverage().c_str());
             fflush(stdout);
             ok &= same;
         }

@@ -538,9 +538,10 @@ void Engine::buildNeighbor()
     parts.resize(np);
     neighStart.assign(n + 1, 0);
     specialEntries = false;
-    for (ForcePart &p : parts) {
-        p.list.clear();
-        p.lo = p.hi = p.glo = p.ghi = 0;
+    for (int t = 0; t < np; ++t) {
+        // no entries until the lists are built: each part writes its own atoms only
+        partRange(n, np, t, parts[t].lo, parts[t].hi);
+        parts[t].glo = parts[t].ghi = 0;
     }
     binStart.clear();
     binGhostStart.clear();
@@ -635,32 +636,31 @@ void Engine::buildNeighbor()
     // z, then y, then x; the larger place on a tie), so only bins at or above
     // its own layer in z are searched.
     auto collect = [&](ForcePart &P, size_t i0, size_t i1) {
-        std::vector<int> &list = P.list;
-        list.reserve((i1 - i0) * 24);
+        std::vector<int> &list = P.list; // entries [0, size); the rest is room
+        size_t size = 0;
+        if (list.size() < (i1 - i0) * 24 + 1024) list.resize((i1 - i0) * 24 + 1024);
         size_t lmin = i0, lmax = i1, gmin = nall, gmax = n;
         bool flagged = false;
         for (size_t i = i0; i < i1; ++i) {
-            const double *xi = &xall[3 * i];
+            const double x0 = xall[3 * i], y0 = xall[3 * i + 1], z0 = xall[3 * i + 2];
             long c[3];
-            binOf(xi, c);
-            const int ai = perm[i];
-            const std::vector<int> &sp = special[ai];
-            auto consider = [&](size_t k, int owner) {
-                const double *xk = &xall[3 * k];
-                const double ddx = xk[0] - xi[0], ddy = xk[1] - xi[1], ddz = xk[2] - xi[2];
-                if (!(ddz > 0.0 || (ddz == 0.0 && (ddy > 0.0 || (ddy == 0.0 && (ddx > 0.0 || (ddx == 0.0 && k > i)))))))
-                    return;
-                if (ddx * ddx + ddy * ddy + ddz * ddz >= rcsq) return;
-                if (excluding && pairExcluded((size_t)ai, (size_t)owner)) return;
-                int entry = (int)k;
-                if (!sp.empty() && std::find(sp.begin(), sp.end(), owner) != sp.end()) {
-                    if (specialLJ == 0.0 && specialCoul == 0.0) return;
-                    entry |= SPECIAL_BIT;
-                    flagged = true;
+            binOf(&xall[3 * i], c);
+            const size_t first = size;
+            // the candidates at places kb..ke-1 of one bin, appended without a branch
+            auto scan = [&](size_t kb, size_t ke, bool sameLayer) {
+                if (size + (ke - kb) > list.size()) list.resize(2 * (size + (ke - kb)));
+                int *out = list.data() + size;
+                for (size_t k = kb; k < ke; ++k) {
+                    const double *xk = &xall[3 * k];
+                    const double ddx = xk[0] - x0, ddy = xk[1] - y0, ddz = xk[2] - z0;
+                    bool keep = ddx * ddx + ddy * ddy + ddz * ddz < rcsq;
+                    // in a higher layer every candidate lies above
+                    if (sameLayer)
+                        keep = keep && (ddz > 0.0 || (ddz == 0.0 && (ddy > 0.0 || (ddy == 0.0 && (ddx > 0.0 || (ddx == 0.0 && k > i))))));
+                    *out = (int)k;
+                    out += keep;
                 }
-                list.push_back(entry);
-                if (k < n) lmin = std::min(lmin, k), lmax = std::max(lmax, k + 1);
-                else gmin = std::min(gmin, k), gmax = std::max(gmax, k + 1);
+                size = (size_t)(out - list.data());
             };
             for (long dz = 0; dz <= layers; ++dz) {
                 const long bz = c[2] + dz;
@@ -672,13 +672,37 @@ void Engine::buildNeighbor()
                         const long bx = c[0] + dx;
                         if (bx < 0 || bx >= nb[0]) continue;
                         const long b = (bz * nb[1] + by) * nb[0] + bx;
-                        for (int k = binStart[b]; k < binStart[b + 1]; ++k) consider((size_t)k, perm[k]);
-                        for (int g = binGhostStart[b]; g < binGhostStart[b + 1]; ++g) consider(n + (size_t)g, ghostOwner[g]);
+                        scan((size_t)binStart[b], (size_t)binStart[b + 1], dz == 0);
+                        scan(n + (size_t)binGhostStart[b], n + (size_t)binGhostStart[b + 1], dz == 0);
                     }
                 }
             }
-            if (list.size() > 0x7fffffffUL) VK_FAIL("Neighbor list too big");
-            neighStart[i + 1] = (int)list.size(); // within this part's list
+            // exclusions and special bonds of the new entries
+            const int ai = perm[i];
+            const std::vector<int> &sp = special[ai];
+            if (excluding || !sp.empty()) {
+                size_t w = first;
+                for (size_t r = first; r < size; ++r) {
+                    const int k = list[r];
+                    const int owner = (size_t)k < n ? perm[k] : ghostOwner[k - n];
+                    if (excluding && pairExcluded((size_t)ai, (size_t)owner)) continue;
+                    int entry = k;
+                    if (!sp.empty() && std::find(sp.begin(), sp.end(), owner) != sp.end()) {
+                        if (specialLJ == 0.0 && specialCoul == 0.0) continue;
+                        entry |= SPECIAL_BIT;
+                        flagged = true;
+                    }
+                    list[w++] = entry;
+                }
+                size = w;
+            }
+            for (size_t r = first; r < size; ++r) {
+                const size_t k = (size_t)(list[r] & ~SPECIAL_BIT);
+                if (k < n) lmin = std::min(lmin, k), lmax = std::max(lmax, k + 1);
+                else gmin = std::min(gmin, k), gmax = std::max(gmax, k + 1);
+            }
+            if (size > 0x7fffffffUL) VK_FAIL("Neighbor list too big");
+            neighStart[i + 1] = (int)size; // within this part's list
         }
         P.lo = lmin, P.hi = lmax;
         P.glo = gmin < gmax ? gmin : 0, P.ghi = gmin < gmax ? gmax : 0;
@@ -710,8 +734,8 @@ struct LjTables {
 
 // Lennard-Jones pair forces of the atoms at places i0..i1-1 into fa; with
 // EFLAG also their energy and virial. SPECIAL: some entries carry the
-// special-bond flag and its weight.
-template <bool EFLAG, bool SPECIAL>
+// special-bond flag and its weight. ONETYPE: all atoms are of type 1.
+template <bool EFLAG, bool SPECIAL, bool ONETYPE>
 void ljLoop(size_t i0, size_t i1, const int *end, const int *list, const double *xa, const int *ta, const LjTables &T,
             double specialLJ, double *fa, Acc &acc)
 {
@@ -720,8 +744,9 @@ void ljLoop(size_t i0, size_t i1, const int *end, const int *list, const double 
     for (size_t i = i0; i < i1; ++i) {
         const int je = end[i + 1];
         const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
-        const size_t row = (size_t)ta[i] * T.tn;
+        const size_t row = ONETYPE ? T.tn : (size_t)ta[i] * T.tn;
         const double *cs = T.cutsq + row, *l1 = T.lj1 + row, *l2 = T.lj2 + row;
+        const double cs1 = cs[1], l11 = l1[1], l21 = l2[1];
         double fxi = 0.0, fyi = 0.0, fzi = 0.0;
         for (int jj = jb; jj < je; ++jj) {
             int j = list[jj];
@@ -733,11 +758,11 @@ void ljLoop(size_t i0, size_t i1, const int *end, const int *list, const double 
             const double *xj = xa + 3 * (size_t)j;
             const double dx = xi - xj[0], dy = yi - xj[1], dz = zi - xj[2];
             const double rsq = dx * dx + dy * dy + dz * dz;
-            const int jt = ta[j];
-            if (rsq >= cs[jt]) continue;
+            const int jt = ONETYPE ? 1 : ta[j];
+            if (rsq >= (ONETYPE ? cs1 : cs[jt])) continue;
             const double r2inv = 1.0 / rsq;
             const double r6inv = r2inv * r2inv * r2inv;
-            double fpair = r6inv * (l1[jt] * r6inv - l2[jt]) * r2inv;
+            double fpair = r6inv * ((ONETYPE ? l11 : l1[jt]) * r6inv - (ONETYPE ? l21 : l2[jt])) * r2inv;
             if (SPECIAL) fpair *= flj;
             const double fx = dx * fpair, fy = dy * fpair, fz = dz * fpair;
             fxi += fx;
@@ -818,12 +843,15 @@ void Engine::computeForces(bool eflag)
         if (pairBase == "lj/cut" && !tally) {
             // the common case gets lean loops of its own
             const LjTables T{tCutsq.data(), tLj1.data(), tLj2.data(), tLj3.data(), tLj4.data(), tOff.data(), (size_t)tn};
+            const bool one = ntypes == 1;
             if (eflag) {
-                if (specialEntries) ljLoop<true, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-                else ljLoop<true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                if (specialEntries) ljLoop<true, true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                else if (one) ljLoop<true, false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                else ljLoop<true, false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
             } else {
-                if (specialEntries) ljLoop<false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-                else ljLoop<false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                if (specialEntries) ljLoop<false, true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                else if (one) ljLoop<false, false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+                else ljLoop<false, false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
             }
             return;
         }
