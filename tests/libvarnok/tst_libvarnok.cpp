@@ -47,6 +47,7 @@ private slots:
     void energyConservation();
     void langevinThermostat();
     void thermoComputesPredefined();
+    void energiesOfRunCutShort();
 };
 
 void TestLibVarnok::nullHandle()
@@ -858,6 +859,27 @@ void TestLibVarnok::thermoComputesPredefined()
         ++rows;
     }
     QCOMPARE(rows, 5); // steps 0 to 20
+}
+
+// A run stopped by the timer between thermo steps ends with a row whose
+// energies are those of its last step, as a fresh evaluation gives them.
+void TestLibVarnok::energiesOfRunCutShort()
+{
+    Engine e;
+    Capture cap;
+    e.run(melt(4) + "thermo_style custom step pe press\nthermo 1000000\ntimer timeout 0.3 every 1\nrun 100000000\n"
+                    "timer timeout off\nrun 0 post no\nprint \"Q $(step) $(pe:%.15g) $(press:%.15g)\"\n");
+    const QString out = cap.text();
+    VERIFY_NO_ERROR(e);
+    const QStringList q = out.section("\nQ ", 1).section('\n', 0, 0).split(' ');
+    QCOMPARE(q.size(), 3);
+    // the last row of the stopped run: the row of step Q before the next run's header
+    QRegularExpression row("^\\s+" + q[0] + "\\s+(\\S+)\\s+(\\S+)$", QRegularExpression::MultilineOption);
+    const auto m = row.match(out);
+    QVERIFY2(m.hasMatch(), qPrintable(out.right(2000)));
+    QVERIFY2(std::fabs(m.captured(1).toDouble() - q[1].toDouble()) <= 1e-6 * std::fabs(q[1].toDouble()), qPrintable(m.captured(0) + " / " + q.join(' ')));
+    QVERIFY2(std::fabs(m.captured(2).toDouble() - q[2].toDouble()) <= 1e-5 * std::max(1.0, std::fabs(q[2].toDouble())),
+             qPrintable(m.captured(0) + " / " + q.join(' ')));
 }
 
 VG_TEST_MAIN_CORE(TestLibVarnok)
