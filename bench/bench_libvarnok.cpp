@@ -4,7 +4,8 @@
 // against a textbook half-list velocity-Verlet kernel written here (linked
 // cells, pairs j > i, minimum image in the force loop, energy and virial on
 // every step), started from the engine's own positions and velocities, so both
-// end at the same temperature and energy.
+// end at the same temperature and energy. For comparison, the same kernel with
+// energy and virial on the thermo steps only.
 // Threads: the 32,000-atom melt with the /omp styles on 1, 2, 4 and 8 threads,
 // the speed-up against one thread of the same run, and whether two runs on the
 // same thread count end bit for bit alike.
@@ -142,10 +143,11 @@ public:
         f.assign(x.size(), 0.0);
     }
 
-    void run(int steps, double dt, int every)
+    // energyEvery: steps between energy evaluations (1: every step)
+    void run(int steps, double dt, int every, int energyEvery = 1)
     {
         build();
-        force();
+        force(true);
         const double half = 0.5 * dt;
         for (int s = 1; s <= steps; ++s) {
             for (int k = 0; k < 3 * n; ++k) {
@@ -153,7 +155,7 @@ public:
                 x[k] += dt * v[k];
             }
             if (s % every == 0) build();
-            force();
+            force(s % energyEvery == 0 || s == steps);
             for (int k = 0; k < 3 * n; ++k) v[k] += half * f[k];
         }
     }
@@ -216,7 +218,13 @@ private:
         }
     }
 
-    void force()
+    void force(bool energy)
+    {
+        if (energy) forceLoop<true>();
+        else forceLoop<false>();
+    }
+
+    template <bool ENERGY> void forceLoop()
     {
         std::fill(f.begin(), f.end(), 0.0);
         double e = 0.0, w = 0.0;
@@ -238,15 +246,19 @@ private:
                 f[3 * j] -= ff * dx;
                 f[3 * j + 1] -= ff * dy;
                 f[3 * j + 2] -= ff * dz;
-                e += 4.0 * r6i * (r6i - 1.0);
-                w += ff * r2;
+                if (ENERGY) {
+                    e += 4.0 * r6i * (r6i - 1.0);
+                    w += ff * r2;
+                }
             }
             f[3 * i] += fxi;
             f[3 * i + 1] += fyi;
             f[3 * i + 2] += fzi;
         }
-        epot = e;
-        virial = w;
+        if (ENERGY) {
+            epot = e;
+            virial = w;
+        }
     }
 
     std::vector<double> x, v, f;
@@ -258,7 +270,7 @@ private:
 };
 
 // The textbook melt from the engine's starting point of the same melt.
-MeltResult textbookMelt(int cells)
+MeltResult textbookMelt(int cells, int energyEvery = 1)
 {
     MeltResult r;
     const char *argv[] = {"bench", "-log", "none"};
@@ -281,7 +293,7 @@ MeltResult textbookMelt(int cells)
     if (x.empty()) return r;
     Textbook t(x, v, box);
     const double t0 = now(), c0 = cpuSeconds();
-    t.run(STEPS, 0.005, 20);
+    t.run(STEPS, 0.005, 20, energyEvery);
     const double secs = now() - t0, cpu = cpuSeconds() - c0;
     r.natoms = (long)(x.size() / 3);
     r.cpuRate = r.natoms * (double)STEPS / cpu;
@@ -368,12 +380,14 @@ int main(int argc, char **argv)
     bool ok = true;
     if (only.empty() || only == "percore") {
         for (int cells : {10, 20}) {
-            std::vector<double> eng, engWall, base, baseWall;
-            MeltResult e, b;
+            std::vector<double> eng, engWall, base, baseWall, lean;
+            MeltResult e, b, l;
             const std::string before = loadAverage();
             for (int k = 0; k < repeats; ++k) {
                 e = engineMelt(cells);
                 b = textbookMelt(cells);
+                l = textbookMelt(cells, 50);
+                lean.push_back(l.cpuRate);
                 eng.push_back(e.cpuRate), engWall.push_back(e.wallRate);
                 base.push_back(b.cpuRate), baseWall.push_back(b.wallRate);
             }
@@ -386,6 +400,10 @@ int main(int argc, char **argv)
             printf("  textbook: %.3g atom-steps per CPU second (%.3g wall clock); final T %.15g, E %.15g\n", mb, median(baseWall),
                    b.temp, b.etotal);
             printf("  ratio engine / textbook: %.2f (goal >= 1.1)\n", mb > 0.0 ? me / mb : 0.0);
+            const double ml = median(lean);
+            printf("  textbook with energy and virial on thermo steps only: %.3g atom-steps per CPU second; final T %.15g, E %.15g; "
+                   "ratio engine / it: %.2f\n",
+                   ml, l.temp, l.etotal, ml > 0.0 ? me / ml : 0.0);
             fflush(stdout);
         }
     }
