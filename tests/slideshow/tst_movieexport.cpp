@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -320,23 +319,23 @@ private slots:
         } unmount{mountPoint.path()};
         vgtest::PathFixture path;
         path.isolate(sstest::systemBin());
-        // Noise compresses badly: 60 such frames need far more than the 64 KiB.
-        QRandomGenerator noise(42);
-        QStringList noisy;
-        for (int i = 0; i < 60; ++i) {
-            QImage image(64, 64, QImage::Format_RGB32);
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x) image.setPixel(x, y, noise.generate() | 0xff000000u);
-            const QString frame = work.filePath(QString("noise_%1.png").arg(i, 3, 10, QChar('0')));
-            QVERIFY(image.save(frame));
-            noisy << frame;
+        // Small, detailed frames: their GIF needs about 180 KiB, and ffmpeg's GIF muxer
+        // reports the full disk only at the trailer, exiting with 0.
+        QStringList plasma;
+        for (int i = 1; i <= 60; ++i) {
+            const QString frame = work.filePath(QString("plasma_%1.png").arg(i, 2, 10, QChar('0')));
+            QVERIFY(QProcess::execute(
+                        "/usr/bin/convert",
+                        {"-size", "64x64", "-seed", QString::number(i), "plasma:fractal", frame})
+                    == 0);
+            plasma << frame;
         }
         const QString out = mountPoint.filePath("movie.gif");
         QFile old(out);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old movie");
         old.close();
-        const MovieExportResult result = exportMovie(noisy, out, MovieSettings());
+        const MovieExportResult result = exportMovie(plasma, out, MovieSettings());
         QVERIFY(!result.ok);
         QCOMPARE(result.title, QString("Movie Creation Error"));
         QVERIFY2(result.informative.contains("No space left on device"),

@@ -387,6 +387,9 @@ private slots:
         QTRY_COMPARE(answer.count(), 1);
         answer.seen.clear();
         QVERIFY(!show.isPlaying());
+        int fired = 0;
+        for (QPushButton *b : show.findChildren<QPushButton *>())
+            connect(b, &QAbstractButton::released, &show, [&fired] { ++fired; });
         auto *delay = show.findChild<QSpinBox *>("delay");
         for (QSpinBox *b : {delay, startBox(show), stopBox(show)}) {
             b->setFocus();
@@ -394,6 +397,7 @@ private slots:
                 QTest::keyClick(b, key);
         }
         QVERIFY(show.isVisible());
+        QCOMPARE(fired, 0);
         QVERIFY(!show.isPlaying());
         QCOMPARE(show.imagefiles.size(), 5);
         QCOMPARE(answer.count(), 0);
