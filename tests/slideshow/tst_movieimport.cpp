@@ -1,5 +1,6 @@
 #include "core/windowhelpers.h"
 #include "slideshow/frameextract.h"
+#include "slideshow/movieexport.h"
 #include "slideshow/movieimportdialog.h"
 #include "slideshow/movieprobe.h"
 #include "slideshow/slideshow.h"
@@ -377,7 +378,10 @@ private slots:
         path.isolate(sstest::systemBin());
         QTemporaryDir dir;
         QVERIFY(QFile::copy(mp4, dir.filePath(name)));
-        const QString oldCwd = QDir::currentPath();
+        struct WorkingFolder {
+            QString old = QDir::currentPath();
+            ~WorkingFolder() { QDir::setCurrent(old); }
+        } restore;
         QDir::setCurrent(dir.path());
         const MovieInfo info = probeMovie(name);
         QVERIFY2(info.ok, qPrintable(info.error));
@@ -394,11 +398,15 @@ private slots:
             dialog->accept();
             return true;
         });
-        const int added = show.addMovie(name);
-        QDir::setCurrent(oldCwd);
-        QCOMPARE(added, 3);
+        QCOMPARE(show.addMovie(name), 3);
         QVERIFY(sample > 0);
         QCOMPARE(show.labels.first(), name + " [frame 1]");
+        // The export names its (temporary) output by an absolute path: such names are
+        // written as they are.
+        const MovieExportResult exported =
+            exportMovie(show.imagefiles, name + ".gif", MovieSettings());
+        QVERIFY2(exported.ok, qPrintable(exported.informative));
+        QVERIFY(QFileInfo(dir.filePath(name + ".gif")).size() > 0);
     }
 
     void importIntoTheShow()
