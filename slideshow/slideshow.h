@@ -2,7 +2,9 @@
 // through or played with a fixed delay, within an active range; zoom, quarter turns and
 // mirrors apply to the display, to copies and saved images and to exported movies.
 // Files the toolkit cannot decode are read through the window's ImageCache; the files
-// ahead of the position are decoded in advance on worker threads.
+// ahead of the position are decoded in advance on worker threads. An image that cannot be
+// shown (missing, not a regular file, damaged, too large) is named with the reason below
+// the picture, and the nearest earlier one is shown.
 #pragma once
 
 #include "slideshow/imagecache.h"
