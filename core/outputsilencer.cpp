@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -74,7 +75,11 @@ void notifyCaptureState(bool active)
 thread_local QtMessageSilencer *QtMessageSilencer::active = nullptr;
 
 namespace {
-// Where messages of threads without a silencer go while the collector is installed.
+// The collector is installed once for all threads while any silencer lives anywhere;
+// `forwardHandler` is the handler it replaced, where messages of threads without a
+// silencer (and critical ones) go.
+std::mutex installLock;
+int liveSilencers = 0;
 std::atomic<QtMessageHandler> forwardHandler{nullptr};
 
 void forward(QtMessageHandler handler, QtMsgType type, const QMessageLogContext &context,
@@ -87,12 +92,12 @@ void forward(QtMessageHandler handler, QtMsgType type, const QMessageLogContext 
 }
 } // namespace
 
-QtMessageSilencer::QtMessageSilencer() : previous(active), previousHandler(nullptr)
+QtMessageSilencer::QtMessageSilencer() : previous(active)
 {
-    if (!previous) {
-        previousHandler = qInstallMessageHandler(nullptr);
-        forwardHandler.store(previousHandler);
-        qInstallMessageHandler(&QtMessageSilencer::collect);
+    {
+        const std::lock_guard<std::mutex> lock(installLock);
+        if (liveSilencers++ == 0)
+            forwardHandler.store(qInstallMessageHandler(&QtMessageSilencer::collect));
     }
     active = this;
 }
@@ -100,7 +105,8 @@ QtMessageSilencer::QtMessageSilencer() : previous(active), previousHandler(nullp
 QtMessageSilencer::~QtMessageSilencer()
 {
     active = previous;
-    if (!previous) qInstallMessageHandler(previousHandler);
+    const std::lock_guard<std::mutex> lock(installLock);
+    if (--liveSilencers == 0) qInstallMessageHandler(forwardHandler.load());
 }
 
 QString QtMessageSilencer::messages() const
@@ -111,14 +117,8 @@ QString QtMessageSilencer::messages() const
 void QtMessageSilencer::collect(QtMsgType type, const QMessageLogContext &context,
                                 const QString &message)
 {
-    if (!active) {
+    if (!active || type == QtCriticalMsg || type == QtFatalMsg) {
         forward(forwardHandler.load(), type, context, message);
-        return;
-    }
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        const QtMessageSilencer *outer = active;
-        while (outer->previous) outer = outer->previous;
-        forward(outer->previousHandler, type, context, message);
         return;
     }
     active->collected.append(message);

@@ -26,9 +26,9 @@ public:
 
 // While it lives, debug, warning and info messages of the toolkit are collected;
 // critical and fatal ones still reach the handler installed before. Only messages of
-// the thread that made it are collected: those of other threads (image decoding on a
-// worker, for instance) go on to the handler installed before. Make silencers in the
-// GUI thread only.
+// the thread that made it are collected: those of other threads go on to the handler
+// installed before, unless they have a silencer of their own. Silencers may live in
+// several threads at once and end in any order.
 class QtMessageSilencer
 {
 public:
@@ -42,7 +42,6 @@ public:
 
 private:
     QtMessageSilencer *previous;
-    QtMessageHandler previousHandler;
     QStringList collected;
     static thread_local QtMessageSilencer *active;
 };

@@ -246,7 +246,11 @@ void VarnokGui::closeOutputWindows()
 {
     delete chartWindow;
     delete logWindow;
-    delete slideShow;
+    if (slideShow) {
+        // A movie export or import under way keeps the slide show until it returns.
+        windowLayout->place(ViewSlot::Slides, nullptr);
+        slideShow->dispose();
+    }
     delete imageWindow;
     delete variablesLabel;
     chartWindow = nullptr;

@@ -36,8 +36,9 @@ QString frameSelectFilter(int first, int last, int interval)
 QStringList frameExtractionArguments(const QString &moviePath, const QString &frameDir, int first,
                                      int last, int interval)
 {
-    return {"-y", "-nostdin", "-nostats", "-loglevel", "error", "-progress", "pipe:1", "-i", moviePath, "-vf",
-            frameSelectFilter(first, last, interval), "-vsync", "0", "-frames:v",
+    const QString input = ffmpegInputName(moviePath);
+    return {"-y", "-nostdin", "-nostats", "-loglevel", "error", "-progress", "pipe:1", "-i", input,
+            "-vf", frameSelectFilter(first, last, interval), "-vsync", "0", "-frames:v",
             QString::number(selectedFrameCount(first, last, interval)),
             QDir(frameDir).absoluteFilePath(QStringLiteral("frame_%05d.png"))};
 }

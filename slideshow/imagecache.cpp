@@ -2,6 +2,7 @@
 
 #include "core/fileutils.h"
 #include "core/outputsilencer.h"
+#include "core/userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,28 +70,43 @@ bool exceedsImageLimit(const QSize &size)
 ImageCache::ImageCache() = default;
 ImageCache::~ImageCache() = default;
 
-QImage ImageCache::decodeQuietly(const QString &path, QString &error)
+QImage decodeImageQuietly(const QString &path, QString *error)
 {
     QtMessageSilencer silencer;
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QImage image = reader.read();
-    if (image.isNull()) {
-        error = silencer.messages();
-        if (error.isEmpty()) error = reader.errorString();
+    if (image.isNull() && error) {
+        *error = silencer.messages();
+        if (error->isEmpty()) *error = reader.errorString();
     }
     return image;
 }
 
+QImage ImageCache::decodeQuietly(const QString &path, QString &error)
+{
+    return decodeImageQuietly(path, &error);
+}
+
 bool ImageCache::isNative(const QString &path) const
 {
+    if (!userFileProblem(path).isEmpty()) return false;
     const auto it = entries.constFind(QFileInfo(path).absoluteFilePath());
     return it == entries.constEnd() || !entryValid(*it, path);
 }
 
+QString ImageCache::unreadableReason(const QString &path) const
+{
+    if (QString problem = userFileProblem(path); !problem.isEmpty()) return problem;
+    const auto it = entries.constFind(QFileInfo(path).absoluteFilePath());
+    if (it == entries.constEnd() || !entryValid(*it, path) || it->convertedOk) return QString();
+    return it->error;
+}
+
 QImage ImageCache::readImage(const QString &path)
 {
-    if (!QFileInfo::exists(path)) return {};
+    // Opening a FIFO would wait for a writer, and a device has no end.
+    if (!QFileInfo::exists(path) || !userFileProblem(path).isEmpty()) return {};
     const QString key = QFileInfo(path).absoluteFilePath();
     QString target;
     QString error;
@@ -150,9 +166,11 @@ QImage ImageCache::readImage(const QString &path)
     entry.convertedOk = true;
     const QString exe = imageMagick();
     if (exe.isEmpty()) {
+        const QString tail = QStringLiteral("Install ImageMagick to convert it.");
         entry.convertedOk = false;
+        entry.error = error + QLatin1Char('\n') + tail;
         entries.insert(key, entry);
-        report(path, error, QStringLiteral("Install ImageMagick to convert it."));
+        report(path, error, tail);
         return {};
     }
 
@@ -167,10 +185,15 @@ QImage ImageCache::readImage(const QString &path)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(exe, {key, target});
-    process.waitForFinished(-1);
+    bool timedOut = false;
+    if (!process.waitForFinished(conversionLimitMs) && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+        timedOut = true;
+    }
     QImage image;
-    if (process.error() != QProcess::FailedToStart && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0)
+    if (!timedOut && process.error() != QProcess::FailedToStart
+        && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         image = readConverted(target);
     if (!image.isNull()) {
         entry.convertedPath = target;
@@ -181,15 +204,21 @@ QImage ImageCache::readImage(const QString &path)
         return image;
     }
     QFile::remove(target);
+    const QString tail = timedOut
+        ? QStringLiteral("Converting it with %1 was stopped after %2 seconds.")
+              .arg(exe)
+              .arg(conversionLimitMs / 1000.0)
+        : QStringLiteral("Converting it with %1 failed as well.").arg(exe);
     entry.convertedOk = false;
+    entry.error = error + QLatin1Char('\n') + tail;
     entries.insert(key, entry);
-    report(path, error, QStringLiteral("Converting it with %1 failed as well.").arg(exe));
+    report(path, error, tail);
     return {};
 }
 
 QSize ImageCache::imageSize(const QString &path)
 {
-    if (!QFileInfo::exists(path)) return QSize(-1, -1);
+    if (!QFileInfo::exists(path) || !userFileProblem(path).isEmpty()) return QSize(-1, -1);
     const auto it = entries.constFind(QFileInfo(path).absoluteFilePath());
     if (it != entries.constEnd() && entryValid(*it, path)) {
         if (it->convertedPath.isEmpty()) return QSize(-1, -1);

@@ -36,13 +36,22 @@ public:
 
     // The image, decoded natively or through its conversion; null when neither works.
     // Failures are reported once per attempt on standard error. An image too large for
-    // the toolkit's allocation limit is refused without a conversion.
+    // the toolkit's allocation limit is refused without a conversion; what is not a
+    // regular file is neither opened nor converted.
     QImage readImage(const QString &path);
     // Pixel size from the header (or of the conversion); invalid when unknown.
     QSize imageSize(const QString &path);
-    // True when the file has no valid entry, so that it is read natively: such files can
-    // be decoded ahead on another thread.
+    // True when the file is a regular file without a valid entry, so that it is read
+    // natively: such files can be decoded ahead on another thread.
     bool isNative(const QString &path) const;
+    // Why the file cannot be shown: it is missing or not a regular file (a FIFO or a
+    // device is never opened), or its recorded failure. Empty when nothing is known
+    // against it.
+    QString unreadableReason(const QString &path) const;
+    // Time an ImageMagick conversion may take before it is stopped and recorded as a
+    // failure (a converter stuck on a strange file would otherwise block the window).
+    void setConversionTimeLimit(int ms) { conversionLimitMs = ms; }
+    static constexpr int DEFAULT_CONVERSION_TIME_LIMIT_MS = 60000;
 
     // The cache folder, made on first use; empty when it cannot be made.
     QString path();
@@ -71,6 +80,7 @@ private:
     std::unique_ptr<QTemporaryDir> tempDir;
     QHash<QString, Entry> entries;
     int convertSerial = 0;
+    int conversionLimitMs = DEFAULT_CONVERSION_TIME_LIMIT_MS;
     int movieSerial = 0;
     int m_conversionCount = 0;
     qint64 m_conversionBytes = 0;
@@ -81,5 +91,9 @@ private:
 // The sub-folder name part made of a movie's name: ASCII letters, digits, "-" and "_"
 // and non-ASCII letters and numbers kept, everything else "_"; "movie" when empty.
 QString sanitizedFolderName(const QString &name);
+// One native decoding attempt, orientation applied, with the toolkit's messages collected
+// instead of printed (also on a worker thread); on failure `error`, when given, receives
+// them, or the reader's own error text when there were none.
+QImage decodeImageQuietly(const QString &path, QString *error = nullptr);
 // True when decoding an image of this size would exceed the toolkit's allocation limit.
 bool exceedsImageLimit(const QSize &size);

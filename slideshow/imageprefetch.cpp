@@ -1,5 +1,7 @@
 #include "slideshow/imageprefetch.h"
 
+#include "core/outputsilencer.h"
+#include "core/userfile.h"
 #include "slideshow/imagecache.h"
 
 #include <QFileInfo>
@@ -9,14 +11,16 @@
 PrefetchedImage decodeForPrefetch(const QString &path)
 {
     PrefetchedImage out;
+    if (!userFileProblem(path).isEmpty()) return out;
     const QFileInfo info(path);
-    if (!info.isFile()) return out;
     out.modified = info.lastModified();
     out.size = info.size();
-    QImageReader reader(path);
-    if (exceedsImageLimit(reader.size())) return out;
-    reader.setAutoTransform(true);
-    out.image = reader.read();
+    {
+        QtMessageSilencer silencer;
+        if (exceedsImageLimit(QImageReader(path).size())) return out;
+    }
+    // A damaged file is reported by the cache when the show reads it itself.
+    out.image = decodeImageQuietly(path);
     return out;
 }
 

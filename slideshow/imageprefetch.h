@@ -21,8 +21,8 @@ struct PrefetchedImage {
     qint64 size = -1;
 };
 
-// One decode as a worker does it: natively, orientation applied, nothing printed beyond
-// what the toolkit prints; null for a missing file or one beyond the allocation limit.
+// One decode as a worker does it: natively, orientation applied, the toolkit's messages
+// silenced; null for a missing or non-regular file or one beyond the allocation limit.
 PrefetchedImage decodeForPrefetch(const QString &path);
 
 class ImagePrefetcher : public QObject

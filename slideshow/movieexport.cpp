@@ -144,6 +144,21 @@ QString movieErrorText(const QByteArray &errorOutput)
     return QString::fromUtf8(err);
 }
 
+QString movieWriteFailure(const QByteArray &errorOutput)
+{
+    static const char *const signs[] = {"No space left on device", "Error writing trailer",
+                                        "Error closing file"};
+    QStringList failed;
+    for (const QByteArray &line : errorOutput.split('\n')) {
+        for (const char *sign : signs) {
+            if (!line.contains(sign)) continue;
+            failed << QString::fromLocal8Bit(line.trimmed());
+            break;
+        }
+    }
+    return failed.join(QLatin1Char('\n'));
+}
+
 MovieExportResult exportMovie(const QStringList &frames, const QString &out,
                               const MovieSettings &settings,
                               const std::function<bool()> &cancelRequested)
@@ -171,7 +186,8 @@ MovieExportResult exportMovie(const QStringList &frames, const QString &out,
         QString error;
         const QByteArray text = movieConcatList(frames, &error);
         if (!error.isEmpty()) return failure(QStringLiteral("Cannot list the frames for FFMpeg:"), error);
-        if (!list.open()) {
+        // A list cut short by a full temporary folder would drop frames silently.
+        if (!list.open() || list.write(text) != text.size() || !list.flush()) {
             MovieExportResult result;
             result.warningOnly = true;
             result.title = QStringLiteral("SlideShow Error");
@@ -179,7 +195,6 @@ MovieExportResult exportMovie(const QStringList &frames, const QString &out,
             result.informative = list.errorString();
             return result;
         }
-        list.write(text);
         list.close();
         args = ffmpegMovieArguments(list.fileName(), target.fileName(), settings);
     } else {
@@ -189,16 +204,18 @@ MovieExportResult exportMovie(const QStringList &frames, const QString &out,
     MovieExportResult result;
     result.program = ffmpeg.isEmpty() ? magick : ffmpeg;
     result.arguments = args;
+    const auto programFailure = [&result](const QString &text, const QString &informative) {
+        MovieExportResult fail = failure(text, informative);
+        fail.program = result.program;
+        fail.arguments = result.arguments;
+        return fail;
+    };
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(result.program, args);
-    if (!process.waitForStarted(-1)) {
-        MovieExportResult fail = failure(QStringLiteral("%1 could not be started:").arg(programName),
-                                         QStringLiteral("%1: %2").arg(result.program, process.errorString()));
-        fail.program = result.program;
-        fail.arguments = args;
-        return fail;
-    }
+    if (!process.waitForStarted(-1))
+        return programFailure(QStringLiteral("%1 could not be started:").arg(programName),
+                              QStringLiteral("%1: %2").arg(result.program, process.errorString()));
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
         if (cancelRequested && cancelRequested()) {
@@ -209,29 +226,23 @@ MovieExportResult exportMovie(const QStringList &frames, const QString &out,
         }
     }
     const QByteArray err = process.readAllStandardError();
-    if (process.exitStatus() != QProcess::NormalExit) {
-        MovieExportResult fail = failure(QStringLiteral("%1 returned:").arg(programName),
-                                         QStringLiteral("The program crashed.\n") + movieErrorText(err));
-        fail.program = result.program;
-        fail.arguments = args;
-        return fail;
-    }
-    if (process.exitCode() != 0) {
-        MovieExportResult fail =
-            failure(QStringLiteral("%1 returned:").arg(programName), movieErrorText(err));
-        fail.program = result.program;
-        fail.arguments = args;
-        return fail;
-    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return programFailure(QStringLiteral("%1 returned:").arg(programName),
+                              QStringLiteral("The program crashed.\n") + movieErrorText(err));
+    if (process.exitCode() != 0)
+        return programFailure(QStringLiteral("%1 returned:").arg(programName), movieErrorText(err));
+    // A muxer may exit with 0 after its writes failed: the file is then truncated.
+    if (const QString failed = movieWriteFailure(err); !failed.isEmpty())
+        return programFailure(QStringLiteral("Cannot write the movie file:"),
+                              QStringLiteral("%1:\n%2").arg(QDir::toNativeSeparators(out), failed));
     // Replace the target only now, in one step.
-    if (std::rename(QFile::encodeName(target.fileName()).constData(), QFile::encodeName(out).constData()) != 0) {
-        MovieExportResult fail = failure(QStringLiteral("Cannot write the movie file:"),
-                                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(out),
-                                                                      QString::fromLocal8Bit(std::strerror(errno))));
-        fail.program = result.program;
-        fail.arguments = args;
-        return fail;
-    }
+    if (std::rename(QFile::encodeName(target.fileName()).constData(),
+                    QFile::encodeName(out).constData())
+        != 0)
+        return programFailure(
+            QStringLiteral("Cannot write the movie file:"),
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(out),
+                                         QString::fromLocal8Bit(std::strerror(errno))));
     target.setAutoRemove(false);
     result.ok = true;
     return result;

@@ -1,7 +1,8 @@
 // Writing an image series as a movie through ffmpeg (concat list) or, without ffmpeg,
 // as an ImageMagick animation. The argument lists are built by plain functions; the
 // export itself writes to a temporary file beside the target and replaces the target
-// only when the program succeeded, so a failed or cancelled export loses nothing.
+// only when the program succeeded and reported no failed write, so a failed or
+// cancelled export (or one onto a full disk) loses nothing.
 #pragma once
 
 #include <QByteArray>
@@ -38,6 +39,11 @@ QStringList magickMovieArguments(const QStringList &frames, const QString &out,
                                  const MovieSettings &settings);
 // The program's error output from its first "Error" on (whole when it has none).
 QString movieErrorText(const QByteArray &errorOutput);
+
+// The lines of the program's error output that report a failed write ("No space left on
+// device", "Error writing trailer", "Error closing file"); empty when there are none.
+// Some muxers still exit with 0 after such a failure, leaving a truncated movie.
+QString movieWriteFailure(const QByteArray &errorOutput);
 
 struct MovieExportResult {
     bool ok = false;

@@ -241,8 +241,8 @@ void MovieImportDialog::updateSample()
         file.close();
         QProcess process;
         process.start(findExe(QStringLiteral("ffmpeg")),
-                      {"-y", "-nostdin", "-loglevel", "error", "-ss", QString::number(t, 'f', 3), "-i", moviePath,
-                       "-frames:v", "1", "-vsync", "0", name});
+                      {"-y", "-nostdin", "-loglevel", "error", "-ss", QString::number(t, 'f', 3),
+                       "-i", ffmpegInputName(moviePath), "-frames:v", "1", "-vsync", "0", name});
         if (!process.waitForFinished(15000) && process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(1000);

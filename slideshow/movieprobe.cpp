@@ -1,6 +1,7 @@
 #include "slideshow/movieprobe.h"
 
 #include "core/fileutils.h"
+#include "core/userfile.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -69,6 +70,11 @@ ProbeRun runProbe(const QStringList &args)
 
 } // namespace
 
+QString ffmpegInputName(const QString &path)
+{
+    return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
+}
+
 double parseFrameRate(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('/'));
@@ -123,14 +129,20 @@ MovieInfo probeMovie(const QString &path)
         info.error = QStringLiteral("The file \"%1\" does not exist.").arg(path);
         return info;
     }
+    // ffprobe would wait on a FIFO for a writer, and read a device without end.
+    if (const QString problem = userFileProblem(path); !problem.isEmpty()) {
+        info.error = problem;
+        return info;
+    }
     if (!hasExe(QStringLiteral("ffprobe")) || !hasExe(QStringLiteral("ffmpeg"))) {
         info.error = QStringLiteral("Importing the frames of a movie file requires the ffmpeg and ffprobe "
                                     "programs, but they were not found in the executable search path.");
         return info;
     }
-    const ProbeRun first = runProbe({"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                     "stream=width,height,nb_frames,r_frame_rate,duration", "-show_entries",
-                                     "format=duration", "-of", "json", path});
+    const ProbeRun first =
+        runProbe({"-v", "error", "-select_streams", "v:0", "-show_entries",
+                  "stream=width,height,nb_frames,r_frame_rate,duration", "-show_entries",
+                  "format=duration", "-of", "json", ffmpegInputName(path)});
     if (!first.finished) {
         info.error = QStringLiteral("The ffprobe program did not finish in time.");
         return info;
@@ -144,8 +156,9 @@ MovieInfo probeMovie(const QString &path)
     if (!info.ok || info.frameCount >= 1) return info;
 
     // The stream header had no frame count: count the packets.
-    const ProbeRun second = runProbe({"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                                      "stream=nb_read_packets", "-of", "csv=p=0", path});
+    const ProbeRun second =
+        runProbe({"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                  "stream=nb_read_packets", "-of", "csv=p=0", ffmpegInputName(path)});
     info.frameCount = 0;
     if (second.finished && second.normal && second.exitCode == 0) {
         bool ok = false;

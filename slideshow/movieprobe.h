@@ -16,8 +16,13 @@ struct MovieInfo {
 };
 
 // The whole probe, blocking: ffprobe's stream header, then a packet count when the
-// header has no frame count, then rate x duration. Each ffprobe run gets 15 s.
+// header has no frame count, then rate x duration. Each ffprobe run gets 15 s. What is
+// not a regular file is refused before any program runs.
 MovieInfo probeMovie(const QString &path);
+// The name to hand ffmpeg and ffprobe for a user's file: absolute and behind "file:",
+// so that neither a leading "-" (an option) nor a "name:" part (a protocol such as
+// "concat:" or "subfile:") is read as anything but the file.
+QString ffmpegInputName(const QString &path);
 // ffprobe's JSON output to a record; `ok` may be true with `frameCount` still 0.
 MovieInfo parseProbeOutput(const QByteArray &json);
 // "30000/1001" or "25" to frames per second; 0 for what does not parse or divides by 0.

@@ -14,6 +14,7 @@
 #include "slideshow/movieprobe.h"
 #include "slideshow/slideshowlogic.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -90,6 +92,12 @@ SlideShow::SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *par
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
+    noticeLabel = new QLabel(this);
+    noticeLabel->setObjectName(QStringLiteral("notice"));
+    noticeLabel->setTextFormat(Qt::PlainText);
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noticeLabel->hide();
     counterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     nameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -241,6 +249,7 @@ SlideShow::SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *par
     layout->addLayout(tools);
     layout->addWidget(new QHline(this));
     layout->addWidget(scrollArea, 10);
+    layout->addWidget(noticeLabel);
     layout->addWidget(new QHline(this));
     auto *playback = new QHBoxLayout;
     playback->setSpacing(6);
@@ -267,6 +276,13 @@ SlideShow::SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *par
     layout->addLayout(navigation);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
+    // A dialog's Enter presses its default button, and a push button in a dialog becomes
+    // the default once pressed: Enter typed in a number box would start playback or ask
+    // to delete files.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     playButton->setFocus();
     setWindowIcon(QIcon(Cfg::MAIN_ICON));
     setWindowTitle(QStringLiteral("VARNOK-GUI - Slide Show: ") + QFileInfo(fileName).fileName());
@@ -322,6 +338,8 @@ void SlideShow::clear()
     counterLabel->setText(QStringLiteral("Image   0 /   0 :"));
     nameLabel->setText(QStringLiteral("(none)"));
     nameLabel->setToolTip(QString());
+    noticeLabel->clear();
+    noticeLabel->hide();
     {
         const QSignalBlocker blocker(imageSlider);
         imageSlider->setMaximum(1);
@@ -367,6 +385,17 @@ void SlideShow::addImage(const QString &path, const QString &label)
 
 int SlideShow::addMovie(const QString &path)
 {
+    // The import runs local event loops (the dialog, the extraction's progress): the
+    // window must stay until it returns.
+    ++busy;
+    const int added = importMovie(path);
+    --busy;
+    disposeWhenIdle();
+    return added;
+}
+
+int SlideShow::importMovie(const QString &path)
+{
     const QString title = QStringLiteral("Cannot Import Movie File");
     const QString name = QFileInfo(path).fileName();
     const MovieInfo info = probeMovie(path);
@@ -390,10 +419,7 @@ int SlideShow::addMovie(const QString &path)
         return 0;
     }
     QString error;
-    // The extraction runs a local event loop: the window must stay until it returns.
-    ++importing;
     const QStringList frames = extractMovieFrames(this, path, dir, first, last, interval, error);
-    --importing;
     if (frames.isEmpty()) {
         warning(this, title, QStringLiteral("No frames were extracted from \"%1\"").arg(name), asRichText(error));
         return 0;
@@ -407,11 +433,35 @@ int SlideShow::addMovie(const QString &path)
 
 void SlideShow::closeEvent(QCloseEvent *event)
 {
-    if (importing > 0) {
+    if (busy > 0) {
         event->ignore();
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void SlideShow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && qobject_cast<QAbstractSpinBox *>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SlideShow::dispose()
+{
+    if (busy == 0) {
+        delete this;
+        return;
+    }
+    disposeRequested = true;
+    hide();
+}
+
+void SlideShow::disposeWhenIdle()
+{
+    if (busy == 0 && disposeRequested) deleteLater();
 }
 
 QImage SlideShow::readImage(int index)
@@ -431,6 +481,14 @@ void SlideShow::loadImage(int index)
     for (; k >= 0; --k) {
         found = readImage(k);
         if (!found.isNull()) break;
+    }
+    if (k == index) {
+        noticeLabel->clear();
+        noticeLabel->hide();
+    } else {
+        noticeLabel->setText(unreadableImageText(index + 1, imageLabels.at(index),
+                                                 cache.unreadableReason(imageFiles.at(index))));
+        noticeLabel->show();
     }
     if (k >= 0) {
         sourceImage = found;
@@ -683,19 +741,27 @@ void SlideShow::movie()
     settings.flipH = flipH;
     settings.flipV = flipV;
 
-    // A long export gets a dialog from which it can be cancelled.
+    // A long export gets a dialog from which it can be cancelled. The dialog lets events
+    // through, File > New of the main window among them: the window must stay until the
+    // export returns.
     MovieExportResult result;
+    ++busy;
     {
-        DelayedBusyDialog busy(
-            QStringLiteral("Writing %1 frames to %2 ...").arg(frames.size()).arg(QFileInfo(out).fileName()),
-            QStringLiteral("VARNOK-GUI - Export Movie"), Qt::WindowModal, this);
-        result = exportMovie(frames, out, settings, [&busy] { return busy.cancelRequested(); });
+        DelayedBusyDialog dialog(QStringLiteral("Writing %1 frames to %2 ...")
+                                     .arg(frames.size())
+                                     .arg(QFileInfo(out).fileName()),
+                                 QStringLiteral("VARNOK-GUI - Export Movie"), Qt::WindowModal,
+                                 this);
+        result = exportMovie(frames, out, settings, [&dialog] { return dialog.cancelRequested(); });
     }
-    if (result.ok || result.canceled) return;
-    if (result.warningOnly)
-        warning(this, result.title, result.text, asRichText(result.informative));
-    else
-        critical(this, result.title, result.text, asRichText(result.informative));
+    if (!result.ok && !result.canceled) {
+        if (result.warningOnly)
+            warning(this, result.title, result.text, asRichText(result.informative));
+        else
+            critical(this, result.title, result.text, asRichText(result.informative));
+    }
+    --busy;
+    disposeWhenIdle();
 }
 
 void SlideShow::copy()

@@ -2,7 +2,9 @@
 // through or played with a fixed delay, within an active range; zoom, quarter turns and
 // mirrors apply to the display, to copies and saved images and to exported movies.
 // Files the toolkit cannot decode are read through the window's ImageCache; the files
-// ahead of the position are decoded in advance on worker threads.
+// ahead of the position are decoded in advance on worker threads. An image that cannot be
+// shown (missing, not a regular file, damaged, too large) is named with the reason below
+// the picture, and the nearest earlier one is shown.
 #pragma once
 
 #include "slideshow/imagecache.h"
@@ -17,6 +19,7 @@
 #include <QStringList>
 
 class QLabel;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -46,6 +49,10 @@ public:
     void addImage(const QString &path, const QString &label);
     // Imports frames of a movie file as images; the number added, 0 on failure or cancel.
     int addMovie(const QString &path);
+    // For the owner that would delete the window: deletes it now, or hides it and deletes
+    // it once the movie export or import under way (which runs its own event loop with
+    // this window as parent) has returned.
+    void dispose();
 
     // The images held, in show order, and their labels; empty means nothing to show.
     const QStringList &imagefiles = imageFiles;
@@ -90,10 +97,15 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Refused while a movie import runs its own event loop with this window as parent.
+    // Refused while a movie export or import runs its own event loop with this window as
+    // parent.
     void closeEvent(QCloseEvent *event) override;
+    // Escape in a number box leaves the window open; Enter there only commits the value
+    // (no button of the window is a default button).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    int importMovie(const QString &path);
     void loadImage(int index);
     void applyImageTransform();
     void adjustWindowSize();
@@ -121,6 +133,8 @@ private:
     RangeBandSlider *imageSlider = nullptr;
     QLabel *counterLabel = nullptr;
     QLabel *nameLabel = nullptr;
+    // Why the image asked for last could not be shown; hidden while there is nothing to say.
+    QLabel *noticeLabel = nullptr;
     QSpinBox *startBox = nullptr;
     QSpinBox *stopBox = nullptr;
     QPushButton *cacheButton = nullptr;
@@ -140,5 +154,8 @@ private:
     int direction = 1;
     // For the duplicate test of addImage, which a long series makes costly on a list.
     QSet<QString> listed;
-    int importing = 0;
+    // Movie exports and imports under way, each with its own event loop.
+    int busy = 0;
+    bool disposeRequested = false;
+    void disposeWhenIdle();
 };

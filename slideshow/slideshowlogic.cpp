@@ -53,6 +53,13 @@ QString cacheIndicatorTip(const QLocale &locale, int conversions, qint64 convers
                   : QStringLiteral("Movie frames are kept until this window is closed."));
 }
 
+QString unreadableImageText(int number, const QString &label, const QString &reason)
+{
+    return QStringLiteral("Image %1 (%2) cannot be shown:\n%3")
+        .arg(QString::number(number), label,
+             reason.isEmpty() ? QStringLiteral("It cannot be read.") : reason);
+}
+
 QString deleteQuestionText(int start, int stop)
 {
     const int k = stop - start + 1;

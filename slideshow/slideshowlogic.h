@@ -28,6 +28,9 @@ QString slideDataSize(const QLocale &locale, qint64 bytes);
 // Tooltip of the cache indicator for the converted images and movie frames held.
 QString cacheIndicatorTip(const QLocale &locale, int conversions, qint64 conversionBytes,
                           int frames, qint64 frameBytes);
+// The window's note on an image it cannot show: "Image %1 (%2) cannot be shown:" and
+// the reason on the next line.
+QString unreadableImageText(int number, const QString &label, const QString &reason);
 // "Delete %1 image file%2 (image %3 to %4) from disk?"
 QString deleteQuestionText(int start, int stop);
 // "Discard %1 converted image%2 (%3) from the image cache?"

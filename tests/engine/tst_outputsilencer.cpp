@@ -4,7 +4,10 @@
 #include "core/outputsilencer.h"
 #include "fdutil.h"
 
+#include <QSemaphore>
 #include <QtTest>
+
+#include <memory>
 
 #include <cstdio>
 #include <thread>
@@ -144,6 +147,41 @@ private slots:
         QCOMPARE(seenByOuter.size(), 1);
         QCOMPARE(seenByOuter[0].text, QString("from a worker"));
         qInstallMessageHandler(before);
+    }
+
+    // A worker decoding images silences its own messages while the GUI thread has a
+    // silencer of its own that ends first: each collects its own, and once both are
+    // gone the handler from before is back.
+    void silencersInSeveralThreads()
+    {
+        seenByOuter.clear();
+        const QtMessageHandler before = qInstallMessageHandler(outerHandler);
+        {
+            auto mine = std::make_unique<QtMessageSilencer>();
+            QSemaphore made;
+            QSemaphore mineGone;
+            QString workerMessages;
+            std::thread worker([&] {
+                QtMessageSilencer silencer;
+                made.release();
+                mineGone.acquire();
+                qWarning("in the worker");
+                workerMessages = silencer.messages();
+            });
+            made.acquire();
+            qWarning("here");
+            QCOMPARE(mine->messages(), QString("here"));
+            mine.reset();
+            qWarning("here, free");
+            mineGone.release();
+            worker.join();
+            QCOMPARE(workerMessages, QString("in the worker"));
+        }
+        qWarning("all gone");
+        QCOMPARE(seenByOuter.size(), 2);
+        QCOMPARE(seenByOuter[0].text, QString("here, free"));
+        QCOMPARE(seenByOuter[1].text, QString("all gone"));
+        QVERIFY(qInstallMessageHandler(before) == &outerHandler);
     }
 };
 

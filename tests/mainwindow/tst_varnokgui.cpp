@@ -23,20 +23,21 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QStatusBar>
-#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -1056,6 +1057,54 @@ private slots:
         QCOMPARE(gui.variablesLabel->text(), QString("(none)"));
         QCOMPARE(gui.variableWindow, gui.variablesLabel);
         QVERIFY(gui.variablesLabel->isVisible());
+    }
+
+    // File > New while a movie export runs: the slide show stays until the export
+    // returns, then goes; the movie is written.
+    void newDuringMovieExport()
+    {
+        vgtest::PathFixture path;
+        const QString go = path.dir() + "/go";
+        path.addScript("ffmpeg",
+                       QString("last=\"\"; for a in \"$@\"; do last=\"$a\"; done\n"
+                               "while [ ! -e '%1' ]; do sleep 0.05; done\nprintf movie > \"$last\"")
+                           .arg(go));
+        TestGui gui;
+        QVERIFY(gui.viewSlides());
+        QPointer<SlideShow> show(gui.slideShow);
+        for (int i = 0; i < 3; ++i) {
+            const QString image = work.filePath(QString("frame%1.png").arg(i));
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(image));
+            show->addImage(image, QString());
+        }
+        const QString out = work.filePath("during.mp4");
+        vgtest::AutoAnswer answer;
+        bool renewed = false;
+        answer.setHook([&](QWidget *w) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+                vgtest::fillAndAcceptFileDialog(dialog, out);
+                return true;
+            }
+            if (!qobject_cast<QProgressDialog *>(w)) return false;
+            if (!renewed) {
+                renewed = true;
+                gui.newDocument();
+                QFile(go).open(QIODevice::WriteOnly);
+            }
+            return true;
+        });
+        show->movie();
+        QVERIFY(renewed);
+        QVERIFY(!gui.slideShow);
+        QTRY_VERIFY(!show);
+        QCOMPARE(readAll(out), QString("movie"));
+        // Without an export under way the show goes at once.
+        QVERIFY(gui.viewSlides());
+        show = gui.slideShow;
+        gui.newDocument();
+        QVERIFY(!show);
     }
 
     void libraryLeftovers()

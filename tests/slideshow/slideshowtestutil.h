@@ -1,5 +1,6 @@
 // Helpers shared by the slide-show tests: images made at test time with the real
-// ImageMagick, standard error captured around a call, and file times moved on.
+// ImageMagick or written byte by byte, standard error captured around a call, and file
+// times moved on.
 #pragma once
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -49,6 +51,40 @@ inline void touchLater(const QString &path, int seconds = 10)
     QFile f(path);
     f.open(QIODevice::ReadWrite);
     f.setFileTime(QFileInfo(path).lastModified().addSecs(seconds), QFileDevice::FileModificationTime);
+}
+
+inline quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    out += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(type + data), crc.data());
+    return out + crc;
+}
+
+// A PNG whose header announces the size; its pixel data is a stub.
+inline void writePngHeaderOnly(const QString &path, quint32 w, quint32 h)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(w, ihdr.data());
+    qToBigEndian<quint32>(h, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 2; // truecolour
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
+            + pngChunk("IDAT", QByteArray(16, 'x')));
 }
 
 // What the call wrote to the process's standard error.

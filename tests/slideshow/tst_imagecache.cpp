@@ -2,49 +2,14 @@
 #include "slideshowtestutil.h"
 #include "testsupport.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
-namespace {
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char ch : data) {
-        crc ^= quint8(ch);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), out.data());
-    out += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(crc32(type + data), crc.data());
-    return out + crc;
-}
-
-// A PNG whose header announces the size; its pixel data is a stub.
-void writePngHeaderOnly(const QString &path, quint32 w, quint32 h)
-{
-    QByteArray ihdr(13, '\0');
-    qToBigEndian<quint32>(w, ihdr.data());
-    qToBigEndian<quint32>(h, ihdr.data() + 4);
-    ihdr[8] = 8; // bit depth
-    ihdr[9] = 2; // truecolour
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", QByteArray(16, 'x')));
-}
-
-} // namespace
+#include <sys/stat.h>
 
 class TestImageCache : public QObject
 {
@@ -200,13 +165,59 @@ private slots:
         QCOMPARE(QDir(cache.path()).entryList(QDir::Files).size(), 0);
     }
 
+    // A converter that never ends is stopped at the time limit and recorded as a failure
+    // with the reason, so the file is not tried again.
+    void hangingConversionStopped()
+    {
+        vgtest::PathFixture path;
+        path.addScript("convert", "exec sleep 600");
+        path.isolate(sstest::systemBin());
+        const QString bad = file("slow.xyz");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("garbage");
+        f.close();
+        ImageCache cache;
+        cache.setConversionTimeLimit(300);
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray report =
+            sstest::captureStderr([&] { QVERIFY(cache.readImage(bad).isNull()); });
+        QVERIFY(clock.elapsed() < 60000);
+        const QString stopped =
+            "Converting it with " + path.dir() + "/convert was stopped after 0.3 seconds.";
+        QVERIFY2(report.endsWith(stopped.toUtf8() + "\n"), report);
+        QVERIFY(cache.unreadableReason(bad).endsWith("\n" + stopped));
+        QVERIFY(sstest::captureStderr([&] { cache.readImage(bad); }).isEmpty());
+        QCOMPARE(QDir(cache.path()).entryList(QDir::Files).size(), 0);
+    }
+
+    // A FIFO or a device is neither opened nor converted.
+    void specialFilesNeverOpened()
+    {
+        vgtest::PathFixture path;
+        path.addRecorder("convert");
+        path.isolate();
+        const QString fifo = file("pipe.png");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        ImageCache cache;
+        for (const QString &special : {fifo, QString("/dev/zero")}) {
+            QCOMPARE(cache.imageSize(special), QSize(-1, -1));
+            QVERIFY(cache.readImage(special).isNull());
+            QVERIFY(!cache.isNative(special));
+            QVERIFY(cache.unreadableReason(special).contains("is not a regular file"));
+        }
+        QVERIFY(path.recordedArgs("convert").isEmpty());
+        QCOMPARE(cache.entryCount(), 0);
+    }
+
     void hugeImageRefusedWithoutConversion()
     {
         vgtest::PathFixture path;
         path.addRecorder("convert");
         path.isolate();
         const QString huge = file("huge.png");
-        writePngHeaderOnly(huge, 20000, 20000);
+        sstest::writePngHeaderOnly(huge, 20000, 20000);
         ImageCache cache;
         QCOMPARE(cache.imageSize(huge), QSize(20000, 20000));
         QImage image;
@@ -215,6 +226,8 @@ private slots:
         QVERIFY2(report.contains("too large"), report);
         QVERIFY(path.recordedArgs("convert").isEmpty());
         QVERIFY(sstest::captureStderr([&] { cache.readImage(huge); }).isEmpty());
+        QCOMPARE(cache.unreadableReason(huge),
+                 QString("The image is too large to be shown (20000 x 20000 pixels)."));
     }
 
     void purgeKeepsSerialsAndFailures()

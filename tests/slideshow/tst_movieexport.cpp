@@ -3,6 +3,8 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -239,6 +241,109 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("precious"));
         QCOMPARE(QDir(work.path()).entryList({".kept*"}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // Error output of ffmpeg writing a GIF onto a full disk (it exits with 0), and of
+    // runs that wrote everything.
+    void writeFailuresInErrorOutput_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("gif onto a full disk")
+            << QByteArray(
+                   "Output #0, gif, to '/m/.out.Ab12Cd.gif':\n"
+                   "DTS -230584300921369, next:40000 st:0 invalid dropping\n"
+                   "Error writing trailer of /m/.out.Ab12Cd.gif: No space left on device\n"
+                   "frame=   60 fps=0.0 q=-0.0 Lsize=      16kB time=00:00:05.91 bitrate=  "
+                   "22.2kbits/s\r\n"
+                   "video:185kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB\n"
+                   "Error closing file /m/.out.Ab12Cd.gif: No space left on device\n")
+            << "Error writing trailer of /m/.out.Ab12Cd.gif: No space left on device\n"
+               "Error closing file /m/.out.Ab12Cd.gif: No space left on device";
+        QTest::newRow("write of a frame")
+            << QByteArray("[gif @ 0x5] av_interleaved_write_frame(): No space left on device\n")
+            << "[gif @ 0x5] av_interleaved_write_frame(): No space left on device";
+        QTest::newRow("complete run") << QByteArray(
+            "ffmpeg version 5.1.6 Copyright (c) 2000-2024\n"
+            "frame=   60 fps=0.0 q=-0.0 Lsize=     185kB time=00:00:05.91\n"
+            "video:185kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB\n")
+                                      << QString();
+        QTest::newRow("nothing") << QByteArray() << QString();
+    }
+
+    void writeFailuresInErrorOutput()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, failure);
+        QCOMPARE(movieWriteFailure(output), failure);
+    }
+
+    // A program that reports a failed write and exits with 0 has left a truncated file.
+    void failedWriteWithExitZeroKeepsTheTarget()
+    {
+        vgtest::PathFixture path;
+        path.addScript(
+            "ffmpeg",
+            "last=\"\"; for a in \"$@\"; do last=\"$a\"; done\nprintf 'part' > \"$last\"\n"
+            "echo \"Error writing trailer of $last: No space left on device\" >&2\nexit 0");
+        path.isolate(sstest::systemBin());
+        const QString out = work.filePath("full.gif");
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old movie");
+        old.close();
+        const MovieExportResult result = exportMovie(frames(3), out, MovieSettings());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.title, QString("Movie Creation Error"));
+        QCOMPARE(result.text, QString("Cannot write the movie file:"));
+        QVERIFY2(result.informative.startsWith(out + ":\nError writing trailer of "),
+                 qPrintable(result.informative));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old movie"));
+        QCOMPARE(QDir(work.path()).entryList({".full*"}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // The real ffmpeg onto a small file system mounted for the test: the GIF muxer
+    // exits with 0 when the disk fills.
+    void fullDiskKeepsTheOldMovie()
+    {
+        QTemporaryDir mountPoint;
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()});
+        if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit
+            || mount.exitCode() != 0)
+            QSKIP("A small file system cannot be mounted here.");
+        struct Unmount {
+            QString dir;
+            ~Unmount() { QProcess::execute("umount", {dir}); }
+        } unmount{mountPoint.path()};
+        vgtest::PathFixture path;
+        path.isolate(sstest::systemBin());
+        // Small, detailed frames: their GIF needs about 180 KiB, and ffmpeg's GIF muxer
+        // reports the full disk only at the trailer, exiting with 0.
+        QStringList plasma;
+        for (int i = 1; i <= 60; ++i) {
+            const QString frame = work.filePath(QString("plasma_%1.png").arg(i, 2, 10, QChar('0')));
+            QVERIFY(QProcess::execute(
+                        "/usr/bin/convert",
+                        {"-size", "64x64", "-seed", QString::number(i), "plasma:fractal", frame})
+                    == 0);
+            plasma << frame;
+        }
+        const QString out = mountPoint.filePath("movie.gif");
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old movie");
+        old.close();
+        const MovieExportResult result = exportMovie(plasma, out, MovieSettings());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.title, QString("Movie Creation Error"));
+        QVERIFY2(result.informative.contains("No space left on device"),
+                 qPrintable(result.informative));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old movie"));
+        QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"movie.gif"});
     }
 
     void programThatCannotStart()

@@ -1,5 +1,6 @@
 #include "core/windowhelpers.h"
 #include "slideshow/frameextract.h"
+#include "slideshow/movieexport.h"
 #include "slideshow/movieimportdialog.h"
 #include "slideshow/movieprobe.h"
 #include "slideshow/slideshow.h"
@@ -13,6 +14,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -144,9 +147,9 @@ private slots:
         QCOMPARE(frameSelectFilter(10, 20, 5), QString("select='between(n,9,19)*not(mod(n-9,5))'"));
         QCOMPARE(frameSelectFilter(1, 100, 5), QString("select='between(n,0,99)*not(mod(n-0,5))'"));
         QCOMPARE(frameExtractionArguments("/m/c.mp4", "/f", 3, 7, 1),
-                 (QStringList{"-y", "-nostdin", "-nostats", "-loglevel", "error", "-progress", "pipe:1", "-i",
-                              "/m/c.mp4", "-vf", "select='between(n,2,6)'", "-vsync", "0", "-frames:v", "5",
-                              "/f/frame_%05d.png"}));
+                 (QStringList{"-y", "-nostdin", "-nostats", "-loglevel", "error", "-progress",
+                              "pipe:1", "-i", "file:/m/c.mp4", "-vf", "select='between(n,2,6)'",
+                              "-vsync", "0", "-frames:v", "5", "/f/frame_%05d.png"}));
     }
 
     void progressLines()
@@ -214,11 +217,14 @@ private slots:
         QVERIFY(info.ok);
         QCOMPARE(info.frameCount, 250);
         const QStringList args = path.recordedArgs("ffprobe");
-        QCOMPARE(args.mid(0, 11), (QStringList{"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                               "stream=width,height,nb_frames,r_frame_rate,duration", "-show_entries",
-                                               "format=duration", "-of", "json", mp4}));
-        QCOMPARE(args.mid(11), (QStringList{"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                                            "stream=nb_read_packets", "-of", "csv=p=0", mp4}));
+        QCOMPARE(args.mid(0, 11),
+                 (QStringList{"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=width,height,nb_frames,r_frame_rate,duration",
+                              "-show_entries", "format=duration", "-of", "json", "file:" + mp4}));
+        QCOMPARE(
+            args.mid(11),
+            (QStringList{"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                         "stream=nb_read_packets", "-of", "csv=p=0", "file:" + mp4}));
 
         // A failing packet count falls back to rate x duration: 250.5 rounds to 251.
         path.addScript("ffprobe", "case \"$*\" in *count_packets*) exit 1;; *) echo '{\"streams\":[{\"width\":64,"
@@ -243,6 +249,11 @@ private slots:
         QVERIFY(info.error.startsWith("Importing the frames of a movie file requires the ffmpeg and ffprobe programs"));
         QCOMPARE(probeMovie(work.filePath("none.mp4")).error,
                  QString("The file \"%1\" does not exist.").arg(work.filePath("none.mp4")));
+        const QString fifo = work.filePath("fifo.mp4");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(probeMovie(fifo).error,
+                 QString("\"%1\" is not a regular file (it is a FIFO).").arg(fifo));
+        QFile::remove(fifo);
     }
 
     void probeRealClips()
@@ -348,6 +359,54 @@ private slots:
         first->setValue(45);
         QCOMPARE(dialog.lastFrame(), 45);
         QTRY_COMPARE_WITH_TIMEOUT(dialog.sampleFrameNumber(), 45, 20000);
+    }
+
+    // Names that ffmpeg would read as a protocol or an option, given relative to the
+    // working folder as a user types them: probe, sample and extraction all see the file.
+    void awkwardMovieNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("protocol-like") << "run:1.mp4";
+        QTest::newRow("option-like") << "-clip.mp4";
+        QTest::newRow("concat-like") << "concat:clip.mp4";
+    }
+
+    void awkwardMovieNames()
+    {
+        QFETCH(QString, name);
+        vgtest::PathFixture path;
+        path.isolate(sstest::systemBin());
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(mp4, dir.filePath(name)));
+        struct WorkingFolder {
+            QString old = QDir::currentPath();
+            ~WorkingFolder() { QDir::setCurrent(old); }
+        } restore;
+        QDir::setCurrent(dir.path());
+        const MovieInfo info = probeMovie(name);
+        QVERIFY2(info.ok, qPrintable(info.error));
+        QCOMPARE(info.frameCount, 50);
+        SlideShow show(name, nullptr);
+        vgtest::AutoAnswer answer;
+        qint64 sample = -1;
+        answer.setHook([&sample](QWidget *w) {
+            auto *dialog = qobject_cast<MovieImportDialog *>(w);
+            if (!dialog) return false;
+            sample = dialog->sampleSize();
+            spin(dialog, "Last frame")->setValue(3);
+            spin(dialog, "First frame")->setValue(1);
+            dialog->accept();
+            return true;
+        });
+        QCOMPARE(show.addMovie(name), 3);
+        QVERIFY(sample > 0);
+        QCOMPARE(show.labels.first(), name + " [frame 1]");
+        // The export names its (temporary) output by an absolute path: such names are
+        // written as they are.
+        const MovieExportResult exported =
+            exportMovie(show.imagefiles, name + ".gif", MovieSettings());
+        QVERIFY2(exported.ok, qPrintable(exported.informative));
+        QVERIFY(QFileInfo(dir.filePath(name + ".gif")).size() > 0);
     }
 
     void importIntoTheShow()

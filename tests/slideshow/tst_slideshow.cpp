@@ -6,14 +6,20 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMutex>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -325,6 +331,87 @@ private slots:
         series(3);
     }
 
+    // What cannot be shown is listed with its reason in the window, and nothing that is
+    // not a regular file is ever opened: a FIFO would block the window for good.
+    void unreadableFilesListedWithTheReason()
+    {
+        const QStringList files = series(2);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("fifo.png");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString zero = dir.filePath("zero.png");
+        QVERIFY(QFile::link("/dev/zero", zero));
+        const QString huge = dir.filePath("huge.png");
+        sstest::writePngHeaderOnly(huge, 20000, 20000);
+        vgtest::PathFixture path;
+        path.addRecorder("convert");
+        path.isolate();
+        SlideShow show(files[0], nullptr);
+        QLabel *notice = show.findChild<QLabel *>("notice");
+        QSlider *slider = show.findChild<QSlider *>();
+        QVERIFY(notice && slider);
+        fill(show, {files[0], fifo, zero, huge, files[1]});
+        QVERIFY(notice->isHidden());
+        const QStringList reasons = {"\"" + fifo + "\" is not a regular file (it is a FIFO).",
+                                     "\"" + zero + "\" is not a regular file (it is a device).",
+                                     "The image is too large to be shown (20000 x 20000 pixels)."};
+        for (int i = 0; i < reasons.size(); ++i) {
+            sstest::captureStderr([&] { slider->setValue(i + 1); });
+            QCOMPARE(show.currentIndex(), 0);
+            QVERIFY(!notice->isHidden());
+            QCOMPARE(notice->text(), unreadableImageText(i + 2, show.labels[i + 1], reasons[i]));
+        }
+        QCOMPARE(unreadableImageText(3, "zero.png", "Why."),
+                 QString("Image 3 (zero.png) cannot be shown:\nWhy."));
+        show.last();
+        QCOMPARE(shownWidth(show), 11);
+        QVERIFY(notice->isHidden());
+        QVERIFY(path.recordedArgs("convert").isEmpty());
+    }
+
+    // Enter in a number box only commits its value, also after buttons were pressed (a
+    // pressed button of a dialog would become its default); Escape there keeps the window.
+    void numberBoxKeys()
+    {
+        const QStringList files = series(5);
+        vgtest::FakeHost host;
+        SlideShow show(files[0], &host);
+        fill(show, files);
+        show.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&show));
+        vgtest::AutoAnswer answer(QMessageBox::No, false);
+        QPushButton *play = show.findChild<QPushButton *>("play");
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTest::mouseClick(button(show, "Delete image files in the selected range"), Qt::LeftButton);
+        QTRY_COMPARE(answer.count(), 1);
+        answer.seen.clear();
+        QVERIFY(!show.isPlaying());
+        int fired = 0;
+        for (QPushButton *b : show.findChildren<QPushButton *>())
+            connect(b, &QAbstractButton::released, &show, [&fired] { ++fired; });
+        auto *delay = show.findChild<QSpinBox *>("delay");
+        for (QSpinBox *b : {delay, startBox(show), stopBox(show)}) {
+            b->setFocus();
+            for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                QTest::keyClick(b, key);
+        }
+        QVERIFY(show.isVisible());
+        QCOMPARE(fired, 0);
+        QVERIFY(!show.isPlaying());
+        QCOMPARE(show.imagefiles.size(), 5);
+        QCOMPARE(answer.count(), 0);
+        delay->setFocus();
+        delay->selectAll();
+        QTest::keyClicks(delay, "250");
+        QTest::keyClick(delay, Qt::Key_Return);
+        QCOMPARE(show.playDelay(), 250);
+        // Elsewhere Escape still closes the window.
+        play->setFocus();
+        QTest::keyClick(play, Qt::Key_Escape);
+        QVERIFY(!show.isVisible());
+    }
+
     void deletingImages()
     {
         QTemporaryDir dir;
@@ -462,6 +549,37 @@ private slots:
         QCOMPARE(prefetch.take(files[6]).width(), 16);
         prefetch.clear();
         QCOMPARE(prefetch.bytesHeld(), 0);
+    }
+
+    // A damaged image decoded ahead on a worker prints nothing: the show reports it
+    // once when it reads the file itself.
+    void workerDecodesQuietly()
+    {
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(64, 64, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QVERIFY(image.save(&buffer, "JPEG"));
+        }
+        const QString damaged = work.filePath("damaged.jpg");
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(jpeg.left(jpeg.size() / 2));
+        f.close();
+        static QMutex lock;
+        static QStringList seen;
+        seen.clear();
+        const QtMessageHandler before =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                const QMutexLocker locker(&lock);
+                seen << m;
+            });
+        std::thread worker([&damaged] { decodeForPrefetch(damaged); });
+        worker.join();
+        qInstallMessageHandler(before);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     }
 
     void showDecodesAhead()
