@@ -118,3 +118,6 @@ struct ChartExportColumn {
 // whose x values equal those exactly its values, error columns, smoothed values, fit
 // curve and overlays of the same x values. Empty without points.
 PlotData chartExportTable(const std::vector<ChartExportColumn> &charts);
+// Leading columns of that table that the writers write exactly: the steps, which the
+// 8-digit format would collapse once a run passes 10^8 steps.
+constexpr int EXPORT_EXACT_COLUMNS = 1;

@@ -634,19 +634,19 @@ void ChartWindow::exportDat()
 {
     if (columns.empty()) return;
     writeExport(QStringLiteral("Save Chart as Gnuplot data"), defaultFileStem(fileName) + ".dat",
-                Cfg::FILTER_GNUPLOT, QStringLiteral("dat"), writePlotDat(chartsToPlotData(), fileName));
+                Cfg::FILTER_GNUPLOT, QStringLiteral("dat"), writePlotDat(chartsToPlotData(), fileName, EXPORT_EXACT_COLUMNS));
 }
 
 void ChartWindow::exportCsv()
 {
     if (columns.empty()) return;
     writeExport(QStringLiteral("Save Chart as CSV data"), defaultFileStem(fileName) + ".csv",
-                Cfg::FILTER_CSV, QStringLiteral("csv"), writePlotCsv(chartsToPlotData()));
+                Cfg::FILTER_CSV, QStringLiteral("csv"), writePlotCsv(chartsToPlotData(), EXPORT_EXACT_COLUMNS));
 }
 
 void ChartWindow::exportYaml()
 {
     if (columns.empty()) return;
     writeExport(QStringLiteral("Save Chart as YAML data"), defaultFileStem(fileName) + ".yaml",
-                Cfg::FILTER_YAML, QStringLiteral("yaml"), writePlotYaml(chartsToPlotData()));
+                Cfg::FILTER_YAML, QStringLiteral("yaml"), writePlotYaml(chartsToPlotData(), EXPORT_EXACT_COLUMNS));
 }

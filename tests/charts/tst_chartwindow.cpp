@@ -512,6 +512,28 @@ private slots:
         window.exportCsv();
         QCOMPARE(answer.count(), 1);
     }
+
+    // Steps past 10^8 keep every digit in all three formats; the values keep 8 digits.
+    void exportsWriteStepsExactly()
+    {
+        ChartWindowTest window("in.melt", nullptr);
+        window.addChart("Temp", 1);
+        for (int i = 0; i < 3; ++i) window.addData(4000000000LL + 10 * i, 1.0 / 3.0, 1);
+        const QString dir = vgtest::testRoot();
+        window.saveAnswer = dir + "/big.csv";
+        window.exportCsv();
+        QCOMPARE(readFile(dir + "/big.csv"),
+                 QString("Step,Temp\n4000000000,0.33333333\n4000000010,0.33333333\n4000000020,0.33333333\n"));
+        window.saveAnswer = dir + "/big.dat";
+        window.exportDat();
+        QVERIFY(readFile(dir + "/big.dat").endsWith("# Step Temp\n4000000000 0.33333333\n"
+                                                    "4000000010 0.33333333\n4000000020 0.33333333\n"));
+        window.saveAnswer = dir + "/big.yaml";
+        window.exportYaml();
+        QVERIFY(readFile(dir + "/big.yaml").contains("  - [4000000000, 0.33333333]\n"
+                                                     "  - [4000000010, 0.33333333]\n"
+                                                     "  - [4000000020, 0.33333333]\n"));
+    }
 };
 
 VG_TEST_MAIN(TestChartWindow)
