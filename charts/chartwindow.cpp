@@ -465,7 +465,7 @@ void ChartWindow::updateXRange(int lower, int upper)
 {
     const ChartColumn *column = shownColumn();
     if (!column) return;
-    const QRectF r = columnMinMax(*column);
+    const DataRect r = columnMinMax(*column);
     const auto [from, to] = sliderSpan(r.left(), r.right(), lower, upper);
     viewer->setXAxisRange(from, to);
 }
@@ -474,7 +474,7 @@ void ChartWindow::updateYRange(int lower, int upper)
 {
     const ChartColumn *column = shownColumn();
     if (!column) return;
-    const QRectF r = columnMinMax(*column);
+    const DataRect r = columnMinMax(*column);
     const auto [from, to] = sliderSpan(r.bottom(), r.top(), lower, upper);
     viewer->setYAxisRange(from, to);
 }

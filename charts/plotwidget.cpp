@@ -28,7 +28,7 @@ void usedRange(const PlotWidget::Axis &axis, double &lo, double &hi)
     lo = axis.min;
     hi = axis.max;
     if (!(hi > lo)) {
-        const double centre = (lo + hi) / 2;
+        const double centre = std::isinf(lo + hi) ? lo / 2 + hi / 2 : (lo + hi) / 2;
         lo = centre - 0.5;
         hi = centre + 0.5;
     }
@@ -41,6 +41,13 @@ std::vector<double> distinctTicks(double lo, double hi, double step)
     std::vector<double> ticks = PlotAxisMath::tickValues(lo, hi, step, 0);
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
     return ticks;
+}
+
+double largestMagnitude(const std::vector<double> &ticks)
+{
+    double largest = 0;
+    for (double v : ticks) largest = std::max(largest, std::fabs(v));
+    return largest;
 }
 
 QPen hairline(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
@@ -201,12 +208,12 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
     double xlo, xhi, ylo, yhi;
     usedRange(xAxis, xlo, xhi);
     usedRange(yAxis, ylo, yhi);
-    const double xstep = niceTickInterval(xhi - xlo, 4);
-    const double ystep = niceTickInterval(yhi - ylo, 4);
+    const double xstep = niceTickInterval(xlo, xhi, 4);
+    const double ystep = niceTickInterval(ylo, yhi, 4);
     const std::vector<double> xticks = distinctTicks(xlo, xhi, xstep);
     const std::vector<double> yticks = distinctTicks(ylo, yhi, ystep);
-    const QString xfmt = effectiveFormat(xAxis.labelFormat, xstep);
-    const QString yfmt = effectiveFormat(yAxis.labelFormat, ystep);
+    const QString xfmt = effectiveFormat(xAxis.labelFormat, xstep, largestMagnitude(xticks));
+    const QString yfmt = effectiveFormat(yAxis.labelFormat, ystep, largestMagnitude(yticks));
     QStringList xlabels, ylabels;
     for (double v : xticks) xlabels << labelText(v, xfmt);
     double widestY = 0;
@@ -228,6 +235,7 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
     map.xmax = xhi;
     map.ymin = ylo;
     map.ymax = yhi;
+    map.fitSpans();
     auto insideX = [&](double px) { return px >= area.left() - 0.5 && px <= area.right() + 0.5; };
     auto insideY = [&](double py) { return py >= area.top() - 0.5 && py <= area.bottom() + 0.5; };
 

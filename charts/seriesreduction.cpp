@@ -235,10 +235,16 @@ void linesBySummary(const QPointF *pts, qsizetype n, const PlotMapping &map, con
 
 } // namespace
 
+void PlotMapping::fitSpans()
+{
+    xscale = std::isinf(xmax - xmin) ? 0.5 : 1.0;
+    yscale = std::isinf(ymax - ymin) ? 0.5 : 1.0;
+}
+
 bool PlotMapping::usable() const
 {
-    const double sx = xmax - xmin;
-    const double sy = ymax - ymin;
+    const double sx = xmax * xscale - xmin * xscale;
+    const double sy = ymax * yscale - ymin * yscale;
     return std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && area.width() > 0
            && area.height() > 0;
 }

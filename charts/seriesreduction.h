@@ -23,9 +23,20 @@
 struct PlotMapping {
     QRectF area;
     double xmin = 0, xmax = 1, ymin = 0, ymax = 1;
+    // Values are scaled by these before differences are taken: 1 (exact, so the map is
+    // the plain one) unless a span exceeds the largest double, then 0.5. Set by fitSpans().
+    double xscale = 1, yscale = 1;
 
-    double px(double x) const { return area.left() + (x - xmin) / (xmax - xmin) * area.width(); }
-    double py(double y) const { return area.bottom() - (y - ymin) / (ymax - ymin) * area.height(); }
+    double px(double x) const
+    {
+        return area.left() + (x * xscale - xmin * xscale) / (xmax * xscale - xmin * xscale) * area.width();
+    }
+    double py(double y) const
+    {
+        return area.bottom() - (y * yscale - ymin * yscale) / (ymax * yscale - ymin * yscale) * area.height();
+    }
+    // Chooses the scales for the current bounds.
+    void fitSpans();
     // False for non-finite bounds or spans that are not positive: nothing can be placed.
     bool usable() const;
 };

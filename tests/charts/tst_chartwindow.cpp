@@ -166,7 +166,7 @@ private slots:
         window.addData(1, std::numeric_limits<double>::quiet_NaN(), 1);
         window.addData(2, std::numeric_limits<double>::infinity(), 1);
         window.addData(3, 3.0, 1);
-        const QRectF r = window.theViewer()->getMinMax();
+        const DataRect r = window.theViewer()->getMinMax();
         QVERIFY(std::isfinite(r.top()) && std::isfinite(r.bottom()));
         QCOMPARE(r.left(), 0.0);
         QCOMPARE(r.right(), 3.0);
@@ -208,7 +208,7 @@ private slots:
     {
         ChartWindowTest window("x.csv", nullptr);
         window.loadData(threeColumnTable(), 0, {1}, PlotErrors());
-        const QRectF r = window.theViewer()->getMinMax();
+        const DataRect r = window.theViewer()->getMinMax();
         QCOMPARE(r.left(), 0.0);
         QCOMPARE(r.right(), 3.0);
         QVERIFY(qFuzzyCompare(r.bottom(), 0.85));
@@ -406,7 +406,7 @@ private slots:
         ChartColumn &first = *window.columns[0];
         QCOMPARE(first.refSeries.size(), std::size_t(1));
         const PlotSeries &series = *first.refSeries.front();
-        const QRectF r = columnMinMax(first);
+        const DataRect r = columnMinMax(first);
         QCOMPARE(series.points, (QList<QPointF>{{r.left(), 2.5}, {r.right(), 2.5}}));
         QCOMPARE(series.penStyle, Qt::DashLine);
         QVERIFY(series.isRefLine);
