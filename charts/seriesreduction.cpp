@@ -316,7 +316,8 @@ void SeriesSummary::sync(const QList<QPointF> &points)
 void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
 {
     // One pass over the new points (it is bound by memory): their order and gaps, and
-    // the leaves they complete, free of branches but for the rare gap.
+    // the leaves they complete, free of branches but for the rare gap; leaves whose
+    // values are all finite take the straight-line path.
     bool ordered = ascendingX;
     double previous = from > 0 ? pts[from - 1].x() : -std::numeric_limits<double>::infinity();
     auto check = [&](qsizetype i) {
@@ -326,22 +327,30 @@ void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
         if (!isFiniteFast(pts[i].y())) gapIndex.push_back(std::uint32_t(i));
     };
     if (levels.empty()) levels.emplace_back();
+    if (levels[0].empty()) levels[0].reserve(std::size_t(to / LEAF));
     qsizetype i = from;
     for (qsizetype block = qsizetype(levels[0].size()); (block + 1) * LEAF <= to; ++block) {
         Extremes leaf;
-        for (qsizetype j = block * LEAF; j < (block + 1) * LEAF; ++j) {
-            if (j >= from) check(j);
-            const double y = pts[j].y();
-            // NaN fails both tests; infinities are gaps too and must not win.
-            const bool finite = isFiniteFast(y);
-            const bool lower = finite & (y < leaf.yLo);
-            const bool higher = finite & (y > leaf.yHi);
-            leaf.lo = lower ? std::uint32_t(j) : leaf.lo;
-            leaf.yLo = lower ? y : leaf.yLo;
-            leaf.hi = higher ? std::uint32_t(j) : leaf.hi;
-            leaf.yHi = higher ? y : leaf.yHi;
+        const qsizetype start = block * LEAF;
+        if (start >= from && fastLeaf(pts + start, previous, ordered, leaf)) {
+            leaf.lo += std::uint32_t(start);
+            leaf.hi += std::uint32_t(start);
+            previous = pts[start + LEAF - 1].x();
+        } else {
+            for (qsizetype j = start; j < start + LEAF; ++j) {
+                if (j >= from) check(j);
+                const double y = pts[j].y();
+                // NaN fails both tests; infinities are gaps too and must not win.
+                const bool finite = isFiniteFast(y);
+                const bool lower = finite & (y < leaf.yLo);
+                const bool higher = finite & (y > leaf.yHi);
+                leaf.lo = lower ? std::uint32_t(j) : leaf.lo;
+                leaf.yLo = lower ? y : leaf.yLo;
+                leaf.hi = higher ? std::uint32_t(j) : leaf.hi;
+                leaf.yHi = higher ? y : leaf.yHi;
+            }
         }
-        i = (block + 1) * LEAF;
+        i = start + LEAF;
         levels[0].push_back(leaf);
         // Each completed pair of blocks completes one block of the next level.
         for (std::size_t k = 0; levels[k].size() % 2 == 0; ++k) {
@@ -353,6 +362,35 @@ void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
     }
     for (; i < to; ++i) check(i);
     ascendingX = ordered;
+}
+
+bool SeriesSummary::fastLeaf(const QPointF *p, double previous, bool &ordered, Extremes &leaf)
+{
+    // Straight-line code over the leaf: no gap can be recorded here, so a leaf with a
+    // y that is not finite goes the careful way. x * 0 and y * 0 are 0 for finite values
+    // and NaN otherwise.
+    double low = p[0].y(), high = low, finite = 0;
+    double before = previous;
+    bool rising = true;
+    for (qsizetype k = 0; k < LEAF; ++k) {
+        const double x = p[k].x();
+        const double y = p[k].y();
+        low = y < low ? y : low;
+        high = y > high ? y : high;
+        finite += y * 0 + x * 0;
+        rising &= x >= before;
+        before = x;
+    }
+    if (!(finite == 0)) return false;
+    ordered &= rising;
+    std::uint32_t lo = 0, hi = 0;
+    while (!(p[lo].y() == low)) ++lo;
+    while (!(p[hi].y() == high)) ++hi;
+    leaf.lo = lo;
+    leaf.hi = hi;
+    leaf.yLo = low;
+    leaf.yHi = high;
+    return true;
 }
 
 void SeriesSummary::merge(Extremes &into, const Extremes &other)

@@ -75,7 +75,7 @@ public:
                 qsizetype &hi) const;
 
 private:
-    static constexpr qsizetype LEAF = 16;
+    static constexpr qsizetype LEAF = 64;
     static constexpr std::uint32_t NONE = 0xffffffffu;
     // The values are kept beside the indices: merging then reads no points, whose
     // extremes lie scattered through memory.
@@ -86,6 +86,9 @@ private:
     };
     void append(const QPointF *points, qsizetype from, qsizetype to);
     static void merge(Extremes &into, const Extremes &other);
+    // The leaf of LEAF points at p (indices relative to p) when its y values are all
+    // finite; its x order against `previous` and within is ANDed into `ordered`.
+    static bool fastLeaf(const QPointF *p, double previous, bool &ordered, Extremes &leaf);
 
     // levels[k][j]: extremes of points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
     std::vector<std::vector<Extremes>> levels;
