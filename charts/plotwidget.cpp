@@ -86,6 +86,30 @@ void drawWideLine(QPainter &p, const QPen &pen, const Polylines &runs, WideLineS
     drawRuns(p, pen, wide.pieces);
 }
 
+// Dots of radius r; a run of dots straight below each other one pixel apart (thinned
+// dots of neighbouring cells) is one round-capped stroke, which covers what its discs
+// cover to within a few hundredths of a pixel at a fraction of the cost.
+void drawDots(QPainter &p, const QColor &color, double r, const std::vector<QPointF> &dots,
+              Polylines &strokes)
+{
+    strokes.clear();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (std::size_t i = 0; i < dots.size();) {
+        std::size_t j = i + 1;
+        while (j < dots.size() && dots[j].x() == dots[i].x() && dots[j].y() == dots[j - 1].y() + 1) ++j;
+        if (j == i + 1) {
+            p.drawEllipse(dots[i], r, r);
+        } else {
+            strokes.points.push_back(dots[i]);
+            strokes.points.push_back(dots[j - 1]);
+            strokes.close();
+        }
+        i = j;
+    }
+    drawRuns(p, QPen(color, 2 * r, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), strokes);
+}
+
 } // namespace
 
 PlotWidget::PlotWidget(QWidget *parent) : QWidget(parent)
@@ -342,11 +366,10 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
                 drawRuns(p, pen, runs);
         } else {
             const double r = s->pointSize / 2;
+            if (s->points.size() > reduceAbove) s->summary.syncSteps(s->points);
             const std::vector<QPointF> dots =
                 reduceDots(s->points, map, r, qsizetype(reduceAbove), &s->summary);
-            p.setPen(Qt::NoPen);
-            p.setBrush(s->color);
-            for (const QPointF &c : dots) p.drawEllipse(c, r, r);
+            drawDots(p, s->color, r, dots, runs);
         }
     }
 

@@ -264,6 +264,7 @@ void Polylines::close()
 void SeriesSummary::invalidate()
 {
     levels.clear();
+    steps.clear();
     gapIndex.clear();
     data = nullptr;
     count = 0;
@@ -281,6 +282,8 @@ void SeriesSummary::invalidateFrom(qsizetype index)
         return;
     }
     for (std::size_t k = 0; k < levels.size(); ++k) levels[k].resize(std::size_t(blocks >> k));
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        steps[k].resize(std::min(steps[k].size(), std::size_t(blocks >> k)));
     const qsizetype kept = blocks * LEAF;
     gapIndex.erase(std::lower_bound(gapIndex.begin(), gapIndex.end(), std::uint32_t(kept)),
                    gapIndex.end());
@@ -391,6 +394,98 @@ bool SeriesSummary::fastLeaf(const QPointF *p, double previous, bool &ordered, E
     leaf.yLo = low;
     leaf.yHi = high;
     return true;
+}
+
+void SeriesSummary::syncSteps(const QList<QPointF> &points)
+{
+    if (tooLarge || levels.empty() || points.constData() != data || points.size() != count) return;
+    const QPointF *pts = points.constData();
+    // |a - b|, infinite where either is not finite (NaN would pass every comparison).
+    auto step = [](double a, double b) {
+        const double d = std::fabs(b - a);
+        return d == d ? d : std::numeric_limits<double>::infinity();
+    };
+    if (steps.empty()) steps.emplace_back();
+    for (std::size_t leaf = steps[0].size(); leaf < levels[0].size(); ++leaf) {
+        const qsizetype start = qsizetype(leaf) * LEAF;
+        double largest = 0;
+        for (qsizetype i = start; i + 1 < start + LEAF; ++i)
+            largest = std::max(largest, step(pts[i].y(), pts[i + 1].y()));
+        steps[0].push_back(largest);
+        for (std::size_t k = 0; steps[k].size() % 2 == 0; ++k) {
+            const std::size_t n = steps[k].size();
+            // The step where the two halves meet belongs to the block above them.
+            const qsizetype joint = qsizetype(n - 1) * (LEAF << k);
+            const double up = std::max({steps[k][n - 2], steps[k][n - 1],
+                                        step(pts[joint - 1].y(), pts[joint].y())});
+            if (steps.size() == k + 1) steps.emplace_back();
+            steps[k + 1].push_back(up);
+        }
+    }
+}
+
+bool SeriesSummary::hasSteps() const
+{
+    return !tooLarge && !levels.empty() && steps.size() == levels.size()
+           && steps[0].size() == levels[0].size();
+}
+
+void SeriesSummary::markRows(const QPointF *pts, qsizetype a, qsizetype b, const PlotMapping &map,
+                             double top, double bottom, double rowTop, std::vector<char> &rows,
+                             std::vector<qsizetype> &touched) const
+{
+    auto markRange = [&](double yTop, double yBottom) {
+        yTop = std::max(yTop, top);
+        yBottom = std::min(yBottom, bottom);
+        if (!(yTop <= yBottom)) return;
+        const qsizetype last = qsizetype(std::floor(yBottom) - rowTop);
+        for (qsizetype r = qsizetype(std::floor(yTop) - rowTop); r <= last; ++r) {
+            if (rows[std::size_t(r)]) continue;
+            rows[std::size_t(r)] = 1;
+            touched.push_back(r);
+        }
+    };
+    auto scan = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const double y = pts[i].y();
+            if (!std::isfinite(y)) continue;
+            const double Y = map.py(y);
+            markRange(Y, Y);
+        }
+    };
+    // A step in y of this size moves a point by at most one pixel row (with a margin
+    // for rounding): every row between the block's extremes then holds one of its points.
+    const double rowsPerUnit = map.area.height() / (map.ymax * map.yscale - map.ymin * map.yscale) * map.yscale;
+    const double continuous = 0.999 / rowsPerUnit;
+    auto visit = [&](auto &self, std::size_t k, qsizetype j) -> void {
+        const Extremes &e = levels[k][std::size_t(j)];
+        if (e.lo == NONE) return;
+        if (steps[k][std::size_t(j)] <= continuous) {
+            markRange(map.py(e.yHi), map.py(e.yLo));
+            return;
+        }
+        if (k == 0) {
+            scan(j * LEAF, (j + 1) * LEAF);
+            return;
+        }
+        self(self, k - 1, 2 * j);
+        self(self, k - 1, 2 * j + 1);
+    };
+    b = std::min(b, count);
+    qsizetype blockLo = (a + LEAF - 1) / LEAF;
+    qsizetype blockHi = b / LEAF;
+    if (blockLo >= blockHi) {
+        scan(a, b);
+        return;
+    }
+    scan(a, blockLo * LEAF);
+    scan(blockHi * LEAF, b);
+    for (std::size_t k = 0; blockLo < blockHi; ++k) {
+        if (blockLo & 1) visit(visit, k, blockLo++);
+        if (blockHi & 1) visit(visit, k, --blockHi);
+        blockLo >>= 1;
+        blockHi >>= 1;
+    }
 }
 
 void SeriesSummary::merge(Extremes &into, const Extremes &other)
@@ -560,6 +655,27 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
     const double cellTop = std::floor(box.top());
     const qsizetype cols = qsizetype(std::ceil(box.right()) - cellLeft) + 1;
     const qsizetype rows = qsizetype(std::ceil(box.bottom()) - cellTop) + 1;
+    if (thin && summary && summary->size() == points.size() && summary->ascending()
+        && summary->hasSteps()) {
+        // Per pixel column the rows its points occupy, from the summaries: one dot at the
+        // centre of each occupied cell, in time that follows the pixels, not the points.
+        std::vector<char> occupied(std::size_t(rows), 0);
+        std::vector<qsizetype> touched;
+        qsizetype a = from;
+        for (qsizetype c = 0; c < cols && a < to; ++c) {
+            const qsizetype e = firstAtOrRightOf(pts, a, to, map, cellLeft + double(c + 1));
+            if (e == a) continue;
+            summary->markRows(pts, a, e, map, box.top(), box.bottom(), cellTop, occupied, touched);
+            std::sort(touched.begin(), touched.end());
+            for (qsizetype r : touched) {
+                out.emplace_back(cellLeft + double(c) + 0.5, cellTop + double(r) + 0.5);
+                occupied[std::size_t(r)] = 0;
+            }
+            touched.clear();
+            a = e;
+        }
+        return out;
+    }
     std::vector<bool> taken(thin ? std::size_t(cols * rows) : 0);
     for (qsizetype i = from; i < to; ++i) {
         if (!finitePoint(pts[i])) continue;

@@ -74,6 +74,18 @@ public:
     void minMax(const QPointF *points, qsizetype a, qsizetype b, qsizetype &lo,
                 qsizetype &hi) const;
 
+    // Per block also the largest step in y between neighbouring points (infinite across
+    // a gap), for finding the pixel rows dots occupy: a block whose steps stay under a
+    // pixel row occupies every row between its extremes. Built on demand, after sync().
+    void syncSteps(const QList<QPointF> &points);
+    bool hasSteps() const;
+    // Sets rows[r] (r = floor(Y) - rowTop) for every point of [a, b) with a finite y
+    // whose pixel Y lies in [top, bottom]; each row set the first time goes to `touched`.
+    // Needs hasSteps().
+    void markRows(const QPointF *points, qsizetype a, qsizetype b, const PlotMapping &map,
+                  double top, double bottom, double rowTop, std::vector<char> &rows,
+                  std::vector<qsizetype> &touched) const;
+
 private:
     static constexpr qsizetype LEAF = 64;
     static constexpr std::uint32_t NONE = 0xffffffffu;
@@ -92,6 +104,7 @@ private:
 
     // levels[k][j]: extremes of points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
     std::vector<std::vector<Extremes>> levels;
+    std::vector<std::vector<double>> steps; // same shape as levels, as far as built
     std::vector<std::uint32_t> gapIndex;
     const QPointF *data = nullptr;
     qsizetype count = 0;

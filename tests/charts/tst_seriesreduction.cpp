@@ -375,6 +375,47 @@ private Q_SLOTS:
             QVERIFY(cells.contains({int(std::floor(c.x())), int(std::floor(c.y()))}));
     }
 
+    // With the step summaries the thinned dots are the occupied cells themselves, for a
+    // smooth trace, noise, gaps and a zoom into part of the series.
+    void summarisedDotsOccupyTheSameCells_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<double>("xFrom");
+        QTest::newRow("smooth walk") << 0 << 0.0;
+        QTest::newRow("noise") << 1 << 0.0;
+        QTest::newRow("walk with gaps and spikes") << 2 << 0.0;
+        QTest::newRow("walk, zoomed") << 0 << 0.37;
+    }
+    void summarisedDotsOccupyTheSameCells()
+    {
+        QFETCH(int, shape);
+        QFETCH(double, xFrom);
+        QRandomGenerator rng(5);
+        QList<QPointF> pts;
+        double y = 0.5;
+        const int n = 200003;
+        for (int i = 0; i < n; ++i) {
+            y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.002, 0.0, 1.0);
+            double v = shape == 1 ? rng.generateDouble() : y;
+            if (shape == 2 && i % 9001 == 5) v = std::numeric_limits<double>::quiet_NaN();
+            if (shape == 2 && i % 7919 == 3) v = 0.95;
+            pts.append({double(i) / n, v});
+        }
+        PlotMapping map = mapping(QSize(300, 200));
+        map.xmin = xFrom;
+        SeriesSummary summary;
+        summary.sync(pts);
+        summary.syncSteps(pts);
+        QVERIFY(summary.hasSteps());
+        const std::vector<QPointF> all = reduceDots(pts, map, 2.0, 1 << 30, &summary);
+        const std::vector<QPointF> thin = reduceDots(pts, map, 2.0, 100, &summary);
+        QSet<QPair<int, int>> want, got;
+        for (const QPointF &c : all) want.insert({int(std::floor(c.x())), int(std::floor(c.y()))});
+        for (const QPointF &c : thin) got.insert({int(std::floor(c.x())), int(std::floor(c.y()))});
+        QCOMPARE(got.size(), qsizetype(thin.size())); // one dot per cell
+        QCOMPARE(got, want);
+    }
+
     void thinnedErrorBarsCoverTheSameRows_data()
     {
         QTest::addColumn<bool>("descending");
