@@ -341,6 +341,7 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
         const QPen pen(color, std::max(s->errorWidth, 0.5), Qt::SolidLine, Qt::FlatCap,
                        Qt::BevelJoin);
         const double capHalf = std::max(2 * pen.widthF(), 3.0);
+        if (s->points.size() > reduceAbove) s->summary.syncBars(s->points, s->upper, s->lower);
         const std::vector<QLineF> lines = errorBarLines(s->points, s->upper, s->lower, map,
                                                         capHalf, qsizetype(reduceAbove), &s->summary);
         p.setPen(pen);

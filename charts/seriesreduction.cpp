@@ -265,6 +265,8 @@ void SeriesSummary::invalidate()
 {
     levels.clear();
     steps.clear();
+    bars.clear();
+    barUpperSize = barLowerSize = -1;
     gapIndex.clear();
     data = nullptr;
     count = 0;
@@ -284,6 +286,8 @@ void SeriesSummary::invalidateFrom(qsizetype index)
     for (std::size_t k = 0; k < levels.size(); ++k) levels[k].resize(std::size_t(blocks >> k));
     for (std::size_t k = 0; k < steps.size(); ++k)
         steps[k].resize(std::min(steps[k].size(), std::size_t(blocks >> k)));
+    bars.clear(); // the error lists are replaced together with the points
+    barUpperSize = barLowerSize = -1;
     const qsizetype kept = blocks * LEAF;
     gapIndex.erase(std::lower_bound(gapIndex.begin(), gapIndex.end(), std::uint32_t(kept)),
                    gapIndex.end());
@@ -422,6 +426,85 @@ void SeriesSummary::syncSteps(const QList<QPointF> &points)
             steps[k + 1].push_back(up);
         }
     }
+}
+
+void SeriesSummary::syncBars(const QList<QPointF> &points, const QList<double> &upper,
+                             const QList<double> &lower)
+{
+    if (tooLarge || levels.empty() || points.constData() != data || points.size() != count
+        || upper.size() != count)
+        return;
+    const bool ownLower = lower.size() == count;
+    if (upper.constData() != barUpper || upper.size() < barUpperSize
+        || (ownLower ? lower.constData() : nullptr) != barLower
+        || (ownLower ? lower.size() : -1) < barLowerSize || bars.size() > levels.size())
+        bars.clear();
+    barUpper = upper.constData();
+    barLower = ownLower ? lower.constData() : nullptr;
+    barUpperSize = upper.size();
+    barLowerSize = ownLower ? lower.size() : -1;
+    const QPointF *pts = points.constData();
+    const double *up = upper.constData();
+    const double *low = ownLower ? lower.constData() : up;
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    auto ends = [&](qsizetype i, double &top, double &bottom) {
+        const double u = std::fabs(up[i]);
+        const double l = std::fabs(low[i]);
+        top = pts[i].y() + u;
+        bottom = pts[i].y() - l;
+        // Bars that are not drawn (no length, not finite) make a block irregular.
+        return (u > 0 || l > 0) && std::isfinite(pts[i].x()) && std::isfinite(top)
+               && std::isfinite(bottom);
+    };
+    // Between neighbours: how far their ends move, and how far apart their stems are.
+    auto joint = [&](qsizetype i, BarBlock &b) {
+        double t0, b0, t1, b1;
+        if (!ends(i, t0, b0) || !ends(i + 1, t1, b1)) {
+            b.gap = INF;
+            return;
+        }
+        b.topStep = std::max(b.topStep, std::fabs(t1 - t0));
+        b.bottomStep = std::max(b.bottomStep, std::fabs(b1 - b0));
+        b.gap = std::max(b.gap, std::max(b0, b1) - std::min(t0, t1));
+    };
+    if (bars.empty()) bars.emplace_back();
+    for (std::size_t leaf = bars[0].size(); leaf < levels[0].size(); ++leaf) {
+        const qsizetype start = qsizetype(leaf) * LEAF;
+        BarBlock b{INF, -INF, INF, -INF, 0, 0, -INF};
+        for (qsizetype i = start; i < start + LEAF; ++i) {
+            double top, bottom;
+            if (!ends(i, top, bottom)) {
+                b.gap = INF;
+                continue;
+            }
+            b.topLo = std::min(b.topLo, top);
+            b.topHi = std::max(b.topHi, top);
+            b.bottomLo = std::min(b.bottomLo, bottom);
+            b.bottomHi = std::max(b.bottomHi, bottom);
+            if (i + 1 < start + LEAF) joint(i, b);
+        }
+        bars[0].push_back(b);
+        for (std::size_t k = 0; bars[k].size() % 2 == 0; ++k) {
+            const std::size_t n = bars[k].size();
+            const BarBlock &l = bars[k][n - 2];
+            const BarBlock &r = bars[k][n - 1];
+            BarBlock u{std::min(l.topLo, r.topLo), std::max(l.topHi, r.topHi),
+                       std::min(l.bottomLo, r.bottomLo), std::max(l.bottomHi, r.bottomHi),
+                       std::max(l.topStep, r.topStep), std::max(l.bottomStep, r.bottomStep),
+                       std::max(l.gap, r.gap)};
+            joint(qsizetype(n - 1) * (LEAF << k) - 1, u);
+            if (bars.size() == k + 1) bars.emplace_back();
+            bars[k + 1].push_back(u);
+        }
+    }
+}
+
+bool SeriesSummary::hasBars(const QList<double> &upper, const QList<double> &lower) const
+{
+    const bool ownLower = lower.size() == count;
+    return !tooLarge && !levels.empty() && bars.size() == levels.size()
+           && bars[0].size() == levels[0].size() && upper.constData() == barUpper
+           && upper.size() == barUpperSize && (ownLower ? lower.constData() : nullptr) == barLower;
 }
 
 bool SeriesSummary::hasSteps() const
@@ -770,6 +853,95 @@ private:
     std::vector<std::size_t> touched;
 };
 
+// The thinned bars of an ascending series column by column, from the bar summaries:
+// a regular block (see SeriesSummary::syncBars) adds one stem over its extremes and a
+// cap in every row its top and bottom ends span, across its x extent; the others are
+// split down to points.
+void summarisedBars(const QPointF *pts, const QList<double> &upper, const QList<double> &lower,
+                    const PlotMapping &map, const QRectF &box, qsizetype from, qsizetype to,
+                    const SeriesSummary &summary, BarColumn &column, std::vector<QLineF> &out)
+{
+    const bool ownLower = lower.size() == upper.size();
+    const double colLeft = std::floor(box.left());
+    const double rowsPerUnit =
+        map.area.height() / (map.ymax * map.yscale - map.ymin * map.yscale) * map.yscale;
+    const double regular = 0.999 / rowsPerUnit;
+    const auto &levels = summary.barLevels();
+    const qsizetype LEAF = SeriesSummary::leafSize();
+
+    auto pointBar = [&](qsizetype i) {
+        const double up = std::fabs(upper[i]);
+        const double lo = ownLower ? std::fabs(lower[i]) : up;
+        if (!(up > 0 || lo > 0) || !finitePoint(pts[i])) return;
+        const double X = map.px(pts[i].x());
+        const double top = pixel(map.py(pts[i].y() + up));
+        const double bottom = pixel(map.py(pts[i].y() - lo));
+        if (!(X >= box.left() && X <= box.right()) || std::isnan(top) || std::isnan(bottom)
+            || top > box.bottom() || bottom < box.top())
+            return;
+        const double t = std::max(top, box.top());
+        const double b = std::min(bottom, box.bottom());
+        column.addStem(X, t, b);
+        if (top >= box.top()) column.addCap(X, top);
+        if (bottom <= box.bottom()) column.addCap(X, bottom);
+    };
+    // A cap in every row from pixel y0 to y1 (y0 <= y1) inside the box, over [x0, x1].
+    auto capRows = [&](double y0, double y1, double x0, double x1) {
+        y0 = std::max(y0, box.top());
+        y1 = std::min(y1, box.bottom());
+        if (!(y0 <= y1)) return;
+        for (double r = std::floor(y0); r <= std::floor(y1); ++r) {
+            const double y = std::clamp(r + 0.5, y0, y1);
+            column.addCap(x0, y);
+            column.addCap(x1, y);
+        }
+    };
+    auto visit = [&](auto &self, std::size_t k, qsizetype j) -> void {
+        const SeriesSummary::BarBlock &b = levels[k][std::size_t(j)];
+        const qsizetype first = j * (LEAF << k);
+        const qsizetype last = first + (LEAF << k) - 1;
+        if (b.gap <= regular && b.topStep <= regular && b.bottomStep <= regular) {
+            const double top = pixel(map.py(b.topHi));
+            const double bottom = pixel(map.py(b.bottomLo));
+            if (top > box.bottom() || bottom < box.top()) return;
+            const double x0 = map.px(pts[first].x());
+            const double x1 = map.px(pts[last].x());
+            column.addStem(x0, std::max(top, box.top()), std::min(bottom, box.bottom()));
+            capRows(top, pixel(map.py(b.topLo)), x0, x1);
+            capRows(pixel(map.py(b.bottomHi)), bottom, x0, x1);
+            return;
+        }
+        if (k == 0) {
+            for (qsizetype i = first; i <= last; ++i) pointBar(i);
+            return;
+        }
+        self(self, k - 1, 2 * j);
+        self(self, k - 1, 2 * j + 1);
+    };
+
+    qsizetype a = from;
+    for (qsizetype c = 0; a < to; ++c) {
+        const qsizetype e = firstAtOrRightOf(pts, a, to, map, colLeft + double(c + 1));
+        if (e == a) continue;
+        qsizetype blockLo = (a + LEAF - 1) / LEAF;
+        qsizetype blockHi = e / LEAF;
+        if (blockLo >= blockHi) {
+            for (qsizetype i = a; i < e; ++i) pointBar(i);
+        } else {
+            for (qsizetype i = a; i < blockLo * LEAF; ++i) pointBar(i);
+            for (qsizetype i = blockHi * LEAF; i < e; ++i) pointBar(i);
+            for (std::size_t k = 0; blockLo < blockHi; ++k) {
+                if (blockLo & 1) visit(visit, k, blockLo++);
+                if (blockHi & 1) visit(visit, k, --blockHi);
+                blockLo >>= 1;
+                blockHi >>= 1;
+            }
+        }
+        column.flush(out);
+        a = e;
+    }
+}
+
 } // namespace
 
 std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
@@ -808,6 +980,11 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
         if (bar.capTop) column.addCap(bar.x, bar.top);
         if (bar.capBottom) column.addCap(bar.x, bar.bottom);
     };
+
+    if (thin && ascending && summary->hasBars(upper, lower)) {
+        summarisedBars(pts, upper, lower, map, box, from, to, *summary, column, out);
+        return out;
+    }
 
     for (qsizetype i = from; i < to; ++i) {
         const double up = std::fabs(upper[i]);

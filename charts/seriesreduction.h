@@ -79,6 +79,18 @@ public:
     // pixel row occupies every row between its extremes. Built on demand, after sync().
     void syncSteps(const QList<QPointF> &points);
     bool hasSteps() const;
+
+    // Per block the extremes of the error bars' ends (y + |upper|, y - |lower|, lower
+    // as upper unless as long as the points), the largest steps of the ends between
+    // neighbours and the widest gap between neighbouring stems; built on demand after
+    // sync(), again whenever the error lists are other lists. An in-place edit of them
+    // calls invalidate(). A block whose bars all show, whose ends step by less than a
+    // pixel row and whose stems overlap draws, thinned, like one stem over its extremes
+    // with a cap in every row its ends span.
+    void syncBars(const QList<QPointF> &points, const QList<double> &upper,
+                  const QList<double> &lower);
+    bool hasBars(const QList<double> &upper, const QList<double> &lower) const;
+
     // Sets rows[r] (r = floor(Y) - rowTop) for every point of [a, b) with a finite y
     // whose pixel Y lies in [top, bottom]; each row set the first time goes to `touched`.
     // Needs hasSteps().
@@ -105,6 +117,18 @@ private:
     // levels[k][j]: extremes of points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
     std::vector<std::vector<Extremes>> levels;
     std::vector<std::vector<double>> steps; // same shape as levels, as far as built
+public:
+    struct BarBlock {
+        double topLo, topHi, bottomLo, bottomHi; // pixel-independent, in data units
+        double topStep, bottomStep, gap;         // infinite: some bar does not show
+    };
+    const std::vector<std::vector<BarBlock>> &barLevels() const { return bars; }
+    static constexpr qsizetype leafSize() { return LEAF; }
+    // The block of level k at position j covers points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
+private:
+    std::vector<std::vector<BarBlock>> bars;
+    const double *barUpper = nullptr, *barLower = nullptr;
+    qsizetype barUpperSize = -1, barLowerSize = -1;
     std::vector<std::uint32_t> gapIndex;
     const QPointF *data = nullptr;
     qsizetype count = 0;
