@@ -6,7 +6,9 @@
 // split at non-finite points. For a series whose x values are finite
 // and ascending, SeriesSummary keeps the lowest and highest point of blocks of 2^k
 // points, so a zoom, pan or resize finds each column's points by binary search and
-// their extremes in O(log n). Dense dots and error bars are thinned per pixel.
+// their extremes in O(log n). Dense dots and error bars are thinned per pixel; for an
+// ascending series the summaries also give the pixel rows a block's dots occupy and
+// the extremes of its bars' ends, so a zoom costs time in the pixels there too.
 // Everything here works in pixel coordinates and knows nothing of widgets.
 #pragma once
 
