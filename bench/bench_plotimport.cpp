@@ -2,7 +2,8 @@
 // 1,000,000-row file and for a 2,000-column table, each against reading the same file
 // alone (loadPlotData) in the same run; and the computed column {a}*{b}+sin({c}) over
 // 1,000,000 rows, in parallel chunks and sequentially, against the same formula as a
-// plain C++ loop. Goals: dialog under 0.5 s; computed column within 3x the loop.
+// plain C++ loop. Goals: dialog under 0.5 s; computed column within 1.5x the loop
+// sequentially.
 // Usage: bench_plotimport [rows] (default 1000000). Runs offscreen.
 #include "plotdata/plotdatadialog.h"
 #include "plotdata/plotimport.h"
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
     const double seq = best(5, [&] { evaluateColumn(data, expression, sequential, SumExecution::Sequential); });
     const bool same = parallel == sequential && parallel.size() == plain.size();
     std::printf("{a}*{b}+sin({c}) over %d rows: plain loop %.4f s   parallel %.4f s (%.2fx)   sequential %.4f s "
-                "(%.2fx)   (goal < 3x)%s\n",
+                "(%.2fx)   (goal < 1.5x sequential)%s\n",
                 rows, loop, par, par / loop, seq, seq / loop, same ? "" : "   VALUES DIFFER");
     return same ? 0 : 1;
 }

@@ -4,20 +4,24 @@
 // ascending x) is drawn into a 1200x800 image in Lines, Points and Lines + Points,
 // with and without error bars: the first draw (summaries built from scratch) and the
 // redraw after a zoom (median of several zooms and pans). The baseline is the same
-// series drawn as one antialiased polyline through every point, in the same run.
-// Goals: a redraw after a zoom under 16 ms at 1e7 points in Lines mode; the first
-// draw of 1e6 points under 16 ms.
+// series drawn as one antialiased polyline through every point, and for the first
+// draw a one-pass per-pixel envelope (the chart's frame and axes, then each pixel
+// column's lowest and highest value in one pass over the points, drawn as a polyline),
+// both in the same run. Goals: the first draw within 1.1x the envelope; a redraw after
+// a zoom under 16 ms at 1e7 points in every mode. Times are CPU time of the drawing
+// thread, medians of 5 first draws (each after the envelope) and of 7 zooms.
 //
-// Arguments: optionally the largest point count (default 10000000).
+// Arguments: optionally the largest and the smallest point count (default 10000000
+// and 10000).
 #include "charts/plotwidget.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -42,20 +46,27 @@ void makeData(qsizetype n, PlotSeries &s)
     s.summary.invalidate();
 }
 
+// CPU time of this thread in milliseconds: on a shared, loaded machine the wall clock
+// also counts the time other processes hold the core.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double drawMs(const PlotWidget &w, QImage &img)
 {
-    QElapsedTimer t;
-    t.start();
+    const double start = cpuMs();
     QPainter p(&img);
     w.doRender(p, QRectF(QPointF(0, 0), imageSize));
     p.end();
-    return t.nsecsElapsed() / 1e6;
+    return cpuMs() - start;
 }
 
 double rawPolylineMs(const PlotSeries &s, double ymin, double ymax, QImage &img)
 {
-    QElapsedTimer t;
-    t.start();
+    const double start = cpuMs();
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(img.rect(), Qt::white);
@@ -70,7 +81,42 @@ double rawPolylineMs(const PlotSeries &s, double ymin, double ymax, QImage &img)
                             area.bottom() - (q.y() - ymin) / (ymax - ymin) * area.height());
     p.drawPolyline(mapped.data(), int(mapped.size()));
     p.end();
-    return t.nsecsElapsed() / 1e6;
+    return cpuMs() - start;
+}
+
+// The baseline of a first draw: the same chart without the series (frame, grid, ticks
+// and labels), then one pass over the points that keeps each pixel column's lowest and
+// highest y, drawn as one antialiased polyline down and up the columns.
+double envelopeMs(const PlotWidget &frame, const PlotSeries &s, double xmin, double xmax,
+                  double ymin, double ymax, QImage &img)
+{
+    const double start = cpuMs();
+    QPainter p(&img);
+    frame.doRender(p, QRectF(QPointF(0, 0), imageSize));
+    const QRectF area(60, 30, imageSize.width() - 80, imageSize.height() - 80);
+    const int columns = int(area.width());
+    std::vector<double> lo(std::size_t(columns), 1e300), hi(std::size_t(columns), -1e300);
+    const double sx = columns / (xmax - xmin);
+    for (const QPointF &q : s.points) {
+        const int c = int((q.x() - xmin) * sx);
+        if (c < 0 || c >= columns) continue;
+        lo[std::size_t(c)] = std::min(lo[std::size_t(c)], q.y());
+        hi[std::size_t(c)] = std::max(hi[std::size_t(c)], q.y());
+    }
+    std::vector<QPointF> line;
+    line.reserve(2 * std::size_t(columns));
+    const double sy = area.height() / (ymax - ymin);
+    for (int c = 0; c < columns; ++c) {
+        if (lo[std::size_t(c)] > hi[std::size_t(c)]) continue;
+        line.emplace_back(area.left() + c + 0.5, area.bottom() - (lo[std::size_t(c)] - ymin) * sy);
+        line.emplace_back(area.left() + c + 0.5, area.bottom() - (hi[std::size_t(c)] - ymin) * sy);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(area);
+    p.setPen(QPen(s.color, s.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(line.data(), int(line.size()));
+    p.end();
+    return cpuMs() - start;
 }
 
 double median(std::vector<double> v)
@@ -87,15 +133,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qsizetype largest = 10000000;
     if (argc > 1) largest = QByteArray(argv[1]).toLongLong();
+    qsizetype smallest = 10000;
+    if (argc > 2) smallest = QByteArray(argv[2]).toLongLong();
 
     QImage img(imageSize, QImage::Format_ARGB32_Premultiplied);
     {
         PlotWidget warmUp; // fonts and glyph caches are loaded outside the timings
         drawMs(warmUp, img);
     }
-    std::printf("%-9s %-13s %-5s %10s %10s %12s %9s %9s\n", "points", "mode", "bars", "first ms",
-                "zoom ms", "raw line ms", "first/raw", "zoom/raw");
-    for (qsizetype n = 10000; n <= largest; n *= 10) {
+    std::printf("%-9s %-13s %-5s %10s %10s %12s %12s %9s %9s %9s\n", "points", "mode", "bars",
+                "first ms", "zoom ms", "envelope ms", "raw line ms", "first/env", "first/raw",
+                "zoom/raw");
+    for (qsizetype n = smallest; n <= largest; n *= 10) {
         PlotSeries line, dots;
         makeData(n, line);
         double ymin = line.points[0].y(), ymax = ymin;
@@ -104,6 +153,12 @@ int main(int argc, char **argv)
             ymax = std::max(ymax, q.y());
         }
         const double raw = rawPolylineMs(line, ymin, ymax, img);
+        PlotWidget frame;
+        frame.setXRange(0, double(n));
+        frame.setYRange(ymin, ymax);
+        // Each first draw is set against an envelope drawn just before it: under a
+        // shared machine's load both see the same conditions.
+        auto envelope = [&] { return envelopeMs(frame, line, 0, double(n), ymin, ymax, img); };
 
         struct Case {
             const char *name;
@@ -128,8 +183,15 @@ int main(int argc, char **argv)
                     w.addSeries(&dots);
                 }
                 if (c.lines) w.addSeries(&line);
-                line.summary.invalidate();
-                const double first = drawMs(w, img);
+                std::vector<double> envs, firsts;
+                for (int k = 0; k < 5; ++k) {
+                    line.summary.invalidate();
+                    dots.summary.invalidate();
+                    envs.push_back(envelope());
+                    firsts.push_back(drawMs(w, img));
+                }
+                const double env = median(envs);
+                const double first = median(firsts);
 
                 std::vector<double> zooms;
                 for (int k = 0; k < 7; ++k) {
@@ -140,9 +202,9 @@ int main(int argc, char **argv)
                     zooms.push_back(drawMs(w, img));
                 }
                 const double zoom = median(zooms);
-                std::printf("%-9lld %-13s %-5s %10.2f %10.2f %12.2f %9.3f %9.3f\n",
+                std::printf("%-9lld %-13s %-5s %10.2f %10.2f %12.2f %12.2f %9.3f %9.3f %9.3f\n",
                             static_cast<long long>(n), c.name, bars ? "yes" : "no", first, zoom,
-                            raw, first / raw, zoom / raw);
+                            env, raw, first / env, first / raw, zoom / raw);
                 std::fflush(stdout);
                 line.upper = upper;
             }

@@ -161,7 +161,7 @@ void refreshColumn(PlotWidget *plot, ChartColumn &column)
     plot->update();
 }
 
-QRectF columnMinMax(const ChartColumn &column)
+DataRect columnMinMax(const ChartColumn &column)
 {
     DataBounds bounds = column.bounds;
     if (column.showSmooth && column.smooth) {
@@ -182,7 +182,7 @@ QRectF columnMinMax(const ChartColumn &column)
 
 void resetColumnZoom(PlotWidget *plot, ChartColumn &column)
 {
-    const QRectF r = columnMinMax(column);
+    const DataRect r = columnMinMax(column);
     plot->setXRange(r.left(), r.right());
     plot->setYRange(r.bottom(), r.top());
     for (std::size_t i = 0; i < column.refSeries.size() && qsizetype(i) < column.refLines.size(); ++i) {
@@ -253,7 +253,7 @@ void setColumnReferenceLines(PlotWidget *plot, ChartColumn &column, const QList<
     column.refSeries.clear();
     column.refLines.clear();
     if (lines.isEmpty()) return;
-    const QRectF r = columnMinMax(column);
+    const DataRect r = columnMinMax(column);
     for (const RefLine &line : lines) {
         auto series = newSeries(line.label);
         if (line.orientation == RefOrient::Horizontal)

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
-#include <QRectF>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -78,7 +77,7 @@ void renderColumnSeries(PlotWidget *plot, PlotSeries &series, std::unique_ptr<Pl
 void refreshColumn(PlotWidget *plot, ChartColumn &column);
 // The padded data rectangle of the column, including what it shows besides the raw
 // data (smoothed values, fit, overlays); see paddedDataRect.
-QRectF columnMinMax(const ChartColumn &column);
+DataRect columnMinMax(const ChartColumn &column);
 // Zooms the plot to the column's rectangle and stretches its reference lines across it.
 void resetColumnZoom(PlotWidget *plot, ChartColumn &column);
 void setColumnFitCurve(PlotWidget *plot, ChartColumn &column, const QList<QPointF> &points,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -43,6 +44,13 @@ bool sameX(const QList<QPointF> &a, const QList<QPointF> &b)
 std::vector<double> ysOf(const QList<QPointF> &points)
 {
     return yValues(points, 0);
+}
+
+// Values past the largest double (a margin added to a value near it) become it.
+double keepFinite(double v)
+{
+    constexpr double LARGEST = std::numeric_limits<double>::max();
+    return std::clamp(v, -LARGEST, LARGEST);
 }
 
 std::vector<double> magnitudes(const QList<double> &values)
@@ -97,7 +105,7 @@ void DataBounds::includeWithErrors(const QList<QPointF> &points, const QList<dou
     }
 }
 
-QRectF paddedDataRect(const DataBounds &b)
+DataRect paddedDataRect(const DataBounds &b)
 {
     double lowX = b.xMin;
     double highX = b.xMax;
@@ -112,8 +120,8 @@ QRectF paddedDataRect(const DataBounds &b)
             lowX = -0.025;
             width = 0.05;
         } else {
-            lowX -= 0.025 * std::fabs(lowX);
-            highX += 0.025 * std::fabs(highX);
+            lowX = keepFinite(lowX - 0.025 * std::fabs(lowX));
+            highX = keepFinite(highX + 0.025 * std::fabs(highX));
             width = highX - lowX;
         }
     }
@@ -127,18 +135,31 @@ QRectF paddedDataRect(const DataBounds &b)
         highY = 0.025;
         height = 0.05;
     } else if (flat) {
-        highY += 0.025 * std::fabs(highY);
-        lowY -= 0.025 * std::fabs(lowY);
+        highY = keepFinite(highY + 0.025 * std::fabs(highY));
+        lowY = keepFinite(lowY - 0.025 * std::fabs(lowY));
         height = highY - lowY;
     }
-    const double top = highY + 0.05 * height;
-    const double bottom = lowY - 0.05 * height;
-    return QRectF(QPointF(lowX, top), QPointF(lowX + width, bottom));
+    // A span beyond the largest double: its margin from the halves, which cannot overflow.
+    const double margin = std::isinf(height) ? 0.1 * (0.5 * highY - 0.5 * lowY) : 0.05 * height;
+    DataRect r;
+    r.xLow = lowX;
+    r.xHigh = std::isinf(width) ? highX : lowX + width;
+    r.yHigh = keepFinite(highY + margin);
+    r.yLow = keepFinite(lowY - margin);
+    return r;
 }
 
 std::pair<double, double> sliderSpan(double from, double to, int lower, int upper)
 {
     const double span = to - from;
+    if (std::isinf(span) && std::isfinite(from) && std::isfinite(to)) {
+        // Weighted ends stay between them; the span itself does not fit a double.
+        auto at = [&](int handle) {
+            const double t = handle * 0.001;
+            return keepFinite(from * (1 - t) + to * t);
+        };
+        return {at(lower), at(upper)};
+    }
     return {from + lower * 0.001 * span, from + upper * 0.001 * span};
 }
 

@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QPointF>
-#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <utility>
@@ -48,12 +47,22 @@ struct DataBounds {
                            const QList<double> &lower);
 };
 
-// The padded data rectangle from (low x, high y) to (high x, low y), so its height is
-// negative: left = x, right = x + width, top = y, bottom = y + height. A degenerate
-// span is widened (2.5 % of the value, or to +-0.025 around 0) and y gets a margin of
-// 5 % of its span on both ends.
-QRectF paddedDataRect(const DataBounds &bounds);
-// The part of [from, to] that slider handles lower and upper (0 .. 1000) select.
+// A data rectangle by its edges. Finite data can span more than the largest double
+// (values from -1e308 to 1e308), which a QRectF, holding a width, cannot represent.
+struct DataRect {
+    double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+    double left() const { return xLow; }
+    double right() const { return xHigh; }
+    double bottom() const { return yLow; }
+    double top() const { return yHigh; }
+};
+
+// The padded data rectangle. A degenerate span is widened (2.5 % of the value, or to
+// +-0.025 around 0) and y gets a margin of 5 % of its span on both ends; the edges stay
+// finite (at most the largest double) however wide the data.
+DataRect paddedDataRect(const DataBounds &bounds);
+// The part of [from, to] that slider handles lower and upper (0 .. 1000) select; finite
+// for finite ends, however far apart.
 std::pair<double, double> sliderSpan(double from, double to, int lower, int upper);
 
 // The series smoothed with half-width w and the given order, x values kept. Fewer than
@@ -118,3 +127,6 @@ struct ChartExportColumn {
 // whose x values equal those exactly its values, error columns, smoothed values, fit
 // curve and overlays of the same x values. Empty without points.
 PlotData chartExportTable(const std::vector<ChartExportColumn> &charts);
+// Leading columns of that table that the writers write exactly: the steps, which the
+// 8-digit format would collapse once a run passes 10^8 steps.
+constexpr int EXPORT_EXACT_COLUMNS = 1;

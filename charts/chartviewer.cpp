@@ -164,9 +164,9 @@ void ChartViewer::resetZoom()
     if (column) resetColumnZoom(plot, *column);
 }
 
-QRectF ChartViewer::getMinMax() const
+DataRect ChartViewer::getMinMax() const
 {
-    return column ? columnMinMax(*column) : QRectF();
+    return column ? columnMinMax(*column) : DataRect();
 }
 
 QString ChartViewer::getName() const

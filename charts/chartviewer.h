@@ -44,7 +44,7 @@ public:
     void setReferenceLines(const QList<RefLine> &lines);
     void updateSmooth();
     void resetZoom();
-    QRectF getMinMax() const;
+    DataRect getMinMax() const;
     QString getName() const;
 
     PlotWidget *plot = nullptr;

@@ -465,7 +465,7 @@ void ChartWindow::updateXRange(int lower, int upper)
 {
     const ChartColumn *column = shownColumn();
     if (!column) return;
-    const QRectF r = columnMinMax(*column);
+    const DataRect r = columnMinMax(*column);
     const auto [from, to] = sliderSpan(r.left(), r.right(), lower, upper);
     viewer->setXAxisRange(from, to);
 }
@@ -474,7 +474,7 @@ void ChartWindow::updateYRange(int lower, int upper)
 {
     const ChartColumn *column = shownColumn();
     if (!column) return;
-    const QRectF r = columnMinMax(*column);
+    const DataRect r = columnMinMax(*column);
     const auto [from, to] = sliderSpan(r.bottom(), r.top(), lower, upper);
     viewer->setYAxisRange(from, to);
 }
@@ -634,19 +634,19 @@ void ChartWindow::exportDat()
 {
     if (columns.empty()) return;
     writeExport(QStringLiteral("Save Chart as Gnuplot data"), defaultFileStem(fileName) + ".dat",
-                Cfg::FILTER_GNUPLOT, QStringLiteral("dat"), writePlotDat(chartsToPlotData(), fileName));
+                Cfg::FILTER_GNUPLOT, QStringLiteral("dat"), writePlotDat(chartsToPlotData(), fileName, EXPORT_EXACT_COLUMNS));
 }
 
 void ChartWindow::exportCsv()
 {
     if (columns.empty()) return;
     writeExport(QStringLiteral("Save Chart as CSV data"), defaultFileStem(fileName) + ".csv",
-                Cfg::FILTER_CSV, QStringLiteral("csv"), writePlotCsv(chartsToPlotData()));
+                Cfg::FILTER_CSV, QStringLiteral("csv"), writePlotCsv(chartsToPlotData(), EXPORT_EXACT_COLUMNS));
 }
 
 void ChartWindow::exportYaml()
 {
     if (columns.empty()) return;
     writeExport(QStringLiteral("Save Chart as YAML data"), defaultFileStem(fileName) + ".yaml",
-                Cfg::FILTER_YAML, QStringLiteral("yaml"), writePlotYaml(chartsToPlotData()));
+                Cfg::FILTER_YAML, QStringLiteral("yaml"), writePlotYaml(chartsToPlotData(), EXPORT_EXACT_COLUMNS));
 }

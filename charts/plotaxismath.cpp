@@ -19,6 +19,18 @@ double niceTickInterval(double range, int count)
     return 10 * m;
 }
 
+double niceTickInterval(double lo, double hi, int count)
+{
+    const double range = hi - lo;
+    if (!std::isinf(range) || !std::isfinite(lo) || !std::isfinite(hi))
+        return niceTickInterval(range, count);
+    // Half the range over half the intervals: the same raw step, computed without overflow.
+    const int n = count <= 1 ? 1 : count;
+    constexpr double LARGEST = std::numeric_limits<double>::max();
+    const double raw = std::min((0.5 * hi - 0.5 * lo) / n * 2, LARGEST);
+    return std::min(niceTickInterval(raw, 1), LARGEST);
+}
+
 std::vector<double> tickValues(double a, double b, double step, double origin)
 {
     std::vector<double> ticks;
@@ -146,11 +158,17 @@ std::string formatAxisLabel(double value, const std::string &formatIn)
     return std::string(buf);
 }
 
-QString effectiveFormat(const QString &format, double step)
+QString effectiveFormat(const QString &format, double step, double largest)
 {
+    // 2^63: integer conversions hold the ticks below it.
+    constexpr double INTEGER_LIMIT = 9223372036854775808.0;
     if (!format.isEmpty() && (format.contains(QLatin1Char('d')) || format.contains(QLatin1Char('i')))
-        && step >= 1)
+        && step >= 1 && !(largest >= INTEGER_LIMIT))
         return format;
+    if (largest >= 1e15 && std::isfinite(largest) && step > 0 && std::isfinite(step)) {
+        const double digits = std::ceil(std::log10(largest / step) - 1e-9) + 1;
+        return QStringLiteral("%.%1g").arg(int(std::clamp(digits, 1.0, 17.0)));
+    }
     return QStringLiteral("%.%1f").arg(tickDecimals(step));
 }
 

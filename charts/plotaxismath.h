@@ -16,6 +16,9 @@ constexpr int MAX_TICKS = 100000;
 // A step of 1, 2 or 5 times a power of ten giving about `count` intervals over
 // `range`; 1 for a range that is not positive and finite. A count below 1 counts as 1.
 double niceTickInterval(double range, int count);
+// The same for the range from lo to hi, also when hi - lo exceeds the largest double;
+// at most the largest double.
+double niceTickInterval(double lo, double hi, int count);
 
 // Ascending multiples of `step` offset by `origin` within [min(a,b), max(a,b)], with a
 // tolerance of 1e-9 steps at both ends; values within that tolerance of zero are 0.
@@ -33,8 +36,10 @@ int tickDecimals(double step);
 std::string formatAxisLabel(double value, const std::string &format);
 
 // The format the tick labels of an axis use: an integer format (one containing 'd' or
-// 'i') while the step is at least 1, else "%.Nf" with N = tickDecimals(step).
-QString effectiveFormat(const QString &format, double step);
+// 'i') while the step is at least 1, else "%.Nf" with N = tickDecimals(step). With
+// `largest`, the largest tick magnitude, from 1e15 on (where fixed notation runs past
+// 16 digits and integers past 64 bits): "%.Ng" with the digits that tell the ticks apart.
+QString effectiveFormat(const QString &format, double step, double largest = 0);
 
 // formatAxisLabel on QString.
 QString labelText(double value, const QString &format);

@@ -28,7 +28,7 @@ void usedRange(const PlotWidget::Axis &axis, double &lo, double &hi)
     lo = axis.min;
     hi = axis.max;
     if (!(hi > lo)) {
-        const double centre = (lo + hi) / 2;
+        const double centre = std::isinf(lo + hi) ? lo / 2 + hi / 2 : (lo + hi) / 2;
         lo = centre - 0.5;
         hi = centre + 0.5;
     }
@@ -41,6 +41,13 @@ std::vector<double> distinctTicks(double lo, double hi, double step)
     std::vector<double> ticks = PlotAxisMath::tickValues(lo, hi, step, 0);
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
     return ticks;
+}
+
+double largestMagnitude(const std::vector<double> &ticks)
+{
+    double largest = 0;
+    for (double v : ticks) largest = std::max(largest, std::fabs(v));
+    return largest;
 }
 
 QPen hairline(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
@@ -77,6 +84,30 @@ void drawWideLine(QPainter &p, const QPen &pen, const Polylines &runs, WideLineS
     p.setBrush(pen.color());
     p.drawRects(rects.data(), int(rects.size()));
     drawRuns(p, pen, wide.pieces);
+}
+
+// Dots of radius r; a run of dots straight below each other one pixel apart (thinned
+// dots of neighbouring cells) is one round-capped stroke, which covers what its discs
+// cover to within a few hundredths of a pixel at a fraction of the cost.
+void drawDots(QPainter &p, const QColor &color, double r, const std::vector<QPointF> &dots,
+              Polylines &strokes)
+{
+    strokes.clear();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (std::size_t i = 0; i < dots.size();) {
+        std::size_t j = i + 1;
+        while (j < dots.size() && dots[j].x() == dots[i].x() && dots[j].y() == dots[j - 1].y() + 1) ++j;
+        if (j == i + 1) {
+            p.drawEllipse(dots[i], r, r);
+        } else {
+            strokes.points.push_back(dots[i]);
+            strokes.points.push_back(dots[j - 1]);
+            strokes.close();
+        }
+        i = j;
+    }
+    drawRuns(p, QPen(color, 2 * r, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), strokes);
 }
 
 } // namespace
@@ -201,12 +232,12 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
     double xlo, xhi, ylo, yhi;
     usedRange(xAxis, xlo, xhi);
     usedRange(yAxis, ylo, yhi);
-    const double xstep = niceTickInterval(xhi - xlo, 4);
-    const double ystep = niceTickInterval(yhi - ylo, 4);
+    const double xstep = niceTickInterval(xlo, xhi, 4);
+    const double ystep = niceTickInterval(ylo, yhi, 4);
     const std::vector<double> xticks = distinctTicks(xlo, xhi, xstep);
     const std::vector<double> yticks = distinctTicks(ylo, yhi, ystep);
-    const QString xfmt = effectiveFormat(xAxis.labelFormat, xstep);
-    const QString yfmt = effectiveFormat(yAxis.labelFormat, ystep);
+    const QString xfmt = effectiveFormat(xAxis.labelFormat, xstep, largestMagnitude(xticks));
+    const QString yfmt = effectiveFormat(yAxis.labelFormat, ystep, largestMagnitude(yticks));
     QStringList xlabels, ylabels;
     for (double v : xticks) xlabels << labelText(v, xfmt);
     double widestY = 0;
@@ -228,6 +259,7 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
     map.xmax = xhi;
     map.ymin = ylo;
     map.ymax = yhi;
+    map.fitSpans();
     auto insideX = [&](double px) { return px >= area.left() - 0.5 && px <= area.right() + 0.5; };
     auto insideY = [&](double py) { return py >= area.top() - 0.5 && py <= area.bottom() + 0.5; };
 
@@ -309,6 +341,7 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
         const QPen pen(color, std::max(s->errorWidth, 0.5), Qt::SolidLine, Qt::FlatCap,
                        Qt::BevelJoin);
         const double capHalf = std::max(2 * pen.widthF(), 3.0);
+        if (s->points.size() > reduceAbove) s->summary.syncBars(s->points, s->upper, s->lower);
         const std::vector<QLineF> lines = errorBarLines(s->points, s->upper, s->lower, map,
                                                         capHalf, qsizetype(reduceAbove), &s->summary);
         p.setPen(pen);
@@ -334,11 +367,10 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
                 drawRuns(p, pen, runs);
         } else {
             const double r = s->pointSize / 2;
+            if (s->points.size() > reduceAbove) s->summary.syncSteps(s->points);
             const std::vector<QPointF> dots =
                 reduceDots(s->points, map, r, qsizetype(reduceAbove), &s->summary);
-            p.setPen(Qt::NoPen);
-            p.setBrush(s->color);
-            for (const QPointF &c : dots) p.drawEllipse(c, r, r);
+            drawDots(p, s->color, r, dots, runs);
         }
     }
 

@@ -30,6 +30,7 @@ struct PlotSeries {
     QList<QPointF> points;
     QList<double> upper; // bars only when as long as points
     QList<double> lower; // symmetric bars from upper unless as long as points
+    // (an in-place edit of either list also calls summary.invalidate())
     QColor errorColor;   // invalid: color
     double errorWidth = 1.5;
     QColor color = Qt::black;

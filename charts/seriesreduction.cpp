@@ -235,10 +235,16 @@ void linesBySummary(const QPointF *pts, qsizetype n, const PlotMapping &map, con
 
 } // namespace
 
+void PlotMapping::fitSpans()
+{
+    xscale = std::isinf(xmax - xmin) ? 0.5 : 1.0;
+    yscale = std::isinf(ymax - ymin) ? 0.5 : 1.0;
+}
+
 bool PlotMapping::usable() const
 {
-    const double sx = xmax - xmin;
-    const double sy = ymax - ymin;
+    const double sx = xmax * xscale - xmin * xscale;
+    const double sy = ymax * yscale - ymin * yscale;
     return std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && area.width() > 0
            && area.height() > 0;
 }
@@ -258,6 +264,9 @@ void Polylines::close()
 void SeriesSummary::invalidate()
 {
     levels.clear();
+    steps.clear();
+    bars.clear();
+    barUpperSize = barLowerSize = -1;
     gapIndex.clear();
     data = nullptr;
     count = 0;
@@ -275,6 +284,10 @@ void SeriesSummary::invalidateFrom(qsizetype index)
         return;
     }
     for (std::size_t k = 0; k < levels.size(); ++k) levels[k].resize(std::size_t(blocks >> k));
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        steps[k].resize(std::min(steps[k].size(), std::size_t(blocks >> k)));
+    bars.clear(); // the error lists are replaced together with the points
+    barUpperSize = barLowerSize = -1;
     const qsizetype kept = blocks * LEAF;
     gapIndex.erase(std::lower_bound(gapIndex.begin(), gapIndex.end(), std::uint32_t(kept)),
                    gapIndex.end());
@@ -310,7 +323,8 @@ void SeriesSummary::sync(const QList<QPointF> &points)
 void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
 {
     // One pass over the new points (it is bound by memory): their order and gaps, and
-    // the leaves they complete, free of branches but for the rare gap.
+    // the leaves they complete, free of branches but for the rare gap; leaves whose
+    // values are all finite take the straight-line path.
     bool ordered = ascendingX;
     double previous = from > 0 ? pts[from - 1].x() : -std::numeric_limits<double>::infinity();
     auto check = [&](qsizetype i) {
@@ -320,22 +334,30 @@ void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
         if (!isFiniteFast(pts[i].y())) gapIndex.push_back(std::uint32_t(i));
     };
     if (levels.empty()) levels.emplace_back();
+    if (levels[0].empty()) levels[0].reserve(std::size_t(to / LEAF));
     qsizetype i = from;
     for (qsizetype block = qsizetype(levels[0].size()); (block + 1) * LEAF <= to; ++block) {
         Extremes leaf;
-        for (qsizetype j = block * LEAF; j < (block + 1) * LEAF; ++j) {
-            if (j >= from) check(j);
-            const double y = pts[j].y();
-            // NaN fails both tests; infinities are gaps too and must not win.
-            const bool finite = isFiniteFast(y);
-            const bool lower = finite & (y < leaf.yLo);
-            const bool higher = finite & (y > leaf.yHi);
-            leaf.lo = lower ? std::uint32_t(j) : leaf.lo;
-            leaf.yLo = lower ? y : leaf.yLo;
-            leaf.hi = higher ? std::uint32_t(j) : leaf.hi;
-            leaf.yHi = higher ? y : leaf.yHi;
+        const qsizetype start = block * LEAF;
+        if (start >= from && fastLeaf(pts + start, previous, ordered, leaf)) {
+            leaf.lo += std::uint32_t(start);
+            leaf.hi += std::uint32_t(start);
+            previous = pts[start + LEAF - 1].x();
+        } else {
+            for (qsizetype j = start; j < start + LEAF; ++j) {
+                if (j >= from) check(j);
+                const double y = pts[j].y();
+                // NaN fails both tests; infinities are gaps too and must not win.
+                const bool finite = isFiniteFast(y);
+                const bool lower = finite & (y < leaf.yLo);
+                const bool higher = finite & (y > leaf.yHi);
+                leaf.lo = lower ? std::uint32_t(j) : leaf.lo;
+                leaf.yLo = lower ? y : leaf.yLo;
+                leaf.hi = higher ? std::uint32_t(j) : leaf.hi;
+                leaf.yHi = higher ? y : leaf.yHi;
+            }
         }
-        i = (block + 1) * LEAF;
+        i = start + LEAF;
         levels[0].push_back(leaf);
         // Each completed pair of blocks completes one block of the next level.
         for (std::size_t k = 0; levels[k].size() % 2 == 0; ++k) {
@@ -347,6 +369,206 @@ void SeriesSummary::append(const QPointF *pts, qsizetype from, qsizetype to)
     }
     for (; i < to; ++i) check(i);
     ascendingX = ordered;
+}
+
+bool SeriesSummary::fastLeaf(const QPointF *p, double previous, bool &ordered, Extremes &leaf)
+{
+    // Straight-line code over the leaf: no gap can be recorded here, so a leaf with a
+    // y that is not finite goes the careful way. x * 0 and y * 0 are 0 for finite values
+    // and NaN otherwise.
+    double low = p[0].y(), high = low, finite = 0;
+    double before = previous;
+    bool rising = true;
+    for (qsizetype k = 0; k < LEAF; ++k) {
+        const double x = p[k].x();
+        const double y = p[k].y();
+        low = y < low ? y : low;
+        high = y > high ? y : high;
+        finite += y * 0 + x * 0;
+        rising &= x >= before;
+        before = x;
+    }
+    if (!(finite == 0)) return false;
+    ordered &= rising;
+    std::uint32_t lo = 0, hi = 0;
+    while (!(p[lo].y() == low)) ++lo;
+    while (!(p[hi].y() == high)) ++hi;
+    leaf.lo = lo;
+    leaf.hi = hi;
+    leaf.yLo = low;
+    leaf.yHi = high;
+    return true;
+}
+
+void SeriesSummary::syncSteps(const QList<QPointF> &points)
+{
+    if (tooLarge || levels.empty() || points.constData() != data || points.size() != count) return;
+    const QPointF *pts = points.constData();
+    // |a - b|, infinite where either is not finite (NaN would pass every comparison).
+    auto step = [](double a, double b) {
+        const double d = std::fabs(b - a);
+        return d == d ? d : std::numeric_limits<double>::infinity();
+    };
+    if (steps.empty()) steps.emplace_back();
+    for (std::size_t leaf = steps[0].size(); leaf < levels[0].size(); ++leaf) {
+        const qsizetype start = qsizetype(leaf) * LEAF;
+        double largest = 0;
+        for (qsizetype i = start; i + 1 < start + LEAF; ++i)
+            largest = std::max(largest, step(pts[i].y(), pts[i + 1].y()));
+        steps[0].push_back(largest);
+        for (std::size_t k = 0; steps[k].size() % 2 == 0; ++k) {
+            const std::size_t n = steps[k].size();
+            // The step where the two halves meet belongs to the block above them.
+            const qsizetype joint = qsizetype(n - 1) * (LEAF << k);
+            const double up = std::max({steps[k][n - 2], steps[k][n - 1],
+                                        step(pts[joint - 1].y(), pts[joint].y())});
+            if (steps.size() == k + 1) steps.emplace_back();
+            steps[k + 1].push_back(up);
+        }
+    }
+}
+
+void SeriesSummary::syncBars(const QList<QPointF> &points, const QList<double> &upper,
+                             const QList<double> &lower)
+{
+    if (tooLarge || levels.empty() || points.constData() != data || points.size() != count
+        || upper.size() != count)
+        return;
+    const bool ownLower = lower.size() == count;
+    if (upper.constData() != barUpper || upper.size() < barUpperSize
+        || (ownLower ? lower.constData() : nullptr) != barLower
+        || (ownLower ? lower.size() : -1) < barLowerSize || bars.size() > levels.size())
+        bars.clear();
+    barUpper = upper.constData();
+    barLower = ownLower ? lower.constData() : nullptr;
+    barUpperSize = upper.size();
+    barLowerSize = ownLower ? lower.size() : -1;
+    const QPointF *pts = points.constData();
+    const double *up = upper.constData();
+    const double *low = ownLower ? lower.constData() : up;
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    auto ends = [&](qsizetype i, double &top, double &bottom) {
+        const double u = std::fabs(up[i]);
+        const double l = std::fabs(low[i]);
+        top = pts[i].y() + u;
+        bottom = pts[i].y() - l;
+        // Bars that are not drawn (no length, not finite) make a block irregular.
+        return (u > 0 || l > 0) && std::isfinite(pts[i].x()) && std::isfinite(top)
+               && std::isfinite(bottom);
+    };
+    // Between neighbours: how far their ends move, and how far apart their stems are.
+    auto joint = [&](qsizetype i, BarBlock &b) {
+        double t0, b0, t1, b1;
+        if (!ends(i, t0, b0) || !ends(i + 1, t1, b1)) {
+            b.gap = INF;
+            return;
+        }
+        b.topStep = std::max(b.topStep, std::fabs(t1 - t0));
+        b.bottomStep = std::max(b.bottomStep, std::fabs(b1 - b0));
+        b.gap = std::max(b.gap, std::max(b0, b1) - std::min(t0, t1));
+    };
+    if (bars.empty()) bars.emplace_back();
+    for (std::size_t leaf = bars[0].size(); leaf < levels[0].size(); ++leaf) {
+        const qsizetype start = qsizetype(leaf) * LEAF;
+        BarBlock b{INF, -INF, INF, -INF, 0, 0, -INF};
+        for (qsizetype i = start; i < start + LEAF; ++i) {
+            double top, bottom;
+            if (!ends(i, top, bottom)) {
+                b.gap = INF;
+                continue;
+            }
+            b.topLo = std::min(b.topLo, top);
+            b.topHi = std::max(b.topHi, top);
+            b.bottomLo = std::min(b.bottomLo, bottom);
+            b.bottomHi = std::max(b.bottomHi, bottom);
+            if (i + 1 < start + LEAF) joint(i, b);
+        }
+        bars[0].push_back(b);
+        for (std::size_t k = 0; bars[k].size() % 2 == 0; ++k) {
+            const std::size_t n = bars[k].size();
+            const BarBlock &l = bars[k][n - 2];
+            const BarBlock &r = bars[k][n - 1];
+            BarBlock u{std::min(l.topLo, r.topLo), std::max(l.topHi, r.topHi),
+                       std::min(l.bottomLo, r.bottomLo), std::max(l.bottomHi, r.bottomHi),
+                       std::max(l.topStep, r.topStep), std::max(l.bottomStep, r.bottomStep),
+                       std::max(l.gap, r.gap)};
+            joint(qsizetype(n - 1) * (LEAF << k) - 1, u);
+            if (bars.size() == k + 1) bars.emplace_back();
+            bars[k + 1].push_back(u);
+        }
+    }
+}
+
+bool SeriesSummary::hasBars(const QList<double> &upper, const QList<double> &lower) const
+{
+    const bool ownLower = lower.size() == count;
+    return !tooLarge && !levels.empty() && bars.size() == levels.size()
+           && bars[0].size() == levels[0].size() && upper.constData() == barUpper
+           && upper.size() == barUpperSize && (ownLower ? lower.constData() : nullptr) == barLower;
+}
+
+bool SeriesSummary::hasSteps() const
+{
+    return !tooLarge && !levels.empty() && steps.size() == levels.size()
+           && steps[0].size() == levels[0].size();
+}
+
+void SeriesSummary::markRows(const QPointF *pts, qsizetype a, qsizetype b, const PlotMapping &map,
+                             double top, double bottom, double rowTop, std::vector<char> &rows,
+                             std::vector<qsizetype> &touched) const
+{
+    auto markRange = [&](double yTop, double yBottom) {
+        yTop = std::max(yTop, top);
+        yBottom = std::min(yBottom, bottom);
+        if (!(yTop <= yBottom)) return;
+        const qsizetype last = qsizetype(std::floor(yBottom) - rowTop);
+        for (qsizetype r = qsizetype(std::floor(yTop) - rowTop); r <= last; ++r) {
+            if (rows[std::size_t(r)]) continue;
+            rows[std::size_t(r)] = 1;
+            touched.push_back(r);
+        }
+    };
+    auto scan = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const double y = pts[i].y();
+            if (!std::isfinite(y)) continue;
+            const double Y = map.py(y);
+            markRange(Y, Y);
+        }
+    };
+    // A step in y of this size moves a point by at most one pixel row (with a margin
+    // for rounding): every row between the block's extremes then holds one of its points.
+    const double rowsPerUnit = map.area.height() / (map.ymax * map.yscale - map.ymin * map.yscale) * map.yscale;
+    const double continuous = 0.999 / rowsPerUnit;
+    auto visit = [&](auto &self, std::size_t k, qsizetype j) -> void {
+        const Extremes &e = levels[k][std::size_t(j)];
+        if (e.lo == NONE) return;
+        if (steps[k][std::size_t(j)] <= continuous) {
+            markRange(map.py(e.yHi), map.py(e.yLo));
+            return;
+        }
+        if (k == 0) {
+            scan(j * LEAF, (j + 1) * LEAF);
+            return;
+        }
+        self(self, k - 1, 2 * j);
+        self(self, k - 1, 2 * j + 1);
+    };
+    b = std::min(b, count);
+    qsizetype blockLo = (a + LEAF - 1) / LEAF;
+    qsizetype blockHi = b / LEAF;
+    if (blockLo >= blockHi) {
+        scan(a, b);
+        return;
+    }
+    scan(a, blockLo * LEAF);
+    scan(blockHi * LEAF, b);
+    for (std::size_t k = 0; blockLo < blockHi; ++k) {
+        if (blockLo & 1) visit(visit, k, blockLo++);
+        if (blockHi & 1) visit(visit, k, --blockHi);
+        blockLo >>= 1;
+        blockHi >>= 1;
+    }
 }
 
 void SeriesSummary::merge(Extremes &into, const Extremes &other)
@@ -516,6 +738,27 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
     const double cellTop = std::floor(box.top());
     const qsizetype cols = qsizetype(std::ceil(box.right()) - cellLeft) + 1;
     const qsizetype rows = qsizetype(std::ceil(box.bottom()) - cellTop) + 1;
+    if (thin && summary && summary->size() == points.size() && summary->ascending()
+        && summary->hasSteps()) {
+        // Per pixel column the rows its points occupy, from the summaries: one dot at the
+        // centre of each occupied cell, in time that follows the pixels, not the points.
+        std::vector<char> occupied(std::size_t(rows), 0);
+        std::vector<qsizetype> touched;
+        qsizetype a = from;
+        for (qsizetype c = 0; c < cols && a < to; ++c) {
+            const qsizetype e = firstAtOrRightOf(pts, a, to, map, cellLeft + double(c + 1));
+            if (e == a) continue;
+            summary->markRows(pts, a, e, map, box.top(), box.bottom(), cellTop, occupied, touched);
+            std::sort(touched.begin(), touched.end());
+            for (qsizetype r : touched) {
+                out.emplace_back(cellLeft + double(c) + 0.5, cellTop + double(r) + 0.5);
+                occupied[std::size_t(r)] = 0;
+            }
+            touched.clear();
+            a = e;
+        }
+        return out;
+    }
     std::vector<bool> taken(thin ? std::size_t(cols * rows) : 0);
     for (qsizetype i = from; i < to; ++i) {
         if (!finitePoint(pts[i])) continue;
@@ -610,6 +853,95 @@ private:
     std::vector<std::size_t> touched;
 };
 
+// The thinned bars of an ascending series column by column, from the bar summaries:
+// a regular block (see SeriesSummary::syncBars) adds one stem over its extremes and a
+// cap in every row its top and bottom ends span, across its x extent; the others are
+// split down to points.
+void summarisedBars(const QPointF *pts, const QList<double> &upper, const QList<double> &lower,
+                    const PlotMapping &map, const QRectF &box, qsizetype from, qsizetype to,
+                    const SeriesSummary &summary, BarColumn &column, std::vector<QLineF> &out)
+{
+    const bool ownLower = lower.size() == upper.size();
+    const double colLeft = std::floor(box.left());
+    const double rowsPerUnit =
+        map.area.height() / (map.ymax * map.yscale - map.ymin * map.yscale) * map.yscale;
+    const double regular = 0.999 / rowsPerUnit;
+    const auto &levels = summary.barLevels();
+    const qsizetype LEAF = SeriesSummary::leafSize();
+
+    auto pointBar = [&](qsizetype i) {
+        const double up = std::fabs(upper[i]);
+        const double lo = ownLower ? std::fabs(lower[i]) : up;
+        if (!(up > 0 || lo > 0) || !finitePoint(pts[i])) return;
+        const double X = map.px(pts[i].x());
+        const double top = pixel(map.py(pts[i].y() + up));
+        const double bottom = pixel(map.py(pts[i].y() - lo));
+        if (!(X >= box.left() && X <= box.right()) || std::isnan(top) || std::isnan(bottom)
+            || top > box.bottom() || bottom < box.top())
+            return;
+        const double t = std::max(top, box.top());
+        const double b = std::min(bottom, box.bottom());
+        column.addStem(X, t, b);
+        if (top >= box.top()) column.addCap(X, top);
+        if (bottom <= box.bottom()) column.addCap(X, bottom);
+    };
+    // A cap in every row from pixel y0 to y1 (y0 <= y1) inside the box, over [x0, x1].
+    auto capRows = [&](double y0, double y1, double x0, double x1) {
+        y0 = std::max(y0, box.top());
+        y1 = std::min(y1, box.bottom());
+        if (!(y0 <= y1)) return;
+        for (double r = std::floor(y0); r <= std::floor(y1); ++r) {
+            const double y = std::clamp(r + 0.5, y0, y1);
+            column.addCap(x0, y);
+            column.addCap(x1, y);
+        }
+    };
+    auto visit = [&](auto &self, std::size_t k, qsizetype j) -> void {
+        const SeriesSummary::BarBlock &b = levels[k][std::size_t(j)];
+        const qsizetype first = j * (LEAF << k);
+        const qsizetype last = first + (LEAF << k) - 1;
+        if (b.gap <= regular && b.topStep <= regular && b.bottomStep <= regular) {
+            const double top = pixel(map.py(b.topHi));
+            const double bottom = pixel(map.py(b.bottomLo));
+            if (top > box.bottom() || bottom < box.top()) return;
+            const double x0 = map.px(pts[first].x());
+            const double x1 = map.px(pts[last].x());
+            column.addStem(x0, std::max(top, box.top()), std::min(bottom, box.bottom()));
+            capRows(top, pixel(map.py(b.topLo)), x0, x1);
+            capRows(pixel(map.py(b.bottomHi)), bottom, x0, x1);
+            return;
+        }
+        if (k == 0) {
+            for (qsizetype i = first; i <= last; ++i) pointBar(i);
+            return;
+        }
+        self(self, k - 1, 2 * j);
+        self(self, k - 1, 2 * j + 1);
+    };
+
+    qsizetype a = from;
+    for (qsizetype c = 0; a < to; ++c) {
+        const qsizetype e = firstAtOrRightOf(pts, a, to, map, colLeft + double(c + 1));
+        if (e == a) continue;
+        qsizetype blockLo = (a + LEAF - 1) / LEAF;
+        qsizetype blockHi = e / LEAF;
+        if (blockLo >= blockHi) {
+            for (qsizetype i = a; i < e; ++i) pointBar(i);
+        } else {
+            for (qsizetype i = a; i < blockLo * LEAF; ++i) pointBar(i);
+            for (qsizetype i = blockHi * LEAF; i < e; ++i) pointBar(i);
+            for (std::size_t k = 0; blockLo < blockHi; ++k) {
+                if (blockLo & 1) visit(visit, k, blockLo++);
+                if (blockHi & 1) visit(visit, k, --blockHi);
+                blockLo >>= 1;
+                blockHi >>= 1;
+            }
+        }
+        column.flush(out);
+        a = e;
+    }
+}
+
 } // namespace
 
 std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
@@ -648,6 +980,11 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
         if (bar.capTop) column.addCap(bar.x, bar.top);
         if (bar.capBottom) column.addCap(bar.x, bar.bottom);
     };
+
+    if (thin && ascending && summary->hasBars(upper, lower)) {
+        summarisedBars(pts, upper, lower, map, box, from, to, *summary, column, out);
+        return out;
+    }
 
     for (qsizetype i = from; i < to; ++i) {
         const double up = std::fabs(upper[i]);

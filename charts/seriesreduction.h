@@ -6,7 +6,9 @@
 // split at non-finite points. For a series whose x values are finite
 // and ascending, SeriesSummary keeps the lowest and highest point of blocks of 2^k
 // points, so a zoom, pan or resize finds each column's points by binary search and
-// their extremes in O(log n). Dense dots and error bars are thinned per pixel.
+// their extremes in O(log n). Dense dots and error bars are thinned per pixel; for an
+// ascending series the summaries also give the pixel rows a block's dots occupy and
+// the extremes of its bars' ends, so a zoom costs time in the pixels there too.
 // Everything here works in pixel coordinates and knows nothing of widgets.
 #pragma once
 
@@ -23,9 +25,20 @@
 struct PlotMapping {
     QRectF area;
     double xmin = 0, xmax = 1, ymin = 0, ymax = 1;
+    // Values are scaled by these before differences are taken: 1 (exact, so the map is
+    // the plain one) unless a span exceeds the largest double, then 0.5. Set by fitSpans().
+    double xscale = 1, yscale = 1;
 
-    double px(double x) const { return area.left() + (x - xmin) / (xmax - xmin) * area.width(); }
-    double py(double y) const { return area.bottom() - (y - ymin) / (ymax - ymin) * area.height(); }
+    double px(double x) const
+    {
+        return area.left() + (x * xscale - xmin * xscale) / (xmax * xscale - xmin * xscale) * area.width();
+    }
+    double py(double y) const
+    {
+        return area.bottom() - (y * yscale - ymin * yscale) / (ymax * yscale - ymin * yscale) * area.height();
+    }
+    // Chooses the scales for the current bounds.
+    void fitSpans();
     // False for non-finite bounds or spans that are not positive: nothing can be placed.
     bool usable() const;
 };
@@ -63,8 +76,32 @@ public:
     void minMax(const QPointF *points, qsizetype a, qsizetype b, qsizetype &lo,
                 qsizetype &hi) const;
 
+    // Per block also the largest step in y between neighbouring points (infinite across
+    // a gap), for finding the pixel rows dots occupy: a block whose steps stay under a
+    // pixel row occupies every row between its extremes. Built on demand, after sync().
+    void syncSteps(const QList<QPointF> &points);
+    bool hasSteps() const;
+
+    // Per block the extremes of the error bars' ends (y + |upper|, y - |lower|, lower
+    // as upper unless as long as the points), the largest steps of the ends between
+    // neighbours and the widest gap between neighbouring stems; built on demand after
+    // sync(), again whenever the error lists are other lists. An in-place edit of them
+    // calls invalidate(). A block whose bars all show, whose ends step by less than a
+    // pixel row and whose stems overlap draws, thinned, like one stem over its extremes
+    // with a cap in every row its ends span.
+    void syncBars(const QList<QPointF> &points, const QList<double> &upper,
+                  const QList<double> &lower);
+    bool hasBars(const QList<double> &upper, const QList<double> &lower) const;
+
+    // Sets rows[r] (r = floor(Y) - rowTop) for every point of [a, b) with a finite y
+    // whose pixel Y lies in [top, bottom]; each row set the first time goes to `touched`.
+    // Needs hasSteps().
+    void markRows(const QPointF *points, qsizetype a, qsizetype b, const PlotMapping &map,
+                  double top, double bottom, double rowTop, std::vector<char> &rows,
+                  std::vector<qsizetype> &touched) const;
+
 private:
-    static constexpr qsizetype LEAF = 16;
+    static constexpr qsizetype LEAF = 64;
     static constexpr std::uint32_t NONE = 0xffffffffu;
     // The values are kept beside the indices: merging then reads no points, whose
     // extremes lie scattered through memory.
@@ -75,9 +112,25 @@ private:
     };
     void append(const QPointF *points, qsizetype from, qsizetype to);
     static void merge(Extremes &into, const Extremes &other);
+    // The leaf of LEAF points at p (indices relative to p) when its y values are all
+    // finite; its x order against `previous` and within is ANDed into `ordered`.
+    static bool fastLeaf(const QPointF *p, double previous, bool &ordered, Extremes &leaf);
 
     // levels[k][j]: extremes of points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
     std::vector<std::vector<Extremes>> levels;
+    std::vector<std::vector<double>> steps; // same shape as levels, as far as built
+public:
+    struct BarBlock {
+        double topLo, topHi, bottomLo, bottomHi; // pixel-independent, in data units
+        double topStep, bottomStep, gap;         // infinite: some bar does not show
+    };
+    const std::vector<std::vector<BarBlock>> &barLevels() const { return bars; }
+    static constexpr qsizetype leafSize() { return LEAF; }
+    // The block of level k at position j covers points [j * LEAF * 2^k, (j + 1) * LEAF * 2^k).
+private:
+    std::vector<std::vector<BarBlock>> bars;
+    const double *barUpper = nullptr, *barLower = nullptr;
+    qsizetype barUpperSize = -1, barLowerSize = -1;
     std::vector<std::uint32_t> gapIndex;
     const QPointF *data = nullptr;
     qsizetype count = 0;

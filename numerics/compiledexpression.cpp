@@ -33,12 +33,13 @@ ColumnRefExpr fail(ColumnRefExpr result, const QString &message)
 CompiledExpression::CompiledExpression(const QString &text)
 {
     try {
-        const LeptonMini::ParsedExpression parsed =
-            LeptonMini::Parser::parse(text.toUtf8().toStdString()).optimize();
-        program = std::make_unique<LeptonMini::ExpressionProgram>(parsed.createProgram());
+        parsed = std::make_unique<LeptonMini::ParsedExpression>(
+            LeptonMini::Parser::parse(text.toUtf8().toStdString()).optimize());
+        program = std::make_unique<LeptonMini::ExpressionProgram>(parsed->createProgram());
         ok = true;
     } catch (const std::exception &e) {
         program.reset();
+        parsed.reset();
         ok = false;
         error = QString::fromUtf8(e.what());
     }

@@ -11,6 +11,7 @@
 
 namespace LeptonMini {
 class ExpressionProgram;
+class ParsedExpression;
 }
 
 // One distinct column reference of an expression.
@@ -40,6 +41,9 @@ public:
     double evaluate(const std::map<std::string, double> &variables) const;
 
     std::unique_ptr<LeptonMini::ExpressionProgram> program;
+    // The simplified expression the program was made from (only when ok), for
+    // compiling it otherwise (a block program over many rows).
+    std::unique_ptr<LeptonMini::ParsedExpression> parsed;
     bool ok = false;
     QString error;
 };

@@ -36,9 +36,12 @@ QStringList genericColumnNames(int count);
 // Text of a table in the export formats. Values are written with 8 significant
 // digits, lines end in "\n", names are written unchanged (no quoting). The row count
 // is the first column's length: a table that breaks the invariant is not to be written.
-QString writePlotCsv(const PlotData &data);
+// The first `exactColumns` columns (steps) are written exactly instead: whole numbers
+// of 64-bit range as integers, other values in the shortest text that reads back as
+// the same double.
+QString writePlotCsv(const PlotData &data, int exactColumns = 0);
 // Whitespace columns under a "# name name ..." header, after "# data from <source>"
 // when the source is not empty.
-QString writePlotDat(const PlotData &data, const QString &source);
+QString writePlotDat(const PlotData &data, const QString &source, int exactColumns = 0);
 // The layout of the engine's thermodynamic YAML output: keywords, then list rows.
-QString writePlotYaml(const PlotData &data);
+QString writePlotYaml(const PlotData &data, int exactColumns = 0);

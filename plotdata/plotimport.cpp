@@ -1,7 +1,9 @@
 #include "plotdata/plotimport.h"
 
 #include "numerics/compiledexpression.h"
+#include "numerics/leptonmini/blockprogram.h"
 #include "numerics/leptonmini/expressionprogram.h"
+#include "numerics/leptonmini/parsedexpression.h"
 #include "plotdata/plotreaders.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -210,6 +213,57 @@ QString evaluateColumn(const PlotData &data, const QString &expression, std::vec
             chunk.error = evaluationError(e);
         }
     };
+    // The rows go through a block program (each operation over a block of rows, the
+    // per-row program's values bit for bit); the per-row program stays the fallback
+    // that finds the row an evaluation fails at.
+    std::unique_ptr<LeptonMini::BlockProgram> block;
+    std::vector<const double *> rowData;
+    std::vector<std::vector<double>> padded; // columns of a damaged table, shorter than it
+    std::vector<double> rowIndex;
+    try {
+        std::vector<std::string> rowNames(names.begin(), names.begin() + std::ptrdiff_t(perRow.size() + 1));
+        std::vector<std::string> constantNames(names.begin() + std::ptrdiff_t(perRow.size() + 1), names.end());
+        block = std::make_unique<LeptonMini::BlockProgram>(
+            std::vector<LeptonMini::ParsedExpression>{*compiled.parsed}, rowNames, constantNames);
+    } catch (const std::exception &) {
+        block.reset();
+    }
+    if (block) {
+        // "row" costs a column of its own only where the expression reads it.
+        if (std::find(binding.begin(), binding.end(), 0) != binding.end()) {
+            rowIndex.resize(rows);
+            for (std::size_t r = 0; r < rows; ++r) rowIndex[r] = double(r);
+        }
+        rowData.push_back(rowIndex.empty() ? nullptr : rowIndex.data());
+        for (const std::vector<double> *col : perRow) {
+            if (col->size() >= rows) {
+                rowData.push_back(col->data());
+                continue;
+            }
+            padded.emplace_back(rows, nan);
+            std::copy(col->begin(), col->end(), padded.back().begin());
+            rowData.push_back(padded.back().data());
+        }
+    }
+    const double *constants = bound.data() + perRow.size() + 1;
+    const auto runBlocks = [&](Chunk &chunk) {
+        std::vector<const double *> from(rowData.size());
+        for (std::size_t k = 0; k < rowData.size(); ++k)
+            from[k] = rowData[k] ? rowData[k] + chunk.begin : nullptr;
+        double *out = values.data() + chunk.begin;
+        try {
+            block->evaluate(from.data(), constants, chunk.end - chunk.begin, &out);
+        } catch (const std::exception &) {
+            run(chunk);
+        }
+    };
+    const auto evaluateChunk = [&](Chunk &chunk) {
+        if (block)
+            runBlocks(chunk);
+        else
+            run(chunk);
+    };
+
     std::vector<Chunk> chunks;
     const int threads = QThread::idealThreadCount();
     if (exec == SumExecution::Parallel && rows > parallel_rows && threads > 1) {
@@ -221,12 +275,12 @@ QString evaluateColumn(const PlotData &data, const QString &expression, std::vec
             c.end = std::min(rows, b + step);
             chunks.push_back(c);
         }
-        QtConcurrent::blockingMap(chunks, run);
+        QtConcurrent::blockingMap(chunks, evaluateChunk);
     } else {
         Chunk c;
         c.end = rows;
         chunks.push_back(c);
-        run(chunks.back());
+        evaluateChunk(chunks.back());
     }
     for (const Chunk &c : chunks) {
         if (c.error.isEmpty()) continue;

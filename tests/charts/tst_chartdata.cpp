@@ -47,6 +47,11 @@ private slots:
             << QList<QPointF>{{200, -4}} << 195.0 << 205.0 << -4.1 - 0.2 * 0.05 << -3.9 + 0.2 * 0.05;
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("span past the largest double")
+            << QList<QPointF>{{-1e308, -1e308}, {1e308, 1e308}} << -1e308 << 1e308 << -1.1e308 << 1.1e308;
+        QTest::newRow("margin past the largest double")
+            << QList<QPointF>{{0, 0}, {1, 1.75e308}} << 0.0 << 1.0 << -0.0875e308
+            << std::numeric_limits<double>::max();
         QTest::newRow("blown-up values do not widen")
             << QList<QPointF>{{0, 1}, {1, nan}, {2, inf}, {3, -inf}, {4, 3}} << 0.0 << 4.0 << 0.9 << 3.1;
     }
@@ -59,8 +64,8 @@ private slots:
         QFETCH(double, top);
         DataBounds bounds;
         bounds.include(points);
-        const QRectF r = paddedDataRect(bounds);
-        QVERIFY(r.height() < 0);
+        const DataRect r = paddedDataRect(bounds);
+        QVERIFY(r.top() > r.bottom());
         QVERIFY(qFuzzyCompare(r.left() + 1, left + 1));
         QVERIFY(qFuzzyCompare(r.right() + 1, right + 1));
         QVERIFY(qFuzzyCompare(r.bottom() + 1, bottom + 1));
@@ -87,6 +92,8 @@ private slots:
     {
         QCOMPARE(sliderSpan(-2.0, 6.0, 0, 1000), std::make_pair(-2.0, 6.0));
         QCOMPARE(sliderSpan(-2.0, 6.0, 250, 500), std::make_pair(0.0, 2.0));
+        QCOMPARE(sliderSpan(-1.5e308, 1.5e308, 0, 1000), std::make_pair(-1.5e308, 1.5e308));
+        QCOMPARE(sliderSpan(-1.5e308, 1.5e308, 250, 500), std::make_pair(-0.75e308, 0.0));
     }
 
     void smoothingHalfWidth()

@@ -166,7 +166,7 @@ private slots:
         window.addData(1, std::numeric_limits<double>::quiet_NaN(), 1);
         window.addData(2, std::numeric_limits<double>::infinity(), 1);
         window.addData(3, 3.0, 1);
-        const QRectF r = window.theViewer()->getMinMax();
+        const DataRect r = window.theViewer()->getMinMax();
         QVERIFY(std::isfinite(r.top()) && std::isfinite(r.bottom()));
         QCOMPARE(r.left(), 0.0);
         QCOMPARE(r.right(), 3.0);
@@ -208,7 +208,7 @@ private slots:
     {
         ChartWindowTest window("x.csv", nullptr);
         window.loadData(threeColumnTable(), 0, {1}, PlotErrors());
-        const QRectF r = window.theViewer()->getMinMax();
+        const DataRect r = window.theViewer()->getMinMax();
         QCOMPARE(r.left(), 0.0);
         QCOMPARE(r.right(), 3.0);
         QVERIFY(qFuzzyCompare(r.bottom(), 0.85));
@@ -406,7 +406,7 @@ private slots:
         ChartColumn &first = *window.columns[0];
         QCOMPARE(first.refSeries.size(), std::size_t(1));
         const PlotSeries &series = *first.refSeries.front();
-        const QRectF r = columnMinMax(first);
+        const DataRect r = columnMinMax(first);
         QCOMPARE(series.points, (QList<QPointF>{{r.left(), 2.5}, {r.right(), 2.5}}));
         QCOMPARE(series.penStyle, Qt::DashLine);
         QVERIFY(series.isRefLine);
@@ -511,6 +511,28 @@ private slots:
         window.saveAnswer.clear();
         window.exportCsv();
         QCOMPARE(answer.count(), 1);
+    }
+
+    // Steps past 10^8 keep every digit in all three formats; the values keep 8 digits.
+    void exportsWriteStepsExactly()
+    {
+        ChartWindowTest window("in.melt", nullptr);
+        window.addChart("Temp", 1);
+        for (int i = 0; i < 3; ++i) window.addData(4000000000LL + 10 * i, 1.0 / 3.0, 1);
+        const QString dir = vgtest::testRoot();
+        window.saveAnswer = dir + "/big.csv";
+        window.exportCsv();
+        QCOMPARE(readFile(dir + "/big.csv"),
+                 QString("Step,Temp\n4000000000,0.33333333\n4000000010,0.33333333\n4000000020,0.33333333\n"));
+        window.saveAnswer = dir + "/big.dat";
+        window.exportDat();
+        QVERIFY(readFile(dir + "/big.dat").endsWith("# Step Temp\n4000000000 0.33333333\n"
+                                                    "4000000010 0.33333333\n4000000020 0.33333333\n"));
+        window.saveAnswer = dir + "/big.yaml";
+        window.exportYaml();
+        QVERIFY(readFile(dir + "/big.yaml").contains("  - [4000000000, 0.33333333]\n"
+                                                     "  - [4000000010, 0.33333333]\n"
+                                                     "  - [4000000020, 0.33333333]\n"));
     }
 };
 

@@ -46,6 +46,16 @@ private Q_SLOTS:
         QVERIFY(qFuzzyCompare(niceTickInterval(range, count), step));
     }
 
+    // Ranges wider than the largest double get the step of their true span.
+    void niceIntervalOfWideRanges()
+    {
+        QCOMPARE(niceTickInterval(-1e308, 1e308, 4), 5e307);
+        QCOMPARE(niceTickInterval(-1.7e308, 1.7e308, 1), std::numeric_limits<double>::max());
+        QCOMPARE(niceTickInterval(0.0, 1.0, 4), niceTickInterval(1.0, 4));
+        QCOMPARE(tickValues(-1e308, 1e308, 5e307, 0),
+                 (std::vector<double>{-1e308, -5e307, 0, 5e307, 1e308}));
+    }
+
     void ticks_data()
     {
         QTest::addColumn<double>("a");
@@ -121,22 +131,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<double>("step");
+        QTest::addColumn<double>("largest");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("int, fractional step") << "%d" << 0.5 << "%.1f";
-        QTest::newRow("int, whole step") << "%d" << 2.0 << "%d";
-        QTest::newRow("%i, whole step") << "%i" << 1.0 << "%i";
-        QTest::newRow("%g, big step") << "%g" << 1000.0 << "%.0f";
-        QTest::newRow("%.6g, small step") << "%.6g" << 0.01 << "%.2f";
-        QTest::newRow("empty") << "" << 5.0 << "%.0f";
-        QTest::newRow("letter i in text") << "min %g" << 1.0 << "min %g";
-        QTest::newRow("letter i, small step") << "min %g" << 0.2 << "%.1f";
+        QTest::newRow("int, fractional step") << "%d" << 0.5 << 0.0 << "%.1f";
+        QTest::newRow("int, whole step") << "%d" << 2.0 << 0.0 << "%d";
+        QTest::newRow("%i, whole step") << "%i" << 1.0 << 0.0 << "%i";
+        QTest::newRow("%g, big step") << "%g" << 1000.0 << 0.0 << "%.0f";
+        QTest::newRow("%.6g, small step") << "%.6g" << 0.01 << 0.0 << "%.2f";
+        QTest::newRow("empty") << "" << 5.0 << 0.0 << "%.0f";
+        QTest::newRow("letter i in text") << "min %g" << 1.0 << 0.0 << "min %g";
+        QTest::newRow("letter i, small step") << "min %g" << 0.2 << 0.0 << "%.1f";
+        // Ticks from 1e15 on: exponent notation with the digits that tell them apart.
+        QTest::newRow("ticks to 1e308") << "%g" << 5e307 << 1e308 << "%.2g";
+        QTest::newRow("1e300 apart by 1e295") << "%g" << 1e295 << 1e300 << "%.6g";
+        QTest::newRow("int past 64 bits") << "%d" << 5e18 << 2e19 << "%.2g";
+        QTest::newRow("int below 2^63") << "%d" << 1e18 << 4e18 << "%d";
+        QTest::newRow("below 1e15") << "%g" << 1e14 << 9e14 << "%.0f";
     }
     void effective()
     {
         QFETCH(QString, format);
         QFETCH(double, step);
+        QFETCH(double, largest);
         QFETCH(QString, expected);
-        QCOMPARE(effectiveFormat(format, step), expected);
+        QCOMPARE(effectiveFormat(format, step, largest), expected);
     }
 
     void label_data()

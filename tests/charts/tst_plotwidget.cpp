@@ -1,5 +1,7 @@
 #include "charts/plotwidget.h"
 
+#include "charts/chartdata.h"
+
 #include "testsupport.h"
 
 #include <QImage>
@@ -418,6 +420,40 @@ private Q_SLOTS:
                         && colorNear(img, x, 150, QColor(80, 80, 80), 30);
             QVERIFY(found || img.pixel(300, 200) == qRgb(255, 255, 255));
         }
+    }
+
+    // Data from -1e308 to 1e308 spans more than a double holds: the chart still gets its
+    // frame, tick labels and every point, at the place its value gives.
+    void spanPastTheLargestDouble()
+    {
+        const QList<QPointF> points = {{-1e308, -1e308}, {0, 0}, {1e308, 1e308}};
+        PlotSeries line, dots;
+        line.points = dots.points = points;
+        line.color = Qt::red;
+        line.lineWidth = 2;
+        dots.mode = ChartDisplayMode::Points;
+        dots.color = Qt::blue;
+        dots.pointSize = 8;
+        DataBounds bounds;
+        bounds.include(points);
+        const DataRect r = paddedDataRect(bounds);
+        PlotWidget w;
+        w.setXLabelFormat("%d");
+        w.setXRange(r.left(), r.right());
+        w.setYRange(r.bottom(), r.top());
+        w.addSeries(&line);
+        w.addSeries(&dots);
+        const QImage img = render(w, QSize(600, 400));
+        const Area a = findArea(img);
+        QVERIFY(a.right - a.left > 300 && a.bottom - a.top > 200);
+        // The y range is padded by 5 % on both ends: the points sit at 1/22 and 21/22.
+        QVERIFY(colorNear(img, a.px(0.5), a.py(0.5), Qt::blue));
+        QVERIFY(colorNear(img, a.px(0) + 2, a.py(1.0 / 22) - 2, Qt::blue));
+        QVERIFY(colorNear(img, a.px(1) - 2, a.py(21.0 / 22) + 2, Qt::blue));
+        QVERIFY(colorNear(img, a.px(0.25), a.py(0.5 * (0.5 + 1.0 / 22)), Qt::red));
+        // Tick labels under the frame and left of it.
+        QVERIFY(!boxOf(img, Qt::black, QRect(int(a.left), int(a.bottom) + 7, int(a.right - a.left), 20)).isEmpty());
+        QVERIFY(!boxOf(img, Qt::black, QRect(0, int(a.top), int(a.left) - 6, int(a.bottom - a.top))).isEmpty());
     }
 
     void largeSeriesKeepsSpikes()

@@ -375,6 +375,108 @@ private Q_SLOTS:
             QVERIFY(cells.contains({int(std::floor(c.x())), int(std::floor(c.y()))}));
     }
 
+    // With the step summaries the thinned dots are the occupied cells themselves, for a
+    // smooth trace, noise, gaps and a zoom into part of the series.
+    void summarisedDotsOccupyTheSameCells_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<double>("xFrom");
+        QTest::newRow("smooth walk") << 0 << 0.0;
+        QTest::newRow("noise") << 1 << 0.0;
+        QTest::newRow("walk with gaps and spikes") << 2 << 0.0;
+        QTest::newRow("walk, zoomed") << 0 << 0.37;
+    }
+    void summarisedDotsOccupyTheSameCells()
+    {
+        QFETCH(int, shape);
+        QFETCH(double, xFrom);
+        QRandomGenerator rng(5);
+        QList<QPointF> pts;
+        double y = 0.5;
+        const int n = 200003;
+        for (int i = 0; i < n; ++i) {
+            y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.002, 0.0, 1.0);
+            double v = shape == 1 ? rng.generateDouble() : y;
+            if (shape == 2 && i % 9001 == 5) v = std::numeric_limits<double>::quiet_NaN();
+            if (shape == 2 && i % 7919 == 3) v = 0.95;
+            pts.append({double(i) / n, v});
+        }
+        PlotMapping map = mapping(QSize(300, 200));
+        map.xmin = xFrom;
+        SeriesSummary summary;
+        summary.sync(pts);
+        summary.syncSteps(pts);
+        QVERIFY(summary.hasSteps());
+        const std::vector<QPointF> all = reduceDots(pts, map, 2.0, 1 << 30, &summary);
+        const std::vector<QPointF> thin = reduceDots(pts, map, 2.0, 100, &summary);
+        QSet<QPair<int, int>> want, got;
+        for (const QPointF &c : all) want.insert({int(std::floor(c.x())), int(std::floor(c.y()))});
+        for (const QPointF &c : thin) got.insert({int(std::floor(c.x())), int(std::floor(c.y()))});
+        QCOMPARE(got.size(), qsizetype(thin.size())); // one dot per cell
+        QCOMPARE(got, want);
+    }
+
+    // With the bar summaries the thinned bars ink the pixels the bars of every point
+    // ink, to within a pixel: dense smooth bars, noisy ones, bars of no length and a
+    // zoom into part of the series.
+    void summarisedErrorBarsInkTheSamePixels_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<double>("xFrom");
+        QTest::newRow("smooth") << 0 << 0.0;
+        QTest::newRow("noise") << 1 << 0.0;
+        QTest::newRow("smooth with empty bars") << 2 << 0.0;
+        QTest::newRow("smooth, zoomed") << 0 << 0.61;
+    }
+    void summarisedErrorBarsInkTheSamePixels()
+    {
+        QFETCH(int, shape);
+        QFETCH(double, xFrom);
+        QRandomGenerator rng(17);
+        QList<QPointF> pts;
+        QList<double> up, lo;
+        const int n = 100007;
+        double y = 0.5;
+        for (int i = 0; i < n; ++i) {
+            y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.002, 0.2, 0.8);
+            pts.append({double(i) / n, shape == 1 ? 0.2 + 0.6 * rng.generateDouble() : y});
+            up.append(shape == 2 && i % 5003 == 7 ? 0.0 : 0.05 + 0.00002 * (i % 1000));
+            lo.append(shape == 2 && i % 5003 == 7 ? 0.0 : -0.03);
+        }
+        PlotMapping map;
+        map.area = QRectF(0, 0, 200, 300);
+        map.xmin = xFrom;
+        SeriesSummary summary;
+        summary.sync(pts);
+        summary.syncBars(pts, up, lo);
+        QVERIFY(summary.hasBars(up, lo));
+        auto inked = [&](const std::vector<QLineF> &lines) {
+            QImage img(200, 300, QImage::Format_ARGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap));
+            p.drawLines(lines.data(), int(lines.size()));
+            p.end();
+            return img;
+        };
+        const QImage all = inked(errorBarLines(pts, up, lo, map, 3, 1 << 30, &summary));
+        const QImage thin = inked(errorBarLines(pts, up, lo, map, 3, 100, &summary));
+        auto near = [](const QImage &img, int x, int y) {
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (img.rect().contains(x + dx, y + dy) && qGray(img.pixel(x + dx, y + dy)) < 128)
+                        return true;
+            return false;
+        };
+        for (int x = 0; x < all.width(); ++x)
+            for (int yy = 0; yy < all.height(); ++yy) {
+                if (qGray(all.pixel(x, yy)) < 128)
+                    QVERIFY2(near(thin, x, yy), qPrintable(QString("lost %1,%2").arg(x).arg(yy)));
+                if (qGray(thin.pixel(x, yy)) < 128)
+                    QVERIFY2(near(all, x, yy), qPrintable(QString("added %1,%2").arg(x).arg(yy)));
+            }
+    }
+
     void thinnedErrorBarsCoverTheSameRows_data()
     {
         QTest::addColumn<bool>("descending");

@@ -238,6 +238,41 @@ private Q_SLOTS:
         }
     }
 
+    // Rows over several blocks, the row number, an accessor and a column shorter than
+    // the table (its missing rows are NaN): the values of the per-row program, bit for bit.
+    void columnValuesEqualTheRowProgramBitForBit()
+    {
+        const std::size_t rows = 1000;
+        PlotData d = table({"a", "b", "short"}, {{}, {}, {}});
+        for (std::size_t i = 0; i < rows; ++i) {
+            d.columns[0].push_back(std::sin(double(i)) * 1e3);
+            d.columns[1].push_back(double(i % 7) - 3.0);
+            if (i < 300) d.columns[2].push_back(std::cos(double(i)));
+        }
+        for (const QString expr : {"{a}*{b}+sin({short})", "exp({a}/1000)*row-{b:mean}+atan2({a},{b})",
+                                   "2^3+{a:max}", "{short}"}) {
+            std::vector<double> values;
+            QCOMPARE(evaluateColumn(d, expr, values, SumExecution::Sequential), QString());
+            QCOMPARE(values.size(), rows);
+            const ColumnRefExpr rewritten = substituteColumnRefs(expr, d.names);
+            const CompiledExpression compiled(rewritten.expression);
+            QVERIFY(compiled.ok);
+            std::vector<double> expected;
+            for (std::size_t r = 0; r < rows; ++r) {
+                std::map<std::string, double> vars{{"row", double(r)}};
+                for (const ColumnRef &ref : rewritten.refs) {
+                    const std::vector<double> &col = d.columns[std::size_t(ref.column)];
+                    vars[ref.variable.toStdString()] =
+                        !ref.accessor.isEmpty() ? columnAccessor(col, ref.accessor)
+                        : r < col.size()        ? col[r]
+                                                : std::numeric_limits<double>::quiet_NaN();
+                }
+                expected.push_back(compiled.evaluate(vars));
+            }
+            QVERIFY2(sameBits(values, expected), qPrintable(expr));
+        }
+    }
+
     void parallelEqualsSequential()
     {
         const std::size_t rows = 250001;

@@ -61,6 +61,33 @@ private Q_SLOTS:
         QCOMPARE(out, text);
     }
 
+    // Leading exact columns: whole numbers as integers, others the shortest round trip;
+    // later columns keep 8 digits.
+    void exactColumns_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ten digits") << 4000000010.0 << "4000000010,4e+09\n";
+        QTest::newRow("past 2^53") << 9007199254740993e3 << "9007199254740993024,9.0071993e+18\n";
+        QTest::newRow("negative") << -123456789012.0 << "-123456789012,-1.2345679e+11\n";
+        QTest::newRow("fraction") << 0.1 + 0.2 << "0.30000000000000004,0.3\n";
+        QTest::newRow("beyond 64 bits") << 1e19 << "1e+19,1e+19\n";
+        QTest::newRow("nan") << std::nan("") << "nan,nan\n";
+    }
+    void exactColumns()
+    {
+        QFETCH(double, step);
+        QFETCH(QString, text);
+        PlotData d;
+        d.setColumnNames({"Step", "Value"});
+        d.appendRow({step, step});
+        QCOMPARE(writePlotCsv(d, 1), "Step,Value\n" + text);
+        QString spaced = text;
+        spaced.replace(',', ' ');
+        QVERIFY(writePlotDat(d, "", 1).endsWith(spaced));
+        QVERIFY(writePlotYaml(d, 1).contains("  - [" + QString(text).replace(",", ", ").chopped(1) + "]\n"));
+    }
+
     void emptyTable()
     {
         QCOMPARE(writePlotCsv(PlotData()), QString("\n"));
