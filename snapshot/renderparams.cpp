@@ -144,8 +144,13 @@ DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderE
         }
     }
 
+    const bool typedSizeOnly = !guess && !hasRadius && !hasPairDiameters;
     if (!view.showAtoms) {
         adiam.clear();
+    } else if (!view.customColoring && typedSizeOnly) {
+        // Nothing of the system sizes the atoms: the toolbar's size field does.
+        adiam.clear();
+        for (int i = 1; i <= f.atomTypes; ++i) adiam += adiamGroup(i, view.atomScale * view.atomSize);
     } else if (view.customColoring) {
         static const QStringList engineSizes = {QStringLiteral("element"), QStringLiteral("diameter"),
                                                 QStringLiteral("sigma")};

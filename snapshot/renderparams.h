@@ -43,6 +43,8 @@ RenderEngineFacts queryRenderEngineFacts(VarnokWrapper &engine);
 // `view` carries the viewer's settings in the fields that are copies of viewer
 // members (bondColor holds the viewer's own choice). The result is the complete
 // record; its atomColor, elementsKnown, hasRadius and hasPairDiameters are the
-// values the viewer stores back into its members of the same names.
+// values the viewer stores back into its members of the same names. When neither
+// elements, per-atom radii nor pair diameters size the atoms, the toolbar's size
+// field does: every type gets atomScale x atomSize.
 DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderEngineFacts &facts);
 DumpImageParams gatherDumpImageParams(VarnokWrapper &engine, const DumpImageParams &view);

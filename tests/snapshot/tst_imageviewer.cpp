@@ -349,6 +349,12 @@ private Q_SLOTS:
         QVERIFY(!v.state().hasPairDiameters);
         QVERIFY(!v.findChild<QLineEdit *>("atomSize")->isHidden());
         QVERIFY(!v.findChild<QLabel *>("AtomLabel")->isHidden());
+        // The shown field sizes the picture: a typed diameter of 3 is a radius of 1.5,
+        // scaled like every atom size.
+        auto *field = v.findChild<QLineEdit *>("atomSize");
+        field->setText("3.0");
+        emit field->editingFinished();
+        QTRY_VERIFY2(v.lastDumpModifyText().contains("adiam 1 0.75 "), qPrintable(v.lastDumpModifyText()));
     }
 };
 
