@@ -311,6 +311,7 @@ void ImageViewer::atomSettings()
     in.bondMapMax = text(bmap.max);
     in.autobond = autob->isChecked();
     in.bondcut = number(cutoff);
+    engineGlobalDouble("neigh_cutmax", in.neighCutmax);
     in.showBodies = bodyBox->isChecked();
     in.bodyColor = bcolor->currentText();
     in.bodySize = number(bodySizeEdit);

@@ -174,7 +174,8 @@ AtomToolbarSync applyAtomSettings(ViewerState &s, const AtomSettingsInput &in, b
     if (hasAutobonds) {
         sync.autobondTouched = true;
         s.autobond = in.autobond;
-        take(s.bondcut, in.bondcut);
+        // Render time grows with the cube of the cut-off: the toolbar's limit holds here too.
+        if (in.bondcut) s.bondcut = acceptedBondcut(*in.bondcut, s.bondcut, in.neighCutmax);
     }
 
     static const QStringList bondWords = {"type", "atom", "none"};

@@ -93,6 +93,7 @@ struct AtomSettingsInput {
 
     bool autobond = false;
     std::optional<double> bondcut; // refused (empty) unless a number of at least kBondcutFloor
+    double neighCutmax = 0.0;      // the engine's neighbour cut-off; <= 0 for none
 
     bool showBodies = false;
     QString bodyColor;
@@ -121,5 +122,6 @@ struct AtomToolbarSync {
     bool shinyOff = false;          // bodies drawn as both shapes switched shininess off
 };
 
-// Stores the dialog's values. `hasAutobonds`: the engine can draw dynamic bonds.
+// Stores the dialog's values. `hasAutobonds`: the engine can draw dynamic bonds. The
+// bond cut-off is limited as the toolbar's (acceptedBondcut).
 AtomToolbarSync applyAtomSettings(ViewerState &s, const AtomSettingsInput &in, bool hasAutobonds);

@@ -262,6 +262,13 @@ private Q_SLOTS:
         QCOMPARE(s.atomScale, 1.6);
         QVERIFY(sync.vdwChecked);
 
+        // A cut-off beyond the neighbour cut-off is limited to it, as in the toolbar.
+        in.bondcut = 5.0;
+        in.neighCutmax = 2.8;
+        applyAtomSettings(s, in, true);
+        QCOMPARE(s.bondcut, 2.8);
+        s.bondcut = 1.6;
+
         in.bondcut = 2.2;
         in.bondDiameter = "type";
         in.bodyStyle = 1;
