@@ -30,7 +30,7 @@ double channel(const QJsonObject &o, const char *key)
 double light(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? v.toDouble() : 0.0;
+    return std::clamp(v.isDouble() ? v.toDouble() : 0.0, kLightMin, kLightMax);
 }
 
 } // namespace

@@ -33,7 +33,11 @@ QByteArray colorSchemeDocument(const QJsonArray &colors, const QJsonObject &ligh
 // One "colors" element: channels 1.0 when missing or not numbers, limited to 0..1; a
 // missing name is empty (the caller may replace it); a non-object is an unnamed white.
 TypeColor typeColorFromJson(const QJsonValue &value);
-// The four lights of a "lights" object, 0.0 for each that is missing.
+// The range of a light intensity the engine accepts.
+constexpr double kLightMin = 0.0;
+constexpr double kLightMax = 10.0;
+// The four lights of a "lights" object, 0.0 for each that is missing, each kept in
+// kLightMin..kLightMax (a damaged file must not stop every picture).
 SceneLights lightsFromJson(const QJsonObject &lights);
 
 // The checks of a read file. `object` is empty when nothing may be applied; `warning`

@@ -119,10 +119,20 @@ private Q_SLOTS:
         settings.setValue("snapshot/xsize", "5");
         settings.setValue("snapshot/ysize", "-3");
         settings.setValue("snapshot/zoom", "1e300");
+        // Values the engine would refuse on every render.
+        settings.setValue("snapshot/boxdiam", "1e308");
+        settings.setValue("snapshot/autobond", true);
+        settings.setValue("snapshot/bondcut", "-1e308");
+        settings.setValue("snapshot/backcolor", "nosuchcolour");
+        settings.setValue("snapshot/boxcolor", "nosuchcolour");
+        settings.setValue("snapshot/bondcolor", "nosuchcolour");
+        vgtest::AutoAnswer messages; // a render error would show one
         ImageViewer v("in.melt", &w, nullptr);
         QCOMPARE(v.findChild<QSpinBox *>("xsize")->value(), 100);
         QCOMPARE(v.currentImage().size(), QSize(100, 100));
         QCOMPARE(v.state().zoom, 10.0);
+        QCOMPARE(messages.count(), 0);
+        QVERIFY2(v.lastDumpArguments().contains(" autobond "), qPrintable(v.lastDumpArguments()));
     }
 
     // Clicks that arrive before the render has started are served by one render.
@@ -205,18 +215,30 @@ private Q_SLOTS:
 
     void engineErrorIsShownAndTheViewerStaysUsable()
     {
-        QSettings settings;
-        settings.setValue("snapshot/boxcolor", "nosuchcolour");
-        vgtest::AutoAnswer answer;
+        // The engine refuses every picture until told otherwise (settings no longer
+        // carry a name it refuses: they give the default).
+        struct RefusingEngine : RenderEngine {
+            using RenderEngine::RenderEngine;
+            bool refuse = true;
+            QString lastErrorMessage() override
+            {
+                const QString real = RenderEngine::lastErrorMessage();
+                return refuse ? QStringLiteral("ERROR: Illegal dump_modify command: unknown color nosuchcolour") : real;
+            }
+        };
         ImageViewer v("in.melt", &w, nullptr);
+        auto *refusing = new RefusingEngine(&w);
+        v.setRenderEngine(std::unique_ptr<RenderEngine>(refusing));
+        vgtest::AutoAnswer answer;
+        v.doZoomIn();
         QTRY_COMPARE(answer.count(), 1);
         QCOMPARE(answer.seen[0].title, "Image Viewer File Creation Error");
         QCOMPARE(answer.seen[0].text, "VARNOK failed to create the image:");
         QVERIFY(answer.seen[0].informative.contains("nosuchcolour"));
-        QVERIFY(v.currentImage().isNull());
         QCOMPARE(w.idCount("dump"), 0);
+        QCOMPARE(QDir(v.renderFolder()).entryList(QDir::Files), QStringList());
 
-        settings.remove("snapshot/boxcolor");
+        refusing->refuse = false;
         v.resetView();
         QCOMPARE(v.currentImage().size(), QSize(600, 600));
         QCOMPARE(answer.count(), 1);
