@@ -1,6 +1,7 @@
 // Colour-scheme files of the snapshot viewer: the atom type colours and the four
 // lights as a small JSON document, and the rules for reading one back. The file
-// dialogs are thin wrappers; everything they decide lives in the plain functions.
+// dialogs around them (typecolorsdialog.h) are thin wrappers; everything they decide
+// lives in the plain functions.
 #pragma once
 
 #include "snapshot/snapshotrecords.h"
@@ -11,7 +12,7 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
+#include <optional>
 
 // The four light intensities, in the file's order.
 struct SceneLights {
@@ -20,6 +21,9 @@ struct SceneLights {
     double fill = 0.45;
     double back = 0.9;
 };
+
+// A scheme of thousands of types is a few hundred kilobytes.
+constexpr qint64 kColorSchemeMaxBytes = 16 * 1024 * 1024;
 
 // Address of the schema that describes the format.
 extern const QString kColorSchemaUrl;
@@ -56,6 +60,12 @@ QString writeColorScheme(const QString &path, const QByteArray &document);
 // j mod b. An empty list stays empty.
 void growTypeColors(QList<TypeColor> &colors, int count);
 
-// The file dialogs and message boxes around the functions above.
-void saveJsonColors(QWidget *parent, const QJsonArray &colors, const QJsonObject &lights);
-QJsonObject loadJsonColors(QWidget *parent);
+// One row of the type colours dialog: the name and the channels it accepted (a
+// channel it refused is empty).
+struct TypeColorRow {
+    QString name;
+    std::optional<double> red, green, blue;
+};
+// Stores rows 1..n into the first n type colours, growing the list as growTypeColors
+// does; a refused channel keeps the colour's own.
+void applyTypeColorRows(QList<TypeColor> &colors, const QList<TypeColorRow> &rows);

@@ -12,8 +12,6 @@
 
 #include <optional>
 
-class QValidator;
-
 // ---- global image settings ----
 
 struct GlobalSettingsInput {
@@ -58,8 +56,8 @@ struct GlobalSettingsInput {
 extern const QStringList kAxesLocations;
 
 // The fog colour an edit's text gives: the trimmed text when it is "auto" or a colour
-// the validator accepts, else nothing.
-std::optional<QString> fogColorChoice(const QString &text, const QValidator &colours);
+// name of the engine, else nothing.
+std::optional<QString> fogColorChoice(const QString &text);
 
 // Stores every value; sample counts below 4 mean automatic (0), a camera-up vector is
 // taken only whole and never as the zero vector, an empty placement keeps the old one.
@@ -74,6 +72,15 @@ QString sizeChoiceText(double shown, double size);
 QStringList atomSizeChoices(const ViewerState &s, const QStringList &peratomProperties);
 // The bond size choices, duplicates removed.
 QStringList bondSizeChoices(const ViewerState &s);
+
+// What the atoms and bonds dialog needs to know of the engine's system.
+struct AtomDialogFacts {
+    QStringList peratomProperties; // see peratomPropertyList
+    bool molecular = false;        // molecular topology: bonds can be drawn
+    bool bodies = false, ellipsoids = false, lines = false, tris = false;
+    bool autobondsPossible = false; // a pair style: dynamic bonds can be drawn
+    double neighCutmax = 0.0;       // the neighbour cut-off; <= 0 for none
+};
 
 struct AtomSettingsInput {
     bool showAtoms = true;

@@ -4,6 +4,7 @@
 #include "engine/varnokwrapper.h"
 #include "snapshot/colorscheme.h"
 #include "snapshot/imageviewer.h"
+#include "snapshot/typecolorsdialog.h"
 #include "testsupport.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
+#include "snapshot/atomsettingsdialog.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
 #include "testsupport.h"
@@ -345,7 +346,7 @@ private Q_SLOTS:
         auto *autob = new QCheckBox(&dialog);
         autob->setObjectName("autobutton");
         auto *bncolor = combo("bncolor", {});
-        v.rebuildBondColorChoices(bncolor, true);
+        rebuildBondColorChoices(bncolor, true);
         QCOMPARE(bncolor->count(), 2 + 1 + 14);
         selectComboItem(bncolor, "engpot");
         for (QCheckBox *c : {vdw, autob}) connect(c, &QCheckBox::stateChanged, &v, &ImageViewer::vdwbondSync);

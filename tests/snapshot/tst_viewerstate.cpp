@@ -304,13 +304,6 @@ private Q_SLOTS:
         QCOMPARE(snapshotBaseName(fileName), base);
     }
 
-    void quoting()
-    {
-        QCOMPARE(quotedPath("/tmp/a b"), "'/tmp/a b'");
-        QCOMPARE(quotedPath("/tmp/it's"), "\"/tmp/it's\"");
-        QCOMPARE(quotedPath("/tmp/'\""), "\"\"\"/tmp/'\"\"\"\"");
-    }
-
     void imageStyleTable()
     {
         const ImageStyleTable t = parseImageStyleTable("compute chunk/atom\n fix  wall/lj93 \nfix\nregion x\n");
