@@ -128,3 +128,14 @@ void applyTypeColorRows(QList<TypeColor> &colors, const QList<TypeColorRow> &row
                                        float(row.blue.value_or(entry.color.blueF())));
     }
 }
+
+bool applyColorScheme(const QJsonObject &scheme, QList<TypeColor> &colors, SceneLights &lights)
+{
+    const QJsonArray entries = scheme.value("colors").toArray();
+    if (entries.isEmpty()) return false;
+    colors.clear();
+    for (const QJsonValue &entry : entries) colors.append(typeColorFromJson(entry));
+    const QJsonObject sceneLights = scheme.value("lights").toObject();
+    if (!sceneLights.isEmpty()) lights = lightsFromJson(sceneLights);
+    return true;
+}

@@ -60,6 +60,10 @@ QString writeColorScheme(const QString &path, const QByteArray &document);
 // j mod b. An empty list stays empty.
 void growTypeColors(QList<TypeColor> &colors, int count);
 
+// The type colours of a read scheme and, when it has them, its lights; false and
+// nothing changed when it holds no colours.
+bool applyColorScheme(const QJsonObject &scheme, QList<TypeColor> &colors, SceneLights &lights);
+
 // One row of the type colours dialog: the name and the channels it accepted (a
 // channel it refused is empty).
 struct TypeColorRow {

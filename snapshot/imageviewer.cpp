@@ -18,7 +18,6 @@
 #include "snapshot/rendercycle.h"
 #include "snapshot/typecolorsdialog.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -26,12 +25,9 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDoubleValidator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -161,27 +157,29 @@ void ImageViewer::resetColors()
     resetViewerColors(*this);
 }
 
+SceneLights ImageViewer::sceneLights() const
+{
+    return {ambientLight, keyLight, fillLight, backLight};
+}
+
+void ImageViewer::setSceneLights(const SceneLights &lights)
+{
+    ambientLight = lights.ambient;
+    keyLight = lights.key;
+    fillLight = lights.fill;
+    backLight = lights.back;
+}
+
 void ImageViewer::saveColors()
 {
-    saveJsonColors(this, typeColorsToJson(typeColors),
-                   lightsToJson({ambientLight, keyLight, fillLight, backLight}));
+    saveJsonColors(this, typeColorsToJson(typeColors), lightsToJson(sceneLights()));
 }
 
 void ImageViewer::loadColors()
 {
-    const QJsonObject scheme = loadJsonColors(this);
-    const QJsonArray colors = scheme.value("colors").toArray();
-    if (colors.isEmpty()) return;
-    typeColors.clear();
-    for (const QJsonValue &entry : colors) typeColors.append(typeColorFromJson(entry));
-    const QJsonObject lights = scheme.value("lights").toObject();
-    if (!lights.isEmpty()) {
-        const SceneLights l = lightsFromJson(lights);
-        ambientLight = l.ambient;
-        keyLight = l.key;
-        fillLight = l.fill;
-        backLight = l.back;
-    }
+    SceneLights lights = sceneLights();
+    if (!applyColorScheme(loadJsonColors(this), typeColors, lights)) return;
+    setSceneLights(lights);
     createImage();
 }
 
@@ -190,17 +188,13 @@ void ImageViewer::colorSettings()
     if (typeColors.isEmpty() || !engine->hasEngine() || engineBusy()) return;
     const int ntypes = engine->setting("ntypes");
     if (ntypes <= 0) return;
-    TypeColorsDialog dialog(typeColors, ntypes, {ambientLight, keyLight, fillLight, backLight});
+    TypeColorsDialog dialog(typeColors, ntypes, sceneLights());
     const int result = dialog.exec();
     if (result == QDialog::Rejected) return;
     if (result == TypeColorsDialog::ResetColors) {
         resetColors();
     } else {
-        const SceneLights lights = dialog.lights();
-        ambientLight = lights.ambient;
-        keyLight = lights.key;
-        fillLight = lights.fill;
-        backLight = lights.back;
+        setSceneLights(dialog.lights());
         applyTypeColorRows(typeColors, dialog.rows());
     }
     createImage();

@@ -6,6 +6,7 @@
 // dialogrules.h and graphicstables.h apply.
 #pragma once
 
+#include "snapshot/colorscheme.h"
 #include "snapshot/rowbuilders.h"
 #include "snapshot/viewerstate.h"
 
@@ -126,12 +127,14 @@ private:
     void updateActions();
     void adjustWindowSize();
     void setRenderStatus(bool active);
-    // The toolbar's toggles and fields brought into line with the state.
+    // The toolbar's toggle buttons brought into line with the state.
     void syncToolbar();
     void syncBondSizeWidgets(bool shown);
     // Flips a toggle member from its checkable sender; false when the sender is not one.
     bool flipToggle(bool &member);
     void openHelpPage(const QString &page);
+    SceneLights sceneLights() const;
+    void setSceneLights(const SceneLights &lights);
     bool engineBusy() const;
     // Everything the viewer needs of the main window goes through here.
     ViewHost *host() const { return mainWindow; }
