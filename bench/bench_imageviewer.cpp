@@ -5,6 +5,7 @@
 //
 // usage: bench_imageviewer [rounds]
 #include "core/outputsilencer.h"
+#include "engine/enginecommands.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     const QString dumpArgs = viewer.lastDumpArguments();
     const QString dumpModify = viewer.lastDumpModifyText();
     QTemporaryDir scratch;
-    const QString pattern = quotedPath(scratch.filePath("bench.*.ppm"));
+    const QString pattern = quoteForEngine(scratch.filePath("bench.*.ppm"));
 
     std::vector<double> engineTimes, viewerTimes;
     for (int r = 0; r < rounds; ++r) {

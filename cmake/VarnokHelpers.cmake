@@ -25,18 +25,21 @@ function(vg_register_test)
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# vg_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [GUI] [XVFB]
+# vg_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [LOGIC] [GUI] [XVFB]
 #             [TIMEOUT <s>] [ENV <k=v...>])
-# CORE tests link the headless core library alone, others the widget library.
+# CORE tests link the headless core library alone, LOGIC tests the logic tier (and the
+# core below it), others the widget library.
 # GUI tests run on the offscreen platform; XVFB tests in a real X server through xvfb-run.
 function(vg_add_test)
-  cmake_parse_arguments(T "CORE;GUI;XVFB;NOSUPPORT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "CORE;LOGIC;GUI;XVFB;NOSUPPORT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(NOT T_NOSUPPORT)
     target_link_libraries(${T_NAME} PRIVATE vgtestsupport)
   endif()
   if(T_CORE)
     target_link_libraries(${T_NAME} PRIVATE varnokcore Qt6::Test ${T_LIBS})
+  elseif(T_LOGIC)
+    target_link_libraries(${T_NAME} PRIVATE varnoklogic Qt6::Test ${T_LIBS})
   else()
     target_link_libraries(${T_NAME} PRIVATE varnokgui Qt6::Test ${T_LIBS})
   endif()

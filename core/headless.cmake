@@ -9,6 +9,8 @@ vg_headless_sources(
   constants.h
   fileutils.cpp
   fileutils.h
+  imagecolors.cpp
+  imagecolors.h
   manualurl.cpp
   manualurl.h
   outputsilencer.cpp

@@ -3,36 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace {
-const QStringList imagecolors = {
-    "aliceblue", "antiquewhite", "aqua", "aquamarine", "azure", "beige", "bisque", "black",
-    "blanchedalmond", "blue", "blueviolet", "brown", "burlywood", "cadetblue", "chartreuse",
-    "chocolate", "coral", "cornflowerblue", "cornsilk", "crimson", "cyan", "darkblue", "darkcyan",
-    "darkgoldenrod", "darkgray", "darkgreen", "darkkhaki", "darkmagenta", "darkolivegreen",
-    "darkorange", "darkorchid", "darkred", "darksalmon", "darkseagreen", "darkslateblue",
-    "darkslategray", "darkturquoise", "darkviolet", "deeppink", "deepskyblue", "dimgray",
-    "dodgerblue", "firebrick", "floralwhite", "forestgreen", "fuchsia", "gainsboro", "ghostwhite",
-    "gold", "goldenrod", "gray", "green", "greenyellow", "honeydew", "hotpink", "indianred",
-    "indigo", "ivory", "khaki", "lavender", "lavenderblush", "lawngreen", "lemonchiffon",
-    "lightblue", "lightcoral", "lightcyan", "lightgoldenrodyellow", "lightgreen", "lightgrey",
-    "lightpink", "lightsalmon", "lightseagreen", "lightskyblue", "lightslategray",
-    "lightsteelblue", "lightyellow", "lime", "limegreen", "linen", "magenta", "maroon",
-    "mediumaquamarine", "mediumblue", "mediumorchid", "mediumpurple", "mediumseagreen",
-    "mediumslateblue", "mediumspringgreen", "mediumturquoise", "mediumvioletred", "midnightblue",
-    "mintcream", "mistyrose", "moccasin", "navajowhite", "navy", "oldlace", "olive", "olivedrab",
-    "orange", "orangered", "orchid", "palegoldenrod", "palegreen", "paleturquoise",
-    "palevioletred", "papayawhip", "peachpuff", "peru", "pink", "plum", "powderblue", "purple",
-    "red", "rosybrown", "royalblue", "saddlebrown", "salmon", "sandybrown", "seagreen",
-    "seashell", "sienna", "silver", "skyblue", "slateblue", "slategray", "snow", "springgreen",
-    "steelblue", "tan", "teal", "thistle", "tomato", "turquoise", "violet", "wheat", "white",
-    "whitesmoke", "yellow", "yellowgreen"};
-} // namespace
-
-const QStringList &varnokImageColors()
-{
-    return imagecolors;
-}
-
 QHline::QHline(QWidget *parent) : QFrame(parent)
 {
     setGeometry(QRect(0, 0, 100, 3));
@@ -85,7 +55,7 @@ QColorValidator::QColorValidator(QWidget *parent) : QValidator(parent) {}
 QValidator::State QColorValidator::validate(QString &input, int &) const
 {
     // A name sorts before its own extensions, so a complete name is found first.
-    for (const QString &name : imagecolors) {
+    for (const QString &name : varnokImageColors()) {
         if (name.startsWith(input)) return name == input ? Acceptable : Intermediate;
     }
     return Invalid;
@@ -96,7 +66,7 @@ void QColorValidator::fixup(QString &input) const
     input = input.trimmed().toLower();
 }
 
-QColorCompleter::QColorCompleter(QWidget *parent) : QCompleter(imagecolors, parent)
+QColorCompleter::QColorCompleter(QWidget *parent) : QCompleter(varnokImageColors(), parent)
 {
     setCompletionMode(QCompleter::InlineCompletion);
     setModelSorting(QCompleter::CaseInsensitivelySortedModel);

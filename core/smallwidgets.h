@@ -1,14 +1,13 @@
 // Small shared widgets and the colour names of the engine's image renderer.
 #pragma once
 
+#include "core/imagecolors.h"
+
 #include <QCompleter>
 #include <QFrame>
 #include <QStringList>
 #include <QValidator>
 #include <QWidget>
-
-// The 140 colour names the engine's image command knows, sorted, lower case.
-const QStringList &varnokImageColors();
 
 // Horizontal separator line.
 class QHline : public QFrame

@@ -2,6 +2,7 @@
 
 #include "core/outputsilencer.h"
 #include "engine/enginecommands.h"
+#include "engine/commandoutput.h"
 #include "engine/stdcapture.h"
 #include "engine/varnokwrapper.h"
 
@@ -105,10 +106,7 @@ RestartInspection inspectRestartFile(VarnokWrapper &wrapper, StdCapture &capture
         return result;
     }
 
-    capture.beginCapture();
-    wrapper.command("info system group compute fix");
-    capture.endCapture();
-    const QByteArray description = QByteArray::fromStdString(capture.getCapture());
+    const QByteArray description = capturedCommandOutput(wrapper, capture, "info system group compute fix");
 
     const QString shortName = QFileInfo(fileName).fileName();
     const QString infoPath = QDir(scratchDir).filePath(shortName + ".info.log");
@@ -292,10 +290,7 @@ QString tidyStylesText(QString text)
 
 AboutTexts readEngineConfig(VarnokWrapper &wrapper, StdCapture &capture)
 {
-    capture.beginCapture();
-    wrapper.command("info config styles");
-    capture.endCapture();
-    QString captured = QString::fromStdString(capture.getCapture());
+    QString captured = QString::fromUtf8(capturedCommandOutput(wrapper, capture, "info config styles"));
     while (captured.endsWith('\n') || captured.endsWith('\r')) captured.chop(1);
     return splitAboutCapture(captured);
 }

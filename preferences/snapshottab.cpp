@@ -70,11 +70,11 @@ SnapshotTab::SnapshotTab(QSettings *settings, QWidget *parent) : QWidget(parent)
     auto *usegradient = makeCheck(Keys::USEGRADIENT, Keys::USEGRADIENT, true);
     auto *backcolor2 = makeEdit(Keys::BACKCOLOR2, "white", colorValidator);
     auto *box = makeCheck(Keys::BOX, Keys::BOX, true);
-    auto *boxdiam = makeEdit(Keys::BOXDIAM, "0.025", doubleValidator(0.001, 1.0, this));
+    auto *boxdiam = makeEdit(Keys::BOXDIAM, "0.025", doubleValidator(kBoxDiameterMin, kBoxDiameterMax, this));
     auto *boxcolor = makeEdit(Keys::BOXCOLOR, "gold", colorValidator);
     auto *axes = makeCheck(Keys::AXES, Keys::AXES, false);
-    auto *axeslen = makeEdit(Keys::AXESLEN, "0.5", doubleValidator(0.01, 10.0, this));
-    auto *axesdiam = makeEdit(Keys::AXESDIAM, "0.05", doubleValidator(0.001, 1.0, this));
+    auto *axeslen = makeEdit(Keys::AXESLEN, "0.5", doubleValidator(kAxesLengthMin, kAxesLengthMax, this));
+    auto *axesdiam = makeEdit(Keys::AXESDIAM, "0.05", doubleValidator(kAxesDiameterMin, kAxesDiameterMax, this));
     auto *vdwstyle = makeCheck(Keys::VDWSTYLE, Keys::VDWSTYLE, false);
     auto *autobond = makeCheck(Keys::AUTOBOND, Keys::AUTOBOND, false);
     auto *bondcut = makeEdit(Keys::BONDCUT, "1.6", nullptr);

@@ -1,13 +1,9 @@
 #include "snapshot/colorscheme.h"
 
 #include "core/atomicsave.h"
-#include "core/constants.h"
-#include "core/fileutils.h"
-#include "core/messages.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -18,9 +14,6 @@ const QString kColorSchemaUrl = QStringLiteral("https://varnok-gui.example/json/
 
 namespace {
 
-// A scheme of thousands of types is a few hundred kilobytes.
-constexpr qint64 kColorSchemeMaxBytes = 16 * 1024 * 1024;
-
 double channel(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -30,7 +23,7 @@ double channel(const QJsonObject &o, const char *key)
 double light(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? v.toDouble() : 0.0;
+    return std::clamp(v.isDouble() ? v.toDouble() : 0.0, kLightMin, kLightMax);
 }
 
 } // namespace
@@ -123,36 +116,26 @@ void growTypeColors(QList<TypeColor> &colors, int count)
     for (qsizetype j = base; j < count; ++j) colors.append(colors[j % base]);
 }
 
-void saveJsonColors(QWidget *parent, const QJsonArray &colors, const QJsonObject &lights)
+void applyTypeColorRows(QList<TypeColor> &colors, const QList<TypeColorRow> &rows)
 {
-    const QString answer = QFileDialog::getSaveFileName(parent, "Save Colors to JSON",
-                                                        QDir::current().filePath("colors.json"),
-                                                        Cfg::FILTER_JSON);
-    if (answer.isEmpty()) return;
-    const QString path = ensureFileSuffix(answer, "json");
-    const QString failure = writeColorScheme(path, colorSchemeDocument(colors, lights));
-    if (!failure.isEmpty())
-        warning(parent, "Save Colors", "Could not open file '" + path + "' for writing.",
-                failure.toHtmlEscaped());
+    growTypeColors(colors, int(rows.size()));
+    for (qsizetype i = 0; i < rows.size() && i < colors.size(); ++i) {
+        TypeColor &entry = colors[i];
+        const TypeColorRow &row = rows[i];
+        entry.name = row.name;
+        entry.color = QColor::fromRgbF(float(row.red.value_or(entry.color.redF())),
+                                       float(row.green.value_or(entry.color.greenF())),
+                                       float(row.blue.value_or(entry.color.blueF())));
+    }
 }
 
-QJsonObject loadJsonColors(QWidget *parent)
+bool applyColorScheme(const QJsonObject &scheme, QList<TypeColor> &colors, SceneLights &lights)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, "Load Colors from JSON", QDir::currentPath(),
-                                                      Cfg::FILTER_JSON);
-    if (path.isEmpty()) return {};
-    // Only regular files: opening a FIFO would block the program.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        warning(parent, "Load Colors", "Could not open file '" + path + "' for reading.");
-        return {};
-    }
-    const QByteArray content = file.read(kColorSchemeMaxBytes + 1);
-    if (content.size() > kColorSchemeMaxBytes) {
-        warning(parent, "Load Colors", "Invalid JSON colors file '" + path + "': file too large");
-        return {};
-    }
-    const ColorSchemeRead read = parseColorScheme(content, path);
-    if (!read.warning.isEmpty()) warning(parent, "Load Colors", read.warning);
-    return read.object;
+    const QJsonArray entries = scheme.value("colors").toArray();
+    if (entries.isEmpty()) return false;
+    colors.clear();
+    for (const QJsonValue &entry : entries) colors.append(typeColorFromJson(entry));
+    const QJsonObject sceneLights = scheme.value("lights").toObject();
+    if (!sceneLights.isEmpty()) lights = lightsFromJson(sceneLights);
+    return true;
 }

@@ -1,6 +1,7 @@
 // Colour-scheme files of the snapshot viewer: the atom type colours and the four
 // lights as a small JSON document, and the rules for reading one back. The file
-// dialogs are thin wrappers; everything they decide lives in the plain functions.
+// dialogs around them (typecolorsdialog.h) are thin wrappers; everything they decide
+// lives in the plain functions.
 #pragma once
 
 #include "snapshot/snapshotrecords.h"
@@ -11,7 +12,7 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
+#include <optional>
 
 // The four light intensities, in the file's order.
 struct SceneLights {
@@ -20,6 +21,9 @@ struct SceneLights {
     double fill = 0.45;
     double back = 0.9;
 };
+
+// A scheme of thousands of types is a few hundred kilobytes.
+constexpr qint64 kColorSchemeMaxBytes = 16 * 1024 * 1024;
 
 // Address of the schema that describes the format.
 extern const QString kColorSchemaUrl;
@@ -33,7 +37,11 @@ QByteArray colorSchemeDocument(const QJsonArray &colors, const QJsonObject &ligh
 // One "colors" element: channels 1.0 when missing or not numbers, limited to 0..1; a
 // missing name is empty (the caller may replace it); a non-object is an unnamed white.
 TypeColor typeColorFromJson(const QJsonValue &value);
-// The four lights of a "lights" object, 0.0 for each that is missing.
+// The range of a light intensity the engine accepts.
+constexpr double kLightMin = 0.0;
+constexpr double kLightMax = 10.0;
+// The four lights of a "lights" object, 0.0 for each that is missing, each kept in
+// kLightMin..kLightMax (a damaged file must not stop every picture).
 SceneLights lightsFromJson(const QJsonObject &lights);
 
 // The checks of a read file. `object` is empty when nothing may be applied; `warning`
@@ -52,6 +60,16 @@ QString writeColorScheme(const QString &path, const QByteArray &document);
 // j mod b. An empty list stays empty.
 void growTypeColors(QList<TypeColor> &colors, int count);
 
-// The file dialogs and message boxes around the functions above.
-void saveJsonColors(QWidget *parent, const QJsonArray &colors, const QJsonObject &lights);
-QJsonObject loadJsonColors(QWidget *parent);
+// The type colours of a read scheme and, when it has them, its lights; false and
+// nothing changed when it holds no colours.
+bool applyColorScheme(const QJsonObject &scheme, QList<TypeColor> &colors, SceneLights &lights);
+
+// One row of the type colours dialog: the name and the channels it accepted (a
+// channel it refused is empty).
+struct TypeColorRow {
+    QString name;
+    std::optional<double> red, green, blue;
+};
+// Stores rows 1..n into the first n type colours, growing the list as growTypeColors
+// does; a refused channel keeps the colour's own.
+void applyTypeColorRows(QList<TypeColor> &colors, const QList<TypeColorRow> &rows);

@@ -1,6 +1,6 @@
 #include "snapshot/dialogrules.h"
 
-#include <QValidator>
+#include "core/imagecolors.h"
 
 namespace {
 
@@ -40,12 +40,10 @@ void appendUnique(QStringList &list, const QString &entry)
 
 const QStringList kAxesLocations = {"yes", "upperleft", "lowerright", "upperright", "center"};
 
-std::optional<QString> fogColorChoice(const QString &text, const QValidator &colours)
+std::optional<QString> fogColorChoice(const QString &text)
 {
-    QString trimmed = text.trimmed();
-    if (trimmed == QLatin1String("auto")) return trimmed;
-    int pos = 0;
-    if (colours.validate(trimmed, pos) == QValidator::Acceptable) return trimmed;
+    const QString trimmed = text.trimmed();
+    if (trimmed == QLatin1String("auto") || isImageColor(trimmed)) return trimmed;
     return std::nullopt;
 }
 
@@ -174,7 +172,8 @@ AtomToolbarSync applyAtomSettings(ViewerState &s, const AtomSettingsInput &in, b
     if (hasAutobonds) {
         sync.autobondTouched = true;
         s.autobond = in.autobond;
-        take(s.bondcut, in.bondcut);
+        // Render time grows with the cube of the cut-off: the toolbar's limit holds here too.
+        if (in.bondcut) s.bondcut = acceptedBondcut(*in.bondcut, s.bondcut, in.neighCutmax);
     }
 
     static const QStringList bondWords = {"type", "atom", "none"};

@@ -12,8 +12,6 @@
 
 #include <optional>
 
-class QValidator;
-
 // ---- global image settings ----
 
 struct GlobalSettingsInput {
@@ -58,8 +56,8 @@ struct GlobalSettingsInput {
 extern const QStringList kAxesLocations;
 
 // The fog colour an edit's text gives: the trimmed text when it is "auto" or a colour
-// the validator accepts, else nothing.
-std::optional<QString> fogColorChoice(const QString &text, const QValidator &colours);
+// name of the engine, else nothing.
+std::optional<QString> fogColorChoice(const QString &text);
 
 // Stores every value; sample counts below 4 mean automatic (0), a camera-up vector is
 // taken only whole and never as the zero vector, an empty placement keeps the old one.
@@ -74,6 +72,15 @@ QString sizeChoiceText(double shown, double size);
 QStringList atomSizeChoices(const ViewerState &s, const QStringList &peratomProperties);
 // The bond size choices, duplicates removed.
 QStringList bondSizeChoices(const ViewerState &s);
+
+// What the atoms and bonds dialog needs to know of the engine's system.
+struct AtomDialogFacts {
+    QStringList peratomProperties; // see peratomPropertyList
+    bool molecular = false;        // molecular topology: bonds can be drawn
+    bool bodies = false, ellipsoids = false, lines = false, tris = false;
+    bool autobondsPossible = false; // a pair style: dynamic bonds can be drawn
+    double neighCutmax = 0.0;       // the neighbour cut-off; <= 0 for none
+};
 
 struct AtomSettingsInput {
     bool showAtoms = true;
@@ -93,6 +100,7 @@ struct AtomSettingsInput {
 
     bool autobond = false;
     std::optional<double> bondcut; // refused (empty) unless a number of at least kBondcutFloor
+    double neighCutmax = 0.0;      // the engine's neighbour cut-off; <= 0 for none
 
     bool showBodies = false;
     QString bodyColor;
@@ -121,5 +129,6 @@ struct AtomToolbarSync {
     bool shinyOff = false;          // bodies drawn as both shapes switched shininess off
 };
 
-// Stores the dialog's values. `hasAutobonds`: the engine can draw dynamic bonds.
+// Stores the dialog's values. `hasAutobonds`: the engine can draw dynamic bonds. The
+// bond cut-off is limited as the toolbar's (acceptedBondcut).
 AtomToolbarSync applyAtomSettings(ViewerState &s, const AtomSettingsInput &in, bool hasAutobonds);

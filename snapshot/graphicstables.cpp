@@ -52,3 +52,33 @@ void mergeRegionNames(std::map<std::string, RegionInfo *> &regions, const QStrin
         regions[id] = record;
     }
 }
+
+void applyGraphicsRows(std::map<std::string, ImageInfo *> &table, const QList<GraphicsRowInput> &rows)
+{
+    for (const GraphicsRowInput &row : rows) {
+        auto found = table.find(row.id);
+        if (found == table.end()) continue;
+        ImageInfo *info = found->second;
+        info->show = row.show;
+        info->colorStyle = row.colorStyle;
+        if (row.color) info->color = *row.color;
+        if (row.opacity) info->opacity = *row.opacity;
+        info->flag1 = row.flag1;
+        info->flag2 = row.flag2;
+    }
+}
+
+void applyRegionRows(std::map<std::string, RegionInfo *> &table, const QList<RegionRowInput> &rows)
+{
+    for (const RegionRowInput &row : rows) {
+        auto found = table.find(row.id);
+        if (found == table.end()) continue;
+        RegionInfo *info = found->second;
+        info->show = row.show;
+        info->style = row.style;
+        if (row.color) info->color = *row.color;
+        if (row.diameter) info->diameter = *row.diameter;
+        if (row.npoints) info->npoints = *row.npoints;
+        if (row.opacity) info->opacity = *row.opacity;
+    }
+}

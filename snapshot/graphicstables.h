@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,28 @@ void mergeComputeFixListing(std::map<std::string, ImageInfo *> &computes,
 // engine's list takes defaultcolors[i mod 17]. Empty names are skipped and existing
 // records are left alone.
 void mergeRegionNames(std::map<std::string, RegionInfo *> &regions, const QStringList &names);
+
+// What the compute and fix graphics dialog read from the row of one record; a field
+// whose text its validator refused is empty.
+struct GraphicsRowInput {
+    std::string id;
+    bool show = false;
+    int colorStyle = 0;
+    std::optional<QString> color;
+    std::optional<double> opacity;
+    double flag1 = 0.0, flag2 = 0.0; // a text that is not a number gives 0
+};
+// Stores each row into the record of its ID; rows of IDs the table lacks are ignored.
+void applyGraphicsRows(std::map<std::string, ImageInfo *> &table, const QList<GraphicsRowInput> &rows);
+
+// What the region graphics dialog read from the row of one region.
+struct RegionRowInput {
+    std::string id;
+    bool show = false;
+    int style = 0;
+    std::optional<QString> color;
+    std::optional<double> diameter;
+    std::optional<int> npoints;
+    std::optional<double> opacity;
+};
+void applyRegionRows(std::map<std::string, RegionInfo *> &table, const QList<RegionRowInput> &rows);

@@ -1,9 +1,13 @@
 // The snapshot viewer: a picture of the engine's current system drawn by the engine's
 // own image command, with a toolbar and side panel that turn, zoom and restyle it.
-// The window is a thin layer over the plain state in viewerstate.h and the render in
-// rendercycle.h.
+// The window is a thin layer over the plain state in viewerstate.h, the render in
+// rendercycle.h and the engine seam in renderengine.h; each settings dialog is a
+// class of its own that takes the state and returns a record the rules in
+// dialogrules.h and graphicstables.h apply.
 #pragma once
 
+#include "snapshot/colorscheme.h"
+#include "snapshot/rowbuilders.h"
 #include "snapshot/viewerstate.h"
 
 #include <QDialog>
@@ -16,23 +20,15 @@
 #include <memory>
 
 class QAction;
-class QButtonGroup;
-class QComboBox;
-class QGridLayout;
+class QBoxLayout;
 class QLabel;
-class QMenu;
 class QMenuBar;
-class QRadioButton;
 class QScrollArea;
 class QTemporaryDir;
 class QShowEvent;
 class RenderEngine;
 class ViewHost;
 class VarnokWrapper;
-
-// Makes current the first entry whose text equals `text` exactly; otherwise leaves
-// the combo box alone.
-void selectComboItem(QComboBox *combo, const QString &text);
 
 class ImageViewer : public QDialog, private ViewerState
 {
@@ -66,21 +62,8 @@ public:
     // Replaces the engine seen by renders (a test observes the commands this way).
     void setRenderEngine(std::unique_ptr<RenderEngine> engine);
 
-    // Stores the colour dialog's rows into the type colours (row of type i: firstRow + i).
-    void readColorRows(QGridLayout *layout, int firstRow, int count);
     void updatePeratom();
     void syncAtomSizeWidgets();
-    // Fills a bond colour choice: "atom", "type" and, when asked, the per-bond values.
-    void rebuildBondColorChoices(QComboBox *combo, bool withBondAttributes);
-
-    // Builders of the atoms and bonds dialog's rows.
-    QRadioButton *addShapeButton(QButtonGroup *group, const QString &text, bool checked, QGridLayout *layout,
-                                 int row, int &column);
-    QComboBox *makeColorCombo(const QString &current, const QString &objectName);
-    // The Cancel, Apply and Help row of the settings dialogs, put in `row` of `grid`
-    // across seven columns: Apply accepts, is the default and has the focus; Help opens
-    // `helpPage`.
-    void addDialogButtons(QDialog &dialog, QGridLayout *grid, int row, const QString &helpPage);
 
     // Compute, fix and region records kept in step with the engine; they enable the
     // Compute/Fix and Regions buttons when there is something to draw.
@@ -89,11 +72,6 @@ public:
     const std::map<std::string, ImageInfo *> &computeGraphics() const { return computeImages; }
     const std::map<std::string, ImageInfo *> &fixGraphics() const { return fixImages; }
     const std::map<std::string, RegionInfo *> &regionGraphics() const { return regionImages; }
-    // One dialog row per record from `row` on; `row` ends after the last one.
-    void buildFixComputeRows(QGridLayout *layout, int &row, const std::map<std::string, ImageInfo *> &table,
-                             const QMap<QString, QString> &helpPages);
-    void readFixComputeRows(QGridLayout *layout, int firstRow, std::map<std::string, ImageInfo *> &table);
-    void readRegionRows(QGridLayout *layout);
 
 public Q_SLOTS:
     void saveAs();
@@ -141,15 +119,23 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void loadStyleTables();
+    QBoxLayout *buildToolbar();
+    QBoxLayout *buildSidePanel();
     void readImageSettings();
     void createActions();
     void updateActions();
     void adjustWindowSize();
     void setRenderStatus(bool active);
+    // The toolbar's toggle buttons brought into line with the state.
+    void syncToolbar();
+    void syncBondSizeWidgets(bool shown);
     // Flips a toggle member from its checkable sender; false when the sender is not one.
     bool flipToggle(bool &member);
-    QString engineGlobalText(const char *name);
-    bool engineGlobalDouble(const char *name, double &value);
+    void openHelpPage(const QString &page);
+    SceneLights sceneLights() const;
+    void setSceneLights(const SceneLights &lights);
+    bool engineBusy() const;
     // Everything the viewer needs of the main window goes through here.
     ViewHost *host() const { return mainWindow; }
 
@@ -168,7 +154,6 @@ private:
     QStringList fixImageStyles;
     QStringList peratomProperties;
 
-    VarnokWrapper *wrapper = nullptr;
     ViewHost *mainWindow = nullptr;
     QString group = QStringLiteral("all");
     QString molecule = QStringLiteral("none");

@@ -1,7 +1,6 @@
 #include "snapshot/rendercycle.h"
 
-#include "core/outputsilencer.h"
-#include "engine/varnokwrapper.h"
+#include "engine/enginecommands.h"
 #include "snapshot/dumpimagecommand.h"
 
 #include <QDir>
@@ -19,73 +18,12 @@ constexpr int kMoleculeSeed = 312944;
 constexpr int kInteractiveSsaoSamples = 8;
 constexpr int kMaxAttempts = 2;
 
-struct Silenced {
-    Silenced() { silenceStdout(); }
-    ~Silenced() { restoreStdout(); }
-    Silenced(const Silenced &) = delete;
-    Silenced &operator=(const Silenced &) = delete;
-};
-
 QString undumpIfDefined(const QString &id)
 {
     return QStringLiteral("if $(is_defined(dump,%1)) then 'undump %1'").arg(id);
 }
 
 } // namespace
-
-void RenderEngine::command(const QString &line)
-{
-    if (!engine) return;
-    Silenced quiet;
-    engine->command(line);
-}
-
-void RenderEngine::commandsString(const QString &text)
-{
-    if (!engine) return;
-    Silenced quiet;
-    engine->commandsString(text);
-}
-
-QString RenderEngine::lastErrorMessage()
-{
-    return engine ? engine->lastErrorMessage() : QString();
-}
-
-bool RenderEngine::isRunning()
-{
-    return engine && engine->isRunning();
-}
-
-int RenderEngine::setting(const char *name)
-{
-    return engine ? engine->extractSetting(name) : 0;
-}
-
-std::array<double, 3> RenderEngine::boxCentre()
-{
-    if (!engine) return {0.0, 0.0, 0.0};
-    const auto *lo = static_cast<const double *>(engine->extractGlobal("boxlo"));
-    const auto *hi = static_cast<const double *>(engine->extractGlobal("boxhi"));
-    if (!lo || !hi) return {0.0, 0.0, 0.0};
-    return {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
-}
-
-double RenderEngine::step()
-{
-    return engine ? engine->getThermo("step") : 0.0;
-}
-
-double RenderEngine::variable(const char *name)
-{
-    return engine ? engine->extractVariable(name) : 0.0;
-}
-
-RenderEngineFacts RenderEngine::facts()
-{
-    if (!engine) return {};
-    return queryRenderEngineFacts(*engine);
-}
 
 RetryDecision retryDecision(const QString &message, const QString &currentDumpId)
 {
@@ -119,13 +57,6 @@ QString snapshotBaseName(const QString &fileName)
     return name;
 }
 
-QString quotedPath(const QString &path)
-{
-    if (!path.contains(QLatin1Char('\''))) return QLatin1Char('\'') + path + QLatin1Char('\'');
-    if (!path.contains(QLatin1Char('"'))) return QLatin1Char('"') + path + QLatin1Char('"');
-    return QLatin1String("\"\"\"") + path + QLatin1String("\"\"\"");
-}
-
 void removeRenderFiles(const QString &folder)
 {
     if (folder.isEmpty()) return;
@@ -140,6 +71,12 @@ RenderResult renderSnapshot(RenderEngine &engine, const RenderRequest &req)
     r.dumpId = req.dumpId;
     if (engine.isRunning()) return r;
     r.sent = true;
+    const QString stem = QDir(req.folder).filePath(req.baseName);
+    const QString pattern = quoteForEngine(stem + QLatin1String(".*.ppm"));
+    if (pattern.isEmpty()) {
+        r.error = QStringLiteral("The image folder %1 cannot be named in a VARNOK command.").arg(req.folder);
+        return r;
+    }
 
     engine.command(QStringLiteral("timer timeout off"));
 
@@ -167,7 +104,6 @@ RenderResult renderSnapshot(RenderEngine &engine, const RenderRequest &req)
     if (byValue)
         engine.command(QStringLiteral("compute %1 %2 bond/local %3").arg(bondComputeId, group, view.bondColor));
 
-    const QString stem = QDir(req.folder).filePath(req.baseName);
     r.params = gatherDumpImageParams(view, engine.facts());
     const DumpImageCommand userCmd = buildDumpImageCommand(r.params);
     r.dumpArgs = userCmd.args;
@@ -178,7 +114,6 @@ RenderResult renderSnapshot(RenderEngine &engine, const RenderRequest &req)
         interactive.ssaoSamples = kInteractiveSsaoSamples;
         cmd = buildDumpImageCommand(interactive);
     }
-    const QString pattern = quotedPath(stem + QLatin1String(".*.ppm"));
 
     QString id = req.dumpId;
     QString message;

@@ -4,6 +4,7 @@
 // the removal of everything the render created.
 #pragma once
 
+#include "snapshot/renderengine.h"
 #include "snapshot/renderparams.h"
 #include "snapshot/snapshotrecords.h"
 
@@ -13,35 +14,6 @@
 
 #include <array>
 #include <optional>
-
-class VarnokWrapper;
-
-// The engine as a render sees it. Every command is executed with standard output
-// silenced. The virtual members let a test observe or answer for the engine.
-class RenderEngine
-{
-public:
-    explicit RenderEngine(VarnokWrapper *wrapper) : engine(wrapper) {}
-    virtual ~RenderEngine() = default;
-    RenderEngine(const RenderEngine &) = delete;
-    RenderEngine &operator=(const RenderEngine &) = delete;
-
-    virtual void command(const QString &line);
-    virtual void commandsString(const QString &text);
-    virtual QString lastErrorMessage();
-    virtual bool isRunning();
-
-    VarnokWrapper *wrapper() const { return engine; }
-    int setting(const char *name);
-    // The mean of "boxlo" and "boxhi"; 0, 0, 0 when either is missing.
-    std::array<double, 3> boxCentre();
-    double step();
-    double variable(const char *name);
-    RenderEngineFacts facts();
-
-private:
-    VarnokWrapper *engine;
-};
 
 // Temporary group of a molecule preview.
 extern const QString kPreviewGroup;
@@ -81,13 +53,10 @@ RetryDecision retryDecision(const QString &message, const QString &currentDumpId
 // of dots only.
 QString snapshotBaseName(const QString &fileName);
 
-// The engine argument for a path: quoted with a quote character that it does not
-// contain.
-QString quotedPath(const QString &path);
-
 // The whole render: guard, optional molecule preview, per-bond compute, at most two
 // attempts, the picture read back and every temporary file, group, atom, dump and
-// compute removed again.
+// compute removed again. A folder the engine's quoting cannot carry is a render error
+// and sends nothing.
 RenderResult renderSnapshot(RenderEngine &engine, const RenderRequest &request);
 
 // Removes every file of the private folder.

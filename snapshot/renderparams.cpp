@@ -1,6 +1,5 @@
 #include "snapshot/renderparams.h"
 
-#include "engine/varnokwrapper.h"
 #include "snapshot/periodictable.h"
 
 #include <QLocale>
@@ -17,34 +16,6 @@ QString gs(double x)
 QString adiamGroup(int type, double diameter)
 {
     return QStringLiteral("adiam %1 %2 ").arg(QString::number(type), gs(diameter));
-}
-
-QString globalText(VarnokWrapper &engine, const char *name)
-{
-    const auto *text = static_cast<const char *>(engine.extractGlobal(name));
-    return text ? QString::fromLocal8Bit(text) : QString();
-}
-
-std::optional<std::vector<double>> pairDiagonal(VarnokWrapper &engine, const char *name, int ntypes)
-{
-    const auto *rows = static_cast<double *const *>(engine.extractPair(name));
-    if (!rows) return std::nullopt;
-    std::vector<double> d(size_t(ntypes) + 1, 0.0);
-    for (int i = 1; i <= ntypes; ++i) d[i] = rows[i] ? rows[i][i] : 0.0;
-    return d;
-}
-
-enum class PairDiameter { None, Sigma, R0, Colloid };
-
-PairDiameter pairDiameterSource(const QString &style)
-{
-    if (style.startsWith(QLatin1String("lj/")) || style.startsWith(QLatin1String("born/")) ||
-        style.startsWith(QLatin1String("mie/")))
-        return PairDiameter::Sigma;
-    if (style.startsWith(QLatin1String("morse")) || style.startsWith(QLatin1String("nm/")))
-        return PairDiameter::R0;
-    if (style.startsWith(QLatin1String("colloid"))) return PairDiameter::Colloid;
-    return PairDiameter::None;
 }
 
 // Per-type diameters from the pair coefficients; nullopt when the pair style has
@@ -72,38 +43,15 @@ std::optional<std::vector<double>> pairDiameters(const RenderEngineFacts &f)
 
 } // namespace
 
-RenderEngineFacts queryRenderEngineFacts(VarnokWrapper &engine)
+PairDiameter pairDiameterSource(const QString &style)
 {
-    RenderEngineFacts f;
-    f.atomTypes = std::max(0, engine.extractSetting("ntypes"));
-    f.bondTypes = engine.extractSetting("nbondtypes");
-    if (const auto *mass = static_cast<const double *>(engine.extractAtom("mass")))
-        f.masses.assign(mass, mass + f.atomTypes + 1);
-    f.pairStyle = globalText(engine, "pair_style");
-    f.units = globalText(engine, "units");
-    f.radiusFlag = engine.extractSetting("radius_flag");
-    f.bodyFlag = engine.extractSetting("body_flag");
-    f.lineFlag = engine.extractSetting("line_flag");
-    f.triFlag = engine.extractSetting("tri_flag");
-    f.ellipsoidFlag = engine.extractSetting("ellipsoid_flag");
-    f.bondFlag = engine.extractSetting("bond_flag");
-    f.moleculeFlag = engine.extractSetting("molecule_flag");
-    f.dimension = engine.extractSetting("dimension");
-    switch (pairDiameterSource(f.pairStyle)) {
-    case PairDiameter::Sigma:
-        f.pairSigma = pairDiagonal(engine, "sigma", f.atomTypes);
-        break;
-    case PairDiameter::R0:
-        f.pairR0 = pairDiagonal(engine, "r0", f.atomTypes);
-        break;
-    case PairDiameter::Colloid:
-        f.pairD1 = pairDiagonal(engine, "d1", f.atomTypes);
-        f.pairSigma = pairDiagonal(engine, "sigma", f.atomTypes);
-        break;
-    case PairDiameter::None:
-        break;
-    }
-    return f;
+    if (style.startsWith(QLatin1String("lj/")) || style.startsWith(QLatin1String("born/")) ||
+        style.startsWith(QLatin1String("mie/")))
+        return PairDiameter::Sigma;
+    if (style.startsWith(QLatin1String("morse")) || style.startsWith(QLatin1String("nm/")))
+        return PairDiameter::R0;
+    if (style.startsWith(QLatin1String("colloid"))) return PairDiameter::Colloid;
+    return PairDiameter::None;
 }
 
 DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderEngineFacts &f)
@@ -144,8 +92,13 @@ DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderE
         }
     }
 
+    const bool typedSizeOnly = !guess && !hasRadius && !hasPairDiameters;
     if (!view.showAtoms) {
         adiam.clear();
+    } else if (!view.customColoring && typedSizeOnly) {
+        // Nothing of the system sizes the atoms: the toolbar's size field does.
+        adiam.clear();
+        for (int i = 1; i <= f.atomTypes; ++i) adiam += adiamGroup(i, view.atomScale * view.atomSize);
     } else if (view.customColoring) {
         static const QStringList engineSizes = {QStringLiteral("element"), QStringLiteral("diameter"),
                                                 QStringLiteral("sigma")};
@@ -180,9 +133,4 @@ DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderE
     else
         p.bondColor = bondProperty ? QStringLiteral("atom") : view.bondColor;
     return p;
-}
-
-DumpImageParams gatherDumpImageParams(VarnokWrapper &engine, const DumpImageParams &view)
-{
-    return gatherDumpImageParams(view, queryRenderEngineFacts(engine));
 }

@@ -36,13 +36,20 @@ struct RenderEngineFacts {
     std::optional<std::vector<double>> pairD1;
 };
 
-// Reads the facts through the wrapper; without an engine instance every count is 0
-// and every array absent.
+// Reads the facts through the wrapper (renderengine.cpp, the viewer's one door to
+// the engine); without an engine instance every count is 0 and every array absent.
 RenderEngineFacts queryRenderEngineFacts(VarnokWrapper &engine);
+
+// Which pair coefficients give per-type diameters for a pair style, by prefix:
+// "lj/", "born/", "mie/" sigma; "morse", "nm/" r0; "colloid" d1 and sigma.
+enum class PairDiameter { None, Sigma, R0, Colloid };
+PairDiameter pairDiameterSource(const QString &pairStyle);
 
 // `view` carries the viewer's settings in the fields that are copies of viewer
 // members (bondColor holds the viewer's own choice). The result is the complete
 // record; its atomColor, elementsKnown, hasRadius and hasPairDiameters are the
-// values the viewer stores back into its members of the same names.
+// values the viewer stores back into its members of the same names. When neither
+// elements, per-atom radii nor pair diameters size the atoms, the toolbar's size
+// field does: every type gets atomScale x atomSize.
 DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderEngineFacts &facts);
 DumpImageParams gatherDumpImageParams(VarnokWrapper &engine, const DumpImageParams &view);

@@ -2,8 +2,8 @@
 
 #include "snapshot/colormapicons.h"
 #include "snapshot/colormaps.h"
-#include "snapshot/imageviewer.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -53,6 +53,29 @@ ColorMapRow addColorMapRow(QGridLayout *layout, int row, int &column, const QStr
     built.max->setValidator(validator);
     layout->addWidget(built.max, row, column++);
     return built;
+}
+
+void selectComboItem(QComboBox *combo, const QString &text)
+{
+    if (!combo) return;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i) == text) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void setChecked(QWidget *root, const char *name, bool on)
+{
+    if (auto *button = root->findChild<QAbstractButton *>(QLatin1String(name))) button->setChecked(on);
+}
+
+void setShownEnabled(QWidget *w, bool on)
+{
+    if (!w) return;
+    w->setEnabled(on);
+    w->setVisible(on);
 }
 
 QLabel *rightLabel(const QString &text)

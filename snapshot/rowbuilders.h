@@ -11,7 +11,15 @@ class QLabel;
 class QGridLayout;
 class QLineEdit;
 class QValidator;
+class QWidget;
 
+// Makes current the first entry whose text equals `text` exactly; otherwise leaves
+// the combo box alone.
+void selectComboItem(QComboBox *combo, const QString &text);
+// Checks or unchecks the button named `name` under `root`, when there is one.
+void setChecked(QWidget *root, const char *name, bool on);
+// Shows and enables `w` together, or hides and disables it; null is ignored.
+void setShownEnabled(QWidget *w, bool on);
 // A label aligned to the right, before the field it names.
 QLabel *rightLabel(const QString &text);
 // A check box named `name`.

@@ -1,6 +1,7 @@
 #include "snapshot/viewerstate.h"
 
 #include "core/constants.h"
+#include "core/imagecolors.h"
 #include "core/settings.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -28,6 +30,12 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     // QSettings::group() state is per object; read through a copy-free prefix instead.
     const QString g = Keys::GROUP_SNAPSHOT + QLatin1Char('/');
     auto key = [&g](const QString &k) { return g + k; };
+    // A text the engine would refuse gives the default.
+    auto choice = [&](const QString &k, const QString &def, const std::function<bool(const QString &)> &known) {
+        const QString value = settingString(stored, key(k), def);
+        return known(value) ? value : def;
+    };
+    auto colour = [&](const QString &k, const QString &def) { return choice(k, def, isImageColor); };
 
     s.xsize = settingInt(stored, key(Keys::XSIZE), 600, kImageSizeMin, kImageSizeMax);
     s.ysize = settingInt(stored, key(Keys::YSIZE), 600, kImageSizeMin, kImageSizeMax);
@@ -56,9 +64,11 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
 
     s.atomScale = settingBool(stored, key(Keys::VDWSTYLE), false) ? kVdwScaleOn : kVdwScaleOff;
     s.shiny = settingBool(stored, key(Keys::SHINYSTYLE), true) ? kShinyOn : kShinyOff;
-    s.bondcut = settingDouble(stored, key(Keys::BONDCUT), 1.6);
+    s.bondcut = settingDouble(stored, key(Keys::BONDCUT), 1.6, kBondcutFloor, kBondcutMax);
     s.atomOpacity = s.bondOpacity = 1.0;
-    s.atomColor = settingString(stored, key(Keys::COLOR), QStringLiteral("type"));
+    s.atomColor = choice(Keys::COLOR, QStringLiteral("type"), [](const QString &c) {
+        return c == QLatin1String("type") || c == QLatin1String("element");
+    });
     s.atomDiameter = settingString(stored, key(Keys::DIAMETER), QStringLiteral("type"));
     s.atomColorMap = settingString(stored, key(Keys::COLORMAP), QStringLiteral("BWR"));
     s.atomMapMin = s.atomMapMax = QStringLiteral("auto");
@@ -66,7 +76,9 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     s.bondColorMap = settingString(stored, key(Keys::BONDCOLORMAP), QStringLiteral("BWR"));
     s.bondMapMin = s.bondMapMax = QStringLiteral("auto");
     s.bondMapReverse = false;
-    s.bondColor = settingString(stored, key(Keys::BONDCOLOR), QStringLiteral("atom"));
+    s.bondColor = choice(Keys::BONDCOLOR, QStringLiteral("atom"), [](const QString &c) {
+        return c == QLatin1String("atom") || c == QLatin1String("type") || bondLocalAttrs.contains(c);
+    });
     s.bondDiameter = settingString(stored, key(Keys::BONDDIAM), QStringLiteral("type"));
     s.customColoring = false;
     s.showAtoms = true;
@@ -74,18 +86,18 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     s.autobond = settingBool(stored, key(Keys::AUTOBOND), false);
 
     s.showBox = settingBool(stored, key(Keys::BOX), true);
-    s.boxDiameter = settingDouble(stored, key(Keys::BOXDIAM), 0.025);
-    s.boxColor = settingString(stored, key(Keys::BOXCOLOR), QStringLiteral("gold"));
+    s.boxDiameter = settingDouble(stored, key(Keys::BOXDIAM), 0.025, kBoxDiameterMin, kBoxDiameterMax);
+    s.boxColor = colour(Keys::BOXCOLOR, QStringLiteral("gold"));
     s.boxOpacity = 1.0;
     s.showSubbox = false;
     s.subboxDiameter = s.boxDiameter;
     s.showAxes = settingBool(stored, key(Keys::AXES), false);
-    s.axesLength = settingDouble(stored, key(Keys::AXESLEN), 0.5);
-    s.axesDiameter = settingDouble(stored, key(Keys::AXESDIAM), 0.05);
+    s.axesLength = settingDouble(stored, key(Keys::AXESLEN), 0.5, kAxesLengthMin, kAxesLengthMax);
+    s.axesDiameter = settingDouble(stored, key(Keys::AXESDIAM), 0.05, kAxesDiameterMin, kAxesDiameterMax);
     s.axesOpacity = 1.0;
     s.axesLocation = QStringLiteral("yes");
-    s.backColor = settingString(stored, key(Keys::BACKCOLOR), QStringLiteral("black"));
-    s.backColor2 = settingString(stored, key(Keys::BACKCOLOR2), QStringLiteral("white"));
+    s.backColor = colour(Keys::BACKCOLOR, QStringLiteral("black"));
+    s.backColor2 = colour(Keys::BACKCOLOR2, QStringLiteral("white"));
     s.useGradient = settingBool(stored, key(Keys::USEGRADIENT), true);
     s.antialias = settingBool(stored, key(Keys::ANTIALIAS), false);
     s.ssao = settingBool(stored, key(Keys::SSAO), false);

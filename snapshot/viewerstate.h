@@ -31,6 +31,11 @@ constexpr double kShinyThreshold = 0.4;
 constexpr double kVdwScaleOn = 1.6;
 constexpr double kVdwScaleOff = 0.5;
 constexpr double kBondcutFloor = 0.1;
+constexpr double kBondcutMax = 10.0;
+// Ranges the snapshot preferences accept; the viewer's reads of the store keep them.
+constexpr double kBoxDiameterMin = 0.001, kBoxDiameterMax = 1.0;
+constexpr double kAxesLengthMin = 0.01, kAxesLengthMax = 10.0;
+constexpr double kAxesDiameterMin = 0.001, kAxesDiameterMax = 1.0;
 
 // The settings of an interactive render. Fields marked "reset" in the comments take
 // a fixed value on every Reset View; the others come from the settings store.
@@ -122,9 +127,10 @@ struct ViewerState {
     std::map<std::string, RegionInfo *> regionImages;
 };
 
-// Sets every settings-backed and reset field. Sizes are kept in the controls' range
-// and damaged numbers give their defaults, so that a broken settings file cannot make
-// every render fail. `dimension` and `moleculeFlag` are the engine's settings.
+// Sets every settings-backed and reset field. Sizes are kept in the controls' range,
+// damaged numbers give their defaults, and so do colour names the engine does not know
+// and colour choices the viewer does not offer, so that a broken settings file cannot
+// make every render fail. `dimension` and `moleculeFlag` are the engine's settings.
 void readViewerSettings(ViewerState &s, const QSettings &settings, int dimension, int moleculeFlag);
 // Type colours back to the 16 defaults and the lights to 0, 0.9, 0.45, 0.9.
 void resetViewerColors(ViewerState &s);

@@ -317,6 +317,24 @@ private slots:
         QCOMPARE(texts.config, QString("Styles information:\n\nPair styles:\nlj\n"));
     }
 
+    // Answers larger than the capture pipe arrive whole; read only after the command
+    // returned, the engine would wait on the full pipe for good.
+    void answersLargerThanThePipe()
+    {
+        VarnokWrapper w;
+        openWrapper(w);
+        StdCapture capture;
+        const std::string wide(std::string(1 << 20, 'x') + "\n");
+        printOn("info config styles", "VARNOK version: 1\n" + wide + "Styles information:\nInfo-Info-Info\n");
+        QCOMPARE(readEngineConfig(w, capture).info.size(), qsizetype(18 + wide.size()));
+
+        QTemporaryDir scratch;
+        printOn("info system", wide);
+        const RestartInspection r = inspectRestartFile(w, capture, "/data/wide.restart", scratch.path());
+        QVERIFY2(r.ok(), qPrintable(r.problem + r.detail));
+        QCOMPARE(readAll(r.infoPath).size(), qsizetype(wide.size()));
+    }
+
     void messagesAndEscaping()
     {
         QVERIFY(!isEngineError(QString()));

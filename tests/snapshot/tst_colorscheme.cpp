@@ -4,6 +4,7 @@
 #include "engine/varnokwrapper.h"
 #include "snapshot/colorscheme.h"
 #include "snapshot/imageviewer.h"
+#include "snapshot/typecolorsdialog.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -99,9 +100,11 @@ private Q_SLOTS:
         QCOMPARE(c.name, QString());
         QCOMPARE(c.color, QColor::fromRgbF(1, 0, 1));
         QCOMPARE(typeColorFromJson(QJsonValue(3)).color, QColor(Qt::white));
-        const SceneLights l = lightsFromJson(QJsonDocument::fromJson(R"({"key": 2.5, "fill": "x"})").object());
-        QCOMPARE(l.key, 2.5); // lights are not clamped
+        const SceneLights l = lightsFromJson(
+            QJsonDocument::fromJson(R"({"key": 2.5, "fill": "x", "back": 1e308, "ambient": -1})").object());
+        QCOMPARE(l.key, 2.5); // the engine's range, not the dialog's
         QCOMPARE(l.fill, 0.0);
+        QCOMPARE(l.back, kLightMax);
         QCOMPARE(l.ambient, 0.0);
     }
 

@@ -1,12 +1,10 @@
 // The plain rules behind the snapshot viewer's dialogs: the compute and fix listing,
 // the records kept in step with the engine, the size choices and what Apply of the
 // global and the atoms-and-bonds dialogs stores.
-#include "core/smallwidgets.h"
 #include "snapshot/dialogrules.h"
 #include "snapshot/graphicstables.h"
 #include "testsupport.h"
 
-#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -154,8 +152,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        QColorValidator colours;
-        const auto got = fogColorChoice(typed, colours);
+        const auto got = fogColorChoice(typed);
         QCOMPARE(got.value_or(QString()), stored);
     }
 
@@ -261,6 +258,13 @@ private Q_SLOTS:
         QCOMPARE(s.triStyle, 2); // no shape checked keeps it
         QCOMPARE(s.atomScale, 1.6);
         QVERIFY(sync.vdwChecked);
+
+        // A cut-off beyond the neighbour cut-off is limited to it, as in the toolbar.
+        in.bondcut = 5.0;
+        in.neighCutmax = 2.8;
+        applyAtomSettings(s, in, true);
+        QCOMPARE(s.bondcut, 2.8);
+        s.bondcut = 1.6;
 
         in.bondcut = 2.2;
         in.bondDiameter = "type";

@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
+#include "snapshot/atomsettingsdialog.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
 #include "testsupport.h"
@@ -119,10 +120,20 @@ private Q_SLOTS:
         settings.setValue("snapshot/xsize", "5");
         settings.setValue("snapshot/ysize", "-3");
         settings.setValue("snapshot/zoom", "1e300");
+        // Values the engine would refuse on every render.
+        settings.setValue("snapshot/boxdiam", "1e308");
+        settings.setValue("snapshot/autobond", true);
+        settings.setValue("snapshot/bondcut", "-1e308");
+        settings.setValue("snapshot/backcolor", "nosuchcolour");
+        settings.setValue("snapshot/boxcolor", "nosuchcolour");
+        settings.setValue("snapshot/bondcolor", "nosuchcolour");
+        vgtest::AutoAnswer messages; // a render error would show one
         ImageViewer v("in.melt", &w, nullptr);
         QCOMPARE(v.findChild<QSpinBox *>("xsize")->value(), 100);
         QCOMPARE(v.currentImage().size(), QSize(100, 100));
         QCOMPARE(v.state().zoom, 10.0);
+        QCOMPARE(messages.count(), 0);
+        QVERIFY2(v.lastDumpArguments().contains(" autobond "), qPrintable(v.lastDumpArguments()));
     }
 
     // Clicks that arrive before the render has started are served by one render.
@@ -205,18 +216,30 @@ private Q_SLOTS:
 
     void engineErrorIsShownAndTheViewerStaysUsable()
     {
-        QSettings settings;
-        settings.setValue("snapshot/boxcolor", "nosuchcolour");
-        vgtest::AutoAnswer answer;
+        // The engine refuses every picture until told otherwise (settings no longer
+        // carry a name it refuses: they give the default).
+        struct RefusingEngine : RenderEngine {
+            using RenderEngine::RenderEngine;
+            bool refuse = true;
+            QString lastErrorMessage() override
+            {
+                const QString real = RenderEngine::lastErrorMessage();
+                return refuse ? QStringLiteral("ERROR: Illegal dump_modify command: unknown color nosuchcolour") : real;
+            }
+        };
         ImageViewer v("in.melt", &w, nullptr);
+        auto *refusing = new RefusingEngine(&w);
+        v.setRenderEngine(std::unique_ptr<RenderEngine>(refusing));
+        vgtest::AutoAnswer answer;
+        v.doZoomIn();
         QTRY_COMPARE(answer.count(), 1);
         QCOMPARE(answer.seen[0].title, "Image Viewer File Creation Error");
         QCOMPARE(answer.seen[0].text, "VARNOK failed to create the image:");
         QVERIFY(answer.seen[0].informative.contains("nosuchcolour"));
-        QVERIFY(v.currentImage().isNull());
         QCOMPARE(w.idCount("dump"), 0);
+        QCOMPARE(QDir(v.renderFolder()).entryList(QDir::Files), QStringList());
 
-        settings.remove("snapshot/boxcolor");
+        refusing->refuse = false;
         v.resetView();
         QCOMPARE(v.currentImage().size(), QSize(600, 600));
         QCOMPARE(answer.count(), 1);
@@ -323,7 +346,7 @@ private Q_SLOTS:
         auto *autob = new QCheckBox(&dialog);
         autob->setObjectName("autobutton");
         auto *bncolor = combo("bncolor", {});
-        v.rebuildBondColorChoices(bncolor, true);
+        rebuildBondColorChoices(bncolor, true);
         QCOMPARE(bncolor->count(), 2 + 1 + 14);
         selectComboItem(bncolor, "engpot");
         for (QCheckBox *c : {vdw, autob}) connect(c, &QCheckBox::stateChanged, &v, &ImageViewer::vdwbondSync);
@@ -349,6 +372,12 @@ private Q_SLOTS:
         QVERIFY(!v.state().hasPairDiameters);
         QVERIFY(!v.findChild<QLineEdit *>("atomSize")->isHidden());
         QVERIFY(!v.findChild<QLabel *>("AtomLabel")->isHidden());
+        // The shown field sizes the picture: a typed diameter of 3 is a radius of 1.5,
+        // scaled like every atom size.
+        auto *field = v.findChild<QLineEdit *>("atomSize");
+        field->setText("3.0");
+        emit field->editingFinished();
+        QTRY_VERIFY2(v.lastDumpModifyText().contains("adiam 1 0.75 "), qPrintable(v.lastDumpModifyText()));
     }
 };
 

@@ -231,6 +231,24 @@ private Q_SLOTS:
         QVERIFY(engine.sent.isEmpty());
     }
 
+    // The image folder is named in the dump command with the engine's own quoting; a
+    // name no quote can carry is a render error before anything is sent.
+    void unquotableFolderIsARenderError()
+    {
+        RecordingEngine engine(&w);
+        const QString odd = folder->filePath("it's \"$x");
+        QVERIFY(QDir().mkpath(odd));
+        RenderResult r = renderSnapshot(engine, request(odd));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QVERIFY2(engine.sent.filter(" image 1 ").value(0).contains(" image 1 \"\"\"" + odd), qPrintable(engine.sent.join('\n')));
+        engine.sent.clear();
+        r = renderSnapshot(engine, request(folder->filePath("line\nbreak")));
+        QVERIFY(r.sent);
+        QVERIFY(r.error.contains("cannot be named"));
+        QVERIFY(r.image.isNull());
+        QVERIFY(engine.sent.isEmpty());
+    }
+
     // The bundled engine has no molecule templates: the preview's commands are
     // checked as sent.
     void moleculePreviewCommands()

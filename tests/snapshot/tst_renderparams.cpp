@@ -108,14 +108,14 @@ private Q_SLOTS:
             << "element";
         QTest::newRow("real without masses")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &) { f = engineFacts("real", "", 2); })
-            << "element " << "" << false << false << "type";
+            << "element " << "adiam 1 0.5 adiam 2 0.5 " << false << false << "type";
         QTest::newRow("lj never guesses")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &v) {
                    f = engineFacts("lj", "", 1);
                    f.masses = perType({1.008});
                    v.atomColor = "element";
                })
-            << "element " << "" << false << false << "type";
+            << "element " << "adiam 1 0.5 " << false << false << "type";
         QTest::newRow("custom colour survives")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &v) {
                    f = engineFacts("real", "", 1);
@@ -136,7 +136,7 @@ private Q_SLOTS:
                    f = engineFacts("lj", "lj", 1);
                    f.pairSigma = perType({1.0});
                })
-            << "element " << "" << false << false << "type";
+            << "element " << "adiam 1 0.5 " << false << false << "type";
         QTest::newRow("born and mie use sigma")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &) {
                    f = engineFacts("lj", "mie/cut", 1);
@@ -154,7 +154,7 @@ private Q_SLOTS:
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &) {
                    f = engineFacts("lj", "nm/cut", 1);
                })
-            << "element " << "" << false << false << "type";
+            << "element " << "adiam 1 0.5 " << false << false << "type";
         QTest::newRow("colloid: d1 / 2 + sigma")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &) {
                    f = engineFacts("lj", "colloid", 2);
@@ -167,7 +167,15 @@ private Q_SLOTS:
                    f = engineFacts("lj", "colloid", 1);
                    f.pairSigma = perType({1.0});
                })
-            << "element " << "" << false << false << "type";
+            << "element " << "adiam 1 0.5 " << false << false << "type";
+        // Nothing of the system sizes the atoms: the toolbar's typed size does.
+        QTest::newRow("no size source: the typed size")
+            << FactsSetup([](RenderEngineFacts &f, DumpImageParams &v) {
+                   f = engineFacts("lj", "zero", 2);
+                   v.atomSize = 2.0;
+                   v.atomScale = 1.6;
+               })
+            << "element " << "adiam 1 3.2 adiam 2 3.2 " << false << false << "type";
         QTest::newRow("per-atom radius suppresses pair diameters")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &) {
                    f = engineFacts("lj", "colloid", 1);

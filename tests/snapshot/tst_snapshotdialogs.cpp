@@ -286,8 +286,12 @@ private Q_SLOTS:
         // Explicit sizes reach the engine per type, scaled like every atom size.
         QVERIFY2(v.lastDumpModifyText().contains("adiam 1 0.375 "), qPrintable(v.lastDumpModifyText()));
 
-        // A cut-off below the floor is refused as well; a valid one is taken.
-        for (const auto &typedCut : {std::pair<QString, double>{"0.05", bondcut}, {"abc", bondcut}, {"1.2", 1.2}}) {
+        // A cut-off below the floor is refused as well, one beyond the neighbour
+        // cut-off is limited to it, a valid one is taken.
+        const double cutmax = *static_cast<double *>(w.extractGlobal("neigh_cutmax"));
+        QVERIFY(cutmax > 1.2 && cutmax < 5.0);
+        for (const auto &typedCut : {std::pair<QString, double>{"0.05", bondcut}, {"abc", bondcut}, {"5.0", cutmax},
+                                     {"1.2", 1.2}}) {
             driveDialog([&]() { v.atomSettings(); }, [&](QDialog *d) { setText(d, "cutoff", typedCut.first); }, true);
             QCOMPARE(v.state().bondcut, typedCut.second);
         }

@@ -91,6 +91,11 @@ private Q_SLOTS:
         QTest::newRow("hrot beyond a turn") << "hrot" << QVariant("400") << "hrot" << 40.0;
         QTest::newRow("vrot below -180") << "vrot" << QVariant("-190") << "vrot" << 170.0;
         QTest::newRow("bondcut inf") << "bondcut" << QVariant("inf") << "bondcut" << 1.6;
+        QTest::newRow("bondcut hugely negative") << "bondcut" << QVariant("-1e308") << "bondcut" << kBondcutFloor;
+        QTest::newRow("bondcut huge") << "bondcut" << QVariant("1e308") << "bondcut" << kBondcutMax;
+        QTest::newRow("box diameter huge") << "boxdiam" << QVariant("1e308") << "boxdiam" << kBoxDiameterMax;
+        QTest::newRow("axes length zero") << "axeslen" << QVariant("0") << "axeslen" << kAxesLengthMin;
+        QTest::newRow("axes diameter huge") << "axesdiam" << QVariant("1e308") << "axesdiam" << kAxesDiameterMax;
     }
     void damagedSettings()
     {
@@ -102,9 +107,43 @@ private Q_SLOTS:
         settings.setValue(Keys::GROUP_SNAPSHOT + "/" + key, value);
         ViewerState s;
         readViewerSettings(s, settings, 3, 0);
-        const QMap<QString, double> got = {{"xsize", s.xsize}, {"ysize", s.ysize}, {"zoom", s.zoom},
-                                           {"hrot", s.hrot},   {"vrot", s.vrot},   {"bondcut", s.bondcut}};
+        const QMap<QString, double> got = {{"xsize", s.xsize},   {"ysize", s.ysize},       {"zoom", s.zoom},
+                                           {"hrot", s.hrot},     {"vrot", s.vrot},         {"bondcut", s.bondcut},
+                                           {"boxdiam", s.boxDiameter}, {"axeslen", s.axesLength},
+                                           {"axesdiam", s.axesDiameter}};
         QCOMPARE(got.value(field), expected);
+    }
+
+    // Names the engine does not know, or choices the viewer does not offer, give the
+    // default; known ones are kept.
+    void damagedNames_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("background unknown") << "backcolor" << "nosuchcolour" << "black";
+        QTest::newRow("background known") << "backcolor" << "navy" << "navy";
+        QTest::newRow("background 2 case") << "backcolor2" << "Navy" << "white";
+        QTest::newRow("box colour unknown") << "boxcolor" << "gold; run 1" << "gold";
+        QTest::newRow("box colour known") << "boxcolor" << "lightgrey" << "lightgrey";
+        QTest::newRow("atom colour unknown") << "color" << "nosuch" << "type";
+        QTest::newRow("atom colour element") << "color" << "element" << "element";
+        QTest::newRow("bond colour unknown") << "bondcolor" << "purple" << "atom";
+        QTest::newRow("bond colour by value") << "bondcolor" << "engpot" << "engpot";
+    }
+    void damagedNames()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QSettings settings;
+        settings.setValue(Keys::GROUP_SNAPSHOT + "/" + key, value);
+        ViewerState s;
+        readViewerSettings(s, settings, 3, 0);
+        const QMap<QString, QString> got = {{"backcolor", s.backColor}, {"backcolor2", s.backColor2},
+                                            {"boxcolor", s.boxColor},   {"color", s.atomColor},
+                                            {"bondcolor", s.bondColor}};
+        QCOMPARE(got.value(key), expected);
     }
 
     void settingsAndResets()
@@ -263,13 +302,6 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(QString, base);
         QCOMPARE(snapshotBaseName(fileName), base);
-    }
-
-    void quoting()
-    {
-        QCOMPARE(quotedPath("/tmp/a b"), "'/tmp/a b'");
-        QCOMPARE(quotedPath("/tmp/it's"), "\"/tmp/it's\"");
-        QCOMPARE(quotedPath("/tmp/'\""), "\"\"\"/tmp/'\"\"\"\"");
     }
 
     void imageStyleTable()
