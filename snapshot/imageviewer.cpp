@@ -683,7 +683,7 @@ void ImageViewer::createImage()
     renderPending = false;
     if (closing || !engine || engine->isRunning()) return;
     if (!scratch) {
-        scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/varnokgui_snapshotXXXXXX"));
+        scratch = std::make_unique<QTemporaryDir>(scratchTemplate(Scratch::SNAPSHOT));
         if (!scratch->isValid()) {
             const QString reason = scratch->errorString();
             scratch.reset();
