@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +116,40 @@ QString defaultFileStem(const QString &path)
         stem.truncate(dot);
     }
     return stem.isEmpty() ? QStringLiteral("varnok") : stem;
+}
+
+QString scratchTemplate(const QString &stem, const QString &folder)
+{
+    const QString base = folder.isEmpty() ? QDir::tempPath() : folder;
+    return QDir(base).filePath(QStringLiteral("%1-%2-XXXXXX").arg(stem).arg(QCoreApplication::applicationPid()));
+}
+
+int removeStaleScratch(const QString &folder, const QStringList &stems)
+{
+    const QDir dir(folder);
+    const qint64 self = QCoreApplication::applicationPid();
+    int removed = 0;
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        for (const QString &stem : stems) {
+            if (!name.startsWith(stem + QLatin1Char('-'))) continue;
+            const QStringList parts = name.mid(stem.size() + 1).split(QLatin1Char('-'));
+            if (parts.size() != 2 || parts.at(1).size() != 6) continue;
+            bool ok = false;
+            const qint64 pid = parts.at(0).toLongLong(&ok);
+            if (!ok || pid <= 0 || pid == self) continue;
+            // Only a process that is certainly gone gives up its entries: a running one,
+            // even of another user, keeps them.
+            if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+            // Another user's entry in a shared folder is not ours to remove.
+            if (entry.ownerId() != uint(::getuid())) continue;
+            const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                                  : QFile::remove(entry.absoluteFilePath());
+            removed += gone ? 1 : 0;
+        }
+    }
+    return removed;
 }
 
 void purgeDirectory(const QString &path)

@@ -4,6 +4,23 @@
 #include <QString>
 #include <QStringList>
 
+// Stems of the private scratch files and folders in the temporary folder: the output
+// view's spool, the snapshot viewer's renders and the slide show's converted images.
+namespace Scratch {
+inline const QString SPOOL = QStringLiteral("varnok-gui-log");
+inline const QString SNAPSHOT = QStringLiteral("varnokgui_snapshot");
+inline const QString CACHE = QStringLiteral("varnokgui_cache");
+} // namespace Scratch
+
+// A QTemporaryFile/QTemporaryDir template in `folder` (the temporary folder when
+// empty): "<stem>-<this process's id>-XXXXXX", so that a later start can tell what an
+// instance that was killed left behind.
+QString scratchTemplate(const QString &stem, const QString &folder = QString());
+// Removes (with their contents) the entries of `folder` named by scratchTemplate for
+// one of `stems` whose process no longer runs; entries of running processes, of this
+// one and any other names stay. Returns how many were removed.
+int removeStaleScratch(const QString &folder, const QStringList &stems);
+
 // File suffixes (lower case) of pictures, movies and compressed files.
 const QStringList &imageSuffixes();
 const QStringList &movieSuffixes();

@@ -1,5 +1,6 @@
 // Program entry: prepares the process, reads the command line and runs one mode.
 #include "core/commandline.h"
+#include "core/fileutils.h"
 #include "core/startmodes.h"
 #include "core/version.h"
 #include "core/windowhelpers.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QIcon>
 #include <QStyleFactory>
 
@@ -43,6 +45,8 @@ int main(int argc, char **argv)
         return 1;
     }
     if (opts.forcedLayout >= 0) forceLayout(opts.forcedLayout == 1);
+    // An instance that was killed could not remove its scratch files and folders.
+    removeStaleScratch(QDir::tempPath(), {Scratch::SPOOL, Scratch::SNAPSHOT, Scratch::CACHE});
 
     if (QStyle *style = QStyleFactory::create(opts.style)) QApplication::setStyle(style);
 

@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -149,6 +150,68 @@ QSize fitViewerWindow(QWidget *window, QScrollArea *area, const QSize &content,
     // Let the user shrink the window again.
     area->setMinimumSize(0, 0);
     return window->isVisible() ? fitted : QSize();
+}
+
+QRect frameInsideArea(const QRect &frame, const QRect &area)
+{
+    if (area.isEmpty()) return frame;
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = qBound(area.left(), frame.left(), area.right() + 1 - size.width());
+    const int y = qBound(area.top(), frame.top(), area.bottom() + 1 - size.height());
+    return {QPoint(x, y), size};
+}
+
+QPoint cascadePosition(const QRect &area, const QPoint &origin, const QSize &frameSize, int index, int step)
+{
+    const int s = qMax(1, step);
+    const int room = area.bottom() + 1 - frameSize.height() - origin.y();
+    // How many steps fit below the origin before a frame would leave the area.
+    const int perColumn = qMax(1, room / s + 1);
+    const int column = qMax(0, index) / perColumn;
+    const int row = qMax(0, index) % perColumn;
+    const QPoint wanted(origin.x() + (row + column) * s, origin.y() + row * s);
+    return frameInsideArea(QRect(wanted, frameSize), area).topLeft();
+}
+
+QMargins windowFrameMargins(const QWidget *window)
+{
+    QMargins frame;
+    if (window && window->windowHandle()) frame = window->windowHandle()->frameMargins();
+    if (frame.isNull() && window) {
+        const int edge = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        frame = QMargins(edge, title + edge, edge, edge);
+    }
+    return frame;
+}
+
+QRect availableScreenArea(const QWidget *window)
+{
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void keepWindowOnScreen(QWidget *window, const QPoint &frameTopLeft)
+{
+    if (!window || !window->isWindow()) return;
+    const QRect area = availableScreenArea(window);
+    if (area.isEmpty()) return;
+    const QMargins frame = windowFrameMargins(window);
+    const QSize outer = window->size().grownBy(frame);
+    const QRect placed = frameInsideArea(QRect(frameTopLeft, outer), area);
+    if (placed.size() != outer) {
+        // Never below the window's own minimum: the frame then starts at the area's edge.
+        const QSize inner = placed.size().shrunkBy(frame).expandedTo(window->minimumSize());
+        window->resize(inner);
+    }
+    if (placed.topLeft() != window->frameGeometry().topLeft() || !window->testAttribute(Qt::WA_Moved))
+        window->move(placed.topLeft());
+}
+
+void keepWindowOnScreen(QWidget *window)
+{
+    if (window) keepWindowOnScreen(window, window->frameGeometry().topLeft());
 }
 
 QFont monoFontFromSettings()

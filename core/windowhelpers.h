@@ -11,7 +11,10 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QList>
+#include <QMargins>
 #include <QMenu>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <initializer_list>
@@ -62,6 +65,24 @@ QSize viewerFitSize(const QSize &content, const QSize &available, int frame, int
 // an invalid size when it is hidden, `current` when nothing changed.
 QSize fitViewerWindow(QWidget *window, QScrollArea *area, const QSize &content,
                       const QSize &available, const QSize &current);
+
+// The frame rectangle moved into `area` and, where it is larger, cut to it; a window
+// placed there is wholly on the screen.
+QRect frameInsideArea(const QRect &frame, const QRect &area);
+// The frame's top-left of the `index`-th of a cascade that starts at `origin` and
+// steps `step` pixels down and right, inside `area`: a step that would push a frame
+// of `frameSize` out of the area starts a new column at the area's top.
+QPoint cascadePosition(const QRect &area, const QPoint &origin, const QSize &frameSize, int index, int step);
+// The window manager's frame around a top-level window; before the window is framed,
+// the style's title bar and border widths stand in for it.
+QMargins windowFrameMargins(const QWidget *window);
+// The available area of the screen that shows the window (the primary screen when
+// none does); an empty rectangle without a screen.
+QRect availableScreenArea(const QWidget *window);
+// Moves a top-level window so that its frame lies inside the available screen area
+// (at `frameTopLeft` when that fits), shrinking it where it is larger.
+void keepWindowOnScreen(QWidget *window, const QPoint &frameTopLeft);
+void keepWindowOnScreen(QWidget *window);
 
 // The monospace font of the settings, falling back to the matched GUI_MONOFONT.
 QFont monoFontFromSettings();

@@ -26,16 +26,20 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStringListModel>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 const QString TUTORIAL_URL = QStringLiteral("https://tutorials.varnok.example/");
@@ -89,31 +93,91 @@ int previousState(const QTextBlock &block)
 }
 } // namespace
 
+namespace {
+constexpr int LONG_LINE = 20000;
+
+// Whether a line of the text is longer than LONG_LINE characters (its line end counted).
+bool hasLongLine(const QString &text)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = nl < 0 ? text.size() : nl;
+        if (end + 1 - start > LONG_LINE) return true;
+        if (nl < 0) return false;
+        start = nl + 1;
+    }
+}
+} // namespace
+
 bool CodeEditor::loadText(const QString &text, const std::function<bool(qint64, qint64)> &progress)
 {
-    QTextDocument *doc = document();
+    QTextDocument *old = document();
     if (text.size() <= LOAD_PIECE) {
-        doc->setPlainText(text);
+        old->setPlainText(text);
         return true;
     }
-    // The pieces are one load: no undo step may split the file.
+    // Filled apart from the view: no layout pass, repaint, highlighting or undo step
+    // per piece, and a cancel leaves the shown text untouched.
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(old->defaultFont());
+    doc->setDefaultTextOption(old->defaultTextOption());
+    doc->setDocumentMargin(old->documentMargin());
+    doc->setUseDesignMetrics(old->useDesignMetrics());
+    doc->setMaximumBlockCount(old->maximumBlockCount());
     doc->setUndoRedoEnabled(false);
-    doc->clear();
-    QTextCursor end(doc);
-    bool loaded = true;
-    for (qsizetype at = 0; at < text.size();) {
-        const qsizetype next = wholeLinePieceEnd(text, at, LOAD_PIECE);
-        end.movePosition(QTextCursor::End);
-        end.insertText(text.mid(at, next - at));
-        at = next;
-        if (progress && !progress(at, text.size())) {
-            loaded = false;
-            break;
-        }
+    // A highlighter made with the document as its parent goes with the text. Moved while
+    // the new document is empty, it queues no pass over the whole text; blocked signals
+    // keep it idle while the text goes in, so the owner decides how the text is
+    // highlighted (documentReplaced).
+    const QList<QSyntaxHighlighter *> highlighters =
+        old->findChildren<QSyntaxHighlighter *>(Qt::FindDirectChildrenOnly);
+    for (QSyntaxHighlighter *h : highlighters) {
+        h->setParent(doc.get());
+        h->setDocument(doc.get());
     }
-    if (!loaded) doc->clear();
+    bool loaded = true;
+    {
+        const QSignalBlocker quiet(doc.get());
+        QTextCursor end(doc.get());
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype next = wholeLinePieceEnd(text, at, LOAD_PIECE);
+            end.insertText(text.mid(at, next - at));
+            at = next;
+            if (progress && !progress(at, text.size())) {
+                loaded = false;
+                break;
+            }
+        }
+        // Laid out once, as a whole, rather than after every piece.
+        if (loaded) doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
+    }
+    if (!loaded) {
+        for (QSyntaxHighlighter *h : highlighters) {
+            h->setParent(old);
+            h->setDocument(old);
+        }
+        emit documentReplaced(old);
+        return false;
+    }
     doc->setUndoRedoEnabled(true);
-    return loaded;
+    doc->setModified(old->isModified());
+
+    // The wrapping is decided before the view lays the text out.
+    applyLongLineMode(hasLongLine(text), true);
+    disconnect(old, &QTextDocument::contentsChange, this, &CodeEditor::guardLongLines);
+    // The first document belongs to the view, which deletes it in setDocument; a loaded
+    // one is ours.
+    const bool ours = old->parent() == this;
+    doc->setParent(this);
+    QTextDocument *shown = doc.release();
+    setDocument(shown);
+    // The gutter's width follows the line count, which no signal reported.
+    updateLineNumberAreaWidth(0);
+    connect(shown, &QTextDocument::contentsChange, this, &CodeEditor::guardLongLines);
+    if (ours) delete old;
+    emit documentReplaced(shown);
+    return true;
 }
 
 LineNumberArea::LineNumberArea(CodeEditor *editor) : QWidget(editor), codeEditor(editor) {}
@@ -187,7 +251,6 @@ CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent)
 // lines gets back the wrapping that was switched off here.
 void CodeEditor::guardLongLines(int from, int, int charsAdded)
 {
-    constexpr int LONG_LINE = 20000;
     const bool wholeText = from == 0 && charsAdded >= document()->characterCount() - 1;
     if (charsAdded < LONG_LINE && !(unwrappedForLongLine && wholeText)) return;
     bool longLine = false;
@@ -198,6 +261,11 @@ void CodeEditor::guardLongLines(int from, int, int charsAdded)
             if (b == last) break;
         }
     }
+    applyLongLineMode(longLine, wholeText);
+}
+
+void CodeEditor::applyLongLineMode(bool longLine, bool wholeText)
+{
     if (longLine && lineWrapMode() != QPlainTextEdit::NoWrap) {
         unwrappedForLongLine = true;
         setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -551,19 +619,35 @@ void CodeEditor::setComputeIDList()
                                     QStringLiteral("c_"), QStringLiteral("C_")));
 }
 
-void CodeEditor::setScriptIdLists()
+ScriptIdLists CodeEditor::scanScriptIds(const QString &text)
 {
     const QString group = QStringLiteral("group"), fix = QStringLiteral("fix"),
                   compute = QStringLiteral("compute"), variable = QStringLiteral("variable");
-    const QHash<QString, QStringList> ids = scanDefinedIds(document()->toPlainText(), {group, fix, compute, variable});
-    QStringList groups = sortedByCode(ids.value(group));
-    groups.prepend(QStringLiteral("all"));
-    setCompleterList(groupCompleter, groups);
-    setCompleterList(fixIDCompleter, referenceForms(ids.value(fix), QStringLiteral("f_"), QStringLiteral("F_")));
-    setCompleterList(computeIDCompleter,
-                     referenceForms(ids.value(compute), QStringLiteral("c_"), QStringLiteral("C_")));
+    const QHash<QString, QStringList> ids = scanDefinedIds(text, {group, fix, compute, variable});
+    ScriptIdLists lists;
+    lists.groups = sortedByCode(ids.value(group));
+    lists.groups.prepend(QStringLiteral("all"));
+    lists.fixes = referenceForms(ids.value(fix), QStringLiteral("f_"), QStringLiteral("F_"));
+    lists.computes = referenceForms(ids.value(compute), QStringLiteral("c_"), QStringLiteral("C_"));
+    lists.variableNames = ids.value(variable);
+    lists.variables = variableReferenceList({}, lists.variableNames);
+    return lists;
+}
+
+void CodeEditor::setScriptIdLists()
+{
+    setScriptIdLists(scanScriptIds(document()->toPlainText()));
+}
+
+void CodeEditor::setScriptIdLists(const ScriptIdLists &lists)
+{
+    setCompleterList(groupCompleter, lists.groups);
+    setCompleterList(fixIDCompleter, lists.fixes);
+    setCompleterList(computeIDCompleter, lists.computes);
     if (hooks.variableNames) engineVariables = hooks.variableNames();
-    setCompleterList(varNameCompleter, variableReferenceList(engineVariables, ids.value(variable)));
+    setCompleterList(varNameCompleter, engineVariables.isEmpty()
+                                           ? lists.variables
+                                           : variableReferenceList(engineVariables, lists.variableNames));
 }
 
 void CodeEditor::setVarNameList(const QStringList &engineVariableNames)

@@ -24,6 +24,13 @@ class QCompleter;
 class QMenu;
 class QShortcut;
 class VarnokSyntax;
+// Completion lists read from a script: its groups ("all" first), fix and compute
+// references, its variable names and their references (the engine's are added when
+// the lists are set).
+struct ScriptIdLists {
+    QStringList groups, fixes, computes, variableNames, variables;
+};
+
 class CodeEditor;
 
 // Calls from the editor into its main window.
@@ -76,9 +83,19 @@ public:
 
     // Replaces the text, a large one in pieces of whole lines: after each piece
     // progress(done, total) in characters may let the event loop run and returns false
-    // to stop. A stopped load leaves the editor empty. The undo history starts afresh.
+    // to stop. A large text fills a document of its own, not shown and without undo
+    // or highlighting, which then replaces the editor's; a stopped load drops it and
+    // leaves the editor's text as it was. The undo history starts afresh.
     static constexpr qsizetype LOAD_PIECE = 1 << 20;
     bool loadText(const QString &text, const std::function<bool(qint64, qint64)> &progress);
+
+Q_SIGNALS:
+    // After a large load: the document the editor now shows, new or (after a stopped
+    // load) the old one. Its highlighters, children of the document, are attached to
+    // it but have not highlighted it; what watched another document must follow.
+    void documentReplaced(QTextDocument *document);
+
+public:
 
     // 0-based lines; a line that does not exist moves nothing.
     void setCursor(int line);
@@ -125,6 +142,11 @@ public:
     void setVarNameList();
     // Groups, fix and compute IDs and variable references from one pass over the buffer.
     void setScriptIdLists();
+    // The same from lists already read from the text (scanScriptIds), e.g. on another
+    // thread while the text was being loaded.
+    void setScriptIdLists(const ScriptIdLists &lists);
+    // The completion lists of the IDs the text defines, sorted; safe on any thread.
+    static ScriptIdLists scanScriptIds(const QString &text);
 
     void popupCompletion(const QString &prefix, QAbstractItemView *previousPopup);
     // prevState: the block state the line above leaves; triple-quoted text keeps its blanks.
@@ -209,6 +231,7 @@ private:
     void applyTypingRule();
     void openDocPage(const QString &page);
     void guardLongLines(int from, int charsRemoved, int charsAdded);
+    void applyLongLineMode(bool longLine, bool wholeText);
 
     void updateGutterRow(int line);
     void userActed();

@@ -96,12 +96,39 @@ Highlighter::Highlighter(const VarnokSyntax *syntax, QTextDocument *document)
             emit highlightingDone();
         }
     });
-    if (document)
-        editWatch = connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int) {
-            if (!lazyTimer.isActive()) return;
-            const QTextBlock block = this->document()->findBlock(position);
-            if (block.isValid()) scanFrom = std::min(scanFrom, block.blockNumber());
-        });
+    watchEdits(document);
+}
+
+void Highlighter::watchEdits(QTextDocument *document)
+{
+    disconnect(editWatch);
+    if (!document) return;
+    editWatch = connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        if (!lazyTimer.isActive()) return;
+        const QTextBlock block = this->document()->findBlock(position);
+        if (block.isValid()) scanFrom = std::min(scanFrom, block.blockNumber());
+    });
+}
+
+void Highlighter::attach(QTextDocument *document, int eagerLines)
+{
+    lazyTimer.stop();
+    deferFrom = INT_MAX;
+    scanFrom = 0;
+    if (this->document() != document) setDocument(document);
+    watchEdits(document);
+    if (!document) return;
+    if (document->blockCount() <= LAZY_MIN_LINES) {
+        rehighlight();
+        return;
+    }
+    // The lines below the first screen are marked directly, and the first screen is
+    // highlighted from its top until it meets them.
+    deferFrom = std::max(eagerLines, 1);
+    for (QTextBlock b = document->findBlockByNumber(deferFrom); b.isValid(); b = b.next())
+        b.setUserState(PENDING);
+    rehighlightBlock(document->firstBlock());
+    lazyTimer.start();
 }
 
 Highlighter::~Highlighter()
@@ -346,20 +373,21 @@ void Highlighter::highlightBlock(const QString &text)
 void Highlighter::setCursorPos(int block, int column)
 {
     QTextDocument *doc = document();
+    // A line never highlighted belongs to a text loaded while the highlighter was idle:
+    // redoing it would run on through every line after it.
+    const auto redo = [this](const QTextBlock &b) {
+        if (b.isValid() && b.userState() != -1) rehighlightBlock(b);
+    };
     if (block == cursorBlock) {
         if (column == cursorColumn) return;
         cursorColumn = column;
-        if (doc) rehighlightBlock(doc->findBlockByNumber(block));
+        if (doc) redo(doc->findBlockByNumber(block));
         return;
     }
     const int old = cursorBlock;
     cursorBlock = block;
     cursorColumn = column;
     if (!doc) return;
-    if (old >= 0) {
-        const QTextBlock b = doc->findBlockByNumber(old);
-        if (b.isValid()) rehighlightBlock(b);
-    }
-    const QTextBlock b = doc->findBlockByNumber(block);
-    if (b.isValid()) rehighlightBlock(b);
+    if (old >= 0) redo(doc->findBlockByNumber(old));
+    redo(doc->findBlockByNumber(block));
 }

@@ -36,6 +36,10 @@ public:
     // deferBeyond goes before the text is loaded (totalLines is its line count);
     // rehighlightLazily redoes a loaded document (new styles) the same way.
     void deferBeyond(int eagerLines, int totalLines);
+    // Highlights a document loaded while the highlighter was idle (and attaches to it
+    // when needed): a large one as after deferBeyond, its first eagerLines lines at
+    // once and the rest from the event loop.
+    void attach(QTextDocument *document, int eagerLines);
     void rehighlightLazily(int eagerLines);
     bool isPending() const { return lazyTimer.isActive(); }
     // Highlights what is left at once.
@@ -60,6 +64,7 @@ private:
     // true when none are left.
     bool highlightPending(int budgetMs);
     void startLazy(int eagerLines);
+    void watchEdits(QTextDocument *document);
 
     std::array<QTextCharFormat, NUM_FORMATS> formats;
     QHash<QString, QTextCharFormat> colorFormats;

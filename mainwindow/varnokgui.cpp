@@ -171,7 +171,10 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
     syntax.setStyles(StyleCat::Color, varnokImageColors());
     highlighter = new Highlighter(&syntax, editor->document());
 
-    connect(editor->document(), &QTextDocument::modificationChanged, this, &VarnokGui::modified);
+    // The editor's own signals follow it to a loaded document.
+    connect(editor, &QPlainTextEdit::modificationChanged, this, &VarnokGui::modified);
+    connect(editor, &CodeEditor::documentReplaced, this,
+            [this](QTextDocument *document) { highlighter->attach(document, eagerHighlightLines()); });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this]() {
         const QTextCursor cursor = editor->textCursor();
         highlighter->setCursorPos(cursor.blockNumber(), cursor.positionInBlock());

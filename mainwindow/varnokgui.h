@@ -135,9 +135,10 @@ public:
     void createCommandWindow();
     void closeOutputWindows();
 
-    // Tutorials: sets up a tutorial in its (existing) folder; called by the wizard.
+    // Tutorials: sets up a tutorial in its (existing) folder; called by the wizard, which
+    // names the outermost folder it made for it (removed again when the set-up fails).
     void setupTutorial(int collection, int tutorial, const QString &folder, bool purge,
-                       bool solution, bool webPage);
+                       bool solution, bool webPage, const QString &createdFolder = QString());
 
     // Menus.
     void updateMenuBarForFocus(QWidget *now);

@@ -7,6 +7,7 @@
 #include "core/outputsilencer.h"
 #include "editor/codeeditor.h"
 #include "editor/highlighter.h"
+#include "editor/inputvariables.h"
 #include "engine/varnokrunner.h"
 #include "core/settings.h"
 #include "core/userfile.h"
@@ -21,12 +22,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextStream>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -245,20 +248,23 @@ void VarnokGui::openFile(const QString &path)
     editor->setStyleSheet(QString());
     editor->setHighlight(CodeEditor::NO_LINE, false);
 
+    // Read from the text on other threads while it goes into the editor.
+    QFuture<ScriptIdLists> scriptIds;
+    QFuture<QList<VariableEntry>> scriptVariables;
     if (read.ok && !read.truncated) {
         const DecodedText decoded = decodeUserText(read.data);
         QString text = decoded.text;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        // A cancel while the text goes in puts the previous buffer back.
-        const QString previousText = editor->toPlainText();
-        const bool previousModified = editor->document()->isModified();
-        // A large file shows its first screen highlighted at once, the rest follows.
-        highlighter->deferBeyond(eagerHighlightLines(), int(std::min<qsizetype>(text.count(QLatin1Char('\n')), INT_MAX)));
-        if (!editor->loadText(text, progress->half(1))) {
-            editor->document()->setPlainText(previousText);
-            editor->document()->setModified(previousModified);
-            return;
+        // A large text goes into the editor in pieces, its first screen highlighted at
+        // once and the rest from the event loop; a cancel meanwhile leaves the previous
+        // buffer as it was.
+        if (text.size() > CodeEditor::LOAD_PIECE) {
+            scriptIds = QtConcurrent::run([text] { return CodeEditor::scanScriptIds(text); });
+            scriptVariables = QtConcurrent::run([text] { return parseInputVariables(text); });
+        } else {
+            highlighter->deferBeyond(eagerHighlightLines(), int(std::min<qsizetype>(text.count(QLatin1Char('\n')), INT_MAX)));
         }
+        if (!editor->loadText(text, progress->half(1))) return;
         fileEncoding = decoded.encoding;
         editor->moveCursor(QTextCursor::Start);
     }
@@ -282,11 +288,21 @@ void VarnokGui::openFile(const QString &path)
     updateEditorTitle(currentFile);
     runCounter = 0;
     editor->document()->setModified(false);
-    refreshBufferLists();
+    if (scriptIds.isValid()) {
+        editor->setScriptIdLists(scriptIds.result());
+        editor->setFileList();
+    } else {
+        refreshBufferLists();
+    }
     dirLabel->setText(" Directory: " + currentDir);
     statusLabel->setText(Cfg::STATUS_READY);
     cpuLabel->hide();
-    updateVariables();
+    if (scriptVariables.isValid()) {
+        variables = scriptVariables.result();
+        editor->setVariableOverrides(variables);
+    } else {
+        updateVariables();
+    }
 }
 
 void VarnokGui::modified()

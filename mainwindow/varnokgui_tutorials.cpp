@@ -39,10 +39,10 @@ void VarnokGui::tutorialWeb()
 }
 
 void VarnokGui::setupTutorial(int collection, int tutorial, const QString &folder, bool purge,
-                              bool solution, bool webPage)
+                              bool solution, bool webPage, const QString &createdFolder)
 {
     const QString first = runTutorialSetup(
-        this, {collection, tutorial, folder, purge, solution, webPage}, [this] {
+        this, {collection, tutorial, folder, purge, solution, webPage, createdFolder}, [this] {
             runProgress->setValue(1000);
             runProgress->hide();
             dirLabel->show();

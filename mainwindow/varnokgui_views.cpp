@@ -63,6 +63,9 @@ void VarnokGui::createChartWindow(QSettings &settings)
     } else {
         chartWindow = new ChartWindow(currentFile, this, nullptr);
         connect(chartWindow, &ChartWindow::resultWindowCreated, this, &VarnokGui::adoptChartResult);
+        // Wide enough for the controls above the chart, as far as the screen allows.
+        if (!dockedLayout())
+            chartWindow->resize(chartWindow->size().expandedTo(QSize(chartWindow->sizeHint().width(), 0)));
     }
     chartWindow->setWindowTitle(QString("VARNOK-GUI - Charts - %1 - Run %2").arg(currentFile).arg(runCounter));
     chartWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));

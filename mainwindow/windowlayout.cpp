@@ -27,6 +27,11 @@ const QString TAB_TITLE_NAME = QStringLiteral("dockTabTitle");
 const char *const SLOT_TITLES[VIEW_SLOT_COUNT] = {"Output",    "Charts",   "Image",
                                                   "Slide Show", "Variables", "Commands"};
 
+// Marks a view window the individual layout has placed once; later shows keep its place.
+const char *const PLACED_PROPERTY = "vgWindowPlaced";
+// Offset between cascaded windows, in pixels.
+constexpr int CASCADE_STEP = 32;
+
 // Saved-state format version of the dock arrangement.
 constexpr int DOCK_STATE_VERSION = 2;
 
@@ -172,6 +177,8 @@ void WindowLayout::place(ViewSlot slot, QWidget *view)
     if (views[i]) disconnect(views[i], &QObject::destroyed, this, nullptr);
     views[i] = view;
     if (view) connect(view, &QObject::destroyed, this, &WindowLayout::forget);
+    // A window that grows itself must not grow off the screen.
+    if (view && mode == LayoutMode::Individual) view->installEventFilter(this);
     if (mode == LayoutMode::Docked && docks[i]) {
         if (view) {
             prepareDockedView(view);
@@ -194,6 +201,7 @@ void WindowLayout::show(ViewSlot slot)
     // Views shown by a run must not take the keyboard from the editor, where the
     // Stop shortcut is typed next; an explicit raise() activates them instead.
     if (shown->isWindow()) shown->setAttribute(Qt::WA_ShowWithoutActivating);
+    placeWindow(shown);
     shown->show();
 }
 
@@ -219,6 +227,7 @@ void WindowLayout::raise(ViewSlot slot)
     {
         const QScopedValueRollback<bool> guard(suppressActivation, true);
         scheduleSplit();
+        placeWindow(shown);
         shown->show();
     }
     const QScopedValueRollback<bool> guard(suppressActivation, false);
@@ -293,6 +302,8 @@ void WindowLayout::addAuxiliaryView(QWidget *view, ViewSlot tabWith, const QStri
     if (!view) return;
     view->setAttribute(Qt::WA_DeleteOnClose);
     if (mode != LayoutMode::Docked || !mainWindow) {
+        view->installEventFilter(this);
+        placeWindow(view);
         view->show();
         return;
     }
@@ -421,6 +432,24 @@ void WindowLayout::applySplit()
         mainWindow->resizeDocks({bottom}, {int(bottomShare * mainWindow->height())}, Qt::Vertical);
 }
 
+void WindowLayout::placeWindow(QWidget *window)
+{
+    if (mode != LayoutMode::Individual || !window || !window->isWindow() || window == mainWindow) return;
+    const QScopedValueRollback<bool> guard(keepingOnScreen, true);
+    if (window->property(PLACED_PROPERTY).toBool()) {
+        keepWindowOnScreen(window);
+        return;
+    }
+    window->setProperty(PLACED_PROPERTY, true);
+    const QRect area = availableScreenArea(mainWindow ? static_cast<QWidget *>(mainWindow) : window);
+    // Below and right of the main window's corner, each new window one step further.
+    const QPoint origin = (mainWindow && mainWindow->isVisible() ? mainWindow->frameGeometry().topLeft()
+                                                                 : area.topLeft())
+                          + QPoint(CASCADE_STEP, CASCADE_STEP);
+    const QSize outer = window->size().grownBy(windowFrameMargins(window));
+    keepWindowOnScreen(window, cascadePosition(area, origin, outer, cascadeCount++, CASCADE_STEP));
+}
+
 int WindowLayout::slotOfView(QObject *object) const
 {
     for (int i = 0; i < VIEW_SLOT_COUNT; ++i)
@@ -431,7 +460,13 @@ int WindowLayout::slotOfView(QObject *object) const
 bool WindowLayout::eventFilter(QObject *watched, QEvent *event)
 {
     const bool docked = mode == LayoutMode::Docked;
-    if (event->type() == QEvent::Resize && docked && mainWindow && !splitPending) {
+    if (event->type() == QEvent::Resize && !docked && !keepingOnScreen) {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (window && window->isWindow() && window->isVisible()) {
+            const QScopedValueRollback<bool> guard(keepingOnScreen, true);
+            keepWindowOnScreen(window);
+        }
+    } else if (event->type() == QEvent::Resize && docked && mainWindow && !splitPending) {
         if (!applyingSplit && mainWindow->isVisible() && watched != mainWindow) {
             auto *dock = qobject_cast<QDockWidget *>(watched);
             if (dock && !dock->isHidden()) {

@@ -67,6 +67,7 @@ private:
     void createDocks();
     void connectDockVisibility(QDockWidget *dock);
     int slotOfView(QObject *object) const;
+    void placeWindow(QWidget *window);
 
     QMainWindow *mainWindow;
     LayoutMode mode;
@@ -79,4 +80,7 @@ private:
     std::array<QDockWidget *, VIEW_SLOT_COUNT> docks{};
     QList<QDockWidget *> auxDocks;
     int auxCounter = 0;
+    // Windows placed so far in the individual layout; the next one cascades below them.
+    int cascadeCount = 0;
+    bool keepingOnScreen = false;
 };

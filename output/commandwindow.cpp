@@ -294,7 +294,13 @@ void CommandWindow::startShell()
     env.insert(QStringLiteral("HISTFILE"), QString());
     process->setProcessEnvironment(env);
     // Its own session: no controlling terminal to grab, and one group to end on restart.
-    process->setChildProcessModifier([] { ::setsid(); });
+    // A program started with SIGINT or SIGQUIT ignored would pass that on to every
+    // command, and Interrupt could not tell foreground from background.
+    process->setChildProcessModifier([] {
+        ::setsid();
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
+    });
     connect(process, &QProcess::readyReadStandardOutput, this, &CommandWindow::readOutput);
     connect(process, &QProcess::finished, this, &CommandWindow::shellFinished);
 
@@ -457,11 +463,24 @@ void CommandWindow::killCommand()
     signalCommand(SIGKILL);
 }
 
+QList<qint64> CommandWindow::signalTargets() const
+{
+    const qint64 shellPid = process->processId();
+    // Kill reaches what ignores SIGINT as well; Interrupt only what would take it.
+    return sentSignal == SIGKILL ? commandProcesses(shellPid, earlierJobs) : foregroundProcesses(shellPid);
+}
+
 void CommandWindow::signalCommand(int signal)
 {
     if (!isShellRunning() || !stream.busy) return;
+    sentSignal = signal;
     // The shell itself is spared: it keeps its folder, variables and aliases.
-    signalProcesses(foregroundProcesses(process->processId()), signal);
+    if (signalProcesses(signalTargets(), signal) == 0 && signal == SIGINT) {
+        // Nothing was signalled, so no done marker needs asking for again.
+        appendOutput(QStringLiteral("[nothing to interrupt: no process of the running command takes SIGINT; "
+                                    "use File > Kill Command]\n"));
+        return;
+    }
     signalTicks = 0;
     quietTicks = 0;
     signalTimer->start();
@@ -474,7 +493,7 @@ void CommandWindow::checkSignalled()
         signalTimer->stop();
         return;
     }
-    if (!foregroundProcesses(process->processId()).isEmpty()) {
+    if (!signalTargets().isEmpty()) {
         quietTicks = 0;
         return;
     }
@@ -533,6 +552,7 @@ void CommandWindow::submit()
     historyIndex = int(history.size());
     stream.busy = true;
     updatePrompt();
+    earlierJobs = shellDescendants(process->processId());
     sendLine(text);
     sendLine(sentinelCommand(shellKind(shell), doneMarker));
 }

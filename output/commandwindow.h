@@ -5,6 +5,7 @@
 #include "core/viewhost.h"
 #include "output/commandhistory.h"
 #include "output/longlines.h"
+#include "output/shelljobs.h"
 #include "output/shellprotocol.h"
 
 #include <QPointer>
@@ -94,6 +95,7 @@ private:
     void appendToView(const QString &text);
     void saveHistory();
     void signalCommand(int signal);
+    QList<qint64> signalTargets() const;
     void checkSignalled();
 
     ViewHostRef gui;
@@ -124,6 +126,10 @@ private:
     QTimer *signalTimer = nullptr;
     int signalTicks = 0;
     int quietTicks = 0;
+    // The signal last sent to the command; Kill follows it by ancestry.
+    int sentSignal = 0;
+    // The shell's processes when the command was sent: background jobs Kill spares.
+    QList<ProcessStamp> earlierJobs;
     // Long lines are shown shortened; the view's last line may still be growing.
     LongLineLimiter lineLimiter;
     bool lineOpen = false;

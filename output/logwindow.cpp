@@ -150,6 +150,8 @@ void LogWindow::reset(const QString &file)
         spoolBroken = !spoolFile->resize(0) || !spoolFile->seek(0);
     }
     unspooled.clear();
+    cutLines = 0;
+    cutBytes = 0;
     anyOutput = false;
     newlines = 0;
     openLine.clear();
@@ -162,21 +164,109 @@ void LogWindow::reset(const QString &file)
 void LogWindow::spool(const QString &more)
 {
     if (!spoolBroken && !spoolFile) {
-        spoolFile = new QTemporaryFile(QDir::temp().filePath(QStringLiteral("varnok-gui-log-XXXXXX")), this);
+        spoolFile = new QTemporaryFile(scratchTemplate(Scratch::SPOOL), this);
         spoolBroken = !spoolFile->open();
     }
     if (!spoolBroken) {
         const QByteArray bytes = more.toUtf8();
-        if (spoolFile->write(bytes) == bytes.size()) return;
+        if (spoolFile->write(bytes) == bytes.size()) {
+            if (spoolFile->pos() > spoolLimit) trimSpool();
+            return;
+        }
         // A full disk: from here on the text is kept in memory, after what was spooled.
         spoolBroken = true;
         spoolFile->flush();
         const qint64 kept = spoolFile->size();
         spoolFile->seek(0);
         unspooled = QString::fromUtf8(spoolFile->read(kept));
+        trimUnspooled();
         return;
     }
     unspooled += more;
+    trimUnspooled();
+}
+
+// Moves the newest half of the spool to its start. The cut is at a line start when
+// the part holds one, never inside a character.
+void LogWindow::trimSpool()
+{
+    if (!spoolFile->flush()) return;
+    const qint64 size = spoolFile->size();
+    QFile reader(spoolFile->fileName());
+    if (!reader.open(QIODevice::ReadOnly)) return;
+    qint64 cut = size - spoolLimit / 2;
+    constexpr qint64 BLOCK = 1 << 20;
+    reader.seek(cut);
+    for (qint64 at = cut; at < size;) {
+        const QByteArray block = reader.read(BLOCK);
+        if (block.isEmpty()) break;
+        const qsizetype nl = block.indexOf('\n');
+        if (nl >= 0) {
+            cut = at + nl + 1;
+            break;
+        }
+        at += block.size();
+    }
+    if (cut >= size) cut = size - spoolLimit / 2;
+    // Within one long line: step past the continuation bytes of a character.
+    reader.seek(cut);
+    const QByteArray head = reader.read(4);
+    for (char c : head) {
+        if ((uchar(c) & 0xC0) != 0x80) break;
+        ++cut;
+    }
+    qint64 lines = 0;
+    reader.seek(0);
+    for (qint64 at = 0; at < cut;) {
+        const QByteArray block = reader.read(qMin(BLOCK, cut - at));
+        if (block.isEmpty()) break;
+        lines += block.count('\n');
+        at += block.size();
+    }
+    reader.seek(cut);
+    qint64 written = 0;
+    spoolFile->seek(0);
+    while (!reader.atEnd()) {
+        const QByteArray block = reader.read(BLOCK);
+        if (block.isEmpty()) break;
+        if (spoolFile->write(block) != block.size()) {
+            spoolBroken = true;
+            break;
+        }
+        written += block.size();
+    }
+    if (spoolBroken || !spoolFile->flush() || !spoolFile->resize(written) || !spoolFile->seek(written)) {
+        // What is left cannot be trusted: the kept output starts over in memory.
+        spoolBroken = true;
+        unspooled.clear();
+    }
+    cutLines += lines;
+    cutBytes += cut;
+}
+
+void LogWindow::trimUnspooled()
+{
+    // A character is counted as two bytes, about what it takes in the spool.
+    const qsizetype limit = qsizetype(spoolLimit / 2);
+    if (unspooled.size() <= limit) return;
+    qsizetype cut = unspooled.size() - limit / 2;
+    const qsizetype nl = unspooled.indexOf(u'\n', cut);
+    if (nl >= 0) cut = nl + 1;
+    else if (unspooled.at(cut).isLowSurrogate()) ++cut;
+    const QStringView dropped = QStringView(unspooled).left(cut);
+    cutLines += dropped.count(u'\n');
+    cutBytes += dropped.toUtf8().size();
+    unspooled.remove(0, cut);
+}
+
+QString LogWindow::cutNote() const
+{
+    if (cutBytes == 0) return QString();
+    return QStringLiteral("[output cut here: the first %1 lines (%2 bytes) of the output were dropped to keep "
+                          "the saved output under %3 MiB]\n")
+        .arg(cutLines)
+        .arg(cutBytes)
+        .arg(double(spoolLimit) / (1 << 20), 0, 'g', 4);
 }
 
 void LogWindow::scanLines(QStringView added)
@@ -303,11 +393,11 @@ QString LogWindow::defaultName(const QString &suffix) const
 
 QString LogWindow::fullText() const
 {
-    if (spoolBroken || !spoolFile) return unspooled;
+    if (spoolBroken || !spoolFile) return cutNote() + unspooled;
     spoolFile->flush();
     QFile in(spoolFile->fileName());
     if (!in.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(in.readAll());
+    return cutNote() + QString::fromUtf8(in.readAll());
 }
 
 // Writes the whole output, or only its YAML lines, from the spool to the file, a
@@ -334,6 +424,7 @@ bool LogWindow::writeSpooled(const QString &name, bool yamlOnly)
             endsWithNewline = bytes.endsWith('\n');
             return out.write(bytes) == bytes.size();
         };
+        if (!yamlOnly && !put(cutNote().toUtf8())) return out.errorString();
         while (!in->atEnd()) {
             if (!yamlOnly) {
                 if (!put(in->read(1 << 20))) return out.errorString();

@@ -49,6 +49,12 @@ public:
     QString fullText() const;
 
     static constexpr int defaultMaxLines = 200000;
+    // The kept output's cap: beyond it the oldest part is dropped, at a line start,
+    // down to half of it, and a saved log starts with a note of what was cut.
+    static constexpr qint64 defaultSpoolLimit = qint64(256) << 20;
+    void setSpoolLimit(qint64 bytes) { spoolLimit = qMax<qint64>(1024, bytes); }
+    // The note a saved log starts with once output was cut; empty before.
+    QString cutNote() const;
 
     // Dialog-free parts of the two save commands: write to the chosen name (the
     // suffix added when it has none); a failure is reported in a warning box.
@@ -83,6 +89,8 @@ private:
     QString defaultName(const QString &suffix) const;
     bool writeSpooled(const QString &name, bool yamlOnly);
     void spool(const QString &more);
+    void trimSpool();
+    void trimUnspooled();
     void trimTo(int lines);
     void scanLines(QStringView added);
 
@@ -104,6 +112,10 @@ private:
     QTemporaryFile *spoolFile = nullptr;
     bool spoolBroken = false;
     QString unspooled;
+    qint64 spoolLimit = defaultSpoolLimit;
+    // What the cap dropped from the start of the kept output.
+    qint64 cutLines = 0;
+    qint64 cutBytes = 0;
     // What is known of the whole output: whether anything came, its line feeds, its
     // last (still open) line, whether a YAML line was among its lines.
     bool anyOutput = false;

@@ -18,19 +18,52 @@ QByteArray readProcFile(const QString &path)
     return file.readAll();
 }
 
-// The parent of the process from /proc/<pid>/stat; -1 when it is gone. The command
-// name may hold blanks and parentheses, so the fields are counted after the last ')'.
-qint64 parentOf(const QString &pid)
+struct ProcStat {
+    qint64 parent = -1;
+    quint64 started = 0;
+};
+
+// The parent and start time of the process from /proc/<pid>/stat; parent -1 when it is
+// gone. The command name may hold blanks and parentheses, so the fields are counted
+// after the last ')'.
+ProcStat statOf(const QString &pid)
 {
+    ProcStat result;
     const QByteArray stat = readProcFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0) return -1;
+    if (close < 0) return result;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    // State, then the parent.
-    if (fields.size() < 2) return -1;
+    // State, then the parent; the start time is the 22nd field of the line, the 20th
+    // after the name.
+    if (fields.size() < 20) return result;
     bool ok = false;
     const qint64 parent = fields.at(1).toLongLong(&ok);
-    return ok ? parent : -1;
+    if (!ok) return result;
+    result.parent = parent;
+    result.started = fields.at(19).toULongLong();
+    return result;
+}
+
+// The process tree below the shell as parent -> children, with each start time.
+struct ProcessTree {
+    QMultiHash<qint64, qint64> children;
+    QHash<qint64, quint64> started;
+};
+
+ProcessTree readProcessTree()
+{
+    ProcessTree tree;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok) continue;
+        const ProcStat stat = statOf(entry);
+        if (stat.parent <= 0) continue;
+        tree.children.insert(stat.parent, pid);
+        tree.started.insert(pid, stat.started);
+    }
+    return tree;
 }
 
 bool ignoresInterrupt(qint64 pid)
@@ -51,23 +84,44 @@ bool ignoresInterrupt(qint64 pid)
 QList<qint64> foregroundProcesses(qint64 shellPid)
 {
     if (shellPid <= 0) return {};
-    QMultiHash<qint64, qint64> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok) continue;
-        const qint64 parent = parentOf(entry);
-        if (parent > 0) children.insert(parent, pid);
-    }
+    const ProcessTree tree = readProcessTree();
     QList<qint64> found;
-    QList<qint64> todo = children.values(shellPid);
+    QList<qint64> todo = tree.children.values(shellPid);
     while (!todo.isEmpty()) {
         const qint64 pid = todo.takeFirst();
         // What ignores SIGINT was started in the background, and so was all it started.
         if (ignoresInterrupt(pid)) continue;
         found.append(pid);
-        todo.append(children.values(pid));
+        todo.append(tree.children.values(pid));
+    }
+    return found;
+}
+
+QList<ProcessStamp> shellDescendants(qint64 shellPid)
+{
+    if (shellPid <= 0) return {};
+    const ProcessTree tree = readProcessTree();
+    QList<ProcessStamp> found;
+    QList<qint64> todo = tree.children.values(shellPid);
+    while (!todo.isEmpty()) {
+        const qint64 pid = todo.takeFirst();
+        found.append({pid, tree.started.value(pid)});
+        todo.append(tree.children.values(pid));
+    }
+    return found;
+}
+
+QList<qint64> commandProcesses(qint64 shellPid, const QList<ProcessStamp> &earlier)
+{
+    if (shellPid <= 0) return {};
+    const ProcessTree tree = readProcessTree();
+    QList<qint64> found;
+    QList<qint64> todo = tree.children.values(shellPid);
+    while (!todo.isEmpty()) {
+        const qint64 pid = todo.takeFirst();
+        if (earlier.contains(ProcessStamp{pid, tree.started.value(pid)})) continue;
+        found.append(pid);
+        todo.append(tree.children.values(pid));
     }
     return found;
 }

@@ -231,7 +231,7 @@ QSize ImageCache::imageSize(const QString &path)
 QString ImageCache::path()
 {
     if (tempDir) return tempDir->path();
-    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/varnokgui_cacheXXXXXX"));
+    auto dir = std::make_unique<QTemporaryDir>(scratchTemplate(Scratch::CACHE));
     if (!dir->isValid()) return QString();
     tempDir = std::move(dir);
     return tempDir->path();

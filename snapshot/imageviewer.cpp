@@ -258,7 +258,7 @@ void ImageViewer::createImage()
     renderPending = false;
     if (closing || engineBusy()) return;
     if (!scratch) {
-        scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/varnokgui_snapshotXXXXXX"));
+        scratch = std::make_unique<QTemporaryDir>(scratchTemplate(Scratch::SNAPSHOT));
         if (!scratch->isValid()) {
             const QString reason = scratch->errorString();
             scratch.reset();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -17,9 +18,14 @@ QString localPath(const QString &folder, const QString &file)
     return folder + QDir::separator() + file;
 }
 
+// Each path segment is percent-encoded, so that "#", "?" or "%" in a name cannot make
+// the address name another resource.
 QString fileUrl(const QString &urlTemplate, int tutorial, const QString &file)
 {
-    return QString(urlTemplate).arg(tutorial).arg(file);
+    QStringList segments;
+    for (const QString &segment : file.split('/'))
+        segments << QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return QString(urlTemplate).arg(tutorial).arg(segments.join('/'));
 }
 
 // A solution file that only says "../name" stands for the tutorial folder's own copy.
@@ -72,6 +78,30 @@ TutorialManifest parseTutorialManifest(const QByteArray &text, int tutorial, boo
         manifest.files.append({tutorial, line});
     }
     return manifest;
+}
+
+QString firstMissingFolder(const QString &folder)
+{
+    QString missing;
+    QFileInfo info(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    while (!info.exists() && !info.isRoot()) {
+        missing = info.absoluteFilePath();
+        info = QFileInfo(info.absolutePath());
+    }
+    return missing;
+}
+
+void removeEmptyTutorialFolders(const QString &folder, const QString &createdRoot, bool solutionCreated)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (solutionCreated) QDir(absolute).rmdir(QStringLiteral("solution"));
+    if (createdRoot.isEmpty()) return;
+    const QString root = QDir::cleanPath(QFileInfo(createdRoot).absoluteFilePath());
+    if (absolute != root && !absolute.startsWith(root + '/')) return;
+    QString current = absolute;
+    // rmdir refuses a folder that is not empty, which ends the walk.
+    while (QDir().rmdir(current) && current != root)
+        current = QFileInfo(current).absolutePath();
 }
 
 bool prepareTutorialFolder(const QString &folder, bool purge, bool solution)

@@ -35,6 +35,13 @@ TutorialManifest parseTutorialManifest(const QByteArray &text, int tutorial, boo
 // component or a backslash, and naming something below the folder after cleaning.
 bool isSafeTutorialPath(const QString &file);
 
+// The outermost folder that making `folder` would create; empty when it exists.
+QString firstMissingFolder(const QString &folder);
+// After a failed set-up: removes `folder` and its parents up to `createdRoot` while
+// they are empty, and an empty "solution" subfolder when `solutionCreated` is set.
+// Nothing that holds a file is removed.
+void removeEmptyTutorialFolders(const QString &folder, const QString &createdRoot, bool solutionCreated);
+
 // Empties `folder` (keeping it) when `purge` is set and creates its "solution" subfolder
 // when `solution` is set; false only when that subfolder could not be made.
 bool prepareTutorialFolder(const QString &folder, bool purge, bool solution);

@@ -1,12 +1,13 @@
 #include "tutorials/tutorialsetupui.h"
 
 #include "core/messages.h"
+#include "core/windowhelpers.h"
 #include "tutorials/downloadprogress.h"
 #include "tutorials/tutorialcollections.h"
 #include "tutorials/tutorialsetup.h"
 #include "tutorials/urldownloader.h"
 
-#include <QDesktopServices>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
@@ -38,7 +39,7 @@ void reportMissingFiles(QWidget *window, const QStringList &failed, const QStrin
     QPushButton *report = box.addButton("&Report Issue...", QMessageBox::ActionRole);
     report->setIcon(QIcon(":/icons/help-browser.svg"));
     box.exec();
-    if (box.clickedButton() == report) QDesktopServices::openUrl(QUrl(issuesUrl));
+    if (box.clickedButton() == report) openUrlOrWarn(window, QUrl(issuesUrl));
 }
 
 } // namespace
@@ -62,10 +63,10 @@ QString missingFilesInformative(int failedCount)
         .arg(suffixFor(failedCount), MAINTAINER_MAIL);
 }
 
-void openTutorialWebpage(int collection, int tutorial)
+void openTutorialWebpage(QWidget *parent, int collection, int tutorial)
 {
     const QString address = tutorialPageUrl(collection, tutorial);
-    if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
+    if (!address.isEmpty()) openUrlOrWarn(parent, QUrl(address));
 }
 
 QString runTutorialSetup(QWidget *window, const TutorialRequest &request,
@@ -78,7 +79,9 @@ QString runTutorialSetup(QWidget *window, const TutorialRequest &request,
                  QString("The \"%1\" tutorial collection is not yet published for download.").arg(c.title));
         return {};
     }
-    if (request.webPage) openTutorialWebpage(request.collection, n);
+    if (request.webPage) openTutorialWebpage(window, request.collection, n);
+    const bool solutionCreated =
+        request.solution && !QFileInfo::exists(request.folder + QStringLiteral("/solution"));
     if (!prepareTutorialFolder(request.folder, request.purge, request.solution))
         warning(window, WARNING_TITLE,
                 "Could not create the \"solution\" subdirectory for the tutorial files.");
@@ -97,6 +100,9 @@ QString runTutorialSetup(QWidget *window, const TutorialRequest &request,
     const TutorialDownload result =
         downloadTutorial(request.collection, n, request.folder, request.solution, downloader, show);
     progress.accept();
+    // A set-up that stored nothing leaves no empty folders of its own behind.
+    if (result.outcome != TutorialDownload::Done || !result.failed.isEmpty())
+        removeEmptyTutorialFolders(request.folder, request.createdFolder, solutionCreated);
     switch (result.outcome) {
     case TutorialDownload::Unpublished:
     case TutorialDownload::Canceled:

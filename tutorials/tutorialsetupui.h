@@ -16,6 +16,9 @@ struct TutorialRequest {
     bool purge = false;
     bool solution = false;
     bool webPage = false;
+    // The outermost folder the caller made for this set-up (firstMissingFolder); a
+    // set-up that fails removes it again while it is empty.
+    QString createdFolder;
 };
 
 // Sets the tutorial up in its (existing) folder with `window` as the parent of every
@@ -24,8 +27,9 @@ struct TutorialRequest {
 QString runTutorialSetup(QWidget *window, const TutorialRequest &request,
                          const std::function<void()> &filesDone);
 
-// Opens the tutorial's web page (or the home page) in the desktop's browser.
-void openTutorialWebpage(int collection, int tutorial);
+// Opens the tutorial's web page (or the home page) in the desktop's browser; without a
+// browser a message shows the address. `parent` parents that message.
+void openTutorialWebpage(QWidget *parent, int collection, int tutorial);
 
 // Texts of the missing-files report.
 QString missingFilesText(const QStringList &failed);

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "mainwindow/varnokgui.h"
 #include "tutorials/tutorialcollections.h"
+#include "tutorials/tutorialsetup.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -201,6 +202,7 @@ void TutorialWizard::accept()
         return;
     }
     const QString folder = directory->text().trimmed();
+    const QString created = folder.isEmpty() ? QString() : firstMissingFolder(folder);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         warning(this, "VARNOK-GUI Warning",
                 QString("Cannot create tutorial %1 working directory '%2'.")
@@ -213,5 +215,5 @@ void TutorialWizard::accept()
     QWizard::accept();
     if (mainWindow)
         mainWindow->setupTutorial(collectionIndex, tutorialNumber, QFileInfo(folder).absoluteFilePath(),
-                                  purgeFirst, withSolution, webPage);
+                                  purgeFirst, withSolution, webPage, created);
 }

@@ -28,9 +28,10 @@ namespace {
 const QString CHECKSUM_FILE = QStringLiteral("SHA256SUMS");
 const QString CANCELED = QStringLiteral("Download canceled");
 
+// The file's own name: the last path segment of the address, decoded.
 QString fileNameOf(const QString &url)
 {
-    return url.mid(url.lastIndexOf('/') + 1);
+    return QUrl::fromPercentEncoding(url.mid(url.lastIndexOf('/') + 1).toUtf8());
 }
 
 int httpStatus(const QNetworkReply *reply)
@@ -156,12 +157,17 @@ QString URLDownloader::getRemoteChecksum(const QString &url)
     if (slash < 0) return {};
     const QByteArray sums = fetchRawContent(url.left(slash + 1) + CHECKSUM_FILE);
     if (sums.isEmpty()) return {};
-    return checksumFromList(sums, url.mid(slash + 1));
+    return checksumFromList(sums, fileNameOf(url));
 }
 
 bool URLDownloader::verifyChecksum(const QString &url, const QByteArray &data)
 {
     const QString expected = getRemoteChecksum(url);
+    // An aborted look-up is no proof that no checksum is published.
+    if (canceled) {
+        error = CANCELED;
+        return false;
+    }
     if (expected.isEmpty()) return true;
     const QString actual =
         QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());

@@ -42,7 +42,8 @@ public:
     // The expected SHA-256 of `url` from its folder's "SHA256SUMS"; empty when none.
     QString getRemoteChecksum(const QString &url);
     // True when no checksum is published or the data matches it; a mismatch is shown
-    // in a "Download Error" box.
+    // in a "Download Error" box. False with the cancel text when the look-up was
+    // cancelled. The list names files decoded; `url` may be percent-encoded.
     bool verifyChecksum(const QString &url, const QByteArray &data);
     // Lower-case hex SHA-256 of a local file; empty when it cannot be read.
     QString getLocalChecksum(const QString &path) const;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -188,6 +189,49 @@ private Q_SLOTS:
         QCOMPARE(QDir(d.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                  QStringList());
         QVERIFY(QFile::exists(outside.filePath("keep.txt")));
+    }
+
+    // Scratch entries carry their process's id; only those of processes that are gone
+    // are removed at the next start, whatever they hold.
+    void staleScratchRemoved()
+    {
+        QTemporaryDir dir;
+        QProcess finished;
+        finished.start("true", {});
+        QVERIFY(finished.waitForStarted(10000));
+        const qint64 dead = finished.processId();
+        QVERIFY(finished.waitForFinished(10000));
+        QProcess running;
+        running.start("sleep", {"60"});
+        QVERIFY(running.waitForStarted(10000));
+        const qint64 alive = running.processId();
+        const qint64 self = QCoreApplication::applicationPid();
+
+        QTemporaryDir own(scratchTemplate(Scratch::CACHE, dir.path()));
+        QVERIFY(own.isValid());
+        own.setAutoRemove(false);
+        QCOMPARE(QFileInfo(own.path()).fileName().left(QString("varnokgui_cache-%1-").arg(self).size()),
+                 QString("varnokgui_cache-%1-").arg(self));
+        const auto name = [](const QString &stem, qint64 pid, const char *tail) {
+            return QString("%1-%2-%3").arg(stem).arg(pid).arg(tail);
+        };
+        const QStringList gone{name(Scratch::SPOOL, dead, "aB3xYz"), name(Scratch::SNAPSHOT, dead, "q1w2e3")};
+        const QStringList kept{name(Scratch::CACHE, alive, "abcdef"), name(Scratch::SNAPSHOT, self, "zzzzzz"),
+                               name(Scratch::CACHE, dead, "abc"), name("other", dead, "abcdef"),
+                               QString("varnokgui_cache%1abcdef").arg(dead), QFileInfo(own.path()).fileName()};
+        writeFile(dir.filePath(gone.at(0)), "spooled output\n");
+        QVERIFY(QDir(dir.path()).mkpath(gone.at(1) + "/deeper"));
+        writeFile(dir.filePath(gone.at(1) + "/deeper/image.png"), "png");
+        for (const QString &k : kept) QVERIFY(QDir(dir.path()).mkpath(k));
+
+        QCOMPARE(removeStaleScratch(dir.path(), {Scratch::SPOOL, Scratch::SNAPSHOT, Scratch::CACHE}), 2);
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList expected = kept;
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        running.kill();
+        running.waitForFinished(10000);
     }
 
     void executables()

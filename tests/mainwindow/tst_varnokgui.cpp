@@ -547,6 +547,7 @@ private slots:
             gui.editor->document()->setPlainText("old text\n");
             gui.editor->document()->setModified(false);
             const QString oldFile = gui.file();
+            const QTextDocument *oldDocument = gui.editor->document();
             gui.setOpenProgressDelay(c.delayMs);
             bool seen = false;
             QTimer watch;
@@ -565,8 +566,11 @@ private slots:
             QCOMPARE(seen, c.dialogShown);
             QVERIFY(QApplication::overrideCursor() == nullptr);
             if (c.cancelFrom >= 0) {
+                // The old text was never touched, and its highlighter is back on it.
+                QCOMPARE(gui.editor->document(), oldDocument);
                 QCOMPARE(gui.editor->toPlainText(), QString("old text\n"));
                 QCOMPARE(gui.file(), oldFile);
+                QCOMPARE(gui.highlighter->document(), gui.editor->document());
                 continue;
             }
             QCOMPARE(gui.editor->toPlainText(), QString::fromUtf8(big));
@@ -577,8 +581,17 @@ private slots:
             QVERIFY(!gui.editor->document()->isUndoAvailable());
             QVERIFY(!gui.editor->document()->firstBlock().layout()->formats().isEmpty());
             QVERIFY(gui.highlighter->isPending());
+            QCOMPARE(gui.highlighter->document(), gui.editor->document());
+            QCOMPARE(gui.editor->textCursor().position(), 0);
+            QVERIFY(!gui.windowTitle().contains("*modified*"));
             QVERIFY(QTest::qWaitFor([&] { return !gui.highlighter->isPending(); }, 60000));
             QVERIFY(!gui.editor->document()->lastBlock().previous().layout()->formats().isEmpty());
+            // Typing after the load marks the buffer modified and is undone as usual.
+            QTest::keyClicks(gui.editor, "x");
+            QVERIFY(gui.editor->document()->isModified());
+            QVERIFY(gui.windowTitle().contains("*modified*"));
+            gui.editor->undo();
+            QCOMPARE(gui.editor->toPlainText(), QString::fromUtf8(big));
         }
     }
 

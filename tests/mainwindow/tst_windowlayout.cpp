@@ -8,6 +8,7 @@
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/varnokgui.h"
+#include "output/commandwindow.h"
 #include "output/logwindow.h"
 #include "testsupport.h"
 
@@ -359,6 +360,54 @@ private slots:
         delete view;
         QVERIFY(!gui->windowLayout->view(ViewSlot::Image));
         gui->quit();
+    }
+
+    // Individual windows: each view's frame lies inside the available screen area when
+    // shown, and stays there when the window grows itself; result windows cascade; the
+    // chart window is wide enough for its controls.
+    void individualWindowsOnScreen()
+    {
+        forceLayout(false);
+        VarnokGui gui;
+        gui.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui));
+        const QRect area = availableScreenArea(&gui);
+        QVERIFY(!area.isEmpty());
+        const auto inside = [&area](QWidget *w) {
+            const QRect frame(w->frameGeometry().topLeft(), w->size().grownBy(windowFrameMargins(w)));
+            return area.contains(frame);
+        };
+        QSettings settings;
+        gui.createLogWindow(settings);
+        gui.createChartWindow(settings);
+        gui.createCommandWindow();
+        gui.windowLayout->raise(ViewSlot::Command);
+        QWidget *views[] = {gui.logWindow, gui.chartWindow, gui.commandWindow};
+        for (QWidget *w : views) {
+            QVERIFY(w->isVisible());
+            QVERIFY2(inside(w), qPrintable(w->windowTitle()));
+        }
+        QVERIFY(gui.chartWindow->width() >= qMin(gui.chartWindow->sizeHint().width(), area.width() - 20));
+
+        // A window that grows past the screen is pulled back in (and cut to it).
+        gui.logWindow->resize(area.width() + 200, 400);
+        QVERIFY(inside(gui.logWindow));
+        gui.windowLayout->hide(ViewSlot::Log);
+        gui.logWindow->move(area.right() - 10, area.bottom() - 10);
+        gui.windowLayout->show(ViewSlot::Log);
+        QVERIFY(inside(gui.logWindow));
+
+        QList<QPoint> corners;
+        for (int i = 0; i < 4; ++i) {
+            auto *result = new QLabel(QString("result %1").arg(i));
+            result->resize(area.width() / 2, area.height() / 2);
+            gui.windowLayout->addAuxiliaryView(result, ViewSlot::Chart, "result");
+            QVERIFY(result->isVisible());
+            QVERIFY(inside(result));
+            QVERIFY2(!corners.contains(result->frameGeometry().topLeft()), "each result window has its own place");
+            corners << result->frameGeometry().topLeft();
+        }
+        gui.quit();
     }
 
     void individualWindows()

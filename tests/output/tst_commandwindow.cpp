@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
@@ -653,6 +654,61 @@ private Q_SLOTS:
             ::kill(pid_t(pid.toLongLong()), SIGKILL);
         }
         ::kill(-pid_t(shellPid), SIGKILL);
+    }
+
+    void startedWithSigintIgnored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bash") << "bash";
+        QTest::newRow("dash") << "dash";
+    }
+    // A program started with SIGINT ignored (from a script with "&"): Interrupt still
+    // ends a foreground command, says so when nothing would take it, and Kill ends a
+    // command that ignores SIGINT; background jobs live on.
+    void startedWithSigintIgnored()
+    {
+        QFETCH(QString, name);
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty()) QSKIP("shell not installed");
+        struct sigaction ignore = {}, previous = {}, previousQuit = {};
+        ignore.sa_handler = SIG_IGN;
+        QCOMPARE(::sigaction(SIGINT, &ignore, &previous), 0);
+        QCOMPARE(::sigaction(SIGQUIT, &ignore, &previousQuit), 0);
+        const auto restore = qScopeGuard([&] {
+            ::sigaction(SIGINT, &previous, nullptr);
+            ::sigaction(SIGQUIT, &previousQuit, nullptr);
+        });
+        useShell(program);
+        CommandWindow w(nullptr);
+        QVERIFY(waitIdle(w));
+        const qint64 shellPid = w.shellProcess()->processId();
+        QVERIFY(run(w, "sleep 61 &"));
+        QTRY_VERIFY_WITH_TIMEOUT(shellDescendants(shellPid).size() == 1, 10000);
+        const qint64 background = shellDescendants(shellPid).first().pid;
+        const auto endBackground = qScopeGuard([&] {
+            ::kill(pid_t(background), SIGKILL);
+            ::kill(-pid_t(shellPid), SIGKILL);
+        });
+
+        w.prompt()->setText("sleep 30");
+        w.submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!foregroundProcesses(shellPid).isEmpty(), 10000);
+        w.interrupt();
+        QVERIFY2(waitIdle(w), qPrintable(shown(w)));
+
+        w.prompt()->setText("sh -c 'trap \"\" INT; sleep 31; true'");
+        w.submit();
+        QTRY_VERIFY_WITH_TIMEOUT(shellDescendants(shellPid).size() == 3, 10000);
+        w.interrupt();
+        QVERIFY(shown(w).endsWith("[nothing to interrupt: no process of the running command takes SIGINT; "
+                                  "use File > Kill Command]"));
+        QVERIFY(w.isBusy());
+        w.killCommand();
+        QVERIFY2(waitIdle(w), qPrintable(shown(w)));
+        QCOMPARE(w.shellProcess()->processId(), shellPid);
+        const QList<ProcessStamp> left = shellDescendants(shellPid);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().pid, background);
     }
 
     // What the window sends never reaches the user's history file, even when the

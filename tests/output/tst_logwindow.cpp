@@ -5,6 +5,7 @@
 #include "output/longlines.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -492,6 +494,54 @@ private Q_SLOTS:
         view.reset("in.next");
         view.appendEngineOutput("only line\n");
         QCOMPARE(doc->firstBlock().text(), "only line");
+        QCOMPARE(view.fullText(), "only line\n");
+    }
+
+    // The kept output has a cap: the newest part stays, the saved log says where and
+    // how much was cut, and the view and the line count are untouched.
+    void spoolIsCapped()
+    {
+        LogWindow view("in.melt", nullptr);
+        const qint64 limit = 64 * 1024;
+        view.setSpoolLimit(limit);
+        QString all;
+        for (int chunk = 0; chunk < 100; ++chunk) {
+            QString text;
+            for (int i = 0; i < 200; ++i) text += QString("line %1 ÄÖ 1.5e+00\n").arg(chunk * 200 + i);
+            view.appendEngineOutput(text);
+            all += text;
+        }
+        QCOMPARE(view.totalLines(), 20001);
+        QCOMPARE(view.document()->lastBlock().previous().text(), "line 19999 ÄÖ 1.5e+00");
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        QVERIFY(view.saveToFile(dir.filePath("capped.log")));
+        const QString saved = readFile(dir.filePath("capped.log"));
+        QVERIFY(saved.toUtf8().size() < limit + 200);
+        const QString note = view.cutNote();
+        QVERIFY(saved.startsWith(note));
+        const QRegularExpression counts(R"(^\[output cut here: the first (\d+) lines \((\d+) bytes\) of the output were dropped)");
+        const QRegularExpressionMatch m = counts.match(note);
+        QVERIFY2(m.hasMatch(), qPrintable(note));
+        const qint64 dropped = m.captured(1).toLongLong();
+        QVERIFY(dropped > 0);
+        // What follows the note is the output from the first line kept on, whole.
+        const QString rest = saved.mid(note.size());
+        QVERIFY(rest.startsWith(QString("line %1 ÄÖ").arg(dropped)));
+        QVERIFY(all.endsWith(rest));
+        QCOMPARE(m.captured(2).toLongLong(), all.toUtf8().size() - rest.toUtf8().size());
+        QCOMPARE(view.fullText(), note + rest);
+        // The YAML export has no note.
+        QVERIFY(view.extractYamlToFile(dir.filePath("capped.yaml")));
+        QCOMPARE(readFile(dir.filePath("capped.yaml")), QString());
+        QCOMPARE(answers.count(), 0);
+        // The spool is named for this process, so a later start can tell it is in use.
+        const QStringList spools = QDir::temp().entryList(
+            {QString("varnok-gui-log-%1-*").arg(QCoreApplication::applicationPid())}, QDir::Files);
+        QVERIFY(!spools.isEmpty());
+
+        view.reset("in.next");
+        view.appendEngineOutput("only line\n");
         QCOMPARE(view.fullText(), "only line\n");
     }
 

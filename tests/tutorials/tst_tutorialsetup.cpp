@@ -13,6 +13,7 @@
 #include "tutorials/tutorialcollections.h"
 #include "tutorials/tutorialsetupui.h"
 #include "tutorials/tutorialwizard.h"
+#include "tutorials/urldownloader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -120,6 +121,16 @@ private Q_SLOTS:
         server.checksums(t1 + "solution/", {{"in.second", "# solved\n"}});
 
         server.file(SOFT + "2/.manifest", "# nothing yet\n\n   \n#in.x\n");
+        // Names that are not address-safe, each listed in its folder's checksums by
+        // its own name; the one with "?" is listed with a wrong sum.
+        const QByteArray t5 = SOFT + "5/";
+        server.file(t5 + "a%23b.txt", "hash\n");
+        server.file(t5 + "q%3Fx.txt", "question\n");
+        server.file(t5 + "solution/50%25%20done.txt", "percent\n");
+        server.file(t5 + "a", "the part before the hash\n");
+        server.file(t5 + "q", "the part before the question mark\n");
+        server.checksums(t5, {{"a#b.txt", "hash\n"}, {"q?x.txt", "other\n"}});
+        server.checksums(t5 + "solution/", {{"50% done.txt", "percent\n"}});
         server.route(SOFT + "4/.manifest", TestRoute{200, {}, {}, TestRoute::Stall});
     }
 
@@ -176,6 +187,26 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 5000, "reading the manifest is linear");
     }
 
+    // Each path segment goes into the address percent-encoded, and the checksum is
+    // looked up by the file's own name.
+    void namesAreEncoded()
+    {
+        QTemporaryDir root;
+        vgtest::AutoAnswer answer;
+        URLDownloader downloader(nullptr);
+        const TutorialFilesResult result = downloadTutorialFiles(
+            root.path(), {{5, "a#b.txt"}, {5, "q?x.txt"}, {5, "solution/50% done.txt"}}, downloader,
+            tutorialCollection(0).fileUrlTemplate, {});
+        QCOMPARE(result.failed, QStringList{"q?x.txt"});
+        QCOMPARE(readFile(root.filePath("a#b.txt")), QByteArray("hash\n"));
+        QCOMPARE(readFile(root.filePath("solution/50% done.txt")), QByteArray("percent\n"));
+        QCOMPARE(filesBelow(root.path()), (QStringList{"a#b.txt", "solution/50% done.txt"}));
+        QCOMPARE(server.hits(SOFT + "5/a") + server.hits(SOFT + "5/q"), 0);
+        const QList<vgtest::SeenDialog> seen = boxes(answer);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().text.contains("\"q?x.txt\""), qPrintable(seen.first().text));
+    }
+
     void reportTexts()
     {
         QCOMPARE(missingFilesText({"in.x"}),
@@ -215,7 +246,7 @@ private Q_SLOTS:
         vgtest::UrlRecorder urls;
         int done = 0;
         const QString first =
-            runTutorialSetup(nullptr, {0, 1, folder, true, solution, true}, [&done] { ++done; });
+            runTutorialSetup(nullptr, {0, 1, folder, true, solution, true, {}}, [&done] { ++done; });
 
         QCOMPARE(first, folder + QDir::separator() + "in.lj");
         QCOMPARE(done, 1);
@@ -281,7 +312,7 @@ private Q_SLOTS:
         if (tutorial != 4) disconnect(cancel);
         int called = 0;
         const QString first =
-            runTutorialSetup(nullptr, {collection, tutorial, root.path(), false, false, false}, [&called] { ++called; });
+            runTutorialSetup(nullptr, {collection, tutorial, root.path(), false, false, false, {}}, [&called] { ++called; });
         disconnect(cancel);
 
         QVERIFY(first.isEmpty());
@@ -296,6 +327,64 @@ private Q_SLOTS:
         QCOMPARE(seen.first().title, title);
         QVERIFY2(seen.first().text.startsWith(text), qPrintable(seen.first().text));
         QVERIFY2(seen.first().informative.contains(informative), qPrintable(seen.first().informative));
+    }
+
+    void failedSetUpLeavesNoFolder_data()
+    {
+        QTest::addColumn<int>("tutorial");
+        QTest::addColumn<bool>("madeForIt");
+        QTest::newRow("no manifest, folders made for it") << 3 << true;
+        QTest::newRow("cancel, folders made for it") << 4 << true;
+        QTest::newRow("no manifest, folder existed") << 3 << false;
+    }
+    // Without a browser the page's address is shown; a set-up that fails removes the
+    // empty folders it made (and only those).
+    void failedSetUpLeavesNoFolder()
+    {
+        QFETCH(int, tutorial);
+        QFETCH(bool, madeForIt);
+        QTemporaryDir root;
+        const QString folder = root.filePath("made/deeper/tutorial");
+        QString created;
+        if (madeForIt) {
+            created = firstMissingFolder(folder);
+            QCOMPARE(created, root.filePath("made"));
+        }
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(firstMissingFolder(folder), QString());
+
+        vgtest::PathFixture path;
+        path.isolate();
+        const QByteArray browser = qgetenv("BROWSER");
+        qunsetenv("BROWSER");
+        vgtest::AutoAnswer answer;
+        ignoreProgress(answer);
+        auto cancel = connect(&server, &TestHttpsServer::requested, this, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<DownloadProgress *>(w); p && p->isVisible()) p->reject();
+        });
+        if (tutorial != 4) disconnect(cancel);
+        const QString first = runTutorialSetup(nullptr, {0, tutorial, folder, false, true, true, created}, {});
+        disconnect(cancel);
+        if (!browser.isNull()) qputenv("BROWSER", browser);
+
+        QVERIFY(first.isEmpty());
+        const QList<vgtest::SeenDialog> seen = boxes(answer);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first().title, QString("VARNOK-GUI Warning"));
+        QCOMPARE(seen.first().text, QString("Cannot open a web browser for the address:"));
+        QVERIFY2(seen.first().informative.contains(page(tutorial)), qPrintable(seen.first().informative));
+        QCOMPARE(QFileInfo::exists(root.filePath("made")), !madeForIt);
+        QVERIFY(!QFileInfo::exists(folder + "/solution"));
+        QVERIFY(QFileInfo::exists(root.path()));
+
+        // A folder that holds a file is never removed.
+        QVERIFY(QDir().mkpath(folder));
+        QFile kept(folder + "/kept.txt");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        removeEmptyTutorialFolders(folder, root.filePath("made"), true);
+        QVERIFY(kept.exists());
     }
 
     // From the Tutorials menu through the wizard to the first input in the editor.

@@ -87,6 +87,8 @@ private Q_SLOTS:
         const QByteArray text = QByteArray("compressed text\n").repeated(200);
         server.route("/enc/z.txt", TestRoute{200, gzip(text), {{"Content-Encoding", "gzip"}}});
         server.checksums("/enc/", {{"z.txt", text}});
+        server.file("/slowsums/new.txt", "unverified\n");
+        server.route("/slowsums/SHA256SUMS", TestRoute{200, {}, {}, TestRoute::Stall});
     }
 
     void init() { vgtest::clearSettings(); }
@@ -211,6 +213,25 @@ private Q_SLOTS:
         QCOMPARE(downloader.fetchRawContent(url("/plain/a.txt")), QByteArray());
         QCOMPARE(server.totalHits(), before);
         QVERIFY(!QFile::exists(local("aborted.txt")));
+    }
+
+    // A cancel while the checksum list is fetched is a cancel, not "no checksum published":
+    // the old file stays.
+    void cancelDuringChecksumLookup()
+    {
+        const QString target = local("slowsums.txt");
+        writeFile(target, "old contents\n");
+        vgtest::AutoAnswer answer;
+        URLDownloader downloader(nullptr);
+        auto connection = connect(&server, &TestHttpsServer::requested, this, [&downloader](const QByteArray &path) {
+            if (path.endsWith("SHA256SUMS")) downloader.abort();
+        });
+        QVERIFY(!downloader.download(url("/slowsums/new.txt"), target));
+        disconnect(connection);
+        QCOMPARE(server.hits("/slowsums/SHA256SUMS"), 1);
+        QCOMPARE(downloader.error, QString("Download canceled"));
+        QCOMPARE(readFile(target), QByteArray("old contents\n"));
+        QCOMPARE(messageBoxes(answer), 0);
     }
 
     void localFailures()
