@@ -1,7 +1,8 @@
 // Throughput of the standard-output capture: the engine prints a thermo row per
-// step on the worker thread while this thread drains the pipe once per tick, as the
-// main window does, and once more with a reader that never idles. Baseline: the same run
-// with standard output on /dev/null. Arguments: [steps] [tick in ms].
+// step on the worker thread while this thread takes the captured output once per
+// tick, as the main window does, and once more with a taker that never idles.
+// Baselines: the same run with standard output on /dev/null, and written to a file.
+// Arguments: [steps] [tick in ms].
 #include "core/outputsilencer.h"
 #include "engine/stdcapture.h"
 #include "engine/varnokrunner.h"
@@ -16,6 +17,9 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -136,6 +140,27 @@ int main(int argc, char **argv)
     restoreStdout();
     const QString baseError = w.lastErrorMessage();
 
+    // Second baseline: output written to a file, as a run of the library alone would.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    {
+        const int fd = ::open(dir.filePath("out.txt").toLocal8Bit().constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    t0 = Clock::now();
+    {
+        VarnokRunner r;
+        r.setupRun(&w, std::string(), path.toStdString(), true);
+        r.start();
+        r.wait();
+    }
+    const double fileSecs = seconds(Clock::now() - t0);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+
     // Through the capture, read once per tick as the main window does; then with
     // a reader that polls without pause, which shows the cost of the pipe itself.
     const Captured ticked = runCaptured(w, path, tickMs);
@@ -152,7 +177,10 @@ int main(int argc, char **argv)
     std::printf("baseline (/dev/null):      %.3f s, %.1f MB/s\n", baseSecs, mb / baseSecs);
     std::printf("capture, %d ms ticks:      %.3f s, %.1f MB/s (%ld ticks)\n", tickMs, ticked.secs,
                 mb / ticked.secs, ticked.ticks);
-    std::printf("ratio to the baseline:     %.2f (goal >= 0.8)\n", baseSecs / ticked.secs);
+    std::printf("baseline (file):           %.3f s, %.1f MB/s\n", fileSecs, mb / fileSecs);
+    std::printf("ratio to /dev/null:        %.2f (goal >= 0.9)\n", baseSecs / ticked.secs);
+    std::printf("ratio to the file:         %.2f (time %.3fx, goal <= 1.05)\n", fileSecs / ticked.secs,
+                ticked.secs / fileSecs);
     std::printf("capture, reader not idle:  %.3f s, %.1f MB/s\n", eager.secs,
                 double(eager.bytes) / 1e6 / eager.secs);
     std::printf("getChunk time (ticks):     max %.3f ms, p99 %.3f ms, median %.3f ms; buffer use %.0f%%\n",

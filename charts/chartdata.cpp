@@ -163,6 +163,23 @@ std::pair<double, double> sliderSpan(double from, double to, int lower, int uppe
     return {from + lower * 0.001 * span, from + upper * 0.001 * span};
 }
 
+bool chartsFitThermo(const QStringList &chartNames, qint64 lastChartStep, qint64 step,
+                     const QStringList &keywords)
+{
+    if (lastChartStep > step) return false;
+    int j = 0;
+    int matches = 0;
+    for (const QString &keyword : keywords) {
+        if (keyword == QLatin1String("Step")) continue;
+        if (j < chartNames.size() && chartNames[j] == keyword)
+            ++matches;
+        else
+            return false;
+        ++j;
+    }
+    return matches == chartNames.size();
+}
+
 QList<QPointF> calc_sgsmooth(const QList<QPointF> &points, std::uint64_t w, int order)
 {
     const std::int64_t half = effectiveHalfWidth(points.size(), w);

@@ -1,5 +1,6 @@
 // Chart logic that needs no window: data bounds and the padded rectangle every user
-// of a chart shares, the slider windows inside it, Savitzky-Golay smoothing of a
+// of a chart shares, the slider windows inside it, the rule when live charts start
+// anew, Savitzky-Golay smoothing of a
 // series (with a cache that smooths only the changed tail of a growing live series),
 // series taken from a column table, and the table of a data export.
 #pragma once
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -64,6 +66,12 @@ DataRect paddedDataRect(const DataBounds &bounds);
 // The part of [from, to] that slider handles lower and upper (0 .. 1000) select; finite
 // for finite ends, however far apart.
 std::pair<double, double> sliderSpan(double from, double to, int lower, int upper);
+
+// Whether live charts (their names in order) still fit a thermo row: its keywords in
+// column order, the step column "Step" among them, and a step that did not go back
+// from the charts' last one. A row that does not fit starts the charts anew.
+bool chartsFitThermo(const QStringList &chartNames, qint64 lastChartStep, qint64 step,
+                     const QStringList &keywords);
 
 // The series smoothed with half-width w and the given order, x values kept. Fewer than
 // 2w + 2 points shorten the half-width to n/2 - 1; a half-width of 1 or less returns

@@ -1,4 +1,5 @@
 #include "charts/chartwindow.h"
+#include "charts/chartdata.h"
 
 #include "charts/chartpalette.h"
 #include "charts/chartviewer.h"
@@ -258,6 +259,39 @@ void ChartWindow::setRangeEnabled(bool enabled)
     yRangeSlider->setEnabled(enabled);
     smoothCombo->setEnabled(enabled);
     syncSmoothControls(enabled);
+}
+
+QStringList ChartWindow::chartNames() const
+{
+    QStringList names;
+    names.reserve(columnsCombo->count());
+    for (int j = 0; j < columnsCombo->count(); ++j) names << columnsCombo->itemText(j);
+    return names;
+}
+
+void ChartWindow::takeThermoRow(qint64 step, const QStringList &keywords, const QList<double> &values)
+{
+    if (!columns.empty() && !chartsFitThermo(chartNames(), getStep(), step, keywords)) resetCharts();
+    addThermoRow(step, keywords, values);
+}
+
+void ChartWindow::finishRun(qint64 step, const QStringList &keywords, const QList<double> &values)
+{
+    // No fit test here: after the last row an input may have moved the engine's step
+    // (clear, reset_timestep) without a new row, and the run's charts must stay.
+    addThermoRow(step, keywords, values);
+    resetZoom();
+    setRangeEnabled(true);
+}
+
+void ChartWindow::addThermoRow(qint64 step, const QStringList &keywords, const QList<double> &values)
+{
+    if (columns.empty())
+        for (int i = 0; i < keywords.size(); ++i)
+            if (keywords[i] != QLatin1String("Step")) addChart(keywords[i], i);
+    // The step column has no chart; addData passes it by, and a step that is not
+    // after a chart's last point.
+    for (int i = 0; i < values.size(); ++i) addData(step, values[i], i);
 }
 
 qint64 ChartWindow::getStep() const

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -39,6 +40,15 @@ public:
     void setNorm(bool norm);
     // The range sliders and the "Plot:" selector; the smoothing spins follow.
     void setRangeEnabled(bool enabled);
+    // The run's side. The live charts' names, in order (chart j is selector item j).
+    QStringList chartNames() const;
+    // One thermo row (keywords in column order, "Step" among them, values alike): the
+    // charts start anew when they no longer fit it (chartsFitThermo), are made one per
+    // column but "Step" when there are none, and each gets the row's point.
+    void takeThermoRow(qint64 step, const QStringList &keywords, const QList<double> &values);
+    // The end of a run: its last row added as above but without the fit test (charts
+    // only where there are none), then zoom and controls made ready for inspection.
+    void finishRun(qint64 step, const QStringList &keywords, const QList<double> &values);
     // x of the last raw point of the first chart (steps stay 64-bit); -1 without one.
     qint64 getStep() const;
     void resetCharts();
@@ -70,8 +80,7 @@ public:
     QString unitsText() const;
     bool normChecked() const;
 
-    // Read directly by the main window: the charts in creation order and the chart
-    // selector, whose item j names chart j.
+    // The charts in creation order and the chart selector, whose item j names chart j.
     std::vector<std::unique_ptr<ChartColumn>> columns;
     QComboBox *columnsCombo = nullptr;
 
@@ -109,6 +118,7 @@ private:
     friend class ChartWindowTest;
     ChartColumn *shownColumn() const;
     ChartColumn *columnById(int id) const;
+    void addThermoRow(qint64 step, const QStringList &keywords, const QList<double> &values);
     void writeExport(const QString &title, const QString &defaultName, const QString &filter,
                      const QString &suffix, const QString &text);
     void limitSmoothOrder();

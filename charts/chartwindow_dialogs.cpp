@@ -324,17 +324,16 @@ void ChartWindow::addDataFile()
     const QString title = QStringLiteral("Add Data from File");
     const QString path = askOpenFileName(title, QDir::currentPath(), Cfg::FILTER_DATA);
     if (path.isEmpty()) return;
-    QString error;
-    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, this, &error));
-    if (!dialog) {
-        critical(this, title, QStringLiteral("Could not read data from file:"), error);
+    const PlotChoice choice = askPlotChoice(path, this);
+    if (!choice.read) {
+        critical(this, title, QStringLiteral("Could not read data from file:"), choice.error);
         return;
     }
-    if (dialog->exec() != QDialog::Accepted) return;
-    const PlotData data = dialog->buildData();
-    const PlotErrors errors = dialog->buildErrors();
-    const QList<int> yColumns = dialog->yColumns();
-    const int xColumn = dialog->xColumn();
+    if (!choice.accepted) return;
+    const PlotData &data = choice.data;
+    const PlotErrors &errors = choice.errors;
+    const QList<int> &yColumns = choice.yColumns;
+    const int xColumn = choice.xColumn;
     const int count = int(data.columns.size());
     ChartColumn *column = shownColumn();
     if (yColumns.isEmpty() || xColumn < 0 || xColumn >= count || !column || !viewer) return;

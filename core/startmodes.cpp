@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QIcon>
-#include <memory>
 
 TextFileCheck checkTextFile(const QString &path)
 {
@@ -37,25 +36,20 @@ TextFileCheck checkTextFile(const QString &path)
 
 ModeStart startChartMode(const QString &file)
 {
-    QString error;
-    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(file, nullptr, &error));
-    if (!dialog) {
-        critical(nullptr, "Plot Data File", "Could not read data from file:", error);
+    PlotChoice choice = askPlotChoice(file, nullptr);
+    if (!choice.read) {
+        critical(nullptr, "Plot Data File", "Could not read data from file:", choice.error);
         return {nullptr, 1};
     }
-    if (dialog->exec() != QDialog::Accepted) return {nullptr, 0};
-    const PlotData data = dialog->buildData();
-    const PlotErrors errors = dialog->buildErrors();
-    const int xColumn = dialog->xColumn();
-    QList<int> yColumns = dialog->yColumns();
-    if (yColumns.isEmpty()) yColumns.append(xColumn);
+    if (!choice.accepted) return {nullptr, 0};
+    if (choice.yColumns.isEmpty()) choice.yColumns.append(choice.xColumn);
 
     auto *chart = new ChartWindow(file, nullptr, nullptr);
     chart->setAttribute(Qt::WA_DeleteOnClose);
     chart->setWindowTitle(QString("Plot: %1 - VARNOK-GUI").arg(QFileInfo(file).fileName()));
     chart->setWindowIcon(QIcon(Cfg::MAIN_ICON));
     chart->setMinimumSize(400, 300);
-    chart->loadData(data, xColumn, yColumns, errors);
+    chart->loadData(choice.data, choice.xColumn, choice.yColumns, choice.errors);
     chart->show();
     return {chart, 0};
 }

@@ -1,5 +1,5 @@
-// The engine's last published thermodynamic row, read in one place, and its hand-off
-// to the charts.
+// The engine's last published thermodynamic row, with the input line being executed
+// and the newest image name, read in one place.
 #pragma once
 
 #include <QList>
@@ -7,11 +7,20 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 class VarnokWrapper;
 
-// One thermo row: the step it belongs to and, per column, keyword and value.
+// What the engine last published: the input line it executes, its newest image and,
+// per thermo column, keyword and value of its last row.
 struct ThermoRow {
-    bool inSetup = false; // the engine is setting a run up: no row can be read
+    bool inSetup = false;    // the engine is setting a run up: no row can be read
+    std::optional<int> line; // 0-based input line being executed; none without an instance
+    QString imageName;       // the newest image file the engine wrote; empty when none
+    // The engine's row counter when the row was read; -1 when the engine keeps none.
+    qint64 serial = -1;
+    // The counter had not moved since the reading the caller named: no columns read.
+    bool unchanged = false;
     qint64 step = 0;
     QStringList keywords;
     QList<double> values;
@@ -19,15 +28,14 @@ struct ThermoRow {
 };
 
 // Reads the row under the engine's thermo lock, so that step, keywords and values
-// belong together; an empty row during set-up and while the engine has no columns.
-ThermoRow readLastThermo(VarnokWrapper &wrapper);
+// belong together; no columns during set-up and while the engine has none. With the
+// serial of an earlier reading as `known`, the columns are read only when the engine
+// has published anything since (`unchanged` tells); without `columns` they are not
+// read at all. Line and image name are always read.
+ThermoRow readLastThermo(VarnokWrapper &wrapper, qint64 known = -1, bool columns = true);
 
 // A thermo column value of the engine's type code (0 int32, 2 double, 4 int64) as a
 // double; 0 for a missing value or an unknown type.
 double thermoValue(const void *data, const int *type);
 // The engine's step item, a 64-bit integer; 0 when missing.
 qint64 thermoStep(const void *step);
-// Whether the existing charts still fit the thermo columns (keywords in column order,
-// the step column included) and a step that did not go back.
-bool chartsFitThermo(const QStringList &chartNames, qint64 lastChartStep, qint64 step,
-                     const QStringList &keywords);

@@ -10,19 +10,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
+// The pipe is made larger where the system allows, so that the engine can write on
+// while the reader gathers several of its writes in one wake-up.
 constexpr int PIPE_SIZE = 65536;
+constexpr int LARGE_PIPE_SIZE = 1 << 20;
 constexpr int READ_SIZE = 65536;
 constexpr int MAX_POLLS = 100;
 constexpr int MAX_INTERRUPTS = 100;
-// One tick drains the pipe for at most this long, and at most this much: a print flood
-// is read at the rate it is written, and the event loop still gets its turn.
-constexpr auto DRAIN_TIME = std::chrono::milliseconds(5);
-constexpr size_t DRAIN_BYTES = size_t(32) << 20;
+// After a small read the reader naps this long: one wake-up per engine write would cost
+// the engine more than the copy itself. Half a pipe-full or more is read again at once.
+constexpr auto READER_NAP = std::chrono::microseconds(500);
 const char *const NULL_DEVICE = "/dev/null";
 
 void sleepOneMs()
@@ -56,9 +59,9 @@ bool attachStdout()
 
 } // namespace
 
-StdCapture::StdCapture()
-    : pipe{-1, -1}, savedFd(-1), capturing(false), maxChunk(0), buf(READ_SIZE + 1, '\0'),
-      ok(false), total(0)
+StdCapture::StdCapture(std::size_t holdLimit)
+    : pipe{-1, -1}, savedFd(-1), capturing(false), buf(READ_SIZE + 1, '\0'),
+      holdLimit(std::max<std::size_t>(holdLimit, READ_SIZE)), ok(false), total(0)
 {
     if (!attachStdout()) {
         error = "stdout has no file descriptor and could not be attached to NUL";
@@ -74,16 +77,20 @@ StdCapture::StdCapture()
         error = "the capture pipe could not be created";
         return;
     }
-    if (fcntl(pipe[0], F_GETPIPE_SZ) != PIPE_SIZE) fcntl(pipe[0], F_SETPIPE_SZ, PIPE_SIZE);
+    pipeSize = fcntl(pipe[0], F_SETPIPE_SZ, LARGE_PIPE_SIZE);
+    if (pipeSize < PIPE_SIZE) pipeSize = fcntl(pipe[0], F_SETPIPE_SZ, PIPE_SIZE);
+    if (pipeSize < PIPE_SIZE) pipeSize = std::max(fcntl(pipe[0], F_GETPIPE_SZ), 4096);
     // Reads must never wait, even if the byte count raced with another reader.
     fcntl(pipe[0], F_SETFL, fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
-
     savedFd = fcntl(fileno(stdout), F_DUPFD_CLOEXEC, 0);
     if (savedFd < 0) {
         savedFd = -1;
         error = describe("stdout could not be duplicated");
         return;
     }
+    // Wakes the reader thread when a capture ends. Without it there is no reader, and
+    // each call of getChunk reads what waits.
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ok = true;
 }
 
@@ -96,6 +103,8 @@ StdCapture::~StdCapture()
         std::fflush(stdout);
         dup2(savedFd, fileno(stdout));
     }
+    stopReader();
+    if (wakeFd >= 0) ::close(wakeFd);
     if (savedFd >= 0) ::close(savedFd);
     if (pipe[0] >= 0) ::close(pipe[0]);
     if (pipe[1] >= 0) ::close(pipe[1]);
@@ -103,6 +112,7 @@ StdCapture::~StdCapture()
 
 int StdCapture::readPipe()
 {
+    const std::lock_guard<std::mutex> guard(lock);
     if (bytesWaiting(pipe[0]) == 0) return 0;
     for (int interrupted = 0; interrupted < MAX_INTERRUPTS; ++interrupted) {
         const ssize_t n = ::read(pipe[0], buf.data(), READ_SIZE);
@@ -110,6 +120,82 @@ int StdCapture::readPipe()
         if (errno != EINTR) return 0;
     }
     return 0;
+}
+
+std::size_t StdCapture::drainInto(std::size_t limit)
+{
+    std::size_t got = 0;
+    int interrupted = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(pipe[0], buf.data(), READ_SIZE);
+        if (n > 0) {
+            held.append(buf.data(), size_t(n));
+            got += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR && ++interrupted < MAX_INTERRUPTS) continue;
+        break; // empty (EAGAIN), closed or failed
+    }
+    return got;
+}
+
+void StdCapture::startReader()
+{
+    if (reader.joinable() || wakeFd < 0 || pipe[0] < 0) return;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        stopping = false;
+        holding = false;
+        heldFor = Clock::duration::zero();
+        captureStart = Clock::now();
+    }
+    reader = std::thread([this] { readerLoop(); });
+}
+
+void StdCapture::stopReader()
+{
+    if (!reader.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    taken.notify_all();
+    const std::uint64_t one = 1;
+    while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {}
+    reader.join();
+    std::uint64_t count = 0;
+    while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {}
+    const std::lock_guard<std::mutex> guard(lock);
+    if (holding) heldFor += Clock::now() - holdStart;
+    holding = false;
+}
+
+void StdCapture::readerLoop()
+{
+    for (;;) {
+        pollfd fds[2] = {{pipe[0], POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        std::size_t got = 0;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            if (stopping) return;
+            if (held.size() >= holdLimit) {
+                // The GUI thread has not taken the buffer for long: stop reading, and
+                // the engine waits once the pipe is full. That time is the figure.
+                holding = true;
+                holdStart = Clock::now();
+                taken.wait(guard, [this] { return stopping || held.size() < holdLimit; });
+                heldFor += Clock::now() - holdStart;
+                holding = false;
+                if (stopping) return;
+            }
+            got = drainInto(holdLimit - std::min(holdLimit, held.size()));
+        }
+        if (got < std::size_t(pipeSize) / 2) std::this_thread::sleep_for(READER_NAP);
+    }
 }
 
 void StdCapture::beginCapture()
@@ -128,10 +214,16 @@ void StdCapture::beginCapture()
         return;
     }
     capturing = true;
-    maxChunk = 0;
     total = 0;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        held.clear();
+        heldFor = Clock::duration::zero();
+        captureStart = Clock::now();
+    }
     notifyCaptureState(true);
     verifyCapture();
+    startReader();
 }
 
 void StdCapture::verifyCapture()
@@ -158,48 +250,47 @@ std::string StdCapture::getChunk()
 {
     if (!capturing) return {};
     std::string chunk;
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        const auto spent = std::chrono::steady_clock::now() - start;
-        if (chunk.size() >= DRAIN_BYTES || spent >= DRAIN_TIME) break;
-        const int n = readPipe();
-        if (n <= 0) {
-            // Nothing came at all: the engine is not printing now. Otherwise it prints
-            // in small writes and the pipe is empty between two of them: wait a little
-            // for the next one, and stop once it stays quiet.
-            if (chunk.empty()) break;
-            pollfd readable{pipe[0], POLLIN, 0};
-            if (::poll(&readable, 1, 1) <= 0) break;
-            continue;
-        }
-        total += std::uint64_t(n);
-        // How full the pipe got: the writer waits when a read finds it full.
-        maxChunk = std::max(maxChunk, n);
-        chunk.append(buf.data(), size_t(n));
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        // What was written before this call is part of it, however far the reader got.
+        drainInto(std::size_t(pipeSize));
+        chunk.swap(held);
     }
+    taken.notify_all();
+    total += std::uint64_t(chunk.size());
     return chunk;
 }
 
 double StdCapture::getBufferUse() const
 {
-    return double(maxChunk) / 65536.0;
+    const std::lock_guard<std::mutex> guard(lock);
+    // After the capture its figure stays as it was at the end.
+    const Clock::time_point now = capturing ? Clock::now() : captureEnd;
+    const Clock::duration spent = now - captureStart;
+    if (spent <= Clock::duration::zero()) return 0.0;
+    const Clock::duration waited = heldFor + (holding ? now - holdStart : Clock::duration::zero());
+    return std::min(1.0, std::chrono::duration<double>(waited) / std::chrono::duration<double>(spent));
 }
 
 std::string StdCapture::probeRunEnd()
 {
     if (!capturing || !ok) return {};
+    stopReader();
     static const std::string marker = "__VGUI_CAPTURE_TEST__\n";
     std::printf("%s", marker.c_str());
     std::fflush(stdout);
 
     std::string got;
-    size_t at = std::string::npos;
-    for (int i = 0; i < MAX_POLLS; ++i) {
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        got.swap(held);
+    }
+    size_t at = got.find(marker);
+    for (int i = 0; i < MAX_POLLS && at == std::string::npos; ++i) {
         const int n = readPipe();
         if (n > 0) got.append(buf.data(), size_t(n));
         at = got.find(marker);
-        if (at != std::string::npos) break;
-        sleepOneMs();
+        if (at == std::string::npos) sleepOneMs();
     }
     if (at == std::string::npos) {
         pending = got;
@@ -217,15 +308,22 @@ bool StdCapture::endCapture()
     notifyCaptureState(false);
     std::fflush(stdout);
     if (savedFd >= 0) dup2(savedFd, fileno(stdout));
+    stopReader();
     capture = std::move(pending);
     pending.clear();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        captureEnd = Clock::now();
+        capture += held;
+        held.clear();
+        held.shrink_to_fit();
+    }
 
     int interrupted = 0;
     while (bytesWaiting(pipe[0]) > 0) {
         const ssize_t n = ::read(pipe[0], buf.data(), READ_SIZE);
         if (n > 0) {
             capture.append(buf.data(), size_t(n));
-            if (n < READ_SIZE) break;
             continue;
         }
         if (n == 0) break;

@@ -65,3 +65,30 @@ BufferAdvice bufferUsageAdvice(double use, int thermoEvery, int updfreq)
     advice.updTo = n;
     return advice;
 }
+
+void TickPacer::restart(int baseMs)
+{
+    base = qMax(1, baseMs);
+    current = base;
+    quiet = 0;
+    lastStatus = -1;
+    clock.start();
+}
+
+int TickPacer::next(bool activity)
+{
+    if (activity) {
+        quiet = 0;
+        current = base;
+    } else if (++quiet > QUIET_TICKS) {
+        current = qMax(base, qMin(2 * current, MAX_MS));
+    }
+    return current;
+}
+
+bool TickPacer::statusDueAt(qint64 nowMs)
+{
+    if (lastStatus >= 0 && nowMs - lastStatus < STATUS_MS) return false;
+    lastStatus = nowMs;
+    return true;
+}

@@ -7,6 +7,7 @@
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
 #include "engine/varnokwrapper.h"
+#include "mainwindow/runstatus.h"
 
 #include <QByteArray>
 #include <QKeySequence>
@@ -39,7 +40,6 @@ class SlideShow;
 class StdCapture;
 class TutorialWizard;
 class VarnokRunner;
-struct ThermoRow;
 class WindowLayout;
 
 class VarnokGui : public QMainWindow, public ViewHost
@@ -91,6 +91,8 @@ public:
     void startVarnok();
     void appendAcceleratorArgs(int accelerator, QSettings &settings);
     void closeVarnokInstance();
+    // Replaces an open instance by a fresh one (New and Open).
+    void renewVarnokInstance();
     bool hasSystemState();
     void setupPlugin(QSettings &settings);
     bool engineOpen();
@@ -110,9 +112,11 @@ public:
     void reportCaptureFailure();
     void warnHighBufferUsage();
     QString decodeLog(const std::string &chunk);
-    void updateChartData(const ThermoRow &row);
-    void updateSlideShow();
-    void finalizeChartData();
+    // One tick's look at the engine: run line, live charts, slide show; true when
+    // anything was new.
+    bool followEngine();
+    // Hands the newest image to the slide show; true when it was not seen before.
+    bool updateSlideShow(const QString &imageName);
     bool confirmLintIssues();
     // Writes a restart file of the current system to the chosen name.
     void writeRestartTo(const QString &answer);
@@ -169,6 +173,9 @@ public:
     SlideShow *slideShow = nullptr;
     CommandWindow *commandWindow = nullptr;
     QTimer *updateTimer = nullptr;
+    TickPacer pacer;
+    qint64 rowSerial = -1;  // the engine's row counter when the charts last took a row
+    QString shownImage;     // the newest image the slide show was given
     QLabel *dirLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QLabel *engineIcon = nullptr;

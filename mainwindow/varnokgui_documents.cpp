@@ -161,7 +161,7 @@ void VarnokGui::newDocument()
     enterBannerState();
     abortRun();
     closeOutputWindows();
-    closeVarnokInstance();
+    renewVarnokInstance();
     updateEditorTitle(QString());
     runCounter = 0;
 }
@@ -243,7 +243,7 @@ void VarnokGui::openFile(const QString &path)
 
     abortRun();
     closeOutputWindows();
-    closeVarnokInstance();
+    renewVarnokInstance();
     purgeInspectList();
     editor->setStyleSheet(QString());
     editor->setHighlight(CodeEditor::NO_LINE, false);
@@ -307,13 +307,8 @@ void VarnokGui::openFile(const QString &path)
 
 void VarnokGui::modified()
 {
-    QString title = windowTitle();
-    title.remove(MODIFIED_MARK);
-    if (editor->document()->isModified()) {
-        editor->setStyleSheet(QString());
-        title += MODIFIED_MARK;
-    }
-    setWindowTitle(title);
+    if (editor->document()->isModified()) editor->setStyleSheet(QString());
+    updateEditorTitle(currentFile);
 }
 
 void VarnokGui::updateEditorTitle(const QString &name)
@@ -321,6 +316,9 @@ void VarnokGui::updateEditorTitle(const QString &name)
     QString title = "VARNOK-GUI - Editor - " + (name.isEmpty() ? QStringLiteral("*unknown*") : name);
     if (windowLayout && windowLayout->layoutMode() == LayoutMode::Docked && runCounter > 0)
         title += QString(" - Run %1").arg(runCounter);
+    // Built from the document every time: a title set for another reason (a run) must
+    // not hide that the buffer holds unsaved text.
+    if (editor && editor->document()->isModified()) title += MODIFIED_MARK;
     setWindowTitle(title);
 }
 

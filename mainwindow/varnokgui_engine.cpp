@@ -134,6 +134,16 @@ void VarnokGui::closeVarnokInstance()
     engineIcon->hide();
 }
 
+void VarnokGui::renewVarnokInstance()
+{
+    // A new input gets a fresh instance at once, as at the start: the engine stays
+    // ready and its icon in the status bar says so. Without an engine before, none is
+    // tried now (its failure was reported).
+    const bool hadEngine = engineOpen();
+    closeVarnokInstance();
+    if (hadEngine) startVarnok();
+}
+
 void VarnokGui::restartVarnok()
 {
     if (runInProgress()) {

@@ -19,7 +19,6 @@
 #include "output/logwindow.h"
 #include "slideshow/slideshow.h"
 
-#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QInputDialog>
@@ -176,9 +175,12 @@ void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst
     runner->start(QThread::InheritPriority);
 
     QSettings settings;
+    rowSerial = -1;
+    shownImage.clear();
+    pacer.restart(updateInterval(settings));
     updateTimer = new QTimer(this);
     connect(updateTimer, &QTimer::timeout, this, &VarnokGui::logUpdate);
-    updateTimer->start(updateInterval(settings));
+    updateTimer->start(pacer.interval());
 }
 
 void VarnokGui::beginRunStatus(const QString &text)
@@ -197,21 +199,35 @@ void VarnokGui::beginRunStatus(const QString &text)
 void VarnokGui::logUpdate()
 {
     if (stopRequested && wrapper.isRunning()) wrapper.forceTimeout();
-    progressBar->setValue(updateRunStatus());
+    if (pacer.statusDue()) progressBar->setValue(updateRunStatus());
 
-    // Read even without an output view: a full pipe would stall the engine.
+    // Taken even without an output view: the capture holds only so much for us.
     const std::string chunk = capture->getChunk();
-    if (!chunk.empty() && logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
+    bool activity = !chunk.empty();
+    if (activity && logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
 
     // Until the engine runs this run's input, what it publishes is an earlier input's:
     // its start resets rows and image names, and from then on they are this run's.
-    if (!wrapper.isRunning()) return;
-    if (chartWindow && !dryRun) {
-        const ThermoRow row = readLastThermo(wrapper);
-        if (row.inSetup) return;
-        if (!row.isEmpty()) updateChartData(row);
+    if (wrapper.isRunning()) activity = followEngine() || activity;
+    if (updateTimer) updateTimer->setInterval(pacer.next(activity));
+}
+
+bool VarnokGui::followEngine()
+{
+    const bool charts = chartWindow && !dryRun;
+    const ThermoRow row = readLastThermo(wrapper, charts ? rowSerial : -1, charts);
+    bool news = false;
+    if (row.line) {
+        news = editor->highlightLine != *row.line;
+        editor->markRunLine(*row.line);
     }
-    updateSlideShow();
+    if (row.inSetup) return news;
+    if (charts && !row.unchanged) {
+        rowSerial = row.serial;
+        if (!row.isEmpty()) chartWindow->takeThermoRow(row.step, row.keywords, row.values);
+        news = true;
+    }
+    return updateSlideShow(row.imageName) || news;
 }
 
 int VarnokGui::updateRunStatus()
@@ -225,9 +241,6 @@ int VarnokGui::updateRunStatus()
         cpuLabel->setStyleSheet(cpuStateStyle(state));
         cpuState = state;
     }
-    if (const auto *line = static_cast<const int *>(wrapper.lastThermo("line", 0)))
-        editor->markRunLine(*line);
-
     if (variablesLabel && windowLayout->isVisible(ViewSlot::Variables)) {
         variablesLabel->setText(variablesViewText(wrapper.variableInfos()));
         variablesLabel->adjustSize();
@@ -240,25 +253,9 @@ QString VarnokGui::decodeLog(const std::string &chunk)
     return logDecoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
 }
 
-void VarnokGui::updateChartData(const ThermoRow &row)
+bool VarnokGui::updateSlideShow(const QString &name)
 {
-    if (!chartWindow->columns.empty()) {
-        QStringList names;
-        for (int j = 0; j < chartWindow->columnsCombo->count(); ++j)
-            names << chartWindow->columnsCombo->itemText(j);
-        if (!chartsFitThermo(names, chartWindow->getStep(), row.step, row.keywords)) chartWindow->resetCharts();
-    }
-    if (chartWindow->columns.empty())
-        for (int i = 0; i < row.keywords.size(); ++i)
-            if (row.keywords[i] != QLatin1String("Step")) chartWindow->addChart(row.keywords[i], i);
-    for (int i = 0; i < row.values.size(); ++i) chartWindow->addData(row.step, row.values[i], i);
-}
-
-void VarnokGui::updateSlideShow()
-{
-    const auto *item = static_cast<const char *>(wrapper.lastThermo("imagename", 0));
-    const QString name = item ? QString::fromLocal8Bit(item) : QString();
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return false;
     if (slideShow) {
         slideShow->setWindowTitle(
             QString("VARNOK-GUI - Slide Show - %1 - Run %2").arg(currentFile).arg(runCounter));
@@ -269,22 +266,9 @@ void VarnokGui::updateSlideShow()
         windowLayout->setVisible(ViewSlot::Slides, showSlides);
     }
     slideShow->addImage(name, QString());
-}
-
-void VarnokGui::finalizeChartData()
-{
-    if (!chartWindow) return;
-    const ThermoRow row = readLastThermo(wrapper);
-    const bool hadCharts = !chartWindow->columns.empty();
-    for (int i = 0; i < row.keywords.size(); ++i) {
-        if (!hadCharts) {
-            if (row.keywords[i] == QLatin1String("Step")) continue;
-            chartWindow->addChart(row.keywords[i], i);
-        }
-        chartWindow->addData(row.step, row.values[i], i);
-    }
-    chartWindow->resetZoom();
-    chartWindow->setRangeEnabled(true);
+    if (name == shownImage) return false;
+    shownImage = name;
+    return true;
 }
 
 
@@ -352,21 +336,27 @@ void VarnokGui::runDone()
         if (!note.empty() && rest.isEmpty())
             logWindow->appendNote(QString("no VARNOK output was captured during this run: %1")
                                       .arg(QString::fromStdString(note)));
-        logWindow->moveCursor(QTextCursor::End);
+        logWindow->followEnd();
     }
     warnHighBufferUsage();
+    // The worker has ended: the last row needs no counter.
+    const ThermoRow last = readLastThermo(wrapper, -1, !dryRun);
     if (!dryRun) {
-        finalizeChartData();
+        if (chartWindow) chartWindow->finishRun(last.step, last.keywords, last.values);
         // An image written after the last tick would be missing from the slide show.
-        updateSlideShow();
+        updateSlideShow(last.imageName);
     }
 
     const QString message = wrapper.lastErrorMessage();
-    const auto *lineItem = static_cast<const int *>(wrapper.lastThermo("line", 0));
-    int line = lineItem ? *lineItem : CodeEditor::NO_LINE;
+    int line = last.line ? *last.line : CodeEditor::NO_LINE;
     if (isEngineError(message)) {
         statusLabel->setText("Failed.");
         editor->setHighlight(line, true);
+        // Behind the error box the status bar must not read like a finished run, and a
+        // run that failed before its first thermo row leaves no empty chart behind.
+        progressBar->setValue(0);
+        showIdleStatus(*this);
+        if (chartWindow && !dryRun && chartWindow->chartNames().isEmpty()) windowLayout->hide(ViewSlot::Chart);
         critical(this, ERROR_TITLE,
                  dryRun ? "<p>Error during input dry run:</p>" : "<p>Error running VARNOK:</p>",
                  preformattedHtml(message));

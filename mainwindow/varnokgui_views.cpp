@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QSettings>
 
-#include <memory>
 
 namespace {
 
@@ -178,25 +177,23 @@ bool VarnokGui::plotFile(const QString &path)
         return true;
     }
     if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "data")) return true;
-    QString error;
-    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, this, &error));
-    if (!dialog) {
-        critical(this, "Plot Data File", "Could not read data from file:", error);
+    const PlotChoice choice = askPlotChoice(path, this);
+    if (!choice.read) {
+        critical(this, "Plot Data File", "Could not read data from file:", choice.error);
         return true;
     }
-    if (dialog->exec() != QDialog::Accepted) return false;
-    if (dialog->yColumns().isEmpty()) {
+    if (!choice.accepted) return false;
+    if (choice.yColumns.isEmpty()) {
         warning(this, "Plot Data File", "No data columns were selected to plot.");
         return true;
     }
-    const PlotData data = dialog->buildData();
     const QString name = QFileInfo(path).fileName();
     auto *window = new ChartWindow(path, nullptr, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString("Plot: %1 - VARNOK-GUI").arg(name));
     window->setWindowIcon(QIcon(Cfg::MAIN_ICON));
     if (!dockedLayout()) window->setMinimumSize(400, 300);
-    window->loadData(data, dialog->xColumn(), dialog->yColumns(), dialog->buildErrors());
+    window->loadData(choice.data, choice.xColumn, choice.yColumns, choice.errors);
     connect(window, &ChartWindow::resultWindowCreated, this, &VarnokGui::adoptChartResult);
     windowLayout->addAuxiliaryView(window, ViewSlot::Chart, QString("Plot: %1").arg(name));
     return true;

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpacerItem>
@@ -346,8 +347,17 @@ void LogWindow::appendEngineOutput(const QString &piece)
     }
     trimTo(maxLines);
     flagWarnings->setLineCount(totalLines());
-    // The view follows the output as it comes.
+    followEnd();
+}
+
+void LogWindow::followEnd()
+{
+    // The view follows the output as it comes, down but not sideways: the end of a
+    // long last line (an error message) must not push the starts of all lines out of view.
+    QScrollBar *across = horizontalScrollBar();
+    const int column = across->value();
     moveCursor(QTextCursor::End);
+    across->setValue(column);
 }
 
 void LogWindow::appendNote(const QString &text)

@@ -40,6 +40,8 @@ public:
     // Appends a note of the program's own in brackets, "[text]", on a line of its own
     // after the output.
     void appendNote(const QString &text);
+    // Moves the cursor to the end of the output, keeping the view's horizontal position.
+    void followEnd();
     // Lines the view keeps; lowering it takes effect with the next append.
     void setMaxLines(int lines) { maxLines = qMax(1, lines); }
     int maxLinesShown() const { return maxLines; }

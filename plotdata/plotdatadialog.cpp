@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -60,6 +61,21 @@ PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, Q
     }
     if (!source.blocks.blocks.empty()) return new PlotDataDialog(source.blocks, parent);
     return new PlotDataDialog(source.table, parent);
+}
+
+PlotChoice askPlotChoice(const QString &path, QWidget *parent)
+{
+    PlotChoice choice;
+    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, parent, &choice.error));
+    if (!dialog) return choice;
+    choice.read = true;
+    if (dialog->exec() != QDialog::Accepted) return choice;
+    choice.accepted = true;
+    choice.data = dialog->buildData();
+    choice.errors = dialog->buildErrors();
+    choice.xColumn = dialog->xColumn();
+    choice.yColumns = dialog->yColumns();
+    return choice;
 }
 
 int PlotDataDialog::xColumn() const

@@ -20,6 +20,21 @@ class QRadioButton;
 class QSpinBox;
 class QTableWidget;
 
+// What the user chose to plot of a file: the table with its computed and renamed
+// columns, error bars, the x column and the ticked y columns.
+struct PlotChoice {
+    bool read = false;     // the file could be read; `error` says why not
+    bool accepted = false; // the user accepted the dialog
+    QString error;
+    PlotData data;
+    PlotErrors errors;
+    int xColumn = 0;
+    QList<int> yColumns;
+};
+
+// Reads the file and asks which of its columns to plot, in a dialog under `parent`.
+PlotChoice askPlotChoice(const QString &path, QWidget *parent);
+
 class PlotDataDialog : public QDialog
 {
     Q_OBJECT

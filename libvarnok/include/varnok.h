@@ -35,6 +35,8 @@ int varnok_style_name(void *handle, const char *category, int idx, char *buffer,
 int varnok_variable_info(void *handle, int idx, char *buffer, int buf_size);
 
 double varnok_get_thermo(void *handle, const char *keyword);
+/* Besides the row items, "serial" (int64_t*, read atomically) counts the changes of
+   the published row: a reader that saw the same count has nothing new to read. */
 void *varnok_last_thermo(void *handle, const char *what, int index);
 
 int varnok_is_running(void *handle);

@@ -577,6 +577,7 @@ VK_API void *varnok_last_thermo(void *h, const char *what, int index)
     if (w == "line") return reinterpret_cast<int *>(&e->currentLine);
     if (w == "step") return reinterpret_cast<int64_t *>(&e->thermoStep);
     if (w == "num") return reinterpret_cast<int *>(&e->thermoNum);
+    if (w == "serial") return reinterpret_cast<int64_t *>(&e->thermoSerial);
     if (w == "lock") {
         e->thermoLock.lock();
         return e;

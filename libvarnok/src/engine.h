@@ -259,6 +259,9 @@ public:
     std::atomic<int64_t> thermoStep{0}; // step of the last published thermo row
     std::atomic<int64_t> liveStep{0};   // the step being integrated
     std::atomic<int> thermoNum{0};
+    // Bumped with every change of the published row (under thermoLock where the row
+    // changes), so a reader learns without the lock whether there is anything new.
+    std::atomic<int64_t> thermoSerial{0};
     // Stop requests name the input they stop. inputState is the serial of the
     // latest input times two, plus one while it executes, in one word, so a
     // request reads both without tearing: sent during an input it stops that

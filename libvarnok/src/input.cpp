@@ -738,6 +738,7 @@ void Engine::resetPublishedOutput()
     // as it was until the next one replaces it under the lock.
     thermoNum = 0;
     thermoStep = ntimestep;
+    ++thermoSerial;
     // the slots keep their text: a reader holding an old pointer stays valid
     imageCount = 0;
 }

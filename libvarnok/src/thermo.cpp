@@ -251,6 +251,7 @@ void Engine::thermoHeader()
         for (size_t i = 0; i < activeKeywords.size(); ++i)
             snprintf(thermoCols[i].keyword, sizeof thermoCols[i].keyword, "%s", thermoColumnName(activeKeywords[i]).c_str());
         thermoNum = 0;
+        ++thermoSerial;
     }
     std::string line;
     if (thermoLine == "yaml") {
@@ -292,6 +293,7 @@ void Engine::thermoRow(int64_t step, bool last)
         thermoCols = row;
         thermoNum = (int)nk;
         thermoStep = step;
+        ++thermoSerial;
     }
     std::string line;
     char buf[256];

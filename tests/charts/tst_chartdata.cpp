@@ -244,6 +244,35 @@ private slots:
         QVERIFY(chartExportTable({}).names.isEmpty());
         QVERIFY(chartExportTable({ChartExportColumn()}).names.isEmpty());
     }
+
+    void chartsFit_data()
+    {
+        QTest::addColumn<QStringList>("charts");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<QStringList>("keywords");
+        QTest::addColumn<bool>("fit");
+        const QStringList cols{"Step", "Temp", "E_pair"};
+        QTest::newRow("same columns") << QStringList{"Temp", "E_pair"} << qint64(100) << qint64(200) << cols << true;
+        QTest::newRow("same step") << QStringList{"Temp", "E_pair"} << qint64(200) << qint64(200) << cols << true;
+        QTest::newRow("step went back") << QStringList{"Temp", "E_pair"} << qint64(200) << qint64(0) << cols << false;
+        QTest::newRow("column added") << QStringList{"Temp"} << qint64(1) << qint64(2)
+                                      << QStringList{"Step", "Temp", "Press"} << false;
+        QTest::newRow("column removed") << QStringList{"Temp", "E_pair"} << qint64(1) << qint64(2)
+                                        << QStringList{"Step", "Temp"} << false;
+        QTest::newRow("beyond 32 bits") << QStringList{"Temp"} << qint64(3000000000LL)
+                                        << qint64(3000000100LL) << QStringList{"Step", "Temp"} << true;
+    }
+
+    void chartsFit()
+    {
+        QFETCH(QStringList, charts);
+        QFETCH(qint64, last);
+        QFETCH(qint64, step);
+        QFETCH(QStringList, keywords);
+        QFETCH(bool, fit);
+        QCOMPARE(chartsFitThermo(charts, last, step, keywords), fit);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChartData)

@@ -134,6 +134,47 @@ private slots:
         window.resetZoom(); // nothing to zoom: no effect
     }
 
+    // What a run hands over: rows that fit add points, rows that do not start the
+    // charts anew, and the end takes the last row the same way.
+    void runContract()
+    {
+        vgtest::FakeHost host;
+        ChartWindowTest window("in.melt", &host);
+        window.setRangeEnabled(false);
+        const QStringList cols{"Step", "Temp", "E_pair"};
+        window.takeThermoRow(0, {}, {}); // no columns yet: nothing
+        QVERIFY(window.chartNames().isEmpty());
+        window.takeThermoRow(0, cols, {0, 1.5, -6.0});
+        QCOMPARE(window.chartNames(), (QStringList{"Temp", "E_pair"}));
+        QCOMPARE(window.columns[0]->id, 1);
+        window.takeThermoRow(10, cols, {10, 1.4, -6.1});
+        window.takeThermoRow(10, cols, {10, 9.9, 9.9}); // the same row again adds nothing
+        QCOMPARE(window.columns[1]->raw->points, (QList<QPointF>{{0, -6.0}, {10, -6.1}}));
+
+        // The input sets the step back: the charts start again at that row.
+        window.takeThermoRow(0, cols, {0, 2.0, -5.0});
+        QCOMPARE(window.columns[0]->raw->points, (QList<QPointF>{{0, 2.0}}));
+        // Another thermo style: Temp still fits, Press does not.
+        window.takeThermoRow(5, {"Step", "Temp", "Press"}, {5, 2.1, 0.3});
+        QCOMPARE(window.chartNames(), (QStringList{"Temp", "Press"}));
+        QCOMPARE(window.columns[0]->raw->points, (QList<QPointF>{{5, 2.1}}));
+
+        // The end: the last row, then zoom and controls for inspection. An engine step
+        // moved back after the last row (clear at the end of the input) keeps the charts.
+        window.finishRun(0, {"Step", "Temp", "Press"}, {0, 9.0, 9.0});
+        QCOMPARE(window.chartNames(), (QStringList{"Temp", "Press"}));
+        QCOMPARE(window.columns[1]->raw->points, (QList<QPointF>{{5, 0.3}}));
+        QVERIFY(window.xSlider()->isEnabled());
+        window.finishRun(6, {"Step", "Temp", "Press"}, {6, 2.2, 0.4});
+        QCOMPARE(window.columns[1]->raw->points.size(), 2);
+
+        // A run too short for any tick: the end alone makes the charts.
+        ChartWindowTest fresh("in.short", &host);
+        fresh.finishRun(3, cols, {3, 1.0, 2.0});
+        QCOMPARE(fresh.chartNames(), (QStringList{"Temp", "E_pair"}));
+        QCOMPARE(fresh.columns[1]->raw->points, (QList<QPointF>{{3, 2.0}}));
+    }
+
     // The shown chart refreshes (smoothing, zoom) at most once per update interval.
     void throttledRefresh()
     {

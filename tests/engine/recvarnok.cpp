@@ -27,6 +27,9 @@ int thermoSetup = 0;
 std::int64_t thermoStep = 0;
 std::vector<std::string> thermoKeywords;
 std::vector<double> thermoValues;
+int thermoLine = -1;
+std::string imageName;
+std::int64_t thermoSerial = -1;
 
 namespace {
 int instance;
@@ -76,8 +79,6 @@ void runHooks(const char *text)
 
 int thermoNum;
 int thermoType = 2;
-int thermoLine = -1;
-char emptyName[1] = {0};
 } // namespace
 
 void reset()
@@ -101,6 +102,9 @@ void reset()
     thermoStep = 0;
     thermoKeywords.clear();
     thermoValues.clear();
+    thermoLine = -1;
+    imageName.clear();
+    thermoSerial = -1;
 }
 
 void *handle()
@@ -250,7 +254,8 @@ void *varnok_last_thermo(void *p, const char *what, int index)
     if (w == "num") return &rec::thermoNum;
     if (w == "line") return &rec::thermoLine;
     if (w == "lock" || w == "unlock") return rec::handle();
-    if (w == "imagename") return rec::emptyName;
+    if (w == "imagename") return const_cast<char *>(rec::imageName.c_str());
+    if (w == "serial") return rec::thermoSerial >= 0 ? &rec::thermoSerial : nullptr;
     if (index < 0 || size_t(index) >= rec::thermoKeywords.size()) return nullptr;
     if (w == "keyword") return const_cast<char *>(rec::thermoKeywords[size_t(index)].c_str());
     if (w == "type") return &rec::thermoType;

@@ -36,6 +36,10 @@ extern int thermoSetup;
 extern std::int64_t thermoStep;
 extern std::vector<std::string> thermoKeywords;
 extern std::vector<double> thermoValues;
+extern int thermoLine;
+extern std::string imageName;
+// The row counter; below 0 the engine answers no "serial" item.
+extern std::int64_t thermoSerial;
 
 void reset();
 void *handle();

@@ -76,31 +76,66 @@ private slots:
         rec::thermoStep = 5000000000LL;
         rec::thermoKeywords = {"Step", "Temp", "E_pair"};
         rec::thermoValues = {5e9, 1.5, -6.25};
+        rec::thermoLine = 7;
+        rec::imageName = "snap.100.ppm";
         rec::calls.clear();
         const ThermoRow row = readLastThermo(w);
         QVERIFY(!row.inSetup);
         QCOMPARE(row.step, qint64(5000000000LL));
         QCOMPARE(row.keywords, (QStringList{"Step", "Temp", "E_pair"}));
         QCOMPARE(row.values, (QList<double>{5e9, 1.5, -6.25}));
+        QCOMPARE(row.line, std::optional<int>(7));
+        QCOMPARE(row.imageName, QString("snap.100.ppm"));
+        QCOMPARE(row.serial, qint64(-1)); // this engine keeps no counter
         // Everything of the row is read under the engine's lock.
         QStringList whats;
         for (const std::string &c : rec::calls) whats << QString::fromStdString(c).section(',', 1, 1);
-        QCOMPARE(whats.first(), "setup");
-        QCOMPARE(whats.at(1), "lock");
-        QCOMPARE(whats.last(), "unlock");
+        const qsizetype lock = whats.indexOf("lock");
+        QVERIFY(lock > whats.indexOf("setup"));
         QCOMPARE(whats.count("lock"), 1);
+        QCOMPARE(whats.last(), "unlock");
+        for (const char *item : {"step", "num", "keyword", "data"}) QVERIFY(whats.indexOf(item) > lock);
 
-        // During set-up nothing is read and the lock is left alone.
+        // Without a counter every reading reads the row again.
+        QVERIFY(!readLastThermo(w, 5).unchanged);
+
+        // With one, a reading that names the current count skips the columns and the
+        // lock; line and image name still come.
+        rec::thermoSerial = 41;
+        const ThermoRow counted = readLastThermo(w);
+        QCOMPARE(counted.serial, qint64(41));
+        rec::calls.clear();
+        const ThermoRow same = readLastThermo(w, counted.serial);
+        QVERIFY(same.unchanged);
+        QVERIFY(same.isEmpty());
+        QCOMPARE(same.line, std::optional<int>(7));
+        QCOMPARE(same.imageName, QString("snap.100.ppm"));
+        whats.clear();
+        for (const std::string &c : rec::calls) whats << QString::fromStdString(c).section(',', 1, 1);
+        QVERIFY(!whats.contains("lock"));
+        rec::thermoSerial = 42;
+        const ThermoRow moved = readLastThermo(w, counted.serial);
+        QVERIFY(!moved.unchanged);
+        QCOMPARE(moved.serial, qint64(42));
+        QCOMPARE(moved.keywords.size(), 3);
+        // Without columns only line and image name are read.
+        QVERIFY(readLastThermo(w, -1, false).isEmpty());
+
+        // During set-up no column is read and the lock is left alone.
         rec::thermoSetup = 1;
         rec::calls.clear();
         const ThermoRow setup = readLastThermo(w);
         QVERIFY(setup.inSetup);
         QVERIFY(setup.isEmpty());
-        QCOMPARE(rec::calls.size(), size_t(1));
+        QCOMPARE(setup.line, std::optional<int>(7));
+        whats.clear();
+        for (const std::string &c : rec::calls) whats << QString::fromStdString(c).section(',', 1, 1);
+        QCOMPARE(whats, (QStringList{"line", "imagename", "setup"}));
 
-        // A closed instance gives an empty row.
+        // A closed instance gives an empty row without a line.
         w.close();
         QVERIFY(readLastThermo(w).isEmpty());
+        QVERIFY(!readLastThermo(w).line);
     }
 
     void runPresets()
@@ -359,35 +394,6 @@ private slots:
         // Steps beyond 32 bits survive.
         QCOMPARE(thermoStep(&i64), qint64(5000000000LL));
         QCOMPARE(thermoStep(nullptr), qint64(0));
-    }
-
-    void chartsFit_data()
-    {
-        QTest::addColumn<QStringList>("charts");
-        QTest::addColumn<qint64>("last");
-        QTest::addColumn<qint64>("step");
-        QTest::addColumn<QStringList>("keywords");
-        QTest::addColumn<bool>("fit");
-        const QStringList cols{"Step", "Temp", "E_pair"};
-        QTest::newRow("same columns") << QStringList{"Temp", "E_pair"} << qint64(100) << qint64(200) << cols << true;
-        QTest::newRow("same step") << QStringList{"Temp", "E_pair"} << qint64(200) << qint64(200) << cols << true;
-        QTest::newRow("step went back") << QStringList{"Temp", "E_pair"} << qint64(200) << qint64(0) << cols << false;
-        QTest::newRow("column added") << QStringList{"Temp"} << qint64(1) << qint64(2)
-                                      << QStringList{"Step", "Temp", "Press"} << false;
-        QTest::newRow("column removed") << QStringList{"Temp", "E_pair"} << qint64(1) << qint64(2)
-                                        << QStringList{"Step", "Temp"} << false;
-        QTest::newRow("beyond 32 bits") << QStringList{"Temp"} << qint64(3000000000LL)
-                                        << qint64(3000000100LL) << QStringList{"Step", "Temp"} << true;
-    }
-
-    void chartsFit()
-    {
-        QFETCH(QStringList, charts);
-        QFETCH(qint64, last);
-        QFETCH(qint64, step);
-        QFETCH(QStringList, keywords);
-        QFETCH(bool, fit);
-        QCOMPARE(chartsFitThermo(charts, last, step, keywords), fit);
     }
 
     void largeRestart()

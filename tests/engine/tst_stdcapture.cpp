@@ -80,7 +80,8 @@ private slots:
         QCOMPARE(c.getChunk(), std::string(40, 'b'));
         QVERIFY(c.getChunk().empty());
         QCOMPARE(c.total, std::uint64_t(140));
-        QCOMPARE(c.getBufferUse(), 100.0 / 65536.0);
+        // The output was taken long before the reader had to stop: nothing waited.
+        QCOMPARE(c.getBufferUse(), 0.0);
 
         QVERIFY(c.endCapture());
         QCOMPARE(fdIdentity(STDOUT_FILENO), original);
@@ -170,7 +171,7 @@ private slots:
         writer.join();
         QVERIFY(largest > 0);
         QCOMPARE(c.total, sum);
-        QVERIFY(c.getBufferUse() > 0.0 && c.getBufferUse() <= 1.0);
+        QVERIFY(c.getBufferUse() >= 0.0 && c.getBufferUse() <= 1.0);
         QVERIFY(c.endCapture());
         got += c.getCapture();
         QCOMPARE(fdIdentity(STDOUT_FILENO), original);
@@ -213,6 +214,44 @@ private slots:
         QVERIFY(c.endCapture());
         QVERIFY2(largest > 65536, QByteArray::number(qulonglong(largest)).constData());
         QVERIFY2(twentyTicks < 5000, QByteArray::number(twentyTicks).constData());
+    }
+
+    // The reader keeps the engine writing while nobody takes the output, up to its
+    // limit; from then on the engine waits, and only that time counts as buffer use.
+    void readerHeldAtItsLimit()
+    {
+        const std::size_t limit = 256 * 1024;
+        StdCapture c(limit);
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        // Within the limit the writer finishes with nobody taking anything.
+        const std::string small = pattern(limit / 2);
+        std::thread first([&] { writeOut(small); });
+        first.join();
+        QCOMPARE(c.getBufferUse(), 0.0);
+
+        // Far beyond the limit and the pipe, the writer waits until the output is taken.
+        const std::string flood = pattern(16 * 1024 * 1024);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            writeOut(flood);
+            done = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        while (c.getBufferUse() == 0.0 && t.elapsed() < 30000) QTest::qWait(5);
+        const double use = c.getBufferUse();
+        QVERIFY(!done);
+        std::string got;
+        while (!done) {
+            got += c.getChunk();
+            std::this_thread::yield();
+        }
+        writer.join();
+        QVERIFY(c.endCapture());
+        got += c.getCapture();
+        QVERIFY2(use > 0.0 && use <= 1.0, QByteArray::number(use).constData());
+        QVERIFY(got == small + flood);
     }
 
     void drainOfAFullPipe()

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QAbstractButton>
@@ -228,6 +229,24 @@ private slots:
         QVERIFY(gui.slideShow->imagefiles.isEmpty());
     }
 
+    // A run renames the window; unsaved text keeps its mark through it.
+    void runKeepsModifiedMark()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, "print first\n");
+        gui.editor->moveCursor(QTextCursor::End);
+        gui.editor->insertPlainText("print unsaved\n");
+        QVERIFY(gui.windowTitle().endsWith(" - *modified*"));
+        gui.runBuffer();
+        QVERIFY(gui.windowTitle().endsWith(" - *modified*"));
+        QVERIFY(waitForRunEnd(gui));
+        QVERIFY(logText(gui).contains("unsaved"));
+        QVERIFY(gui.windowTitle().endsWith(" - *modified*"));
+        gui.editor->document()->setModified(false);
+        QVERIFY(!gui.windowTitle().contains("*modified*"));
+    }
+
     // Run from the file: a changed buffer asks first, and No runs the file from disk.
     void runFromFile()
     {
@@ -255,7 +274,7 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("message");
-        QTest::newRow("first line") << "no_such_command <b>1</b>\nunits lj\n" << 0
+        QTest::newRow("first line") << "no_such_command <b>1</b>" + QString(300, 'x') + "\nunits lj\n" << 0
                                     << "Unknown command: no_such_command &lt;b&gt;1&lt;/b&gt;";
         QTest::newRow("middle of a run") << QString(LJ_SETUP) + "run 20\nno_such_command_mid\nrun 20\n" << 15
                                          << "Unknown command: no_such_command_mid";
@@ -271,11 +290,30 @@ private slots:
         writeScript("in.broken", "print inside\nbad_command_inside 1 2\n");
         vgtest::AutoAnswer answer;
         TestGui gui;
+        gui.show();
+        // What the window shows behind the error box: no finished-looking progress.
+        bool progressShown = true, cpuShown = true;
+        int progress = -1;
+        answer.setHook([&](QWidget *) {
+            progressShown = !gui.progressBar->isHidden();
+            cpuShown = !gui.cpuLabel->isHidden();
+            progress = gui.progressBar->value();
+            return false;
+        });
         setBuffer(gui, script);
         gui.runBuffer();
         QVERIFY(waitForRunEnd(gui));
         QCOMPARE(gui.statusLabel->text(), QString("Failed."));
         QCOMPARE(answer.count(), 1);
+        QVERIFY(!progressShown);
+        QVERIFY(!cpuShown);
+        QCOMPARE(progress, 0);
+        // The start of the long error line stays in view.
+        QVERIFY(gui.logWindow);
+        QCOMPARE(gui.logWindow->horizontalScrollBar()->value(), 0);
+        if (line == 0) QVERIFY(gui.logWindow->horizontalScrollBar()->maximum() > 0);
+        // Charts only where a thermo row came before the error.
+        QCOMPARE(gui.windowLayout->isVisible(ViewSlot::Chart), line == 15);
         QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI Error"));
         QCOMPARE(answer.seen[0].text, QString("<p>Error running VARNOK:</p>"));
         QVERIFY2(answer.seen[0].informative.contains(message), qPrintable(answer.seen[0].informative));
@@ -1008,7 +1046,7 @@ private slots:
     }
 
     // Almost a megabyte (the engine's longest line) without a line end passes through
-    // the capture whole; the heavy use of the capture buffer is reported.
+    // the capture whole; the engine never waited for it, so no buffer warning comes.
     void megabyteWithoutLineEnd()
     {
         QByteArray script = "variable s0 string 0123456789abcde\n";
@@ -1029,8 +1067,7 @@ private slots:
         QString between = log.mid(start + 1, end - start - 1);
         between.remove('\n');
         QCOMPARE(between.size(), 15 << 16);
-        QCOMPARE(answer.count(), 1);
-        QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI Warning: High I/O Buffer Usage"));
+        QCOMPARE(answer.count(), 0);
     }
 };
 

@@ -86,6 +86,35 @@ private slots:
         QCOMPARE(advice.thermoTo, 5 * int(std::lround(100 * use)));
     }
 
+    // The tick slows down only while nothing comes, and never below the user's rate;
+    // the status figures come a few times a second.
+    void tickPace()
+    {
+        TickPacer pacer;
+        pacer.restart(10);
+        QCOMPARE(pacer.interval(), 10);
+        for (int i = 0; i < TickPacer::QUIET_TICKS; ++i) QCOMPARE(pacer.next(false), 10);
+        QList<int> backoff;
+        for (int i = 0; i < 5; ++i) backoff << pacer.next(false);
+        QCOMPARE(backoff, (QList<int>{20, 40, 80, TickPacer::MAX_MS, TickPacer::MAX_MS}));
+        QCOMPARE(pacer.next(true), 10);
+        QCOMPARE(pacer.next(false), 10);
+
+        // A user interval above the ceiling stays as it is; 0 counts as 1.
+        pacer.restart(500);
+        for (int i = 0; i < 20; ++i) QCOMPARE(pacer.next(false), 500);
+        pacer.restart(0);
+        QCOMPARE(pacer.interval(), 1);
+
+        pacer.restart(10);
+        QVERIFY(pacer.statusDueAt(0));
+        QVERIFY(!pacer.statusDueAt(TickPacer::STATUS_MS - 1));
+        QVERIFY(pacer.statusDueAt(TickPacer::STATUS_MS));
+        QVERIFY(!pacer.statusDueAt(TickPacer::STATUS_MS + 10));
+        pacer.restart(10); // a new run shows its status at once
+        QVERIFY(pacer.statusDueAt(TickPacer::STATUS_MS + 20));
+    }
+
     void lintText()
     {
         QList<LintIssue> issues;

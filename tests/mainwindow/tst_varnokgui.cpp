@@ -507,20 +507,28 @@ private slots:
         QTemporaryDir other;
         writeText(other.filePath("in.lj"), "units lj\n");
         TestGui gui;
+        gui.wrapper.command("variable before index 1");
+        QCOMPARE(gui.wrapper.idCount("variable"), 1);
         gui.openFile(other.filePath("in.lj"));
         QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(other.path()).canonicalFilePath());
         QCOMPARE(gui.dirLabel->text(), " Directory: " + gui.currentDir);
         QCOMPARE(gui.editor->toPlainText(), QString("units lj\n"));
         QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - in.lj"));
         QVERIFY(gui.editor->styleSheet().isEmpty());
-        // Open closes the engine instance; the next operation opens a new one.
-        QVERIFY(!gui.engineOpen());
-        QVERIFY(gui.engineIcon->isHidden());
+        // Open gives the new input a fresh instance, and the status bar shows it.
+        QVERIFY(gui.engineOpen());
+        QVERIFY(!gui.engineIcon->isHidden());
+        QCOMPARE(gui.wrapper.idCount("variable"), 0);
         // The recent entry shows the file name and carries the path.
         QCOMPARE(gui.recentActions[0]->text(), QString("&1. in.lj"));
         QVERIFY(gui.recentActions[0]->isVisible());
         QCOMPARE(gui.recentActions[0]->data().toString(), other.filePath("in.lj"));
         QVERIFY(!gui.recentActions[1]->isVisible());
+        // So does New.
+        gui.wrapper.command("variable before index 1");
+        gui.newDocument();
+        QVERIFY(!gui.engineIcon->isHidden());
+        QCOMPARE(gui.wrapper.idCount("variable"), 0);
     }
 
     // Opening a file of several megabytes: its progress dialog shows once the read lasts
@@ -915,7 +923,7 @@ private slots:
         qputenv("VARNOK_ENGINE_GIT_BRANCH", branch);
         vgtest::UrlRecorder urls;
         TestGui gui;
-        if (closeFirst) gui.newDocument();
+        if (closeFirst) gui.restartVarnok(); // closes the instance until the next start
         gui.manual();
         // Fixed for the rest of the program, even with a new instance.
         gui.startVarnok();
