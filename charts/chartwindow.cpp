@@ -7,6 +7,7 @@
 #include "core/imageexport.h"
 #include "core/messages.h"
 #include "core/rangeslider.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/smallwidgets.h"
 #include "core/viewhost.h"
@@ -208,7 +209,7 @@ ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget 
     connect(yRangeSlider, &RangeSlider::sliderMoved, this, &ChartWindow::updateYRange);
 
     applyWindowFlags(this);
-    if (!dockedLayout()) resize(storedWindowSize(Keys::CHARTX, Keys::CHARTY, QSize(640, 480)));
+    if (!dockedLayout()) resize(storedWindowSize(Decl::CHARTX, Decl::CHARTY));
 }
 
 ChartWindow::~ChartWindow()

@@ -13,6 +13,7 @@ vg_headless_sources(
   manualurl.h
   outputsilencer.cpp
   outputsilencer.h
+  settingdecls.h
   settings.cpp
   settings.h
   userfile.cpp

@@ -24,6 +24,7 @@ class QPixmap;
 class QScrollArea;
 class QTextDocument;
 class QWidget;
+struct IntSetting;
 
 // The application fonts; created by the program entry, deleted at exit. Null before.
 extern std::unique_ptr<QFont> GUI_MONOFONT;
@@ -68,6 +69,9 @@ QFont monoFontFromSettings();
 // A window size from the store: a damaged or non-positive extent gives the default,
 // one larger than the primary screen's available area is cut to it.
 QSize storedWindowSize(const QString &widthKey, const QString &heightKey, const QSize &def);
+// The same for declared sizes: their defaults, and the window's own rule above in
+// place of the preferences' range (a window stores the size it had when it closed).
+QSize storedWindowSize(const IntSetting &width, const IntSetting &height);
 void reassertMonoFont(QTextDocument *doc);
 
 bool isLightTheme();

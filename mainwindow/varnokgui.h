@@ -6,6 +6,7 @@
 #include "core/viewhost.h"
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
+#include "engine/enginesetup.h"
 #include "engine/varnokwrapper.h"
 
 #include <QByteArray>
@@ -89,7 +90,6 @@ public:
     // Engine instance.
     void setupAccelerators(QSettings &settings);
     void startVarnok();
-    void appendAcceleratorArgs(int accelerator, QSettings &settings);
     void closeVarnokInstance();
     bool hasSystemState();
     void setupPlugin(QSettings &settings);
@@ -187,7 +187,9 @@ public:
     QStringDecoder logDecoder{QStringDecoder::Utf8};
     int lastExtend = 1000;
     QList<QByteArray> baseArgs;
-    int nthreads = 1;
+    // The engine-start settings of the instance (opened or next to open); its thread
+    // count labels the run and scales the CPU gauge.
+    EngineStart engineStart;
     int mainWidth = 0;
     int mainHeight = 0;
     // From the start of the worker until the run is done; checked together with the

@@ -8,6 +8,7 @@
 #include "editor/codeeditor.h"
 #include "editor/highlighter.h"
 #include "engine/varnokrunner.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/userfile.h"
 #include "mainwindow/startstate.h"
@@ -147,7 +148,7 @@ void VarnokGui::autoSave()
     if (currentFile.isEmpty() || !editor->document()->isModified()) return;
     QSettings settings;
     settings.beginGroup(Keys::GROUP_REFORMAT);
-    if (settingBool(settings, Keys::AUTOSAVE, false)) writeFile(currentFilePath());
+    if (readSetting(settings, Decl::AUTOSAVE)) writeFile(currentFilePath());
 }
 
 void VarnokGui::newDocument()

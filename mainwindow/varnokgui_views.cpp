@@ -7,6 +7,7 @@
 #include "core/fileutils.h"
 #include "core/imagefiles.h"
 #include "core/messages.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/userfile.h"
 #include "core/windowhelpers.h"
@@ -53,7 +54,7 @@ void VarnokGui::createLogWindow(QSettings &settings)
     logWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
     if (!dockedLayout()) logWindow->setMinimumSize(400, 300);
     windowLayout->place(ViewSlot::Log, logWindow);
-    windowLayout->setVisible(ViewSlot::Log, settingBool(settings, Keys::VIEWLOG, true));
+    windowLayout->setVisible(ViewSlot::Log, readSetting(settings, Decl::VIEWLOG));
 }
 
 void VarnokGui::createChartWindow(QSettings &settings)
@@ -72,7 +73,7 @@ void VarnokGui::createChartWindow(QSettings &settings)
     chartWindow->setNorm(chartNorm);
     chartWindow->setRangeEnabled(false);
     windowLayout->place(ViewSlot::Chart, chartWindow);
-    windowLayout->setVisible(ViewSlot::Chart, settingBool(settings, Keys::VIEWCHART, true));
+    windowLayout->setVisible(ViewSlot::Chart, readSetting(settings, Decl::VIEWCHART));
 }
 
 void VarnokGui::readChartEngineInfo()

@@ -5,6 +5,7 @@
 #include "charts/chartwindow.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/startmodes.h"
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
@@ -54,7 +55,7 @@ QImage shotOf(QWidget *window)
 // Pixels of about the raw series' colour inside the viewer's part of the window.
 int seriesPixels(const QImage &shot, ChartWindow *window, ChartViewer *viewer)
 {
-    const QColor color = configuredChartColor(Keys::RAWBRUSH, 1);
+    const QColor color = configuredChartColor(Decl::RAWBRUSH);
     const qreal ratio = shot.devicePixelRatio();
     const QRect area(viewer->mapTo(window, QPoint(0, 0)) * ratio, viewer->size() * ratio);
     int count = 0;
