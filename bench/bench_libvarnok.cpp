@@ -5,6 +5,7 @@
 // Pictures: 32,000 atoms drawn at 600x600 by the engine, against flat discs
 // of the same size at the same places drawn here into a depth buffer and
 // written as the same kind of file.
+#include "tests/support/ljmelt.h"
 #include "varnok.h"
 
 #include <algorithm>
@@ -20,6 +21,13 @@
 
 namespace {
 
+// The melt every figure here runs: 0..x, 0..y, 0..z lattice cells.
+QByteArray meltSetup(int x, int y, int z)
+{
+    return vgtest::ljMeltInput({x, y, z, "atomic", "velocity all create 3.0 87287 loop geom",
+                                "neighbor 0.3 bin\nneigh_modify every 20 delay 0 check no\nfix 1 all nve\nthermo 50\n"});
+}
+
 double cpuSeconds()
 {
     timespec ts;
@@ -32,10 +40,7 @@ double cpuSeconds()
 double atomStepsPerSecond(int zcells, long &natoms, double &cpuRate)
 {
     const char *argv[] = {"bench", "-log", "none"};
-    std::string setup = "units lj\natom_style atomic\nlattice fcc 0.8442\nregion box block 0 10 0 10 0 " + std::to_string(zcells) +
-                        "\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\nvelocity all create 3.0 87287 loop geom\n"
-                        "pair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nneighbor 0.3 bin\n"
-                        "neigh_modify every 20 delay 0 check no\nfix 1 all nve\nthermo 50\n";
+    const std::string setup = meltSetup(10, 10, zcells).toStdString();
     // keep the engine's screen output out of the figures
     fflush(stdout);
     int saved = dup(1), null = open("/dev/null", O_WRONLY);
@@ -65,10 +70,7 @@ double now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-const char *MELT32K = "units lj\natom_style atomic\nlattice fcc 0.8442\nregion box block 0 20 0 20 0 20\n"
-                      "create_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\nvelocity all create 3.0 87287 loop geom\n"
-                      "pair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nneighbor 0.3 bin\n"
-                      "neigh_modify every 20 delay 0 check no\nfix 1 all nve\nthermo 50\n";
+const QByteArray MELT32K = meltSetup(20, 20, 20);
 
 struct Quiet {
     int saved, null;
@@ -96,7 +98,7 @@ double threadedMelt(int threads)
     Quiet quiet;
     void *h = varnok_open_no_mpi(8, const_cast<char **>(argv), nullptr);
     if (!h) return 0.0;
-    varnok_commands_string(h, MELT32K);
+    varnok_commands_string(h, MELT32K.constData());
     varnok_commands_string(h, "run 10 post no\n"); // warm-up: lists, pool, caches
     double t0 = now();
     varnok_commands_string(h, "run 100 post no\n");
@@ -148,7 +150,7 @@ void pictures(double &engineMs, double &discMs)
     Quiet quiet;
     void *h = varnok_open_no_mpi(3, const_cast<char **>(argv), nullptr);
     if (!h) return;
-    varnok_commands_string(h, MELT32K);
+    varnok_commands_string(h, MELT32K.constData());
     varnok_commands_string(h, "run 0 post no\ncompute bench_xyz all property/atom x y z\n");
     auto rows = static_cast<double **>(varnok_extract_compute(h, "bench_xyz", 1, 2));
     auto *count = static_cast<int *>(varnok_extract_compute(h, "bench_xyz", 1, 4));

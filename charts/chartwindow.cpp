@@ -360,8 +360,7 @@ void ChartWindow::setProcessedLabel(const QString &label)
 void ChartWindow::presentResultWindow(ChartWindow *window, const QString &title)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    if (!dockedLayout()) window->setMinimumSize(400, 300);
+    setViewChrome(window);
     if (isSignalConnected(QMetaMethod::fromSignal(&ChartWindow::resultWindowCreated)))
         emit resultWindowCreated(window, title);
     else

@@ -18,5 +18,6 @@ vg_headless_sources(
   settings.h
   userfile.cpp
   userfile.h
+  variableentry.h
   viewhost.h
 )

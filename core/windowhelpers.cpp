@@ -152,6 +152,17 @@ QSize fitViewerWindow(QWidget *window, QScrollArea *area, const QSize &content,
     return window->isVisible() ? fitted : QSize();
 }
 
+void setProgramIcon(QWidget *window)
+{
+    window->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+}
+
+void setViewChrome(QWidget *view, const QSize &minimum)
+{
+    setProgramIcon(view);
+    if (!dockedLayout()) view->setMinimumSize(minimum);
+}
+
 QFont monoFontFromSettings()
 {
     const QFont base = GUI_MONOFONT ? *GUI_MONOFONT : QFontDatabase::systemFont(QFontDatabase::FixedFont);

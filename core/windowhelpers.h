@@ -64,6 +64,12 @@ QSize viewerFitSize(const QSize &content, const QSize &available, int frame, int
 QSize fitViewerWindow(QWidget *window, QScrollArea *area, const QSize &content,
                       const QSize &available, const QSize &current);
 
+// The program's icon on a window, dialog or message box.
+void setProgramIcon(QWidget *window);
+// An output view: the program's icon and, as an individual window, at least `minimum`
+// (in the combined layout its panel decides the size).
+void setViewChrome(QWidget *view, const QSize &minimum = QSize(400, 300));
+
 // The monospace font of the settings, falling back to the matched GUI_MONOFONT.
 QFont monoFontFromSettings();
 // A window size from the store: a damaged or non-positive extent gives the default,

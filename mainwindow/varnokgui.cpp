@@ -119,7 +119,7 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
 {
     setObjectName("VarnokGui");
     setWindowTitle("VARNOK-GUI");
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     const bool docked = dockedLayout();
 
     editor = new CodeEditor(this);

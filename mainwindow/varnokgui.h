@@ -58,12 +58,6 @@ public:
         QPointer<FileViewer> dataView;
         QPointer<ImageViewer> imageView;
     };
-    // A file of a tutorial download.
-    struct DownloadItem {
-        int index = 0;
-        QString file;
-    };
-
     // The main window's Run, View, Tutorials and About menus that exist, in this order.
     QList<QMenu *> sharedMenus() const override;
 

@@ -62,7 +62,7 @@ Preferences::Preferences(VarnokWrapper *wrapper, VarnokGui *mainWindow, QWidget 
     layout->addWidget(tabWidget);
     layout->addWidget(buttonBox);
 
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     setWindowTitle("VARNOK-GUI - Preferences");
     resize(700, 500);
 }
