@@ -9,6 +9,7 @@
 #include "engine/varnokwrapper.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
+#include "tests/support/ljmelt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,9 +46,7 @@ int main(int argc, char **argv)
     char *args[] = {a0, a1, a2};
     w.open(3, args);
     silenceStdout();
-    w.commandsString("units lj\nlattice fcc 0.8442\nregion box block 0 20 0 20 0 20\n"
-                     "create_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\n"
-                     "pair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\n");
+    w.commandsString(QString::fromLatin1(vgtest::ljMeltInput(vgtest::ljMeltCube(20, {}, {}, QByteArray()))));
     restoreStdout();
     std::printf("atoms: %d\n", w.extractSetting("nlocal"));
 

@@ -19,6 +19,7 @@
 #include "mainwindow/varnokgui.h"
 #include "charts/chartwindow.h"
 #include "output/logwindow.h"
+#include "tests/support/ljmelt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,22 +41,10 @@ namespace {
 
 QString meltInput(int steps)
 {
-    return QString("units lj\n"
-                   "atom_style atomic\n"
-                   "lattice fcc 0.8442\n"
-                   "region box block 0 10 0 10 0 10\n"
-                   "create_box 1 box\n"
-                   "create_atoms 1 box\n"
-                   "mass 1 1.0\n"
-                   "velocity all create 3.0 87287 loop geom\n"
-                   "pair_style lj/cut 2.5\n"
-                   "pair_coeff 1 1 1.0 1.0 2.5\n"
-                   "neighbor 0.3 bin\n"
-                   "neigh_modify every 20 delay 0 check no\n"
-                   "fix 1 all nve\n"
-                   "thermo 50\n"
-                   "run %1\n")
-        .arg(steps);
+    return QString::fromLatin1(vgtest::ljMeltInput(vgtest::ljMeltCube(
+        10, "velocity all create 3.0 87287 loop geom",
+        "neighbor 0.3 bin\nneigh_modify every 20 delay 0 check no\nfix 1 all nve\nthermo 50\nrun "
+            + QByteArray::number(steps) + "\n")));
 }
 
 QString floodInput(int steps)

@@ -1,6 +1,7 @@
 #include "charts/chartcolumn.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 
 #include <QSettings>
@@ -30,12 +31,6 @@ void setErrorStyle(PlotSeries *series, const QColor &color, double width)
     if (!series) return;
     series->errorColor = color;
     series->errorWidth = width;
-}
-
-ChartDisplayMode displayMode(const QSettings &settings, const QString &key)
-{
-    const int mode = settingInt(settings, key, 0);
-    return mode >= 0 && mode <= 2 ? ChartDisplayMode(mode) : ChartDisplayMode::Lines;
 }
 
 } // namespace
@@ -72,13 +67,13 @@ void applyColumnStyleDefaults(ChartColumn &column)
 {
     QSettings settings;
     settings.beginGroup(Keys::GROUP_CHARTS);
-    column.rawMode = displayMode(settings, Keys::RAWMODE);
-    column.smoothMode = displayMode(settings, Keys::SMOOTHMODE);
-    column.rawWidth = settingDouble(settings, Keys::RAWWIDTH, 3.0, 0.5, 20.0);
-    column.smoothWidth = settingDouble(settings, Keys::SMOOTHWIDTH, 3.0, 0.5, 20.0);
-    column.errorWidth = settingDouble(settings, Keys::ERRWIDTH, 1.5, 0.5, 20.0);
-    column.rawPointSize = settingDouble(settings, Keys::RAWPOINTSIZE, 8.0, 1.0, 40.0);
-    column.smoothPointSize = settingDouble(settings, Keys::SMOOTHPOINTSIZE, 8.0, 1.0, 40.0);
+    column.rawMode = ChartDisplayMode(readSetting(settings, Decl::RAWMODE));
+    column.smoothMode = ChartDisplayMode(readSetting(settings, Decl::SMOOTHMODE));
+    column.rawWidth = readSetting(settings, Decl::RAWWIDTH);
+    column.smoothWidth = readSetting(settings, Decl::SMOOTHWIDTH);
+    column.errorWidth = readSetting(settings, Decl::ERRWIDTH);
+    column.rawPointSize = readSetting(settings, Decl::RAWPOINTSIZE);
+    column.smoothPointSize = readSetting(settings, Decl::SMOOTHPOINTSIZE);
 }
 
 void renderColumnSeries(PlotWidget *plot, PlotSeries &series, std::unique_ptr<PlotSeries> &companion,
@@ -120,12 +115,12 @@ void renderColumnSeries(PlotWidget *plot, PlotSeries &series, std::unique_ptr<Pl
 void refreshColumn(PlotWidget *plot, ChartColumn &column)
 {
     const QColor rawColor =
-        column.rawColor.isValid() ? column.rawColor : configuredChartColor(Keys::RAWBRUSH, 1);
+        column.rawColor.isValid() ? column.rawColor : configuredChartColor(Decl::RAWBRUSH);
     const QColor smoothColor = column.smoothColor.isValid()
                                    ? column.smoothColor
-                                   : configuredChartColor(Keys::SMOOTHBRUSH, 2);
+                                   : configuredChartColor(Decl::SMOOTHBRUSH);
     const QColor errorColor =
-        column.errorColor.isValid() ? column.errorColor : configuredChartColor(Keys::ERRBRUSH, 0);
+        column.errorColor.isValid() ? column.errorColor : configuredChartColor(Decl::ERRBRUSH);
 
     if (column.showRaw)
         renderColumnSeries(plot, *column.raw, column.rawPoints, column.rawMode, rawColor,

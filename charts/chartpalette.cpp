@@ -1,6 +1,7 @@
 #include "charts/chartpalette.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 
 #include <QColorDialog>
@@ -58,21 +59,19 @@ QColor chartPaletteColor(int index)
     return palette()[index].color;
 }
 
-QColor configuredChartColor(const QString &key, int defaultIndex)
+QColor configuredChartColor(const IntSetting &brush)
 {
-    QSettings settings;
-    settings.beginGroup(Keys::GROUP_CHARTS);
-    return chartPaletteColor(settingInt(settings, key, defaultIndex));
+    return chartPaletteColor(readSetting(QSettings(), brush));
 }
 
 QDoubleSpinBox *makeLineWidthSpin(double value)
 {
-    return makeSpin(0.5, 20.0, 0.5, value);
+    return makeSpin(Decl::RAWWIDTH.min, Decl::RAWWIDTH.max, 0.5, value);
 }
 
 QDoubleSpinBox *makePointSizeSpin(double value)
 {
-    return makeSpin(1.0, 40.0, 1.0, value);
+    return makeSpin(Decl::RAWPOINTSIZE.min, Decl::RAWPOINTSIZE.max, 1.0, value);
 }
 
 QComboBox *makeChartColorCombo(int index)

@@ -11,6 +11,7 @@ class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
 class QPushButton;
+struct IntSetting;
 
 enum class ChartDisplayMode { Lines = 0, Points = 1, LinesPoints = 2 };
 
@@ -25,7 +26,7 @@ constexpr int CHART_PALETTE_SIZE = 10;
 QColor chartPaletteColor(int index);
 // The palette colour whose index `key` of group "charts" stores, `defaultIndex` when
 // the key is missing; Black for an index outside the palette.
-QColor configuredChartColor(const QString &key, int defaultIndex);
+QColor configuredChartColor(const IntSetting &brush);
 
 // Pen width 0.5 .. 20 in steps of 0.5.
 QDoubleSpinBox *makeLineWidthSpin(double value);

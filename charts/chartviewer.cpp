@@ -1,6 +1,7 @@
 #include "charts/chartviewer.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 
 #include <QSettings>
@@ -12,10 +13,10 @@ ChartViewer::ChartViewer(QWidget *parent) : QWidget(parent)
     plot->setXTitle(QStringLiteral("Time step"));
     plot->setXLabelFormat(QStringLiteral("%d"));
     QSettings settings;
-    updateInterval = settingInt(settings, Keys::UPDCHART, 500, 1, 3600000);
+    updateInterval = readSetting(settings, Decl::UPDCHART);
     settings.beginGroup(Keys::GROUP_CHARTS);
-    const bool minorGrid = settingBool(settings, Keys::MINORGRID, true);
-    const bool grid = settingBool(settings, Keys::GRID, true);
+    const bool minorGrid = readSetting(settings, Decl::MINORGRID);
+    const bool grid = readSetting(settings, Decl::GRID);
     settings.endGroup();
     plot->setGrid(grid, minorGrid);
     auto *layout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include "core/imageexport.h"
 #include "core/messages.h"
 #include "core/rangeslider.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/smallwidgets.h"
 #include "core/viewhost.h"
@@ -209,7 +210,7 @@ ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget 
     connect(yRangeSlider, &RangeSlider::sliderMoved, this, &ChartWindow::updateYRange);
 
     applyWindowFlags(this);
-    if (!dockedLayout()) resize(storedWindowSize(Keys::CHARTX, Keys::CHARTY, QSize(640, 480)));
+    if (!dockedLayout()) resize(storedWindowSize(Decl::CHARTX, Decl::CHARTY));
 }
 
 ChartWindow::~ChartWindow()
@@ -393,8 +394,7 @@ void ChartWindow::setProcessedLabel(const QString &label)
 void ChartWindow::presentResultWindow(ChartWindow *window, const QString &title)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    if (!dockedLayout()) window->setMinimumSize(400, 300);
+    setViewChrome(window);
     if (isSignalConnected(QMetaMethod::fromSignal(&ChartWindow::resultWindowCreated)))
         emit resultWindowCreated(window, title);
     else

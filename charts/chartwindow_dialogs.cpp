@@ -5,6 +5,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "plotdata/plotdatadialog.h"
 
@@ -70,30 +71,30 @@ void ChartWindow::applyChartSettings()
     QSettings settings;
     settings.beginGroup(Keys::GROUP_CHARTS);
     if (mainWindow)
-        titleEdit->setText(settingString(settings, Keys::TITLE, Cfg::CHART_TITLE_DEFAULT)
+        titleEdit->setText(readSetting(settings, Decl::TITLE)
                                .replace(QStringLiteral("%f"), fileName));
     else
         titleEdit->setText(QFileInfo(fileName).fileName());
 
-    const int choice = settingInt(settings, Keys::SMOOTHCHOICE, 0, 0, 2);
+    const int choice = readSetting(settings, Decl::SMOOTHCHOICE);
     showSmooth = choice != 0;
     showRaw = choice != 1;
     quietly(smoothCombo, [&](QComboBox *c) { c->setCurrentIndex(choice); });
     quietly(smoothWindowSpin, [&](QSpinBox *s) {
-        s->setValue(settingInt(settings, Keys::SMOOTHWINDOW, 10, SMOOTH_WINDOW_MIN, SMOOTH_WINDOW_MAX));
+        s->setValue(readSetting(settings, Decl::SMOOTHWINDOW));
     });
     quietly(smoothOrderSpin, [&](QSpinBox *s) {
         s->setMaximum(maxSmoothOrder(smoothWindowSpin->value()));
-        s->setValue(settingInt(settings, Keys::SMOOTHORDER, 4, SMOOTH_ORDER_MIN, s->maximum()));
+        s->setValue(qMin(readSetting(settings, Decl::SMOOTHORDER), s->maximum()));
     });
     syncSmoothControls(true);
 
-    legendPos = LegendPos(settingInt(settings, Keys::LEGEND, 0, 0, 4));
+    legendPos = LegendPos(readSetting(settings, Decl::LEGEND));
     double fontSize = font().pointSizeF();
     if (fontSize <= 0) fontSize = 9.0;
     refLabelSize = settingDouble(settings, Keys::REFLABELSIZE, fontSize);
-    refLabelGap = settingDouble(settings, Keys::REFLABELDIST, 4.0);
-    refLabelBoxed = settingBool(settings, Keys::REFLABELBOX, false);
+    refLabelGap = readSetting(settings, Decl::REFLABELDIST);
+    refLabelBoxed = readSetting(settings, Decl::REFLABELBOX);
     settings.endGroup();
     viewer->setLegendPos(legendPos);
     viewer->setRefLabelStyle(refLabelSize, refLabelGap, refLabelBoxed);
@@ -108,11 +109,11 @@ void ChartWindow::changeStyle()
     dialog.setWindowTitle(QStringLiteral("Chart Style"));
     auto *layout = new QVBoxLayout(&dialog);
 
-    QColor rawColor = column->rawColor.isValid() ? column->rawColor : configuredChartColor(Keys::RAWBRUSH, 1);
+    QColor rawColor = column->rawColor.isValid() ? column->rawColor : configuredChartColor(Decl::RAWBRUSH);
     QColor smoothColor =
-        column->smoothColor.isValid() ? column->smoothColor : configuredChartColor(Keys::SMOOTHBRUSH, 2);
+        column->smoothColor.isValid() ? column->smoothColor : configuredChartColor(Decl::SMOOTHBRUSH);
     QColor errorColor =
-        column->errorColor.isValid() ? column->errorColor : configuredChartColor(Keys::ERRBRUSH, 0);
+        column->errorColor.isValid() ? column->errorColor : configuredChartColor(Decl::ERRBRUSH);
 
     SeriesStyleRows raw, smooth;
     layout->addWidget(seriesStyleGroup(QStringLiteral("Raw data"), column->rawMode, rawColor,

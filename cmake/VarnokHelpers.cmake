@@ -5,11 +5,11 @@ set(VG_SANITIZER_ENV
     "ASAN_OPTIONS=detect_leaks=0:detect_odr_violation=0:allocator_may_return_null=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-# vg_register_test(NAME <name> [XVFB] [GUI] [TIMEOUT <s>] [ENV <k=v...>]): runs the
+# vg_register_test(NAME <name> [XVFB] [TIMEOUT <s>] [ENV <k=v...>]): runs the
 # executable target <name> under ctest with the sanitizer settings, the test data folder
 # and a platform plugin (offscreen, or a real X server through xvfb-run for XVFB).
 function(vg_register_test)
-  cmake_parse_arguments(T "GUI;XVFB" "NAME;TIMEOUT" "ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "ENV" ${ARGN})
   set(_env ${VG_SANITIZER_ENV}
            "VG_TEST_DATA=${CMAKE_SOURCE_DIR}/tests"
            "VG_BUILD_DIR=${CMAKE_BINARY_DIR}" ${T_ENV})
@@ -25,13 +25,17 @@ function(vg_register_test)
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# vg_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [LOGIC] [GUI] [XVFB]
+# vg_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [LOGIC] [XVFB]
 #             [TIMEOUT <s>] [ENV <k=v...>])
 # CORE tests link the headless core library alone, LOGIC tests the logic tier (and the
-# core below it), others the widget library.
-# GUI tests run on the offscreen platform; XVFB tests in a real X server through xvfb-run.
+# core below it), others the widget library. Every test runs on the offscreen platform,
+# XVFB tests in a real X server through xvfb-run.
 function(vg_add_test)
   cmake_parse_arguments(T "CORE;LOGIC;GUI;XVFB;NOSUPPORT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(T_GUI)
+    message(FATAL_ERROR "vg_add_test(${T_NAME}): there is no GUI flag; every test runs on the "
+                        "offscreen platform unless it says XVFB")
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   if(NOT T_NOSUPPORT)
     target_link_libraries(${T_NAME} PRIVATE vgtestsupport)

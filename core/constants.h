@@ -1,5 +1,6 @@
 // Settings keys, settings groups and fixed configuration texts shared by every window.
-// Readers pass their own defaults; nothing here carries a default value.
+// Nothing here carries a default value: settings with a default and a range are
+// declared once in core/settingdecls.h.
 #pragma once
 
 #include <QString>
@@ -32,12 +33,7 @@ inline const QString VIEWSLIDE = QStringLiteral("viewslide");
 inline const QString LINTCHECK = QStringLiteral("lintcheck");
 inline const QString UPDFREQ = QStringLiteral("updfreq");
 inline const QString UPDCHART = QStringLiteral("updchart");
-// Read with two defaults on purpose: 2 (OpenMP) where the main window sets up the
-// accelerators and labels a run, 0 (none) where it opens an instance and where the
-// preferences compare old and new values.
 inline const QString ACCELERATOR = QStringLiteral("accelerator");
-// Read with two defaults on purpose: the derived thread count at start-up, 1 where
-// the preferences compare old and new values.
 inline const QString NTHREADS = QStringLiteral("nthreads");
 inline const QString INTELPREC = QStringLiteral("intelprec");
 inline const QString GPUNEIGH = QStringLiteral("gpuneigh");
@@ -135,7 +131,6 @@ inline const QString VALUE = QStringLiteral("value");
 namespace Cfg {
 
 inline const QString BACKUP_SUFFIX = QStringLiteral(".bak");
-inline const QString CHART_TITLE_DEFAULT = QStringLiteral("Thermo: %f");
 // Base of the engine's online manual; users append a path that begins with "/".
 inline const QString DOCS_URL = QStringLiteral("https://docs.varnok.example");
 inline const QString FILTER_CSV = QStringLiteral("CSV data (*.csv);;All files (*)");

@@ -15,9 +15,11 @@ vg_headless_sources(
   manualurl.h
   outputsilencer.cpp
   outputsilencer.h
+  settingdecls.h
   settings.cpp
   settings.h
   userfile.cpp
   userfile.h
+  variableentry.h
   viewhost.h
 )

@@ -1,6 +1,7 @@
 #include "core/messages.h"
 
 #include "core/constants.h"
+#include "core/windowhelpers.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -78,7 +79,7 @@ void critical(QWidget *parent, const QString &title, const QString &text,
 void setDialogIcons(QMessageBox &box, const QString &iconPath)
 {
     setIconPixmap(box, iconPath);
-    box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(&box);
     box.setStandardButtons(QMessageBox::Ok);
     styleMessageBoxButtons(box);
 }
@@ -140,17 +141,6 @@ int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString
     return box.exec();
 }
 
-namespace {
-bool reportSaveError(QWidget *parent, const QString &title, const QString &path,
-                     const QString &error)
-{
-    if (error.isEmpty()) return true;
-    warning(parent, title, QStringLiteral("Cannot save to file ") + path + QStringLiteral(":"),
-            error);
-    return false;
-}
-} // namespace
-
 bool confirmStopRun(QWidget *parent, const QString &informative)
 {
     QMessageBox box(parent);
@@ -163,18 +153,6 @@ bool confirmStopRun(QWidget *parent, const QString &informative)
     box.setEscapeButton(QMessageBox::Cancel);
     styleMessageBoxButtons(box);
     return box.exec() == QMessageBox::Ok;
-}
-
-bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
-                        const QByteArray &bytes)
-{
-    return reportSaveError(parent, title, path, saveFileAtomically(path, bytes));
-}
-
-bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
-                        const std::function<QString(QIODevice &out)> &write)
-{
-    return reportSaveError(parent, title, path, saveFileAtomically(path, write));
 }
 
 DelayedBusyDialog::DelayedBusyDialog(const QString &label, const QString &title,

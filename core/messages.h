@@ -44,13 +44,6 @@ int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString
 // True only for Ok.
 bool confirmStopRun(QWidget *parent, const QString &informative);
 
-// saveFileAtomically that reports a failure in the one warning box: "Cannot save to
-// file <path>:" and the reason. True on success.
-bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
-                        const QByteArray &bytes);
-bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
-                        const std::function<QString(QIODevice &out)> &write);
-
 // For an outside program that reports no progress: a busy dialog with Cancel that
 // shows once the wait has lasted a second. Call cancelRequested() while waiting; it
 // lets events through once the dialog shows and says whether Cancel was pressed.

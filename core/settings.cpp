@@ -72,3 +72,44 @@ QStringList settingList(const QSettings &settings, const QString &key, qsizetype
     if (list.size() > cap) list = keep == ListKeep::Front ? list.first(cap) : list.last(cap);
     return list;
 }
+
+QString settingPath(const QSettings &settings, const SettingDecl &setting)
+{
+    const QString current = settings.group();
+    if (current == setting.group) return setting.key;
+    Q_ASSERT_X(current.isEmpty(), "settingPath", "the store is inside another group");
+    return setting.group.isEmpty() ? setting.key : setting.group + QLatin1Char('/') + setting.key;
+}
+
+bool readSetting(const QSettings &settings, const BoolSetting &setting)
+{
+    return settingBool(settings, settingPath(settings, setting), setting.def);
+}
+
+int readSetting(const QSettings &settings, const IntSetting &setting)
+{
+    return readSetting(settings, setting, setting.def);
+}
+
+int readSetting(const QSettings &settings, const IntSetting &setting, int def)
+{
+    const QString path = settingPath(settings, setting);
+    if (setting.outside == OutOfRange::Clamp) return settingInt(settings, path, def, setting.min, setting.max);
+    const int value = settingInt(settings, path, def);
+    return value >= setting.min && value <= setting.max ? value : def;
+}
+
+double readSetting(const QSettings &settings, const DoubleSetting &setting)
+{
+    return settingDouble(settings, settingPath(settings, setting), setting.def, setting.min, setting.max);
+}
+
+QString readSetting(const QSettings &settings, const TextSetting &setting)
+{
+    return settingString(settings, settingPath(settings, setting), setting.def);
+}
+
+void storeSetting(QSettings &settings, const SettingDecl &setting, const QVariant &value)
+{
+    settings.setValue(settingPath(settings, setting), value);
+}

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QSettings;
 
@@ -35,3 +36,43 @@ enum class ListKeep { Front, Back };
 // of one, anything else that is not a list is empty; trimmed to `cap` entries.
 QStringList settingList(const QSettings &settings, const QString &key, qsizetype cap,
                         ListKeep keep);
+
+// A setting declared once with its group, key, default and range (the declarations are
+// in core/settingdecls.h). Readers, the preferences tabs and their writer all use the
+// declaration, so a default or a range stands in one place. The group is empty for a
+// top-level key; a store may be read at the top level or inside the setting's group.
+struct SettingDecl {
+    QString group;
+    QString key;
+};
+struct BoolSetting : SettingDecl {
+    bool def;
+};
+// What a stored number outside [min, max] gives: the nearest bound, or the default
+// where a value in between means something else (an index of a choice).
+enum class OutOfRange { Clamp, Default };
+struct IntSetting : SettingDecl {
+    int def;
+    int min;
+    int max;
+    OutOfRange outside = OutOfRange::Clamp;
+};
+struct DoubleSetting : SettingDecl {
+    double def;
+    double min;
+    double max;
+};
+struct TextSetting : SettingDecl {
+    QString def;
+};
+
+// The key of a declared setting as seen from the store's current group.
+QString settingPath(const QSettings &settings, const SettingDecl &setting);
+bool readSetting(const QSettings &settings, const BoolSetting &setting);
+int readSetting(const QSettings &settings, const IntSetting &setting);
+// As above with another default for a missing or damaged value (a derived one, such as
+// the thread count of this machine); the range still applies to stored values.
+int readSetting(const QSettings &settings, const IntSetting &setting, int def);
+double readSetting(const QSettings &settings, const DoubleSetting &setting);
+QString readSetting(const QSettings &settings, const TextSetting &setting);
+void storeSetting(QSettings &settings, const SettingDecl &setting, const QVariant &value);

@@ -6,6 +6,7 @@
 #include "core/imagefiles.h"
 #include "core/messages.h"
 #include "core/userfile.h"
+#include "core/windowhelpers.h"
 #include "output/fileviewer.h"
 #include "plotdata/plotdatadialog.h"
 #include "slideshow/slideshow.h"
@@ -47,7 +48,7 @@ ModeStart startChartMode(const QString &file)
     auto *chart = new ChartWindow(file, nullptr, nullptr);
     chart->setAttribute(Qt::WA_DeleteOnClose);
     chart->setWindowTitle(QString("Plot: %1 - VARNOK-GUI").arg(QFileInfo(file).fileName()));
-    chart->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(chart);
     chart->setMinimumSize(400, 300);
     chart->loadData(choice.data, choice.xColumn, choice.yColumns, choice.errors);
     chart->show();
@@ -59,7 +60,7 @@ ModeStart startImageMode(const QStringList &files)
     if (files.isEmpty()) return {nullptr, 0};
     auto *slides = new SlideShow(files.first(), nullptr, nullptr);
     slides->setAttribute(Qt::WA_DeleteOnClose);
-    slides->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(slides);
     slides->show();
     for (const QString &file : files) {
         if (isMovieFile(file))

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 
 #include <QAbstractButton>
@@ -49,7 +50,7 @@ void forceLayout(bool docked)
 bool dockedLayout()
 {
     if (forcedlayout == 0 || forcedlayout == 1) return forcedlayout == 1;
-    return settingBool(QSettings(), Keys::DOCKED, false);
+    return readSetting(QSettings(), Decl::DOCKED);
 }
 
 void setMainWindowShortcuts(const QList<QKeySequence> &shortcuts)
@@ -214,6 +215,17 @@ void keepWindowOnScreen(QWidget *window)
     if (window) keepWindowOnScreen(window, window->frameGeometry().topLeft());
 }
 
+void setProgramIcon(QWidget *window)
+{
+    window->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+}
+
+void setViewChrome(QWidget *view, const QSize &minimum)
+{
+    setProgramIcon(view);
+    if (!dockedLayout()) view->setMinimumSize(minimum);
+}
+
 QFont monoFontFromSettings()
 {
     const QFont base = GUI_MONOFONT ? *GUI_MONOFONT : QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -237,6 +249,12 @@ QSize storedWindowSize(const QString &widthKey, const QString &heightKey, const 
     const QSettings settings;
     return {settingSize(settings, widthKey, def.width(), 1, qMax(1, limit.width())),
             settingSize(settings, heightKey, def.height(), 1, qMax(1, limit.height()))};
+}
+
+QSize storedWindowSize(const IntSetting &width, const IntSetting &height)
+{
+    Q_ASSERT(width.group.isEmpty() && height.group.isEmpty());
+    return storedWindowSize(width.key, height.key, QSize(width.def, height.def));
 }
 
 void reassertMonoFont(QTextDocument *doc)

@@ -27,6 +27,7 @@ class QPixmap;
 class QScrollArea;
 class QTextDocument;
 class QWidget;
+struct IntSetting;
 
 // The application fonts; created by the program entry, deleted at exit. Null before.
 extern std::unique_ptr<QFont> GUI_MONOFONT;
@@ -83,12 +84,20 @@ QRect availableScreenArea(const QWidget *window);
 // (at `frameTopLeft` when that fits), shrinking it where it is larger.
 void keepWindowOnScreen(QWidget *window, const QPoint &frameTopLeft);
 void keepWindowOnScreen(QWidget *window);
+// The program's icon on a window, dialog or message box.
+void setProgramIcon(QWidget *window);
+// An output view: the program's icon and, as an individual window, at least `minimum`
+// (in the combined layout its panel decides the size).
+void setViewChrome(QWidget *view, const QSize &minimum = QSize(400, 300));
 
 // The monospace font of the settings, falling back to the matched GUI_MONOFONT.
 QFont monoFontFromSettings();
 // A window size from the store: a damaged or non-positive extent gives the default,
 // one larger than the primary screen's available area is cut to it.
 QSize storedWindowSize(const QString &widthKey, const QString &heightKey, const QSize &def);
+// The same for declared sizes: their defaults, and the window's own rule above in
+// place of the preferences' range (a window stores the size it had when it closed).
+QSize storedWindowSize(const IntSetting &width, const IntSetting &height);
 void reassertMonoFont(QTextDocument *doc);
 
 bool isLightTheme();

@@ -36,7 +36,7 @@ class CodeEditor;
 // Calls from the editor into its main window.
 struct EditorHooks
 {
-    std::function<bool()> isRunning;       // VarnokWrapper::isRunning
+    std::function<bool()> isRunning;       // VarnokGui::runInProgress (a run is active)
     std::function<QString()> gitBranch;    // engine global "git_branch" as text, empty without engine
     std::function<void()> stopRun;         // VarnokGui::stopRun
     std::function<void()> runBuffer;       // VarnokGui::runBuffer

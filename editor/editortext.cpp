@@ -2,7 +2,7 @@
 
 #include "core/constants.h"
 #include "core/fileutils.h"
-#include "core/settings.h"
+#include "core/settingdecls.h"
 #include "editor/inputscanner.h"
 #include "editor/tokenizer.h"
 #include "editor/varnoksyntax.h"
@@ -35,24 +35,14 @@ WordRange wordAtCursor(const QString &line, int p)
     return {i + 1, j};
 }
 
-// A stored width that is no integer or lies outside what the preferences offer (1 to 32)
-// counts as not stored: a huge width would make reformatting build a giant line.
-static int widthSetting(const QSettings &settings, const QString &key, int fallback)
-{
-    const int value = settingInt(settings, key, fallback);
-    return value >= 1 && value <= 32 ? value : fallback;
-}
-
 ReformatWidths reformatWidthsFromSettings()
 {
-    QSettings settings;
-    settings.beginGroup(Keys::GROUP_REFORMAT);
+    const QSettings settings;
     ReformatWidths w;
-    w.command = widthSetting(settings, Keys::COMMAND, 16);
-    w.type = widthSetting(settings, Keys::TYPE, 4);
-    w.id = widthSetting(settings, Keys::ID, 4);
-    w.name = widthSetting(settings, Keys::NAME, 8);
-    settings.endGroup();
+    w.command = readSetting(settings, Decl::COMMAND);
+    w.type = readSetting(settings, Decl::TYPE);
+    w.id = readSetting(settings, Decl::ID);
+    w.name = readSetting(settings, Decl::NAME);
     return w;
 }
 

@@ -3,6 +3,8 @@
 // the documentation index and the documentation page of a line.
 #pragma once
 
+#include "core/settingdecls.h"
+
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -22,12 +24,12 @@ int blankBeforeCursor(const QString &line, int p);
 
 struct ReformatWidths
 {
-    int command = 16;
-    int type = 4;
-    int id = 4;
-    int name = 8;
+    int command = Decl::COMMAND.def;
+    int type = Decl::TYPE.def;
+    int id = Decl::ID.def;
+    int name = Decl::NAME.def;
 };
-// Widths from the "reformat" settings group, with the editor's defaults.
+// Widths from the "reformat" settings group.
 ReformatWidths reformatWidthsFromSettings();
 // prevState is the block state the line above leaves (tokenizeLine): text inside
 // triple quotes, a whole line of it or a part, keeps its blanks.

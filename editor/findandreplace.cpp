@@ -1,4 +1,5 @@
 #include "editor/findandreplace.h"
+#include "core/windowhelpers.h"
 
 #include "core/constants.h"
 #include "core/viewhost.h"
@@ -56,7 +57,7 @@ FindAndReplace::FindAndReplace(CodeEditor *editor, QWidget *parent)
     connect(shortcut, &QShortcut::activated, this, &FindAndReplace::quit);
 
     setLayout(layout);
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     setWindowTitle(QStringLiteral("VARNOK-GUI - Find and Replace"));
 }
 

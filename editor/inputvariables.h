@@ -1,16 +1,11 @@
 // The variables of an input script that the user can give values before a run.
 #pragma once
 
+#include "core/variableentry.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
-
-struct VariableEntry
-{
-    QString name;
-    QString value;       // the user's value; empty for none
-    QString scriptValue; // values of the script's own index definition; empty if only referred to
-};
 
 struct IndexVariableMatch
 {

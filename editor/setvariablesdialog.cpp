@@ -1,4 +1,5 @@
 #include "editor/setvariablesdialog.h"
+#include "core/windowhelpers.h"
 
 #include "core/constants.h"
 #include "core/messages.h"
@@ -86,7 +87,7 @@ SetVariables::SetVariables(QList<VariableEntry> &vars, QWidget *parent)
     varsLayout->addWidget(buttons);
 
     setLayout(varsLayout);
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     styleDialogButtons(buttons);
     setWindowTitle(QStringLiteral("VARNOK-GUI - Set Variables"));
     resize(300, 200);

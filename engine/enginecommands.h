@@ -2,7 +2,7 @@
 // language, the variables a run predefines, extensions and the commands that name files.
 #pragma once
 
-#include "editor/inputvariables.h"
+#include "core/variableentry.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "engine/enginesetup.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "engine/varnokwrapper.h"
 
@@ -33,28 +34,55 @@ const char *acceleratorPackage(int accelerator)
     }
 }
 
-QList<QByteArray> acceleratorArgs(int accelerator, const AcceleratorOptions &options)
+bool EngineStart::operator==(const EngineStart &other) const
 {
-    const QByteArray n = QByteArray::number(options.nthreads);
-    const QByteArray precision = options.intelPrecision == 0   ? "double"
-                                 : options.intelPrecision == 2 ? "single"
-                                                               : "mixed";
-    const QByteArray neigh = options.gpuNeighbours ? "yes" : "no";
-    const QByteArray pairOnly = options.gpuPairOnly ? "on" : "off";
-    switch (accelerator) {
+    return accelerator == other.accelerator && threads == other.threads
+           && intelPrecision == other.intelPrecision && gpuNeighbours == other.gpuNeighbours
+           && gpuPairOnly == other.gpuPairOnly && echo == other.echo && cite == other.cite;
+}
+
+int engineThreads(int accelerator, int threads)
+{
+    return accelerator == 0 || accelerator == 1 ? 1 : qMax(1, threads);
+}
+
+EngineStart readEngineStart(const QSettings &settings, int threadsFallback)
+{
+    EngineStart start;
+    start.accelerator = readSetting(settings, Decl::ACCELERATOR);
+    start.threads = engineThreads(start.accelerator, readSetting(settings, Decl::NTHREADS, threadsFallback));
+    start.intelPrecision = readSetting(settings, Decl::INTELPREC);
+    start.gpuNeighbours = readSetting(settings, Decl::GPUNEIGH);
+    start.gpuPairOnly = readSetting(settings, Decl::GPUPAIRONLY);
+    start.echo = readSetting(settings, Decl::ECHO);
+    start.cite = readSetting(settings, Decl::CITE);
+    return start;
+}
+
+namespace {
+
+QList<QByteArray> acceleratorArgs(const EngineStart &start, bool hasOpenMp)
+{
+    const QByteArray n = QByteArray::number(start.threads);
+    const QByteArray precision = start.intelPrecision == 0   ? "double"
+                                 : start.intelPrecision == 2 ? "single"
+                                                             : "mixed";
+    const QByteArray neigh = start.gpuNeighbours ? "yes" : "no";
+    const QByteArray pairOnly = start.gpuPairOnly ? "on" : "off";
+    switch (start.accelerator) {
     case 1:
         return {"-suffix", "opt"};
     case 2:
         return {"-suffix", "omp", "-pk", "omp", n};
     case 3:
-        if (options.hasOpenMp)
+        if (hasOpenMp)
             return {"-suffix", "hybrid", "intel", "omp", "-pk", "omp", n,
                     "-pk", "intel", "0", "omp", n, "mode", precision};
         return {"-suffix", "intel", "-pk", "intel", "0", "omp", n, "mode", precision};
     case 4:
         return {"-kokkos", "on", "t", n, "-suffix", "kk"};
     case 5:
-        if (options.nthreads > 1 && options.hasOpenMp)
+        if (start.threads > 1 && hasOpenMp)
             return {"-suffix", "hybrid", "gpu", "omp", "-pk", "omp", n, "-pk", "gpu", "1",
                     "omp", n, "neigh", neigh, "pair/only", pairOnly};
         return {"-suffix", "gpu", "-pk", "gpu", "1", "omp", n, "neigh", neigh, "pair/only",
@@ -62,6 +90,16 @@ QList<QByteArray> acceleratorArgs(int accelerator, const AcceleratorOptions &opt
     default:
         return {};
     }
+}
+
+} // namespace
+
+QList<QByteArray> engineStartArgs(const EngineStart &start, bool hasOpenMp)
+{
+    QList<QByteArray> args = acceleratorArgs(start, hasOpenMp);
+    if (start.echo) args << "-echo" << "screen";
+    if (start.cite) args << "-cite" << "screen";
+    return args;
 }
 
 void setOmpThreadCount(int threads)
@@ -72,7 +110,7 @@ void setOmpThreadCount(int threads)
 void applyProxySetting(VarnokWrapper &wrapper, QSettings &settings)
 {
     QString proxy = QString::fromLocal8Bit(qgetenv("https_proxy"));
-    if (proxy.isEmpty()) proxy = settingString(settings, Keys::HTTPS_PROXY);
+    if (proxy.isEmpty()) proxy = readSetting(settings, Decl::HTTPS_PROXY);
     if (!proxy.isEmpty()) wrapper.command("shell putenv https_proxy=" + proxy);
 }
 

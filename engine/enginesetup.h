@@ -16,15 +16,34 @@ int defaultThreadCount(int idealThreads, const QByteArray &ompNumThreads, bool o
 // The engine package that belongs to an accelerator choice (empty for none/other).
 const char *acceleratorPackage(int accelerator);
 
-// Argument words appended for one accelerator choice.
-struct AcceleratorOptions {
-    int nthreads = 1;
-    bool hasOpenMp = false;
+// The settings an engine instance starts with; an instance is opened again when any of
+// them changed. Accelerator: 0 none, 1 opt, 2 openmp, 3 intel, 4 kokkos, 5 gpu;
+// precision: 0 double, 1 mixed, 2 single.
+struct EngineStart {
+    int accelerator = 0;
+    int threads = 1;
     int intelPrecision = 1;
     bool gpuNeighbours = true;
     bool gpuPairOnly = false;
+    bool echo = false;
+    bool cite = false;
+    bool operator==(const EngineStart &other) const;
+    bool operator!=(const EngineStart &other) const { return !(*this == other); }
 };
-QList<QByteArray> acceleratorArgs(int accelerator, const AcceleratorOptions &options);
+
+// The thread rule: no accelerator or the serial one (opt) means one thread; otherwise
+// the count given, at least 1.
+int engineThreads(int accelerator, int threads);
+
+// The record from the store, the thread rule applied. `threadsFallback` stands for a
+// missing or damaged thread count (the count derived from the machine at start-up,
+// the running instance's count later).
+EngineStart readEngineStart(const QSettings &settings, int threadsFallback);
+
+// The argument words the record adds to the engine's command line: the accelerator
+// package and its options (which depend on whether the library has OpenMP), then
+// echo and cite.
+QList<QByteArray> engineStartArgs(const EngineStart &start, bool hasOpenMp);
 
 // Sets OMP_NUM_THREADS, which the engine reads when an instance opens.
 void setOmpThreadCount(int threads);

@@ -5,7 +5,7 @@
 // asks the user, places views and reports `problem` with its `detail` (rich text).
 #pragma once
 
-#include "editor/inputvariables.h"
+#include "core/variableentry.h"
 
 #include <QByteArray>
 #include <QHash>

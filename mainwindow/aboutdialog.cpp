@@ -43,7 +43,7 @@ AboutDialog::AboutDialog(const QString &version, const QString &info, const QStr
     : QDialog(parent)
 {
     setWindowTitle("About VARNOK-GUI");
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;

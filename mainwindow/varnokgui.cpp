@@ -10,6 +10,7 @@
 #include "editor/codeeditor.h"
 #include "editor/highlighter.h"
 #include "engine/stdcapture.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "engine/enginesetup.h"
 #include "mainwindow/startstate.h"
@@ -103,14 +104,12 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     editor->setIntegrateList(syntax.completionList(StyleCat::Integrate, false));
     editor->setMinimizeList(syntax.completionList(StyleCat::Minimize, false));
 
-    settings.beginGroup(Keys::GROUP_REFORMAT);
-    editor->reformatOnReturn = settingBool(settings, Keys::RETURN, false);
-    editor->automaticCompletion = settingBool(settings, Keys::AUTOMATIC, true);
-    settings.endGroup();
+    editor->reformatOnReturn = readSetting(settings, Decl::RETURN);
+    editor->automaticCompletion = readSetting(settings, Decl::AUTOMATIC);
 
     applyProxySetting(wrapper, settings);
 
-    if (dockedLayout() && settingBool(settings, Keys::MAXIMIZED, false))
+    if (dockedLayout() && readSetting(settings, Decl::MAXIMIZED))
         showMaximized();
     else
         showNormal();
@@ -120,7 +119,7 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
 {
     setObjectName("VarnokGui");
     setWindowTitle("VARNOK-GUI");
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     const bool docked = dockedLayout();
 
     editor = new CodeEditor(this);

@@ -6,6 +6,7 @@
 #include "core/viewhost.h"
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
+#include "engine/enginesetup.h"
 #include "engine/varnokwrapper.h"
 #include "mainwindow/runstatus.h"
 
@@ -57,12 +58,6 @@ public:
         QPointer<FileViewer> dataView;
         QPointer<ImageViewer> imageView;
     };
-    // A file of a tutorial download.
-    struct DownloadItem {
-        int index = 0;
-        QString file;
-    };
-
     // The main window's Run, View, Tutorials and About menus that exist, in this order.
     QList<QMenu *> sharedMenus() const override;
 
@@ -89,7 +84,6 @@ public:
     // Engine instance.
     void setupAccelerators(QSettings &settings);
     void startVarnok();
-    void appendAcceleratorArgs(int accelerator, QSettings &settings);
     void closeVarnokInstance();
     // Replaces an open instance by a fresh one (New and Open).
     void renewVarnokInstance();
@@ -195,7 +189,9 @@ public:
     QStringDecoder logDecoder{QStringDecoder::Utf8};
     int lastExtend = 1000;
     QList<QByteArray> baseArgs;
-    int nthreads = 1;
+    // The engine-start settings of the instance (opened or next to open); its thread
+    // count labels the run and scales the CPU gauge.
+    EngineStart engineStart;
     int mainWidth = 0;
     int mainHeight = 0;
     // From the start of the worker until the run is done; checked together with the

@@ -3,6 +3,7 @@
 
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "core/windowhelpers.h"
@@ -54,41 +55,24 @@ void VarnokGui::about()
 
 void VarnokGui::preferences()
 {
-    QSettings before;
-    const int oldThreads = settingInt(before, Keys::NTHREADS, 1);
-    const int oldAccel = settingInt(before, Keys::ACCELERATOR, 0);
-    const bool oldEcho = settingBool(before, Keys::ECHO, false);
-    const bool oldCite = settingBool(before, Keys::CITE, false);
-    const int oldPrec = settingInt(before, Keys::INTELPREC, 1);
-    const bool oldNeigh = settingBool(before, Keys::GPUNEIGH, true);
-    const bool oldPairOnly = settingBool(before, Keys::GPUPAIRONLY, false);
-
     Preferences dialog(&wrapper, this, nullptr);
     dialog.setFont(font());
     dialog.setObjectName("preferences");
     if (dialog.exec() != QDialog::Accepted) return;
 
     QSettings after;
-    const int newThreads = settingInt(after, Keys::NTHREADS, nthreads);
-    const int newAccel = settingInt(after, Keys::ACCELERATOR, 0);
-    const int newPrec = settingInt(after, Keys::INTELPREC, 1);
-    bool restart = newThreads != oldThreads || newAccel != oldAccel || newPrec != oldPrec;
-    if (!restart)
-        restart = settingBool(after, Keys::ECHO, false) != oldEcho
-                  || settingBool(after, Keys::CITE, false) != oldCite
-                  || settingBool(after, Keys::GPUNEIGH, true) != oldNeigh
-                  || settingBool(after, Keys::GPUPAIRONLY, false) != oldPairOnly;
-    if (restart) {
+    // A thread count the dialog did not store keeps the instance's count.
+    const EngineStart chosen = readEngineStart(after, engineStart.threads);
+    if (chosen != engineStart) {
         abortRun();
         closeVarnokInstance();
-        nthreads = (newAccel == 0 || newAccel == 1 || newThreads <= 0) ? 1 : newThreads;
-        setOmpThreadCount(nthreads);
+        engineStart = chosen;
+        setOmpThreadCount(engineStart.threads);
     }
     if (imageWindow && engineOpen() && !runInProgress() && wrapper.extractSetting("box_exist") != 0)
         imageWindow->createImage();
-    after.beginGroup(Keys::GROUP_REFORMAT);
-    editor->reformatOnReturn = settingBool(after, Keys::RETURN, false);
-    editor->automaticCompletion = settingBool(after, Keys::AUTOMATIC, true);
+    editor->reformatOnReturn = readSetting(after, Decl::RETURN);
+    editor->automaticCompletion = readSetting(after, Decl::AUTOMATIC);
 }
 
 void VarnokGui::defaults()

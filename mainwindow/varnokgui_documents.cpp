@@ -9,6 +9,7 @@
 #include "editor/highlighter.h"
 #include "editor/inputvariables.h"
 #include "engine/varnokrunner.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/userfile.h"
 #include "mainwindow/startstate.h"
@@ -150,7 +151,7 @@ void VarnokGui::autoSave()
     if (currentFile.isEmpty() || !editor->document()->isModified()) return;
     QSettings settings;
     settings.beginGroup(Keys::GROUP_REFORMAT);
-    if (settingBool(settings, Keys::AUTOSAVE, false)) writeFile(currentFilePath());
+    if (readSetting(settings, Decl::AUTOSAVE)) writeFile(currentFilePath());
 }
 
 void VarnokGui::newDocument()

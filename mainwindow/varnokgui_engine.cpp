@@ -5,7 +5,7 @@
 #include "core/constants.h"
 #include "core/messages.h"
 #include "core/outputsilencer.h"
-#include "core/settings.h"
+#include "core/settingdecls.h"
 #include "core/version.h"
 #include "editor/highlighter.h"
 #include "engine/enginesetup.h"
@@ -27,11 +27,6 @@ void exitNow(int status)
     std::exit(status);
 }
 
-bool validAccelerator(int accelerator)
-{
-    return accelerator >= 0 && accelerator <= 5;
-}
-
 } // namespace
 
 void (*VarnokGui::exitProgram)(int) = exitNow;
@@ -49,48 +44,28 @@ bool VarnokGui::runInProgress()
 
 void VarnokGui::setupAccelerators(QSettings &settings)
 {
-    int accelerator = settingInt(settings, Keys::ACCELERATOR, 2);
-    if (!validAccelerator(accelerator)) accelerator = 2;
+    // A first start, or a choice that is no accelerator, picks OpenMP; a package this
+    // library lacks, none. The choice and the options are stored for the next start.
+    int accelerator = readSetting(settings, Decl::ACCELERATOR, 2);
     if (accelerator > 0 && !wrapper.configHasPackage(acceleratorPackage(accelerator))) accelerator = 0;
-    settings.setValue(Keys::ACCELERATOR, accelerator);
-    settings.setValue(Keys::GPUNEIGH, settingBool(settings, Keys::GPUNEIGH, true));
-    settings.setValue(Keys::GPUPAIRONLY, settingBool(settings, Keys::GPUPAIRONLY, false));
-    int precision = settingInt(settings, Keys::INTELPREC, 1);
-    if (precision < 0 || precision > 2) precision = 1;
-    settings.setValue(Keys::INTELPREC, precision);
+    storeSetting(settings, Decl::ACCELERATOR, accelerator);
+    storeSetting(settings, Decl::GPUNEIGH, readSetting(settings, Decl::GPUNEIGH));
+    storeSetting(settings, Decl::GPUPAIRONLY, readSetting(settings, Decl::GPUPAIRONLY));
+    storeSetting(settings, Decl::INTELPREC, readSetting(settings, Decl::INTELPREC));
 
     const bool ompSet = qEnvironmentVariableIsSet("OMP_NUM_THREADS");
     const int fallback = defaultThreadCount(QThread::idealThreadCount(), qgetenv("OMP_NUM_THREADS"), ompSet);
-    nthreads = settingInt(settings, Keys::NTHREADS, fallback);
-    if (nthreads <= 0) nthreads = fallback;
-    if (accelerator == 0 || accelerator == 1) nthreads = 1;
-    if (!ompSet) setOmpThreadCount(nthreads);
-}
-
-void VarnokGui::appendAcceleratorArgs(int accelerator, QSettings &settings)
-{
-    AcceleratorOptions options;
-    options.nthreads = nthreads;
-    options.hasOpenMp = wrapper.configHasPackage("OPENMP");
-    options.intelPrecision = settingInt(settings, Keys::INTELPREC, 1);
-    options.gpuNeighbours = settingBool(settings, Keys::GPUNEIGH, true);
-    options.gpuPairOnly = settingBool(settings, Keys::GPUPAIRONLY, false);
-    baseArgs.append(acceleratorArgs(accelerator, options));
+    engineStart = readEngineStart(settings, fallback);
+    if (!ompSet) setOmpThreadCount(engineStart.threads);
 }
 
 void VarnokGui::startVarnok()
 {
-    QSettings settings;
-    int accelerator = settingInt(settings, Keys::ACCELERATOR, 0);
-    if (!validAccelerator(accelerator)) accelerator = 0;
-    if (accelerator == 0 || accelerator == 1) nthreads = 1;
-    if (nthreads <= 0) nthreads = 1;
-    setOmpThreadCount(nthreads);
+    engineStart = readEngineStart(QSettings(), engineStart.threads);
+    setOmpThreadCount(engineStart.threads);
 
     const qsizetype entryCount = baseArgs.size();
-    appendAcceleratorArgs(accelerator, settings);
-    if (settingBool(settings, Keys::ECHO, false)) baseArgs << "-echo" << "screen";
-    if (settingBool(settings, Keys::CITE, false)) baseArgs << "-cite" << "screen";
+    baseArgs.append(engineStartArgs(engineStart, wrapper.configHasPackage("OPENMP")));
 
     std::vector<char *> argv;
     for (QByteArray &word : baseArgs) argv.push_back(word.data());

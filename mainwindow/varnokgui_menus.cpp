@@ -343,7 +343,7 @@ void VarnokGui::help()
 {
     QMessageBox box(this);
     box.setWindowTitle("VARNOK-GUI Quick Help");
-    box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(&box);
     box.setText("<div>This is VARNOK-GUI version " VARNOK_GUI_VERSION "</div>");
     box.setInformativeText(QString::fromLatin1(QUICK_HELP));
     box.setIconPixmap(QPixmap(Cfg::MAIN_ICON).scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation));

@@ -153,7 +153,7 @@ void VarnokGui::inspectFile(const QString &fileName)
 
     auto *imageView = new ImageViewer(fileName, &wrapper, this, nullptr);
     imageView->setFont(font());
-    if (!dockedLayout()) imageView->setMinimumSize(400, 300);
+    setViewChrome(imageView);
     windowLayout->addAuxiliaryView(imageView, ViewSlot::Chart, "Image: " + shortName);
     record->imageView = imageView;
 }
@@ -174,7 +174,7 @@ void VarnokGui::renderImage()
 
     delete imageWindow;
     imageWindow = new ImageViewer(currentFile, &wrapper, this, nullptr);
-    if (!dockedLayout()) imageWindow->setMinimumSize(400, 300);
+    setViewChrome(imageWindow);
     windowLayout->place(ViewSlot::Image, imageWindow);
     windowLayout->raise(ViewSlot::Image);
 }

@@ -6,6 +6,7 @@
 #include "charts/chartwindow.h"
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "editor/codeeditor.h"
 #include "engine/enginecommands.h"
@@ -59,12 +60,6 @@ void showIdleStatus(VarnokGui &gui)
     gui.dirLabel->show();
 }
 
-int updateInterval(const QSettings &settings)
-{
-    // An interval of 0 would keep the event loop busy with ticks.
-    return qMax(1, settingInt(settings, Keys::UPDFREQ, 10));
-}
-
 } // namespace
 
 // ---- starting a run -------------------------------------------------------------------
@@ -109,11 +104,10 @@ void VarnokGui::doRun(bool useBuffer, bool dry)
 
     refreshVariables();
     QSettings settings;
-    if (!dry && settingBool(settings, Keys::LINTCHECK, true) && !confirmLintIssues()) return;
+    if (!dry && readSetting(settings, Decl::LINTCHECK) && !confirmLintIssues()) return;
 
-    showSlides = settingBool(settings, Keys::VIEWSLIDE, true);
-    const int accelerator = settingInt(settings, Keys::ACCELERATOR, 2);
-    beginRunStatus(runStatusText(dry, accelerator, nthreads));
+    showSlides = readSetting(settings, Decl::VIEWSLIDE);
+    beginRunStatus(runStatusText(dry, engineStart.accelerator, engineStart.threads));
 
     startVarnok();
     if (!engineOpen()) {
@@ -177,7 +171,7 @@ void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst
     QSettings settings;
     rowSerial = -1;
     shownImage.clear();
-    pacer.restart(updateInterval(settings));
+    pacer.restart(readSetting(settings, Decl::UPDFREQ));
     updateTimer = new QTimer(this);
     connect(updateTimer, &QTimer::timeout, this, &VarnokGui::logUpdate);
     updateTimer->start(pacer.interval());
@@ -236,7 +230,7 @@ int VarnokGui::updateRunStatus()
     const int progress = ::runProgress(wrapper.getThermo("cpu"), wrapper.getThermo("cpuremain"));
     const int use = int(wrapper.getThermo("cpuuse"));
     cpuLabel->setText(cpuUseText(use));
-    const int state = cpuUseState(use, nthreads);
+    const int state = cpuUseState(use, engineStart.threads);
     if (state != cpuState) {
         cpuLabel->setStyleSheet(cpuStateStyle(state));
         cpuState = state;
@@ -294,7 +288,7 @@ void VarnokGui::warnHighBufferUsage()
     QSettings settings;
     const BufferAdvice advice =
         bufferUsageAdvice(capture->getBufferUse(), wrapper.extractSetting("thermo_every"),
-                          settingInt(settings, Keys::UPDFREQ, 10));
+                          readSetting(settings, Decl::UPDFREQ));
     if (!advice.show) return;
     critical(this, "VARNOK-GUI Warning: High I/O Buffer Usage",
              QString("<p align=\"justify\">The I/O buffer for capturing the VARNOK screen output was used "

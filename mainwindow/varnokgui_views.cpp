@@ -7,6 +7,7 @@
 #include "core/fileutils.h"
 #include "core/imagefiles.h"
 #include "core/messages.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/userfile.h"
 #include "core/windowhelpers.h"
@@ -49,10 +50,9 @@ void VarnokGui::createLogWindow(QSettings &settings)
     }
     logWindow->moveCursor(QTextCursor::End);
     logWindow->setWindowTitle(QString("VARNOK-GUI - Output - %1 - Run %2").arg(currentFile).arg(runCounter));
-    logWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    if (!dockedLayout()) logWindow->setMinimumSize(400, 300);
+    setViewChrome(logWindow);
     windowLayout->place(ViewSlot::Log, logWindow);
-    windowLayout->setVisible(ViewSlot::Log, settingBool(settings, Keys::VIEWLOG, true));
+    windowLayout->setVisible(ViewSlot::Log, readSetting(settings, Decl::VIEWLOG));
 }
 
 void VarnokGui::createChartWindow(QSettings &settings)
@@ -67,14 +67,13 @@ void VarnokGui::createChartWindow(QSettings &settings)
             chartWindow->resize(chartWindow->size().expandedTo(QSize(chartWindow->sizeHint().width(), 0)));
     }
     chartWindow->setWindowTitle(QString("VARNOK-GUI - Charts - %1 - Run %2").arg(currentFile).arg(runCounter));
-    chartWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    if (!dockedLayout()) chartWindow->setMinimumSize(400, 300);
+    setViewChrome(chartWindow);
     if (!runActive) readChartEngineInfo();
     if (chartUnitsKnown) chartWindow->setUnits(chartUnits);
     chartWindow->setNorm(chartNorm);
     chartWindow->setRangeEnabled(false);
     windowLayout->place(ViewSlot::Chart, chartWindow);
-    windowLayout->setVisible(ViewSlot::Chart, settingBool(settings, Keys::VIEWCHART, true));
+    windowLayout->setVisible(ViewSlot::Chart, readSetting(settings, Decl::VIEWCHART));
 }
 
 void VarnokGui::readChartEngineInfo()
@@ -89,8 +88,7 @@ bool VarnokGui::viewSlides()
 {
     if (!slideShow) {
         slideShow = new SlideShow(currentFile, this, nullptr);
-        slideShow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-        if (!dockedLayout()) slideShow->setMinimumSize(400, 300);
+        setViewChrome(slideShow);
         windowLayout->place(ViewSlot::Slides, slideShow);
     }
     return windowLayout->toggle(ViewSlot::Slides);
@@ -108,7 +106,7 @@ void VarnokGui::createVariableWindow()
     // The engine's variable values are shown as they are, never read as markup.
     variablesLabel->setTextFormat(Qt::PlainText);
     variablesLabel->setWindowTitle("VARNOK-GUI - Current Variables");
-    variablesLabel->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(variablesLabel);
     variablesLabel->setMinimumSize(100, 50);
     variablesLabel->setText("(none)");
     variablesLabel->setFont(monoFontFromSettings());
@@ -126,7 +124,7 @@ void VarnokGui::createCommandWindow()
     if (commandWindow) return;
     commandWindow = new CommandWindow(this, nullptr);
     commandWindow->setWindowTitle("VARNOK-GUI - Commands");
-    commandWindow->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(commandWindow);
     windowLayout->place(ViewSlot::Command, commandWindow);
 }
 
@@ -153,7 +151,7 @@ void VarnokGui::openImageFiles(const QList<QString> &files)
     }
     auto *show = new SlideShow(files.first(), nullptr, nullptr);
     show->setAttribute(Qt::WA_DeleteOnClose);
-    show->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(show);
     windowLayout->addAuxiliaryView(show, ViewSlot::Slides,
                                    QString("Slides: %1").arg(QFileInfo(files.first()).fileName()));
     for (const QString &file : files) {
@@ -191,8 +189,7 @@ bool VarnokGui::plotFile(const QString &path)
     auto *window = new ChartWindow(path, nullptr, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString("Plot: %1 - VARNOK-GUI").arg(name));
-    window->setWindowIcon(QIcon(Cfg::MAIN_ICON));
-    if (!dockedLayout()) window->setMinimumSize(400, 300);
+    setViewChrome(window);
     window->loadData(choice.data, choice.xColumn, choice.yColumns, choice.errors);
     connect(window, &ChartWindow::resultWindowCreated, this, &VarnokGui::adoptChartResult);
     windowLayout->addAuxiliaryView(window, ViewSlot::Chart, QString("Plot: %1").arg(name));
@@ -233,7 +230,7 @@ void VarnokGui::viewFile(const QString &path)
     }
     file.close();
     auto *viewer = new FileViewer(path, this, QString(), nullptr);
-    viewer->setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(viewer);
     windowLayout->addAuxiliaryView(viewer, ViewSlot::Chart, name);
 }
 

@@ -54,8 +54,7 @@ FileViewer::FileViewer(const QString &file, ViewHost *mainwin, const QString &ti
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    if (!dockedLayout()) setMinimumSize(800, 500);
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setViewChrome(this, QSize(800, 500));
     setWindowTitle(title.isEmpty() ? QStringLiteral("VARNOK-GUI - Viewer - ") + fileName : title);
     applyWindowFlags(this);
 }

@@ -1,8 +1,10 @@
 #include "preferences/acceleratortab.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "engine/varnokwrapper.h"
+#include "preferences/settingcontrols.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -72,7 +74,8 @@ QRadioButton *radio(const QString &text, const QString &name, QWidget *parent)
 
 } // namespace
 
-AcceleratorTab::AcceleratorTab(QSettings *settings, VarnokWrapper *wrapper, QWidget *parent)
+AcceleratorTab::AcceleratorTab(QSettings *settings, SettingControls &controls, VarnokWrapper *wrapper,
+                               QWidget *parent)
     : QWidget(parent), settings(settings), wrapper(wrapper)
 {
     const AcceleratorAvailability available = acceleratorAvailability(wrapper);
@@ -120,10 +123,8 @@ AcceleratorTab::AcceleratorTab(QSettings *settings, VarnokWrapper *wrapper, QWid
 
     auto *gpuBox = new QGroupBox("GPU Settings:", this);
     gpuBox->setObjectName("gpuchoice");
-    auto *gpuNeigh = new QCheckBox("Neighbor&list on GPU", gpuBox);
-    gpuNeigh->setObjectName(Keys::GPUNEIGH);
-    auto *gpuPairOnly = new QCheckBox("Pair st&yles only", gpuBox);
-    gpuPairOnly->setObjectName(Keys::GPUPAIRONLY);
+    auto *gpuNeigh = controls.check(Decl::GPUNEIGH, Keys::GPUNEIGH, "Neighbor&list on GPU", gpuBox);
+    auto *gpuPairOnly = controls.check(Decl::GPUPAIRONLY, Keys::GPUPAIRONLY, "Pair st&yles only", gpuBox);
     auto *gpuLayout = new QVBoxLayout(gpuBox);
     gpuLayout->addWidget(gpuNeigh);
     gpuLayout->addWidget(gpuPairOnly);
@@ -151,11 +152,11 @@ AcceleratorTab::AcceleratorTab(QSettings *settings, VarnokWrapper *wrapper, QWid
     // Initial selection.
     precision->setEnabled(false);
     gpuBox->setEnabled(false);
-    gpuNeigh->setChecked(settingBool(*settings, Keys::GPUNEIGH, true));
-    gpuPairOnly->setChecked(settingBool(*settings, Keys::GPUPAIRONLY, false));
-    const int prec = settingInt(*settings, Keys::INTELPREC, 1);
+    // Read without the range: a stored precision no button stands for selects none and
+    // is kept.
+    const int prec = settingInt(*settings, Keys::INTELPREC, Decl::INTELPREC.def);
     if (prec >= 0 && prec <= 2) precButtons[prec]->setChecked(true);
-    const int choice = settingInt(*settings, Keys::ACCELERATOR, 0);
+    const int choice = readSetting(*settings, Decl::ACCELERATOR);
     QRadioButton *start = none;
     if (choice >= 1 && choice <= 5 && accelButtons[choice]->isEnabled()) start = accelButtons[choice];
     start->click();
@@ -174,7 +175,7 @@ void AcceleratorTab::updateAccel()
     if (auto *gpuBox = findChild<QGroupBox *>("gpuchoice")) gpuBox->setEnabled(choice == 5);
     if (auto *threads = findChild<QLineEdit *>(Keys::NTHREADS)) {
         const bool threaded = choice >= 2 && ompSupport;
-        threads->setText(threaded ? settingString(*settings, Keys::NTHREADS, "1") : QString("1"));
+        threads->setText(threaded ? settingString(*settings, Keys::NTHREADS, QString::number(Decl::NTHREADS.def)) : QString("1"));
         threads->setEnabled(threaded);
     }
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QSettings;
+class SettingControls;
 class VarnokWrapper;
 
 // Radio-button object names and the ints stored for them under "accelerator" and
@@ -37,7 +38,8 @@ class AcceleratorTab : public QWidget
     Q_OBJECT
 
 public:
-    AcceleratorTab(QSettings *settings, VarnokWrapper *wrapper, QWidget *parent = nullptr);
+    AcceleratorTab(QSettings *settings, SettingControls &controls, VarnokWrapper *wrapper,
+                   QWidget *parent = nullptr);
 
 public Q_SLOTS:
     // Follows the checked accelerator: enables its option group and puts the stored

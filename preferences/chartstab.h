@@ -1,19 +1,16 @@
 // The Charts Settings tab: defaults of the chart windows (title, plotted series, how
-// raw and processed data and error bars are drawn, smoothing, grid, window size). It
-// only reads the settings; the dialog's accept finds its controls by object name.
+// raw and processed data and error bars are drawn, smoothing, grid, window size). Its
+// controls are built from the declared settings, and the dialog's OK stores them.
 #pragma once
 
 #include <QWidget>
 
-class QSettings;
+class SettingControls;
 
 class ChartsTab : public QWidget
 {
     Q_OBJECT
 
 public:
-    ChartsTab(QSettings *settings, QWidget *parent = nullptr);
-
-private:
-    QSettings *settings;
+    ChartsTab(SettingControls &controls, QWidget *parent = nullptr);
 };

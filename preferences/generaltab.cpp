@@ -1,6 +1,7 @@
 #include "preferences/generaltab.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/smallwidgets.h"
 #include "core/windowhelpers.h"
@@ -9,6 +10,7 @@
 #include "output/commandwindow.h"
 #include "output/logwindow.h"
 #include "preferences/preferences.h"
+#include "preferences/settingcontrols.h"
 #include "tutorials/tutorialwizard.h"
 
 #include <QApplication>
@@ -27,34 +29,6 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 
-namespace {
-
-// Ranges of the spin boxes; a stored value outside is shown, and then stored, clamped.
-constexpr int UPDFREQ_MAX = 1000;
-constexpr int UPDCHART_MAX = 5000;
-constexpr int TIMEOUT_MIN = 5;
-constexpr int TIMEOUT_MAX = 300;
-
-QCheckBox *checkBox(const QString &text, const QString &name, bool checked, QWidget *parent)
-{
-    auto *box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
-QSpinBox *spinBox(const QString &name, int min, int max, int value, QWidget *parent)
-{
-    auto *spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(min, max);
-    spin->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-    spin->setValue(value);
-    return spin;
-}
-
-} // namespace
-
 void loadGuiFonts(QSettings *settings, QFont &allFont, QFont &textFont)
 {
     const QFont base = GUI_ALLFONT ? *GUI_ALLFONT : QApplication::font();
@@ -69,15 +43,20 @@ void loadGuiFonts(QSettings *settings, QFont &allFont, QFont &textFont)
     textFont = monoFontFromSettings();
 }
 
-GeneralTab::GeneralTab(QSettings *settings, VarnokGui *mainWindow, QWidget *parent)
+GeneralTab::GeneralTab(QSettings *settings, SettingControls &controls, VarnokGui *mainWindow, QWidget *parent)
     : QWidget(parent), settings(settings), mainWindow(mainWindow)
 {
     auto *grid = new QGridLayout(this);
     int row = 0;
     auto separator = [&] { grid->addWidget(new QHline(this), row++, 0, 1, 2); };
+    auto spinBox = [&](const IntSetting &setting, const QString &name) {
+        QSpinBox *spin = controls.spin(setting, name, this);
+        spin->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+        return spin;
+    };
 
     // Window layout and maximised start.
-    const bool docked = settingBool(*settings, Keys::DOCKED, false);
+    const bool docked = readSetting(*settings, Decl::DOCKED);
     auto *layoutRow = new QHBoxLayout;
     auto *windows = new QRadioButton("Individual Windows", this);
     windows->setObjectName("layoutwindows");
@@ -99,20 +78,16 @@ GeneralTab::GeneralTab(QSettings *settings, VarnokGui *mainWindow, QWidget *pare
     grid->addLayout(layoutRow, row++, 0, 1, 2);
     separator();
 
-    grid->addWidget(checkBox("Echo input to output buffer", Keys::ECHO,
-                             settingBool(*settings, Keys::ECHO, false), this), row, 0);
-    grid->addWidget(checkBox("Include citation details", Keys::CITE,
-                             settingBool(*settings, Keys::CITE, false), this), row++, 1);
+    grid->addWidget(controls.check(Decl::ECHO, Keys::ECHO, "Echo input to output buffer", this), row, 0);
+    grid->addWidget(controls.check(Decl::CITE, Keys::CITE, "Include citation details", this), row++, 1);
     separator();
 
-    grid->addWidget(checkBox("Show Output window by default", Keys::VIEWLOG,
-                             settingBool(*settings, Keys::VIEWLOG, true), this), row, 0);
-    grid->addWidget(checkBox("Show Charts window by default", Keys::VIEWCHART,
-                             settingBool(*settings, Keys::VIEWCHART, true), this), row++, 1);
-    grid->addWidget(checkBox("Show Slide Show window by default", Keys::VIEWSLIDE,
-                             settingBool(*settings, Keys::VIEWSLIDE, true), this), row, 0);
-    auto *maximized = checkBox("Open main window maximized", Keys::MAXIMIZED,
-                               settingBool(*settings, Keys::MAXIMIZED, false), this);
+    grid->addWidget(controls.check(Decl::VIEWLOG, Keys::VIEWLOG, "Show Output window by default", this), row, 0);
+    grid->addWidget(controls.check(Decl::VIEWCHART, Keys::VIEWCHART, "Show Charts window by default", this),
+                    row++, 1);
+    grid->addWidget(controls.check(Decl::VIEWSLIDE, Keys::VIEWSLIDE, "Show Slide Show window by default", this),
+                    row, 0);
+    auto *maximized = controls.check(Decl::MAXIMIZED, Keys::MAXIMIZED, "Open main window maximized", this);
     maximized->setToolTip("Start with the main window filling the screen instead of\n"
                           "restoring the size it had when it was last closed.\n"
                           "Only applies to the combined main window: with individual\n"
@@ -127,12 +102,9 @@ GeneralTab::GeneralTab(QSettings *settings, VarnokGui *mainWindow, QWidget *pare
     grid->addWidget(maximized, row++, 1);
     separator();
 
-    settings->beginGroup(Keys::GROUP_TUTORIAL);
-    grid->addWidget(checkBox("Download tutorial solutions enabled", Keys::SOLUTION,
-                             settingBool(*settings, Keys::SOLUTION, false), this), row, 0);
-    grid->addWidget(checkBox("Open tutorial webpage enabled", Keys::WEBPAGE,
-                             settingBool(*settings, Keys::WEBPAGE, true), this), row++, 1);
-    settings->endGroup();
+    grid->addWidget(controls.check(Decl::SOLUTION, Keys::SOLUTION, "Download tutorial solutions enabled", this),
+                    row, 0);
+    grid->addWidget(controls.check(Decl::WEBPAGE, Keys::WEBPAGE, "Open tutorial webpage enabled", this), row++, 1);
     separator();
 
     const QIcon fontIcon(":/icons/preferences-desktop-font.svg");
@@ -145,29 +117,21 @@ GeneralTab::GeneralTab(QSettings *settings, VarnokGui *mainWindow, QWidget *pare
     separator();
 
     grid->addWidget(new QLabel("Data update interval (ms):", this), row, 0);
-    grid->addWidget(spinBox(Keys::UPDFREQ, 1, UPDFREQ_MAX,
-                            settingInt(*settings, Keys::UPDFREQ, 10, 1, UPDFREQ_MAX), this),
-                    row++, 1);
+    grid->addWidget(spinBox(Decl::UPDFREQ, Keys::UPDFREQ), row++, 1);
     grid->addWidget(new QLabel("Charts update interval (ms):", this), row, 0);
-    grid->addWidget(spinBox(Keys::UPDCHART, 1, UPDCHART_MAX,
-                            settingInt(*settings, Keys::UPDCHART, 500, 1, UPDCHART_MAX), this),
-                    row++, 1);
+    grid->addWidget(spinBox(Decl::UPDCHART, Keys::UPDCHART), row++, 1);
     separator();
 
     // A proxy from the environment overrides the stored one; without a field named
     // "proxyval" the dialog's accept leaves the stored proxy alone.
     grid->addWidget(new QLabel("HTTPS proxy setting (empty for no proxy):", this), row, 0);
     const QString envProxy = QString::fromLocal8Bit(qgetenv("https_proxy"));
-    if (!envProxy.isEmpty()) {
+    if (!envProxy.isEmpty())
         grid->addWidget(new QLabel(envProxy, this), row++, 1);
-    } else {
-        auto *proxy = new QLineEdit(settingString(*settings, Keys::HTTPS_PROXY), this);
-        proxy->setObjectName("proxyval");
-        grid->addWidget(proxy, row++, 1);
-    }
+    else
+        grid->addWidget(controls.line(Decl::HTTPS_PROXY, "proxyval", this), row++, 1);
     grid->addWidget(new QLabel("Download timeout (seconds):", this), row, 0);
-    auto *timeout = spinBox("downloadtimeout", TIMEOUT_MIN, TIMEOUT_MAX,
-                            settingInt(*settings, Keys::DOWNLOAD_TIMEOUT, 10, TIMEOUT_MIN, TIMEOUT_MAX), this);
+    auto *timeout = spinBox(Decl::DOWNLOAD_TIMEOUT, "downloadtimeout");
     timeout->setToolTip("Abort a download when no data has arrived for this many seconds.\n"
                         "Increase this value on a slow internet connection, so that large\n"
                         "downloads like the VARNOK shared library are not canceled prematurely.");

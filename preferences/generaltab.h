@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QSettings;
+class SettingControls;
 class VarnokGui;
 
 // The application font (stored "allfamily"/"allsize", else the resolved global
@@ -19,7 +20,7 @@ class GeneralTab : public QWidget
     Q_OBJECT
 
 public:
-    GeneralTab(QSettings *settings, VarnokGui *mainWindow, QWidget *parent = nullptr);
+    GeneralTab(QSettings *settings, SettingControls &controls, VarnokGui *mainWindow, QWidget *parent = nullptr);
 
     // Applies the fonts to the main window and its views (when there is a main
     // window) and the application font to the open preferences dialog.

@@ -1,15 +1,19 @@
 // The preferences dialog: five tabs that edit nearly every stored setting. The tabs
 // read the store once when built and write nothing (except the fonts, stored the
-// moment they are chosen); OK stores every control's value, found by its object name,
-// in one fixed order, and relaunches the program when the window layout changed.
+// moment they are chosen); most controls are built from the declared settings, and OK
+// stores each of them under its declaration, the few others by their object names,
+// then relaunches the program when the window layout changed.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
+
 class QDialogButtonBox;
 class QSettings;
 class QTabWidget;
+class SettingControls;
 class VarnokGui;
 class VarnokWrapper;
 
@@ -21,6 +25,9 @@ public:
     Preferences(VarnokWrapper *wrapper, VarnokGui *mainWindow, QWidget *parent = nullptr);
     ~Preferences() override;
 
+    // The controls built from declared settings, in the order they are stored.
+    const SettingControls &settingControls() const { return *controls; }
+
 public Q_SLOTS:
     void accept() override;
 
@@ -28,8 +35,7 @@ private:
     QTabWidget *tabWidget;
     QDialogButtonBox *buttonBox;
     QSettings *settings;
-    VarnokWrapper *wrapper;
-    VarnokGui *mainWindow;
+    std::unique_ptr<SettingControls> controls;
     bool needRelaunch = false;
     QStringList relaunchReasons;
 };

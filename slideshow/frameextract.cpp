@@ -1,4 +1,5 @@
 #include "slideshow/frameextract.h"
+#include "core/windowhelpers.h"
 
 #include "core/constants.h"
 #include "core/fileutils.h"
@@ -87,7 +88,7 @@ QStringList extractMovieFrames(QWidget *parent, const QString &moviePath, const 
                                  .arg(QFileInfo(moviePath).fileName()),
                              QStringLiteral("Cancel"), 0, count, parent);
     progress.setWindowTitle(QStringLiteral("VARNOK-GUI - Importing Movie Frames"));
-    progress.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(&progress);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoClose(false);

@@ -1,4 +1,5 @@
 #include "slideshow/movieimportdialog.h"
+#include "core/windowhelpers.h"
 
 #include "core/constants.h"
 #include "core/fileutils.h"
@@ -60,7 +61,7 @@ MovieImportDialog::MovieImportDialog(const QString &path, const MovieInfo &info,
     if (storage.isValid() && storage.isReady()) freeBytes = storage.bytesAvailable();
 
     setWindowTitle(QStringLiteral("VARNOK-GUI - Import Movie Frames"));
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(6);
 

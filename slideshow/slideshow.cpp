@@ -284,7 +284,7 @@ SlideShow::SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *par
         button->setDefault(false);
     }
     playButton->setFocus();
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     setWindowTitle(QStringLiteral("VARNOK-GUI - Slide Show: ") + QFileInfo(fileName).fileName());
     updateCacheIndicator();
     adjustWindowSize();
@@ -788,7 +788,7 @@ void SlideShow::deleteImages()
 
     QMessageBox box(this);
     box.setWindowTitle(QStringLiteral("Delete Images"));
-    box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(&box);
     box.setText(deleteQuestionText(s, e));
     box.setInformativeText(QStringLiteral("This operation cannot be undone."));
     setBoxIcon(box, QStringLiteral(":/icons/warning.svg"));
@@ -841,7 +841,7 @@ void SlideShow::purgeCache()
     if (c <= 0) return;
     QMessageBox box(this);
     box.setWindowTitle(QStringLiteral("Discard Converted Images"));
-    box.setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(&box);
     box.setText(purgeQuestionText(locale(), c, cache.conversionBytes()));
     box.setInformativeText(QStringLiteral("The original image files are not touched.  Each of them is "
                                           "converted again the next time it is displayed."));

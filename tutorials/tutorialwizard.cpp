@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 #include "mainwindow/varnokgui.h"
 #include "tutorials/tutorialcollections.h"
@@ -132,10 +133,10 @@ QWizardPage *tutorialDirectoryPage(int collection, int tutorial, QString &curren
     layout->addLayout(row);
 
     addOption(layout, "&Remove existing files from directory", PURGE, false);
-    addOption(layout, "&Download solutions", SOLUTION, settingBool(settings, Keys::SOLUTION, false));
+    addOption(layout, "&Download solutions", SOLUTION, readSetting(settings, Decl::SOLUTION));
     if (!c.webPageTemplate.isEmpty())
         addOption(layout, "&Open tutorial webpage in web browser", WEBOPEN,
-                  settingBool(settings, Keys::WEBPAGE, true));
+                  readSetting(settings, Decl::WEBPAGE));
 
     auto *finish = new QLabel("<hr width=\"33%\">\n<p align=\"center\">Click on the \"Finish\" button "
                               "to complete the setup and start the download.</p>");

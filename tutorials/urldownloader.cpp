@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
+#include "core/settingdecls.h"
 #include "core/settings.h"
 
 #include <QCoreApplication>
@@ -94,7 +95,7 @@ QNetworkProxy proxyFromText(const QString &text)
 URLDownloader::URLDownloader(QWidget *parentWidget)
     : manager(new QNetworkAccessManager), parent(parentWidget)
 {
-    timeout = settingInt(QSettings(), Keys::DOWNLOAD_TIMEOUT, 10, 5, 300);
+    timeout = readSetting(QSettings(), Decl::DOWNLOAD_TIMEOUT);
     manager->setTransferTimeout(timeout * 1000);
     configureProxy();
 }
@@ -113,7 +114,7 @@ void URLDownloader::abort()
 void URLDownloader::configureProxy()
 {
     QString text = QString::fromLocal8Bit(qgetenv("https_proxy"));
-    if (text.isEmpty()) text = settingString(QSettings(), Keys::HTTPS_PROXY);
+    if (text.isEmpty()) text = readSetting(QSettings(), Decl::HTTPS_PROXY);
     if (text.isEmpty()) return;
     manager->setProxy(proxyFromText(text));
 }

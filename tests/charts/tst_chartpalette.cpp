@@ -1,5 +1,6 @@
 #include "charts/chartpalette.h"
 #include "core/constants.h"
+#include "core/settingdecls.h"
 
 #include "testsupport.h"
 
@@ -35,27 +36,31 @@ private Q_SLOTS:
 
     void configuredColor_data()
     {
-        QTest::addColumn<QString>("key");
+        // The declared brush settings: 0 raw, 1 smoothed, 2 error bars.
+        QTest::addColumn<int>("brush");
         QTest::addColumn<QVariant>("stored"); // invalid: key missing
-        QTest::addColumn<int>("defaultIndex");
         QTest::addColumn<QColor>("expected");
-        QTest::newRow("raw stored") << Keys::RAWBRUSH << QVariant(3) << 1 << QColor(100, 200, 100);
-        QTest::newRow("raw 12") << Keys::RAWBRUSH << QVariant(12) << 1 << QColor(Qt::black);
-        QTest::newRow("raw -1") << Keys::RAWBRUSH << QVariant(-1) << 1 << QColor(Qt::black);
-        QTest::newRow("smooth missing") << Keys::SMOOTHBRUSH << QVariant() << 2 << QColor(255, 125, 125);
-        QTest::newRow("err missing") << Keys::ERRBRUSH << QVariant() << 0 << QColor(Qt::black);
+        QTest::newRow("raw stored") << 0 << QVariant(3) << QColor(100, 200, 100);
+        QTest::newRow("raw missing") << 0 << QVariant() << QColor(100, 150, 255);
+        QTest::newRow("raw garbage") << 0 << QVariant("red") << QColor(100, 150, 255);
+        // Beyond the palette: its last colour, as the preferences show it.
+        QTest::newRow("raw 12") << 0 << QVariant(12) << QColor(150, 100, 50);
+        QTest::newRow("raw -1") << 0 << QVariant(-1) << QColor(Qt::black);
+        QTest::newRow("smooth missing") << 1 << QVariant() << QColor(255, 125, 125);
+        QTest::newRow("err missing") << 2 << QVariant() << QColor(Qt::black);
     }
     void configuredColor()
     {
-        QFETCH(QString, key);
+        QFETCH(int, brush);
         QFETCH(QVariant, stored);
-        QFETCH(int, defaultIndex);
         QFETCH(QColor, expected);
+        const IntSetting *const brushes[] = {&Decl::RAWBRUSH, &Decl::SMOOTHBRUSH, &Decl::ERRBRUSH};
+        const IntSetting &setting = *brushes[brush];
         if (stored.isValid()) {
             QSettings settings;
-            settings.setValue(Keys::GROUP_CHARTS + QLatin1Char('/') + key, stored);
+            storeSetting(settings, setting, stored);
         }
-        QCOMPARE(configuredChartColor(key, defaultIndex), expected);
+        QCOMPARE(configuredChartColor(setting), expected);
     }
 
     void spinBoxes()

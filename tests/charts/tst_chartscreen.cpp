@@ -5,11 +5,13 @@
 #include "charts/chartwindow.h"
 
 #include "core/constants.h"
+#include "core/settingdecls.h"
 #include "core/startmodes.h"
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/varnokgui.h"
 #include "plotdata/plotreaders.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 
 #include <QComboBox>
@@ -24,20 +26,8 @@
 
 namespace {
 
-const char *const LJ_MELT = "units lj\n"
-                            "atom_style atomic\n"
-                            "lattice fcc 0.8442\n"
-                            "region box block 0 4 0 4 0 4\n"
-                            "create_box 1 box\n"
-                            "create_atoms 1 box\n"
-                            "mass 1 1.0\n"
-                            "velocity all create 3.0 87287\n"
-                            "pair_style lj/cut 2.5\n"
-                            "pair_coeff 1 1 1.0 1.0 2.5\n"
-                            "neighbor 0.3 bin\n"
-                            "fix 1 all nve\n"
-                            "thermo 10\n"
-                            "run 400\n";
+const QByteArray LJ_MELT = vgtest::ljMeltInput(
+    vgtest::ljMeltCube(4, "velocity all create 3.0 87287", "neighbor 0.3 bin\nfix 1 all nve\nthermo 10\nrun 400\n"));
 
 QString fixture(const QString &name)
 {
@@ -54,7 +44,7 @@ QImage shotOf(QWidget *window)
 // Pixels of about the raw series' colour inside the viewer's part of the window.
 int seriesPixels(const QImage &shot, ChartWindow *window, ChartViewer *viewer)
 {
-    const QColor color = configuredChartColor(Keys::RAWBRUSH, 1);
+    const QColor color = configuredChartColor(Decl::RAWBRUSH);
     const qreal ratio = shot.devicePixelRatio();
     const QRect area(viewer->mapTo(window, QPoint(0, 0)) * ratio, viewer->size() * ratio);
     int count = 0;

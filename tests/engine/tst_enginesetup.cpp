@@ -1,9 +1,14 @@
-// Setting up engine instances: thread counts and accelerator arguments.
+// Setting up engine instances: thread counts, the engine-start record read from the
+// store, and its argument words.
 #include "engine/enginesetup.h"
 
+#include "core/constants.h"
 #include "testsupport.h"
 
+#include <QSettings>
 #include <QtTest>
+
+#include <functional>
 
 class TestEngineSetup : public QObject
 {
@@ -38,7 +43,84 @@ private slots:
         QCOMPARE(defaultThreadCount(ideal, env, envSet), expected);
     }
 
-    void acceleratorArguments_data()
+    void engineStartRecord_data()
+    {
+        // The store, the thread count standing in for a missing one (5), the record read.
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("accelerator");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("precision");
+        const QVariantMap none;
+        QTest::newRow("empty store") << none << 0 << 1 << 1;
+        QTest::newRow("openmp, no count") << QVariantMap{{Keys::ACCELERATOR, 2}} << 2 << 5 << 1;
+        QTest::newRow("openmp, count") << QVariantMap{{Keys::ACCELERATOR, 2}, {Keys::NTHREADS, "3"}} << 2 << 3 << 1;
+        QTest::newRow("openmp, count zero") << QVariantMap{{Keys::ACCELERATOR, 2}, {Keys::NTHREADS, 0}} << 2 << 5 << 1;
+        QTest::newRow("openmp, count garbage")
+            << QVariantMap{{Keys::ACCELERATOR, 2}, {Keys::NTHREADS, "many"}} << 2 << 5 << 1;
+        QTest::newRow("none means one thread") << QVariantMap{{Keys::ACCELERATOR, 0}, {Keys::NTHREADS, 8}} << 0 << 1 << 1;
+        QTest::newRow("opt means one thread") << QVariantMap{{Keys::ACCELERATOR, 1}, {Keys::NTHREADS, 8}} << 1 << 1 << 1;
+        QTest::newRow("gpu keeps threads") << QVariantMap{{Keys::ACCELERATOR, 5}, {Keys::NTHREADS, 8}} << 5 << 8 << 1;
+        QTest::newRow("accelerator out of range") << QVariantMap{{Keys::ACCELERATOR, 9}, {Keys::NTHREADS, 8}} << 0 << 1 << 1;
+        QTest::newRow("precision single") << QVariantMap{{Keys::INTELPREC, 2}} << 0 << 1 << 2;
+        QTest::newRow("precision out of range") << QVariantMap{{Keys::INTELPREC, 7}} << 0 << 1 << 1;
+    }
+    void engineStartRecord()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, accelerator);
+        QFETCH(int, threads);
+        QFETCH(int, precision);
+        vgtest::clearSettings();
+        QSettings settings;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) settings.setValue(it.key(), it.value());
+        const EngineStart start = readEngineStart(settings, 5);
+        QCOMPARE(start.accelerator, accelerator);
+        QCOMPARE(start.threads, threads);
+        QCOMPARE(start.threads, engineThreads(accelerator, threads));
+        QCOMPARE(start.intelPrecision, precision);
+        QVERIFY(start.gpuNeighbours && !start.gpuPairOnly && !start.echo && !start.cite);
+    }
+
+    void engineStartEquality()
+    {
+        // Every field takes part: a record differing in any one of them asks for a new instance.
+        const EngineStart base{2, 4, 1, true, false, false, false};
+        QCOMPARE(base, base);
+        const QList<std::function<void(EngineStart &)>> changes = {
+            [](EngineStart &s) { s.accelerator = 3; },    [](EngineStart &s) { s.threads = 2; },
+            [](EngineStart &s) { s.intelPrecision = 0; }, [](EngineStart &s) { s.gpuNeighbours = false; },
+            [](EngineStart &s) { s.gpuPairOnly = true; }, [](EngineStart &s) { s.echo = true; },
+            [](EngineStart &s) { s.cite = true; }};
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            EngineStart changed = base;
+            changes[i](changed);
+            QVERIFY2(changed != base, qPrintable(QString::number(i)));
+        }
+    }
+
+    void engineThreadRule_data()
+    {
+        QTest::addColumn<int>("accelerator");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("none") << 0 << 8 << 1;
+        QTest::newRow("opt") << 1 << 8 << 1;
+        QTest::newRow("openmp") << 2 << 8 << 8;
+        QTest::newRow("intel") << 3 << 2 << 2;
+        QTest::newRow("kokkos") << 4 << 3 << 3;
+        QTest::newRow("gpu") << 5 << 4 << 4;
+        QTest::newRow("openmp zero") << 2 << 0 << 1;
+        QTest::newRow("openmp negative") << 2 << -3 << 1;
+    }
+    void engineThreadRule()
+    {
+        QFETCH(int, accelerator);
+        QFETCH(int, threads);
+        QFETCH(int, expected);
+        QCOMPARE(engineThreads(accelerator, threads), expected);
+    }
+
+    void engineArguments_data()
     {
         QTest::addColumn<int>("accelerator");
         QTest::addColumn<int>("threads");
@@ -46,29 +128,32 @@ private slots:
         QTest::addColumn<int>("precision");
         QTest::addColumn<bool>("neigh");
         QTest::addColumn<bool>("pairOnly");
+        QTest::addColumn<bool>("echo");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << 0 << 4 << true << 1 << true << false << "";
-        QTest::newRow("opt") << 1 << 1 << true << 1 << true << false << "-suffix opt";
-        QTest::newRow("omp") << 2 << 4 << true << 1 << true << false << "-suffix omp -pk omp 4";
+        QTest::newRow("none") << 0 << 4 << true << 1 << true << false << false << "";
+        QTest::newRow("opt") << 1 << 1 << true << 1 << true << false << false << "-suffix opt";
+        QTest::newRow("omp") << 2 << 4 << true << 1 << true << false << false << "-suffix omp -pk omp 4";
         QTest::newRow("intel hybrid double")
-            << 3 << 2 << true << 0 << true << false
+            << 3 << 2 << true << 0 << true << false << false
             << "-suffix hybrid intel omp -pk omp 2 -pk intel 0 omp 2 mode double";
-        QTest::newRow("intel single") << 3 << 2 << false << 2 << true << false
+        QTest::newRow("intel single") << 3 << 2 << false << 2 << true << false << false
                                       << "-suffix intel -pk intel 0 omp 2 mode single";
-        QTest::newRow("intel bad precision") << 3 << 2 << false << 9 << true << false
+        QTest::newRow("intel bad precision") << 3 << 2 << false << 9 << true << false << false
                                              << "-suffix intel -pk intel 0 omp 2 mode mixed";
-        QTest::newRow("kokkos") << 4 << 8 << true << 1 << true << false << "-kokkos on t 8 -suffix kk";
+        QTest::newRow("kokkos") << 4 << 8 << true << 1 << true << false << false << "-kokkos on t 8 -suffix kk";
         QTest::newRow("gpu hybrid")
-            << 5 << 2 << true << 1 << false << true
+            << 5 << 2 << true << 1 << false << true << false
             << "-suffix hybrid gpu omp -pk omp 2 -pk gpu 1 omp 2 neigh no pair/only on";
-        QTest::newRow("gpu one thread") << 5 << 1 << true << 1 << true << false
+        QTest::newRow("gpu one thread") << 5 << 1 << true << 1 << true << false << false
                                         << "-suffix gpu -pk gpu 1 omp 1 neigh yes pair/only off";
-        QTest::newRow("gpu no openmp") << 5 << 4 << false << 1 << true << false
+        QTest::newRow("gpu no openmp") << 5 << 4 << false << 1 << true << false << false
                                        << "-suffix gpu -pk gpu 1 omp 4 neigh yes pair/only off";
-        QTest::newRow("out of range") << 9 << 4 << true << 1 << true << false << "";
+        QTest::newRow("out of range") << 9 << 4 << true << 1 << true << false << false << "";
+        QTest::newRow("opt echo") << 1 << 1 << true << 1 << true << false << true
+                                  << "-suffix opt -echo screen";
     }
 
-    void acceleratorArguments()
+    void engineArguments()
     {
         QFETCH(int, accelerator);
         QFETCH(int, threads);
@@ -76,9 +161,10 @@ private slots:
         QFETCH(int, precision);
         QFETCH(bool, neigh);
         QFETCH(bool, pairOnly);
+        QFETCH(bool, echo);
         QFETCH(QString, expected);
-        AcceleratorOptions options{threads, openmp, precision, neigh, pairOnly};
-        QCOMPARE(QString::fromLatin1(acceleratorArgs(accelerator, options).join(' ')), expected);
+        const EngineStart start{accelerator, threads, precision, neigh, pairOnly, echo, false};
+        QCOMPARE(QString::fromLatin1(engineStartArgs(start, openmp).join(' ')), expected);
     }
 };
 

@@ -3,6 +3,7 @@
 #ifndef VG_ENGINETEST_H
 #define VG_ENGINETEST_H
 
+#include "tests/support/ljmelt.h"
 #include "varnok.h"
 
 #include <QFile>
@@ -83,11 +84,9 @@ private:
 
 inline QByteArray melt(int cells, double temp = 3.0)
 {
-    return QByteArray("units lj\natom_style atomic\nlattice fcc 0.8442\n") + "region box block 0 " + QByteArray::number(cells) + " 0 " +
-           QByteArray::number(cells) + " 0 " + QByteArray::number(cells) +
-           "\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\nvelocity all create " + QByteArray::number(temp) +
-           " 87287 loop geom\npair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nneighbor 0.3 bin\n"
-           "neigh_modify every 1 delay 0 check yes\nfix 1 all nve\n";
+    return vgtest::ljMeltInput(vgtest::ljMeltCube(cells,
+                                                  "velocity all create " + QByteArray::number(temp) + " 87287 loop geom",
+                                                  "neighbor 0.3 bin\nneigh_modify every 1 delay 0 check yes\nfix 1 all nve\n"));
 }
 
 inline double printedValue(const QString &out, const QString &tag)

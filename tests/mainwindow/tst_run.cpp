@@ -13,6 +13,7 @@
 #include "output/logwindow.h"
 #include "slideshow/slideshow.h"
 #include "snapshot/imageviewer.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -34,20 +35,9 @@
 
 namespace {
 
-const char *const LJ_SETUP = "units lj\n"
-                             "atom_style atomic\n"
-                             "lattice fcc 0.8442\n"
-                             "region box block 0 4 0 4 0 4\n"
-                             "create_box 1 box\n"
-                             "create_atoms 1 box\n"
-                             "mass 1 1.0\n"
-                             "velocity all create 3.0 87287\n"
-                             "pair_style lj/cut 2.5\n"
-                             "pair_coeff 1 1 1.0 1.0 2.5\n"
-                             "neighbor 0.3 bin\n"
-                             "fix 1 all nve\n"
-                             "thermo_style custom step temp pe etotal press\n"
-                             "thermo 10\n";
+const QByteArray LJ_SETUP = vgtest::ljMeltInput(vgtest::ljMeltCube(
+    4, "velocity all create 3.0 87287",
+    "neighbor 0.3 bin\nfix 1 all nve\nthermo_style custom step temp pe etotal press\nthermo 10\n"));
 
 class TestGui : public VarnokGui
 {

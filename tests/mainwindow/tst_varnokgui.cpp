@@ -1242,7 +1242,7 @@ private slots:
         qputenv("OMP_NUM_THREADS", "3");
         QSettings().setValue(Keys::NTHREADS, 3);
         TestGui gui;
-        QCOMPARE(gui.nthreads, 3);
+        QCOMPARE(gui.engineStart.threads, 3);
         vgtest::AutoAnswer answer(QMessageBox::Ok, accept);
         answer.setHook([&](QWidget *w) {
             if (w->objectName() == "preferences")
@@ -1254,7 +1254,7 @@ private slots:
         QCOMPARE(gui.engineOpen(), !restarted);
         QCOMPARE(gui.engineIcon->isHidden(), restarted);
         QCOMPARE(qgetenv("OMP_NUM_THREADS"), omp);
-        QCOMPARE(gui.nthreads, omp.toInt());
+        QCOMPARE(gui.engineStart.threads, omp.toInt());
         QCOMPARE(gui.editor->reformatOnReturn, accept && control == "retval");
     }
 };

@@ -3,6 +3,7 @@
 #include "plotdata/blockaverage.h"
 #include "plotdata/plotblockdata.h"
 #include "plotdata/plotreaders.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 #include "varnok.h"
 
@@ -58,11 +59,11 @@ std::vector<double> column(const QString &path, int index)
 }
 
 // A small system whose step counter drives the variables, so averages are exact.
-const char *const SYSTEM = "units lj\nlattice fcc 0.8442\nregion box block 0 2 0 2 0 2\n"
-                           "create_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\n"
-                           "pair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nfix nve all nve\n"
-                           "thermo 0\nvariable s equal step\nvariable d equal 2*step\n"
-                           "compute t all temp\ncompute ke all ke/atom\n";
+const QByteArray SYSTEM = vgtest::ljMeltInput(
+    vgtest::ljMeltCube(2, QByteArray(),
+                       "fix nve all nve\nthermo 0\nvariable s equal step\nvariable d equal 2*step\n"
+                       "compute t all temp\ncompute ke all ke/atom\n",
+                       QByteArray()));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // and block fixture goes the same way with a computed column.
 #include "charts/chartwindow.h"
 #include "plotdata/plotdatadialog.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 #include "varnok.h"
 
@@ -89,11 +90,11 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString file = dir.filePath("ave.dat");
         const QString err = runEngine(
-            QStringLiteral("units lj\nlattice fcc 0.8442\nregion box block 0 2 0 2 0 2\ncreate_box 1 box\n"
-                           "create_atoms 1 box\nmass 1 1.0\nvelocity all create 3.0 87287 loop geom\n"
-                           "pair_style lj/cut 2.5\npair_coeff 1 1 1.0 1.0 2.5\nfix nve all nve\nthermo 0\n"
-                           "compute t all temp\ncompute r all reduce ave vx vy vz fx fy fz\n"
-                           "fix avv all ave/time 10 2 20 c_t c_r mode vector file \"%1\"\nrun 80\n")
+            QString::fromLatin1(vgtest::ljMeltInput(vgtest::ljMeltCube(
+                2, "velocity all create 3.0 87287 loop geom",
+                "fix nve all nve\nthermo 0\ncompute t all temp\ncompute r all reduce ave vx vy vz fx fy fz\n"
+                "fix avv all ave/time 10 2 20 c_t c_r mode vector file \"%1\"\nrun 80\n",
+                QByteArray())))
                 .arg(file));
         QVERIFY2(err.isEmpty(), qPrintable(err));
 

@@ -1,7 +1,13 @@
 // The preferences dialog against a private settings store: what each tab shows, what
 // OK stores and where, what it refuses, the accelerator choices the engine library
 // offers, the layout relaunch and the fonts that are stored at once.
+#include "charts/chartcolumn.h"
+#include "charts/chartpalette.h"
+#include "charts/chartviewer.h"
 #include "core/constants.h"
+#include "core/settingdecls.h"
+#include "editor/editortext.h"
+#include "engine/enginesetup.h"
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "engine/varnokwrapper.h"
@@ -9,7 +15,9 @@
 #include "output/commandwindow.h"
 #include "preferences/acceleratortab.h"
 #include "preferences/preferences.h"
+#include "preferences/settingcontrols.h"
 #include "testsupport.h"
+#include "tutorials/urldownloader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +57,13 @@ QMap<QString, QString> storedFile()
     QMap<QString, QString> map;
     for (const QString &key : file.allKeys()) map.insert(key, file.value(key).toString());
     return map;
+}
+
+qsizetype indexOf(const QList<SettingControls::Entry> &entries, const char *name)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries.at(i).control && entries.at(i).control->objectName() == QLatin1String(name)) return i;
+    qFatal("no control %s", name);
 }
 
 QString stored(const QString &key)
@@ -156,7 +171,7 @@ private slots:
             {"bondcut", "1.6", "snapshot/bondcut"},
             {"cmdval", "16", "reformat/command"},
             {"typeval", "4", "reformat/type"},
-            {"idval", "8", "reformat/id"},
+            {"idval", "4", "reformat/id"},
             {"nameval", "8", "reformat/name"},
             {"retval", "false", "reformat/return"},
             {"autoval", "true", "reformat/automatic"},
@@ -202,6 +217,52 @@ private slots:
         QCOMPARE(file.value("shell"), CommandWindow::preferredShell());
     }
 
+    void controlsShowWhatReadersReturn()
+    {
+        // On an empty store each control built from a declared setting shows what the
+        // setting's readers return, and the program's own readers agree with the tab.
+        auto dialog = open();
+        const QSettings empty;
+        const auto &entries = dialog->settingControls().entries();
+        QVERIFY(entries.size() > 30);
+        for (const auto &entry : entries)
+            QVERIFY2(entry.value() == entry.read(empty), qPrintable(entry.control->objectName()));
+
+        auto value = [&](const char *name) { return entries.at(indexOf(entries, name)).value(); };
+        ChartColumn column(0, "x");
+        applyColumnStyleDefaults(column);
+        const ReformatWidths widths = reformatWidthsFromSettings();
+        const EngineStart start = readEngineStart(empty, 1);
+        const ChartViewer viewer;
+        const URLDownloader downloader(nullptr);
+        const QList<std::pair<const char *, QVariant>> readers = {
+            {"cmdval", widths.command},
+            {"typeval", widths.type},
+            {"idval", widths.id},
+            {"nameval", widths.name},
+            {"rawmode", int(column.rawMode)},
+            {"smoothmode", int(column.smoothMode)},
+            {"rawwidth", column.rawWidth},
+            {"smoothwidth", column.smoothWidth},
+            {"errwidth", column.errorWidth},
+            {"rawpointsize", column.rawPointSize},
+            {"smoothpointsize", column.smoothPointSize},
+            {"echo", start.echo},
+            {"cite", start.cite},
+            {"gpuneigh", start.gpuNeighbours},
+            {"gpupaironly", start.gpuPairOnly},
+            {"updchart", viewer.updateInterval},
+            {"downloadtimeout", downloader.timeout},
+        };
+        for (const auto &[name, read] : readers) QVERIFY2(value(name) == read, name);
+        for (const auto &[name, setting] : {std::pair{"rawbrush", &Decl::RAWBRUSH}, std::pair{"smoothbrush", &Decl::SMOOTHBRUSH},
+                                            std::pair{"errbrush", &Decl::ERRBRUSH}})
+            QVERIFY2(chartPaletteColor(value(name).toInt()) == configuredChartColor(*setting), name);
+        // The engine start's radio buttons.
+        QVERIFY(dialog->findChild<QRadioButton *>("none")->isChecked() == (start.accelerator == 0));
+        QVERIFY(dialog->findChild<QRadioButton *>("intelmixed")->isChecked() == (start.intelPrecision == 1));
+    }
+
     void outOfRangeShownAndStoredClamped_data()
     {
         QTest::addColumn<QString>("key");
@@ -211,7 +272,8 @@ private slots:
         QTest::newRow("timeout high") << "download_timeout" << QVariant(1000) << "downloadtimeout" << "300";
         QTest::newRow("timeout low") << "download_timeout" << QVariant(2) << "downloadtimeout" << "5";
         QTest::newRow("updfreq") << "updfreq" << QVariant(5000) << "updfreq" << "1000";
-        QTest::newRow("id width") << "reformat/id" << QVariant(40) << "idval" << "32";
+        // A column width outside 1..32 counts as unset, as in the editor's reformatting.
+        QTest::newRow("id width") << "reformat/id" << QVariant(40) << "idval" << "4";
         QTest::newRow("line width") << "charts/rawwidth" << QVariant(25) << "rawwidth" << "20";
         QTest::newRow("smoothing window") << "charts/smoothwindow" << QVariant(2) << "smoothwindow" << "5";
         QTest::newRow("chart width text") << "chartx" << QVariant("99999") << "chartx" << "40000";
@@ -347,20 +409,18 @@ private slots:
             const char *button;
             QString typed;      // empty: leave the field as shown
             QString storedAfter; // "nthreads" after OK
-            int mainAfter;       // the main window's thread count after OK (it was 7)
         };
         const Case cases[] = {
-            {"openmp", "", "1", 1},                               // field shows 1 when nothing is stored
-            {"openmp", "2", "2", 2},
-            {"intel", "0", "<unset>", 7},                         // below the range
-            {"kokkos", QString::number(limit + 1), "<unset>", 7}, // above the limit
-            {"opt", "", "<unset>", 1},                            // no threads for OPT
+            {"openmp", "", "1"},                               // field shows 1 when nothing is stored
+            {"openmp", "2", "2"},
+            {"intel", "0", "<unset>"},                         // below the range
+            {"kokkos", QString::number(limit + 1), "<unset>"}, // above the limit
+            {"opt", "", "<unset>"},                            // no threads for OPT
         };
         for (const Case &c : cases) {
             vgtest::clearSettings();
             qputenv("VARNOK_ENGINE_PACKAGES", "OPENMP,OPT,INTEL,KOKKOS,serial");
             qputenv("OMP_NUM_THREADS", "2");
-            gui.nthreads = 7;
             auto dialog = std::make_unique<Preferences>(&wrapper, &gui);
             dialog->findChild<QRadioButton *>(c.button)->click();
             auto *field = dialog->findChild<QLineEdit *>("nthreads");
@@ -369,7 +429,6 @@ private slots:
             if (!c.typed.isEmpty()) field->setText(c.typed);
             acceptAndClose(dialog);
             QVERIFY2(stored("nthreads") == c.storedAfter, c.button);
-            QVERIFY2(gui.nthreads == c.mainAfter, c.button);
         }
 
         // A typed count is replaced by the stored one on the next button release.

@@ -1,8 +1,8 @@
 // Silencing of standard output around engine commands, and collection of toolkit
 // messages.
-#include "capturetestmain.h"
+#include "../engine/capturetestmain.h"
+#include "../engine/fdutil.h"
 #include "core/outputsilencer.h"
-#include "fdutil.h"
 
 #include <QSemaphore>
 #include <QtTest>
