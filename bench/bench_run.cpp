@@ -160,11 +160,11 @@ int main(int argc, char **argv)
         settings.setValue(Keys::LINTCHECK, false);
     }
 
-    AcceleratorOptions options;
-    options.nthreads = threads;
-    options.hasOpenMp = true;
+    EngineStart start;
+    start.accelerator = accelerator;
+    start.threads = threads;
     QList<QByteArray> words{"VARNOK-GUI", "-log", "none"};
-    words.append(acceleratorArgs(accelerator, options));
+    words.append(engineStartArgs(start, true));
     std::vector<char *> engineArgs;
     for (QByteArray &word : words) engineArgs.push_back(word.data());
     engineArgs.push_back(nullptr);
