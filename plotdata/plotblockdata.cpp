@@ -260,7 +260,8 @@ QString detectFixId(const QString &title)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-PlotBlockData parseAveBlocksBytes(QByteArrayView text, QString *error)
+namespace {
+PlotBlockData readAveBlocks(QByteArrayView text, QString *error)
 {
     AveBlockReader reader;
     std::vector<double> values;
@@ -271,7 +272,8 @@ PlotBlockData parseAveBlocksBytes(QByteArrayView text, QString *error)
         const QByteArrayView line = normalizedLine(raw, buffer);
         if (line.isEmpty()) return;
         if (line.front() == '#') reader.comment(QString::fromUtf8(raw).trimmed());
-        else if (!plotparse::numericFields(line, values)) reader.text();
+        // A row too wide for any table is no block row.
+        else if (!plotparse::numericFields(line, values) || values.size() > std::size_t(maxPlotColumns)) reader.text();
         else broken = !reader.numeric(values);
     });
     if (broken) {
@@ -281,12 +283,21 @@ PlotBlockData parseAveBlocksBytes(QByteArrayView text, QString *error)
     return reader.result(error);
 }
 
-PlotBlockData parseAveBlocks(const QString &text, QString *error)
+} // namespace
+
+PlotBlockData parseAveBlocksBytes(QByteArrayView text, QString *error)
 {
-    return parseAveBlocksBytes(text.toUtf8(), error);
+    return readAveBlocks(withoutByteOrderMark(text), error);
 }
 
-PlotBlockData parseAveBlocksYamlBytes(QByteArrayView text, QString *error)
+// The text was decoded already, which took a leading mark away.
+PlotBlockData parseAveBlocks(const QString &text, QString *error)
+{
+    return readAveBlocks(text.toUtf8(), error);
+}
+
+namespace {
+PlotBlockData readAveBlocksYaml(QByteArrayView text, QString *error)
 {
     PlotBlockData out;
     QStringList keys;
@@ -307,6 +318,7 @@ PlotBlockData parseAveBlocksYamlBytes(QByteArrayView text, QString *error)
         if (line.startsWith(QByteArrayView("keywords:"))) {
             keys.clear();
             const QString t = QString::fromUtf8(raw).trimmed();
+            if (t.count(QLatin1Char(',')) >= maxPlotColumns) return;
             for (const QString &entry : bracketContents(t).split(QLatin1Char(','))) {
                 const QString key = unquote(entry);
                 if (!key.isEmpty()) keys.append(key);
@@ -329,6 +341,7 @@ PlotBlockData parseAveBlocksYamlBytes(QByteArrayView text, QString *error)
                         double v;
                         if (!parseNumber(field.data(), field.data() + field.size(), v)) return;
                         row.push_back(v);
+                        if (row.size() > std::size_t(maxPlotColumns)) return;
                     }
                     if (!comma) break;
                     p = stop + 1;
@@ -363,9 +376,17 @@ PlotBlockData parseAveBlocksYamlBytes(QByteArrayView text, QString *error)
     return out;
 }
 
+} // namespace
+
+PlotBlockData parseAveBlocksYamlBytes(QByteArrayView text, QString *error)
+{
+    return readAveBlocksYaml(withoutByteOrderMark(text), error);
+}
+
+// The text was decoded already, which took a leading mark away.
 PlotBlockData parseAveBlocksYaml(const QString &text, QString *error)
 {
-    return parseAveBlocksYamlBytes(text.toUtf8(), error);
+    return readAveBlocksYaml(text.toUtf8(), error);
 }
 
 PlotBlockData loadPlotBlockData(const QString &path, QString *error)
@@ -375,17 +396,19 @@ PlotBlockData loadPlotBlockData(const QString &path, QString *error)
     return decodePlotBlockData(path, bytes, error);
 }
 
-PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView bytes, QString *error)
+PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView file, QString *error)
 {
+    // Sniffed after the byte-order mark; each reader skips it itself.
+    const QByteArrayView bytes = withoutByteOrderMark(file);
     const QString suffix = QFileInfo(path).suffix().toLower();
     bool yaml = suffix == QLatin1String("yaml") || suffix == QLatin1String("yml");
     QByteArray buffer;
     forEachLine(bytes, [&](QByteArrayView raw) {
         if (!yaml) yaml = normalizedLine(raw, buffer).startsWith(QByteArrayView("keywords:"));
     });
-    if (yaml) return parseAveBlocksYamlBytes(bytes, error);
+    if (yaml) return parseAveBlocksYamlBytes(file, error);
     QString why;
-    PlotBlockData data = parseAveBlocksBytes(bytes, &why);
+    PlotBlockData data = parseAveBlocksBytes(file, &why);
     if (data.blocks.empty() || !blocksPassCheck(data)) {
         if (why.isEmpty()) why = QStringLiteral("not block-structured data");
         fail(error, why);

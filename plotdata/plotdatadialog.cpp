@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -53,13 +54,19 @@ PlotDataDialog::~PlotDataDialog() = default;
 
 PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, QString *error)
 {
-    const ImportSource source = readImportSource(path);
-    if (!source.ok) {
-        if (error) *error = source.error;
+    try {
+        const ImportSource source = readImportSource(path);
+        if (!source.ok) {
+            if (error) *error = source.error;
+            return nullptr;
+        }
+        if (!source.blocks.blocks.empty()) return new PlotDataDialog(source.blocks, parent);
+        return new PlotDataDialog(source.table, parent);
+    } catch (const std::bad_alloc &) {
+        // The dialog copies the table: that too can be more than memory holds.
+        if (error) *error = notEnoughMemoryText(path);
         return nullptr;
     }
-    if (!source.blocks.blocks.empty()) return new PlotDataDialog(source.blocks, parent);
-    return new PlotDataDialog(source.table, parent);
 }
 
 int PlotDataDialog::xColumn() const

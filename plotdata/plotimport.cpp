@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace {
@@ -76,21 +77,32 @@ PlotErrors ImportTable::errors() const
     return e;
 }
 
+QString notEnoughMemoryText(const QString &path)
+{
+    return QStringLiteral("not enough memory to read %1").arg(path);
+}
+
 ImportSource readImportSource(const QString &path)
 {
     ImportSource source;
-    QByteArray bytes;
     QString error;
-    if (readPlotFile(path, &bytes, &error)) {
-        // The block reader's complaint is never shown: most files are plain tables.
-        source.blocks = decodePlotBlockData(path, bytes, nullptr);
-        if (!source.blocks.blocks.empty()) {
-            source.ok = true;
-            return source;
+    try {
+        QByteArray bytes;
+        if (readPlotFile(path, &bytes, &error)) {
+            // The block reader's complaint is never shown: most files are plain tables.
+            source.blocks = decodePlotBlockData(path, bytes, nullptr);
+            if (!source.blocks.blocks.empty()) {
+                source.ok = true;
+                return source;
+            }
+            source.blocks = PlotBlockData();
+            source.table = decodePlotData(path, bytes, &error);
+            source.ok = tableRowCount(source.table) > 0;
         }
-        source.blocks = PlotBlockData();
-        source.table = decodePlotData(path, bytes, &error);
-        source.ok = tableRowCount(source.table) > 0;
+    } catch (const std::bad_alloc &) {
+        // A file larger than memory is a read error, not the end of the program.
+        source = ImportSource();
+        error = notEnoughMemoryText(path);
     }
     if (!source.ok) {
         source.table = PlotData();

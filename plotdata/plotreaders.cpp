@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,6 +29,11 @@ bool equalsNoCase3(const char *p, const char *word)
     return true;
 }
 } // namespace
+
+QByteArrayView withoutByteOrderMark(QByteArrayView text)
+{
+    return text.startsWith(QByteArrayView("\xEF\xBB\xBF")) ? text.sliced(3) : text;
+}
 
 bool parseNumber(const char *begin, const char *end, double &value)
 {
@@ -118,6 +124,7 @@ bool numericFields(QByteArrayView line, std::vector<double> &values)
         double v;
         if (!parseNumber(start, p, v)) return false;
         values.push_back(v);
+        if (values.size() > std::size_t(maxPlotColumns)) break;
     }
     return !values.empty();
 }
@@ -146,8 +153,14 @@ std::size_t lineCount(QByteArrayView text)
     return n;
 }
 
-void reserveRows(PlotData &data, std::size_t rows)
+// Room for the rows that the text from the line on can hold: one per line at most,
+// and a row of w numbers takes at least 2w bytes, so a wide first row over many
+// short lines never asks for more than the bytes could fill.
+void reserveRows(PlotData &data, QByteArrayView text, QByteArrayView line)
 {
+    const std::size_t width = std::max<std::size_t>(1, data.columns.size());
+    const QByteArrayView rest(line.data(), text.data() + text.size() - line.data());
+    const std::size_t rows = std::min(lineCount(rest), std::size_t(rest.size()) / (2 * width) + 1);
     for (auto &column : data.columns)
         column.reserve(rows);
 }
@@ -170,7 +183,8 @@ char firstNonSpace(QByteArrayView text)
 }
 
 // Fields of a line split at ',' and trimmed, parsed into row; false when one is not a
-// number. With skipEmpty, empty fields are left out (YAML list rows).
+// number. With skipEmpty, empty fields are left out (YAML list rows). Stops after
+// maxPlotColumns + 1 fields.
 bool commaRow(QByteArrayView line, std::vector<double> &row, bool skipEmpty, qsizetype *fields)
 {
     row.clear();
@@ -188,7 +202,7 @@ bool commaRow(QByteArrayView line, std::vector<double> &row, bool skipEmpty, qsi
             if (parseNumber(field.data(), field.data() + field.size(), v)) row.push_back(v);
             else numeric = false;
         }
-        if (!comma) break;
+        if (!comma || count > maxPlotColumns || row.size() > std::size_t(maxPlotColumns)) break;
         p = stop + 1;
     }
     if (fields) *fields = count;
@@ -218,6 +232,8 @@ bool isYamlKeyValueLine(QByteArrayView t)
 QStringList keywordList(const QString &line)
 {
     QStringList keys;
+    // More names than a table may have columns can name no table.
+    if (line.count(QLatin1Char(',')) >= maxPlotColumns) return keys;
     for (const QString &entry : bracketContents(line).split(QLatin1Char(','))) {
         const QString key = unquote(entry);
         if (!key.isEmpty()) keys.append(key);
@@ -276,6 +292,11 @@ bool keyValueRow(const QString &line, QStringList &keys, int &keyCount, std::vec
 
 // ---- shared small functions
 
+QString tooWideText()
+{
+    return QStringLiteral("the table has more than %1 columns, more than can be read").arg(maxPlotColumns);
+}
+
 QString unquote(QString s)
 {
     s = s.trimmed();
@@ -330,16 +351,26 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
 {
     bytes->clear();
     const QString problem = userFileProblem(path);
-    if (!problem.isEmpty()) {
+    // A missing file is one the readers cannot open; special files say what they are.
+    if (!problem.isEmpty() && QFileInfo::exists(path)) {
         fail(error, problem);
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!problem.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         fail(error, QStringLiteral("cannot open file: %1").arg(path));
         return false;
     }
     const auto mib = [](qint64 n) { return QString::number(double(n) / (1 << 20), 'g', 4); };
+    const auto tooLarge = [&] {
+        return QStringLiteral("file is larger than %1 MiB: %2").arg(mib(limits.fileBytes), path);
+    };
+    // Refused by the size it reports before a byte is read; a file that grows while
+    // read is still stopped by the count below.
+    if (file.size() > limits.fileBytes) {
+        fail(error, tooLarge());
+        return false;
+    }
     const bool json = QFileInfo(path).suffix().toLower() == QLatin1String("json");
     // Reserve what the file reports (within the limit), so growing never doubles memory.
     bytes->reserve(qsizetype(qBound(qint64(0), file.size(), limits.fileBytes) + 1));
@@ -364,7 +395,7 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
         part.clear();
         if (!decided) {
             // A text that starts like JSON may well be one long line.
-            const char first = firstNonSpace(*bytes);
+            const char first = firstNonSpace(withoutByteOrderMark(*bytes));
             if (first) {
                 decided = true;
                 lineCheck = first != '[' && first != '{';
@@ -393,7 +424,7 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
         }
     }
     if (bytes->size() > limits.fileBytes) {
-        fail(error, QStringLiteral("file is larger than %1 MiB: %2").arg(mib(limits.fileBytes), path));
+        fail(error, tooLarge());
         bytes->clear();
         bytes->squeeze();
         return false;
@@ -408,13 +439,15 @@ PlotData loadPlotData(const QString &path, QString *error)
     return decodePlotData(path, bytes, error);
 }
 
-PlotData decodePlotData(const QString &path, const QByteArray &bytes, QString *error)
+PlotData decodePlotData(const QString &path, const QByteArray &file, QString *error)
 {
+    // Sniffed after the byte-order mark; each reader skips it itself.
+    const QByteArrayView bytes = withoutByteOrderMark(file);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv")) return parsePlotCsvBytes(bytes, error);
-    if (suffix == QLatin1String("json")) return parsePlotJson(bytes, error);
+    if (suffix == QLatin1String("csv")) return parsePlotCsvBytes(file, error);
+    if (suffix == QLatin1String("json")) return parsePlotJson(file, error);
     if (suffix == QLatin1String("yaml") || suffix == QLatin1String("yml"))
-        return parsePlotYamlBytes(bytes, error);
+        return parsePlotYamlBytes(file, error);
     bool yaml = false;
     QByteArray buffer;
     forEachLine(bytes, [&](QByteArrayView raw) {
@@ -422,26 +455,33 @@ PlotData decodePlotData(const QString &path, const QByteArray &bytes, QString *e
         const QByteArrayView t = normalizedLine(raw, buffer);
         yaml = startsWith(t, "keywords:") || isYamlKeyValueLine(t);
     });
-    if (yaml) return parsePlotYamlBytes(bytes, error);
+    if (yaml) return parsePlotYamlBytes(file, error);
     const char first = firstNonSpace(bytes);
-    if (first == '[' || first == '{') return parsePlotJson(bytes, error);
-    return parsePlotWhitespaceBytes(bytes, error);
+    if (first == '[' || first == '{') return parsePlotJson(file, error);
+    return parsePlotWhitespaceBytes(file, error);
 }
 
 // ---- CSV
 
-PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
+namespace {
+PlotData readCsv(QByteArrayView text, QString *error)
 {
     PlotData data;
     qsizetype width = -1;
+    bool tooWide = false;
     std::vector<double> row;
     QByteArray buffer;
     forEachLine(text, [&](QByteArrayView raw) {
+        if (tooWide) return;
         const QByteArrayView line = normalizedLine(raw, buffer);
         if (line.isEmpty()) return;
         qsizetype fields = 0;
         const bool numeric = commaRow(line, row, false, &fields);
         if (width < 0) {
+            if (fields > maxPlotColumns) {
+                tooWide = true;
+                return;
+            }
             width = fields;
             if (numeric) {
                 data.setColumnNames(genericColumnNames(int(fields)));
@@ -451,11 +491,15 @@ PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
                     names.append(f.trimmed());
                 data.setColumnNames(names);
             }
-            reserveRows(data, lineCount(text));
+            reserveRows(data, text, raw);
             if (!numeric) return;
         }
         if (numeric && fields == width) data.appendRow(row);
     });
+    if (tooWide) {
+        fail(error, tooWideText());
+        return PlotData();
+    }
     if (data.columns.empty() || data.columns.front().empty()) {
         fail(error, QStringLiteral("no CSV data found"));
         return PlotData();
@@ -463,21 +507,32 @@ PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
     return data;
 }
 
+} // namespace
+
+PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
+{
+    return readCsv(withoutByteOrderMark(text), error);
+}
+
+// The text was decoded already, which took a leading mark away.
 PlotData parsePlotCsv(const QString &text, QString *error)
 {
-    return parsePlotCsvBytes(text.toUtf8(), error);
+    return readCsv(text.toUtf8(), error);
 }
 
 // ---- whitespace columns
 
-PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
+namespace {
+PlotData readWhitespace(QByteArrayView text, QString *error)
 {
     PlotData data;
     std::size_t width = 0;
+    bool tooWide = false;
     QString latestComment;
     std::vector<double> values;
     QByteArray buffer;
     forEachLine(text, [&](QByteArrayView raw) {
+        if (tooWide) return;
         const QByteArrayView line = normalizedLine(raw, buffer);
         if (line.isEmpty()) return;
         if (line.front() == '#') {
@@ -487,13 +542,21 @@ PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
         }
         if (!plotparse::numericFields(line, values)) return;
         if (width == 0) {
+            if (values.size() > std::size_t(maxPlotColumns)) {
+                tooWide = true;
+                return;
+            }
             width = values.size();
             const QStringList words = latestComment.split(whitespaceRe(), Qt::SkipEmptyParts);
             data.setColumnNames(std::size_t(words.size()) == width ? words : genericColumnNames(int(width)));
-            reserveRows(data, lineCount(text));
+            reserveRows(data, text, raw);
         }
         if (values.size() == width) data.appendRow(values);
     });
+    if (tooWide) {
+        fail(error, tooWideText());
+        return PlotData();
+    }
     if (width == 0) {
         fail(error, QStringLiteral("no whitespace-separated data found"));
         return PlotData();
@@ -501,23 +564,34 @@ PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
     return data;
 }
 
+} // namespace
+
+PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
+{
+    return readWhitespace(withoutByteOrderMark(text), error);
+}
+
+// The text was decoded already, which took a leading mark away.
 PlotData parsePlotWhitespace(const QString &text, QString *error)
 {
-    return parsePlotWhitespaceBytes(text.toUtf8(), error);
+    return readWhitespace(text.toUtf8(), error);
 }
 
 // ---- YAML
 
-PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
+namespace {
+PlotData readYaml(QByteArrayView text, QString *error)
 {
     QStringList keys;
     int keyCount = -1;
     // Only rows as wide as the first kept row survive: they go straight into columns.
     PlotData data;
     std::size_t width = 0;
+    bool tooWide = false;
     std::vector<double> row;
     QByteArray buffer;
     forEachLine(text, [&](QByteArrayView raw) {
+        if (tooWide) return;
         const QByteArrayView line = normalizedLine(raw, buffer);
         if (startsWith(line, "keywords:")) {
             keys = keywordList(QString::fromUtf8(raw).trimmed());
@@ -532,16 +606,29 @@ PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
         } else {
             const QByteArrayView rest = trimmed(line.sliced(1));
             if (!rest.startsWith('{') || !rest.endsWith('}')) return;
+            if (rest.count(',') >= maxPlotColumns) {
+                // Too wide to read: refused when it would fix the width, else skipped.
+                tooWide = width == 0;
+                return;
+            }
             kept = keyValueRow(QString::fromUtf8(raw).trimmed(), keys, keyCount, row);
         }
         if (!kept) return;
         if (width == 0) {
+            if (row.size() > std::size_t(maxPlotColumns)) {
+                tooWide = true;
+                return;
+            }
             width = row.size();
             data.columns.assign(width, {});
-            reserveRows(data, lineCount(text));
+            reserveRows(data, text, raw);
         }
         if (row.size() == width) data.appendRow(row);
     });
+    if (tooWide) {
+        fail(error, tooWideText());
+        return PlotData();
+    }
     if (width == 0) {
         fail(error, QStringLiteral("no YAML data found"));
         return PlotData();
@@ -550,15 +637,25 @@ PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
     return data;
 }
 
+} // namespace
+
+PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
+{
+    return readYaml(withoutByteOrderMark(text), error);
+}
+
+// The text was decoded already, which took a leading mark away.
 PlotData parsePlotYaml(const QString &text, QString *error)
 {
-    return parsePlotYamlBytes(text.toUtf8(), error);
+    return readYaml(text.toUtf8(), error);
 }
 
 // ---- JSON
 
-PlotData parsePlotJson(const QByteArray &bytes, QString *error)
+PlotData parsePlotJson(const QByteArray &file, QString *error)
 {
+    const QByteArrayView text = withoutByteOrderMark(file);
+    const QByteArray bytes = text.size() == file.size() ? file : text.toByteArray();
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -577,6 +674,10 @@ PlotData parsePlotJson(const QByteArray &bytes, QString *error)
             fail(error, QStringLiteral("no JSON rows found"));
             return PlotData();
         }
+        if (width > maxPlotColumns) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
         data.setColumnNames(genericColumnNames(int(width)));
         std::vector<double> values;
         for (const QJsonValue &element : rows) {
@@ -592,6 +693,10 @@ PlotData parsePlotJson(const QByteArray &bytes, QString *error)
     }
     if (doc.isObject()) {
         const QJsonObject object = doc.object();
+        if (object.size() > maxPlotColumns) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
         qsizetype length = -1;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!it.value().isArray()) {

@@ -26,15 +26,22 @@ struct PlotReadLimits {
     qint64 lineBytes = qint64(64) << 20;
 };
 
-// Reads a user's data file: refuses what is not a regular file, and stops with a
-// message as soon as the file or one line passes its limit, without reading on.
-// False with *error set on failure.
+// The widest table a reader accepts: a wider one is refused with tooWideText(), and
+// no reader splits more than one field beyond it on any line.
+constexpr int maxPlotColumns = 5000;
+QString tooWideText();
+
+// Reads a user's data file: refuses what is not a regular file, and what reports a
+// size above the limit before reading it; stops with a message as soon as the file
+// (one that grows while read) or one line passes its limit, without reading on. A
+// missing file gives "cannot open file: <path>". False with *error set on failure.
 bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
                   const PlotReadLimits &limits = PlotReadLimits());
 
 // Reads a data file and picks the reader by suffix (csv, json, yaml, yml, in any
 // case) or, for other suffixes, by content: a YAML keywords line or key-value row,
-// else JSON when the text starts with '[' or '{', else whitespace columns.
+// else JSON when the text starts with '[' or '{', else whitespace columns. One
+// leading UTF-8 byte-order mark is skipped, here and by every byte reader.
 PlotData loadPlotData(const QString &path, QString *error);
 // The same choice and reading on the bytes of a file already read; the path only
 // gives the suffix.
@@ -45,7 +52,8 @@ PlotData parsePlotWhitespace(const QString &text, QString *error);
 PlotData parsePlotYaml(const QString &text, QString *error);
 PlotData parsePlotJson(const QByteArray &bytes, QString *error);
 
-// The same readers on UTF-8 bytes, without decoding the whole text.
+// The same readers on UTF-8 bytes, without decoding the whole text. They skip one
+// leading byte-order mark, as decoding the text would have.
 PlotData parsePlotCsvBytes(QByteArrayView text, QString *error);
 PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error);
 PlotData parsePlotYamlBytes(QByteArrayView text, QString *error);
@@ -65,9 +73,12 @@ bool numericFields(QStringView line, std::vector<double> &values);
 
 // Building blocks shared with the block-file readers.
 namespace plotparse {
+// The bytes after one leading UTF-8 byte-order mark, if there is one.
+QByteArrayView withoutByteOrderMark(QByteArrayView text);
 // One field, already trimmed, as QString::toDouble accepts it.
 bool parseNumber(const char *begin, const char *end, double &value);
-// numericFields on one line of UTF-8 bytes.
+// numericFields on one line of UTF-8 bytes. Stops after maxPlotColumns + 1 values,
+// so that a row too wide to read costs no more than that.
 bool numericFields(QByteArrayView line, std::vector<double> &values);
 // Trims ASCII white space.
 QByteArrayView trimmed(QByteArrayView line);
