@@ -87,18 +87,17 @@ ImportSource readImportSource(const QString &path)
     ImportSource source;
     QString error;
     try {
-        QByteArray bytes;
-        if (readPlotFile(path, &bytes, &error)) {
-            // The block reader's complaint is never shown: most files are plain tables.
-            source.blocks = decodePlotBlockData(path, bytes, nullptr);
-            if (!source.blocks.blocks.empty()) {
-                source.ok = true;
-                return source;
-            }
-            source.blocks = PlotBlockData();
-            source.table = decodePlotData(path, bytes, &error);
-            source.ok = tableRowCount(source.table) > 0;
+        // Each reader reads the file line by line, never whole. The block reader's
+        // complaint is never shown: most files are plain tables, and a file that cannot
+        // be read gives the plain readers' message just as well.
+        source.blocks = loadPlotBlockData(path, nullptr);
+        if (!source.blocks.blocks.empty()) {
+            source.ok = true;
+            return source;
         }
+        source.blocks = PlotBlockData();
+        source.table = loadPlotData(path, &error);
+        source.ok = tableRowCount(source.table) > 0;
     } catch (const std::bad_alloc &) {
         // A file larger than memory is a read error, not the end of the program.
         source = ImportSource();

@@ -140,31 +140,6 @@ void fail(QString *error, const QString &text)
     if (error) *error = text;
 }
 
-// Lines in the text, a bound for reserving column storage.
-std::size_t lineCount(QByteArrayView text)
-{
-    std::size_t n = 1;
-    const char *p = text.data();
-    const char *end = p + text.size();
-    while ((p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p))))) {
-        ++n;
-        ++p;
-    }
-    return n;
-}
-
-// Room for the rows that the text from the line on can hold: one per line at most,
-// and a row of w numbers takes at least 2w bytes, so a wide first row over many
-// short lines never asks for more than the bytes could fill.
-void reserveRows(PlotData &data, QByteArrayView text, QByteArrayView line)
-{
-    const std::size_t width = std::max<std::size_t>(1, data.columns.size());
-    const QByteArrayView rest(line.data(), text.data() + text.size() - line.data());
-    const std::size_t rows = std::min(lineCount(rest), std::size_t(rest.size()) / (2 * width) + 1);
-    for (auto &column : data.columns)
-        column.reserve(rows);
-}
-
 // The first non-space character of the text (Unicode white space skipped), or 0.
 char firstNonSpace(QByteArrayView text)
 {
@@ -347,31 +322,59 @@ bool numericFields(QStringView line, std::vector<double> &values)
 
 // ---- reading a file
 
-bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const PlotReadLimits &limits)
+namespace {
+
+QString mib(qint64 n)
 {
-    bytes->clear();
+    return QString::number(double(n) / (1 << 20), 'g', 4);
+}
+
+QString tooLargeText(const QString &path, const PlotReadLimits &limits)
+{
+    return QStringLiteral("file is larger than %1 MiB: %2").arg(mib(limits.fileBytes), path);
+}
+
+QString longLineText(const QString &path, const PlotReadLimits &limits)
+{
+    return QStringLiteral("a line is longer than %1 MiB: %2").arg(mib(limits.lineBytes), path);
+}
+
+// Opens a user's data file: what is not a regular file, or reports a size above the
+// limit, is refused before a byte is read (a file that grows while read is stopped by
+// the readers' own count). A missing file is one the readers cannot open; special
+// files say what they are.
+bool openPlotFile(const QString &path, QFile &file, const PlotReadLimits &limits, QString *error)
+{
     const QString problem = userFileProblem(path);
-    // A missing file is one the readers cannot open; special files say what they are.
     if (!problem.isEmpty() && QFileInfo::exists(path)) {
         fail(error, problem);
         return false;
     }
-    QFile file(path);
+    file.setFileName(path);
     if (!problem.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         fail(error, QStringLiteral("cannot open file: %1").arg(path));
         return false;
     }
-    const auto mib = [](qint64 n) { return QString::number(double(n) / (1 << 20), 'g', 4); };
-    const auto tooLarge = [&] {
-        return QStringLiteral("file is larger than %1 MiB: %2").arg(mib(limits.fileBytes), path);
-    };
-    // Refused by the size it reports before a byte is read; a file that grows while
-    // read is still stopped by the count below.
     if (file.size() > limits.fileBytes) {
-        fail(error, tooLarge());
+        fail(error, tooLargeText(path, limits));
         return false;
     }
-    const bool json = QFileInfo(path).suffix().toLower() == QLatin1String("json");
+    return true;
+}
+
+bool isJsonSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("json");
+}
+
+} // namespace
+
+bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const PlotReadLimits &limits)
+{
+    bytes->clear();
+    QFile file;
+    if (!openPlotFile(path, file, limits, error)) return false;
+    const bool json = isJsonSuffix(path);
     // Reserve what the file reports (within the limit), so growing never doubles memory.
     bytes->reserve(qsizetype(qBound(qint64(0), file.size(), limits.fileBytes) + 1));
     bool lineCheck = !json;
@@ -416,7 +419,7 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
                 p = static_cast<const char *>(nl) + 1;
             }
             if (lineLength > limits.lineBytes) {
-                fail(error, QStringLiteral("a line is longer than %1 MiB: %2").arg(mib(limits.lineBytes), path));
+                fail(error, longLineText(path, limits));
                 bytes->clear();
                 bytes->squeeze();
                 return false;
@@ -424,7 +427,7 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
         }
     }
     if (bytes->size() > limits.fileBytes) {
-        fail(error, tooLarge());
+        fail(error, tooLargeText(path, limits));
         bytes->clear();
         bytes->squeeze();
         return false;
@@ -432,55 +435,183 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
     return true;
 }
 
-PlotData loadPlotData(const QString &path, QString *error)
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
+                     const PlotReadLimits &limits)
 {
-    QByteArray bytes;
-    if (!readPlotFile(path, &bytes, error)) return PlotData();
-    return decodePlotData(path, bytes, error);
+    QFile file;
+    if (!openPlotFile(path, file, limits, error)) return false;
+    const qsizetype chunk = qsizetype(1) << 20;
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    qsizetype kept = 0; // an unfinished line at the front of the buffer
+    qint64 total = 0;
+    bool start = true;
+    bool lineCheck = true, decided = false;
+    while (true) {
+        if (buffer.size() - kept < chunk / 2) buffer.resize(std::max(buffer.size() * 2, kept + chunk));
+        const qint64 want = std::min<qint64>(buffer.size() - kept, limits.fileBytes + 1 - total);
+        const qint64 n = file.read(buffer.data() + kept, want);
+        if (n < 0) {
+            fail(error, QStringLiteral("cannot read file: %1 (%2)").arg(path, file.errorString()));
+            return false;
+        }
+        total += n;
+        if (total > limits.fileBytes) {
+            fail(error, tooLargeText(path, limits));
+            return false;
+        }
+        const char *p = buffer.constData();
+        const char *end = p + kept + n;
+        if (start) {
+            start = false;
+            p = withoutByteOrderMark(QByteArrayView(p, end - p)).data();
+        }
+        if (!decided) {
+            // A text that starts like JSON may well be one long line.
+            const char first = firstNonSpace(QByteArrayView(p, end - p));
+            if (first) {
+                decided = true;
+                lineCheck = first != '[' && first != '{';
+            }
+        }
+        while (p < end) {
+            const void *nl = std::memchr(p, '\n', std::size_t(end - p));
+            if (!nl) break;
+            const char *stop = static_cast<const char *>(nl);
+            if (lineCheck && stop - p > limits.lineBytes) {
+                fail(error, longLineText(path, limits));
+                return false;
+            }
+            if (!line(QByteArrayView(p, stop - p))) return true;
+            p = stop + 1;
+        }
+        kept = end - p;
+        if (lineCheck && kept > limits.lineBytes) {
+            fail(error, longLineText(path, limits));
+            return false;
+        }
+        if (n == 0) {
+            if (kept > 0) line(QByteArrayView(p, kept));
+            return true;
+        }
+        std::memmove(buffer.data(), p, std::size_t(kept));
+    }
 }
 
-PlotData decodePlotData(const QString &path, const QByteArray &file, QString *error)
-{
-    // Sniffed after the byte-order mark; each reader skips it itself.
-    const QByteArrayView bytes = withoutByteOrderMark(file);
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv")) return parsePlotCsvBytes(file, error);
-    if (suffix == QLatin1String("json")) return parsePlotJson(file, error);
-    if (suffix == QLatin1String("yaml") || suffix == QLatin1String("yml"))
-        return parsePlotYamlBytes(file, error);
-    bool yaml = false;
-    QByteArray buffer;
-    forEachLine(bytes, [&](QByteArrayView raw) {
-        if (yaml) return;
-        const QByteArrayView t = normalizedLine(raw, buffer);
-        yaml = startsWith(t, "keywords:") || isYamlKeyValueLine(t);
-    });
-    if (yaml) return parsePlotYamlBytes(file, error);
-    const char first = firstNonSpace(bytes);
-    if (first == '[' || first == '{') return parsePlotJson(file, error);
-    return parsePlotWhitespaceBytes(file, error);
-}
-
-// ---- CSV
+// ---- choosing the reader
 
 namespace {
-PlotData readCsv(QByteArrayView text, QString *error)
+
+enum class TableKind { Csv, Whitespace, Yaml, Json };
+
+// The reader by suffix, else by content (the sniff may be empty for the suffixes).
+TableKind tableKind(const QString &path, const Sniff &sniff)
 {
-    PlotData data;
-    qsizetype width = -1;
-    bool tooWide = false;
-    std::vector<double> row;
-    QByteArray buffer;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv")) return TableKind::Csv;
+    if (suffix == QLatin1String("json")) return TableKind::Json;
+    if (suffix == QLatin1String("yaml") || suffix == QLatin1String("yml")) return TableKind::Yaml;
+    if (sniff.yamlTable) return TableKind::Yaml;
+    if (sniff.looksLikeJson()) return TableKind::Json;
+    return TableKind::Whitespace;
+}
+
+bool needsSniff(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix != QLatin1String("csv") && suffix != QLatin1String("json") && suffix != QLatin1String("yaml") &&
+           suffix != QLatin1String("yml");
+}
+
+} // namespace
+
+namespace plotparse {
+
+bool Sniff::line(QByteArrayView raw)
+{
+    if (!first) first = firstNonSpace(raw);
+    const QByteArrayView t = normalizedLine(raw, buffer);
+    keywords = startsWith(t, "keywords:");
+    if (!yamlTable) yamlTable = keywords || isYamlKeyValueLine(t);
+    return !keywords;
+}
+
+Sniff sniffBytes(QByteArrayView text)
+{
+    Sniff s;
+    bool more = true;
     forEachLine(text, [&](QByteArrayView raw) {
-        if (tooWide) return;
+        if (more) more = s.line(raw);
+    });
+    return s;
+}
+
+bool sniffPlotFile(const QString &path, Sniff *sniff, QString *error)
+{
+    return streamPlotLines(path, [&](QByteArrayView raw) { return sniff->line(raw); }, error);
+}
+
+} // namespace plotparse
+
+// ---- the line readers
+
+namespace plotparse {
+
+void RowRoom::beforeAppend(PlotData &data)
+{
+    if (data.columns.empty()) return;
+    const std::size_t rows = data.columns.front().size();
+    if (rows < data.columns.front().capacity()) return;
+    if (start < 0) start = done - last;
+    const std::size_t width = data.columns.size();
+    const qint64 remaining = std::max<qint64>(0, total - done);
+    // A row of w numbers takes 2w bytes or more: never room for more than that, so a
+    // wide first row over many short lines asks for little.
+    const std::size_t most = 1 + std::size_t(remaining + 1) / (2 * width);
+    std::size_t more = std::min<std::size_t>(1024, most);
+    if (rows >= 1024) {
+        // The rows to come at the density of the rows so far, with a small margin.
+        // Growing in one step matters: every step copies the columns and leaves
+        // their old room behind in the heap.
+        const double perRow = double(std::max<qint64>(1, done - last - start)) / double(rows);
+        const double expected = double(remaining) / perRow;
+        more = std::min(most, 1 + std::size_t(expected * (1.0 + 1.0 / 64) + 64));
+    }
+    // A file that grew past its size, or rows shorter than before: grow by a share.
+    more = std::max(more, rows / 16 + 1);
+    for (auto &column : data.columns)
+        column.reserve(rows + more);
+}
+
+void RowRoom::trim(PlotData &data)
+{
+    // Only room well beyond the estimate's margin: shrinking copies every column,
+    // which costs more than a few per cent of room.
+    for (auto &column : data.columns)
+        if (column.capacity() > column.size() + column.size() / 8 + 64) column.shrink_to_fit();
+}
+
+} // namespace plotparse
+
+namespace {
+
+// Each reader takes the lines of a text one by one (false: nothing more to read) and
+// then gives its table. expectedBytes sizes the columns ahead of the rows.
+class CsvReader
+{
+public:
+    explicit CsvReader(qint64 expectedBytes) : room(expectedBytes) {}
+
+    bool line(QByteArrayView raw)
+    {
+        room.advance(raw.size());
         const QByteArrayView line = normalizedLine(raw, buffer);
-        if (line.isEmpty()) return;
+        if (line.isEmpty()) return true;
         qsizetype fields = 0;
         const bool numeric = commaRow(line, row, false, &fields);
         if (width < 0) {
             if (fields > maxPlotColumns) {
                 tooWide = true;
-                return;
+                return false;
             }
             width = fields;
             if (numeric) {
@@ -490,164 +621,246 @@ PlotData readCsv(QByteArrayView text, QString *error)
                 for (const QString &f : QString::fromUtf8(raw).trimmed().split(QLatin1Char(',')))
                     names.append(f.trimmed());
                 data.setColumnNames(names);
+                return true;
             }
-            reserveRows(data, text, raw);
-            if (!numeric) return;
         }
-        if (numeric && fields == width) data.appendRow(row);
-    });
-    if (tooWide) {
-        fail(error, tooWideText());
-        return PlotData();
+        if (numeric && fields == width) {
+            room.beforeAppend(data);
+            data.appendRow(row);
+        }
+        return true;
     }
-    if (data.columns.empty() || data.columns.front().empty()) {
-        fail(error, QStringLiteral("no CSV data found"));
-        return PlotData();
+
+    PlotData result(QString *error)
+    {
+        if (tooWide) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
+        if (data.columns.empty() || data.columns.front().empty()) {
+            fail(error, QStringLiteral("no CSV data found"));
+            return PlotData();
+        }
+        RowRoom::trim(data);
+        return std::move(data);
     }
-    return data;
-}
 
-} // namespace
+private:
+    RowRoom room;
+    PlotData data;
+    qsizetype width = -1;
+    bool tooWide = false;
+    std::vector<double> row;
+    QByteArray buffer;
+};
 
-PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
+class WhitespaceReader
 {
-    return readCsv(withoutByteOrderMark(text), error);
-}
+public:
+    explicit WhitespaceReader(qint64 expectedBytes) : room(expectedBytes) {}
 
-// The text was decoded already, which took a leading mark away.
-PlotData parsePlotCsv(const QString &text, QString *error)
-{
-    return readCsv(text.toUtf8(), error);
-}
+    bool line(QByteArrayView raw)
+    {
+        room.advance(raw.size());
+        const QByteArrayView line = normalizedLine(raw, buffer);
+        if (line.isEmpty()) return true;
+        if (line.front() == '#') {
+            // Only the comment before the first numeric line names the columns.
+            if (width == 0) latestComment = QString::fromUtf8(raw).trimmed().mid(1).trimmed();
+            return true;
+        }
+        if (!plotparse::numericFields(line, values)) return true;
+        if (width == 0) {
+            if (values.size() > std::size_t(maxPlotColumns)) {
+                tooWide = true;
+                return false;
+            }
+            width = values.size();
+            const QStringList words = latestComment.split(whitespaceRe(), Qt::SkipEmptyParts);
+            data.setColumnNames(std::size_t(words.size()) == width ? words : genericColumnNames(int(width)));
+        }
+        if (values.size() == width) {
+            room.beforeAppend(data);
+            data.appendRow(values);
+        }
+        return true;
+    }
 
-// ---- whitespace columns
+    PlotData result(QString *error)
+    {
+        if (tooWide) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
+        if (width == 0) {
+            fail(error, QStringLiteral("no whitespace-separated data found"));
+            return PlotData();
+        }
+        RowRoom::trim(data);
+        return std::move(data);
+    }
 
-namespace {
-PlotData readWhitespace(QByteArrayView text, QString *error)
-{
+private:
+    RowRoom room;
     PlotData data;
     std::size_t width = 0;
     bool tooWide = false;
     QString latestComment;
     std::vector<double> values;
     QByteArray buffer;
-    forEachLine(text, [&](QByteArrayView raw) {
-        if (tooWide) return;
-        const QByteArrayView line = normalizedLine(raw, buffer);
-        if (line.isEmpty()) return;
-        if (line.front() == '#') {
-            // Only the comment before the first numeric line names the columns.
-            if (width == 0) latestComment = QString::fromUtf8(raw).trimmed().mid(1).trimmed();
-            return;
-        }
-        if (!plotparse::numericFields(line, values)) return;
-        if (width == 0) {
-            if (values.size() > std::size_t(maxPlotColumns)) {
-                tooWide = true;
-                return;
-            }
-            width = values.size();
-            const QStringList words = latestComment.split(whitespaceRe(), Qt::SkipEmptyParts);
-            data.setColumnNames(std::size_t(words.size()) == width ? words : genericColumnNames(int(width)));
-            reserveRows(data, text, raw);
-        }
-        if (values.size() == width) data.appendRow(values);
-    });
-    if (tooWide) {
-        fail(error, tooWideText());
-        return PlotData();
-    }
-    if (width == 0) {
-        fail(error, QStringLiteral("no whitespace-separated data found"));
-        return PlotData();
-    }
-    return data;
-}
+};
 
-} // namespace
-
-PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
+class YamlReader
 {
-    return readWhitespace(withoutByteOrderMark(text), error);
-}
+public:
+    explicit YamlReader(qint64 expectedBytes) : room(expectedBytes) {}
 
-// The text was decoded already, which took a leading mark away.
-PlotData parsePlotWhitespace(const QString &text, QString *error)
-{
-    return readWhitespace(text.toUtf8(), error);
-}
-
-// ---- YAML
-
-namespace {
-PlotData readYaml(QByteArrayView text, QString *error)
-{
-    QStringList keys;
-    int keyCount = -1;
-    // Only rows as wide as the first kept row survive: they go straight into columns.
-    PlotData data;
-    std::size_t width = 0;
-    bool tooWide = false;
-    std::vector<double> row;
-    QByteArray buffer;
-    forEachLine(text, [&](QByteArrayView raw) {
-        if (tooWide) return;
+    bool line(QByteArrayView raw)
+    {
+        room.advance(raw.size());
         const QByteArrayView line = normalizedLine(raw, buffer);
         if (startsWith(line, "keywords:")) {
             keys = keywordList(QString::fromUtf8(raw).trimmed());
             keyCount = int(keys.size());
-            return;
+            return true;
         }
-        if (!startsWith(line, "-")) return;
+        if (!startsWith(line, "-")) return true;
         const QByteArrayView inner = bracketBytes(line);
         bool kept = false;
         if (!inner.isEmpty()) {
             kept = commaRow(inner, row, true, nullptr) && !row.empty();
         } else {
             const QByteArrayView rest = trimmed(line.sliced(1));
-            if (!rest.startsWith('{') || !rest.endsWith('}')) return;
+            if (!rest.startsWith('{') || !rest.endsWith('}')) return true;
             if (rest.count(',') >= maxPlotColumns) {
                 // Too wide to read: refused when it would fix the width, else skipped.
                 tooWide = width == 0;
-                return;
+                return !tooWide;
             }
             kept = keyValueRow(QString::fromUtf8(raw).trimmed(), keys, keyCount, row);
         }
-        if (!kept) return;
+        if (!kept) return true;
         if (width == 0) {
             if (row.size() > std::size_t(maxPlotColumns)) {
                 tooWide = true;
-                return;
+                return false;
             }
             width = row.size();
             data.columns.assign(width, {});
-            reserveRows(data, text, raw);
         }
-        if (row.size() == width) data.appendRow(row);
+        // Only rows as wide as the first kept row survive: they go straight into columns.
+        if (row.size() == width) {
+            room.beforeAppend(data);
+            data.appendRow(row);
+        }
+        return true;
+    }
+
+    PlotData result(QString *error)
+    {
+        if (tooWide) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
+        if (width == 0) {
+            fail(error, QStringLiteral("no YAML data found"));
+            return PlotData();
+        }
+        data.names = keyCount >= 0 && std::size_t(keyCount) == width ? keys : genericColumnNames(int(width));
+        RowRoom::trim(data);
+        return std::move(data);
+    }
+
+private:
+    RowRoom room;
+    QStringList keys;
+    int keyCount = -1;
+    PlotData data;
+    std::size_t width = 0;
+    bool tooWide = false;
+    std::vector<double> row;
+    QByteArray buffer;
+};
+
+template <class Reader> PlotData readText(QByteArrayView text, QString *error)
+{
+    Reader reader(text.size());
+    bool more = true;
+    forEachLine(text, [&](QByteArrayView raw) {
+        if (more) more = reader.line(raw);
     });
-    if (tooWide) {
-        fail(error, tooWideText());
-        return PlotData();
-    }
-    if (width == 0) {
-        fail(error, QStringLiteral("no YAML data found"));
-        return PlotData();
-    }
-    data.names = keyCount >= 0 && std::size_t(keyCount) == width ? keys : genericColumnNames(int(width));
-    return data;
+    return reader.result(error);
+}
+
+template <class Reader> PlotData streamFile(const QString &path, QString *error)
+{
+    Reader reader(QFileInfo(path).size());
+    if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error)) return PlotData();
+    return reader.result(error);
 }
 
 } // namespace
 
-PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
+PlotData loadPlotData(const QString &path, QString *error)
 {
-    return readYaml(withoutByteOrderMark(text), error);
+    Sniff sniff;
+    if (needsSniff(path) && !sniffPlotFile(path, &sniff, error)) return PlotData();
+    switch (tableKind(path, sniff)) {
+    case TableKind::Csv: return streamFile<CsvReader>(path, error);
+    case TableKind::Yaml: return streamFile<YamlReader>(path, error);
+    case TableKind::Whitespace: return streamFile<WhitespaceReader>(path, error);
+    case TableKind::Json: break;
+    }
+    // JSON is parsed whole.
+    QByteArray bytes;
+    if (!readPlotFile(path, &bytes, error)) return PlotData();
+    return parsePlotJson(bytes, error);
+}
+
+PlotData decodePlotData(const QString &path, const QByteArray &file, QString *error)
+{
+    // Sniffed after the byte-order mark; each reader skips it itself.
+    const Sniff sniff = needsSniff(path) ? sniffBytes(withoutByteOrderMark(file)) : Sniff();
+    switch (tableKind(path, sniff)) {
+    case TableKind::Csv: return parsePlotCsvBytes(file, error);
+    case TableKind::Yaml: return parsePlotYamlBytes(file, error);
+    case TableKind::Whitespace: return parsePlotWhitespaceBytes(file, error);
+    case TableKind::Json: break;
+    }
+    return parsePlotJson(file, error);
+}
+
+// ---- the readers on text
+
+PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
+{
+    return readText<CsvReader>(withoutByteOrderMark(text), error);
 }
 
 // The text was decoded already, which took a leading mark away.
+PlotData parsePlotCsv(const QString &text, QString *error)
+{
+    return readText<CsvReader>(text.toUtf8(), error);
+}
+
+PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
+{
+    return readText<WhitespaceReader>(withoutByteOrderMark(text), error);
+}
+
+PlotData parsePlotWhitespace(const QString &text, QString *error)
+{
+    return readText<WhitespaceReader>(text.toUtf8(), error);
+}
+
+PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
+{
+    return readText<YamlReader>(withoutByteOrderMark(text), error);
+}
+
 PlotData parsePlotYaml(const QString &text, QString *error)
 {
-    return readYaml(text.toUtf8(), error);
+    return readText<YamlReader>(text.toUtf8(), error);
 }
 
 // ---- JSON

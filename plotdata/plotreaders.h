@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Limits of a data file read into memory: the whole file, and one line of the
@@ -37,6 +38,13 @@ QString tooWideText();
 // missing file gives "cannot open file: <path>". False with *error set on failure.
 bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
                   const PlotReadLimits &limits = PlotReadLimits());
+
+// Reads a user's data file as readPlotFile does, line by line: each line (split at
+// "\n", untrimmed, a leading byte-order mark dropped) goes to `line` as soon as it is
+// whole, and the file is never held whole. Reading stops early, successfully, when
+// `line` returns false.
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
+                     const PlotReadLimits &limits = PlotReadLimits());
 
 // Reads a data file and picks the reader by suffix (csv, json, yaml, yml, in any
 // case) or, for other suffixes, by content: a YAML keywords line or key-value row,
@@ -101,4 +109,40 @@ template <class F> void forEachLine(QByteArrayView text, F &&f)
     }
     // "a\n" holds the lines "a" and ""; the empty last line never matters to a reader.
 }
+
+// What the choice of a reader looks at, line by line up to the first keywords line.
+struct Sniff {
+    bool keywords = false;  // a line starts with "keywords:" (trimmed)
+    bool yamlTable = false; // ... or a YAML key-value row comes first
+    char first = 0;         // the first character that is not white space, 0 if none
+    QByteArray buffer;
+    // False once no later line can change the choice.
+    bool line(QByteArrayView raw);
+    bool looksLikeJson() const { return first == '[' || first == '{'; }
+};
+Sniff sniffBytes(QByteArrayView text);
+bool sniffPlotFile(const QString &path, Sniff *sniff, QString *error);
+
+// Room in a table's columns for the rows still to come, from the density of the rows
+// so far and the bytes left of the expected size: columns are not copied at every
+// doubling, and never get room for more rows than the bytes can hold (a row of w
+// numbers takes at least 2w bytes), however wide a first row is.
+class RowRoom
+{
+public:
+    explicit RowRoom(qint64 expectedBytes) : total(expectedBytes) {}
+    // Every line read, before its row, if any, is appended.
+    void advance(qsizetype lineBytes)
+    {
+        last = lineBytes + 1;
+        done += last;
+    }
+    // Room for one more row in every column.
+    void beforeAppend(PlotData &data);
+    // Gives back what a finished table holds beyond a few per cent.
+    static void trim(PlotData &data);
+
+private:
+    qint64 total = 0, done = 0, last = 0, start = -1;
+};
 } // namespace plotparse

@@ -134,6 +134,33 @@ private Q_SLOTS:
                  QString("avg"));
     }
 
+    // Block files read line by line give the blocks of the same bytes read whole,
+    // over several read chunks.
+    void streamedEqualsWhole()
+    {
+        for (const char *name : {"histo.dat", "avetime_vector.yaml", "correlate_long.dat"}) {
+            const QByteArray one = fixture(name);
+            QByteArray text = one;
+            while (text.size() < (3 << 20))
+                text += one;
+            const QString path = write(QString("big-%1").arg(name), text);
+            QString streamedError, wholeError;
+            const PlotBlockData streamed = loadPlotBlockData(path, &streamedError);
+            const PlotBlockData whole = decodePlotBlockData(path, text, &wholeError);
+            QCOMPARE(streamedError, wholeError);
+            QVERIFY2(whole.blocks.size() > 100, name);
+            QCOMPARE(streamed.blocks.size(), whole.blocks.size());
+            QCOMPARE(streamed.kind, whole.kind);
+            QCOMPARE(streamed.fixId, whole.fixId);
+            QCOMPARE(streamed.headerNames, whole.headerNames);
+            for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
+                QCOMPARE(streamed.blocks[i].timestep, whole.blocks[i].timestep);
+                QCOMPARE(streamed.blocks[i].data.names, whole.blocks[i].data.names);
+                QVERIFY(streamed.blocks[i].data.columns == whole.blocks[i].data.columns);
+            }
+        }
+    }
+
     // Files the engine wrote, damaged: cut off, a wrong row count, a row number out
     // of sequence, rows of another width.
     void damagedEngineFiles_data()

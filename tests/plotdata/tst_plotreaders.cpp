@@ -311,6 +311,47 @@ private Q_SLOTS:
         QVERIFY2(reserved <= 4 * std::size_t(wide.size()) + 8 * 1000, qPrintable(QString::number(reserved)));
     }
 
+    // Files read line by line give the tables of the same bytes read whole, for files
+    // of several read chunks whose rows change length (so that the room reserved from
+    // the first rows runs out) and whose lines cross the chunks' edges.
+    void streamedEqualsWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("separator");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("csv") << "s.csv" << QByteArray(",") << QByteArray() << QByteArray() << QByteArray("\xEF\xBB\xBFt,a,b\n");
+        QTest::newRow("whitespace") << "s.dat" << QByteArray(" ") << QByteArray() << QByteArray() << QByteArray("# t a b\n");
+        QTest::newRow("yaml by content") << "s.txt" << QByteArray(", ") << QByteArray("  - [") << QByteArray("]")
+                                         << QByteArray("keywords: [t, a, b]\ndata:\n");
+    }
+    void streamedEqualsWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, separator);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, head);
+        QByteArray text = head;
+        for (int r = 0; text.size() < (3 << 20); ++r) {
+            // long rows first, then short ones; now and then a line no reader keeps
+            const bool early = text.size() < (1 << 20);
+            text += before + QByteArray::number(r) + separator +
+                    QByteArray::number(early ? r * 1.000123456789 : r % 7) + separator +
+                    QByteArray::number(early ? -r * 3.25e-7 : 1) + after + (r % 97 ? "\n" : "\r\n");
+            if (r % 1013 == 0) text += "\n# note\n\xc2\xa0\n";
+        }
+        const QString path = writeFile(dir, name, text);
+        QString streamedError, wholeError;
+        const PlotData streamed = loadPlotData(path, &streamedError);
+        const PlotData whole = decodePlotData(path, text, &wholeError);
+        QCOMPARE(streamedError, wholeError);
+        QVERIFY(rowsOf(whole).size() > 40000);
+        QCOMPARE(streamed.names, whole.names);
+        QVERIFY(streamed.columns == whole.columns);
+    }
+
     // A 100 MiB line (a sparse file: nothing is written to disk) is refused after
     // reading little more than the line limit.
     void hugeLine()
