@@ -448,22 +448,30 @@ PlotBlockData loadPlotBlockData(const QString &path, QString *error)
 {
     // Read line by line, never whole: a YAML file (by suffix or a keywords line) as
     // YAML blocks, anything else as whitespace blocks.
-    bool yaml = yamlSuffix(path);
-    if (!yaml) {
+    if (!yamlSuffix(path)) {
+        // Whitespace blocks are read while the lines are sniffed for a keywords line,
+        // and the file is read again only when one turns up.
         Sniff sniff;
-        if (!sniffPlotFile(path, &sniff, error)) return PlotBlockData();
-        yaml = sniff.keywords;
+        AveLineReader reader;
+        bool more = true;
+        const bool read = streamPlotLines(
+            path,
+            [&](QByteArrayView raw) {
+                if (!sniff.line(raw)) return false;
+                if (more) more = reader.line(raw);
+                return true;
+            },
+            error);
+        if (!read) return PlotBlockData();
+        if (!sniff.keywords) {
+            QString why;
+            PlotBlockData data = reader.result(&why);
+            return checked(std::move(data), why, error);
+        }
     }
-    if (yaml) {
-        AveYamlReader reader;
-        if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error)) return PlotBlockData();
-        return reader.result(error);
-    }
-    AveLineReader reader;
-    QString why;
+    AveYamlReader reader;
     if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error)) return PlotBlockData();
-    PlotBlockData data = reader.result(&why);
-    return checked(std::move(data), why, error);
+    return reader.result(error);
 }
 
 PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView file, QString *error)

@@ -545,11 +545,6 @@ Sniff sniffBytes(QByteArrayView text)
     return s;
 }
 
-bool sniffPlotFile(const QString &path, Sniff *sniff, QString *error)
-{
-    return streamPlotLines(path, [&](QByteArrayView raw) { return sniff->line(raw); }, error);
-}
-
 } // namespace plotparse
 
 // ---- the line readers
@@ -804,7 +799,24 @@ template <class Reader> PlotData streamFile(const QString &path, QString *error)
 PlotData loadPlotData(const QString &path, QString *error)
 {
     Sniff sniff;
-    if (needsSniff(path) && !sniffPlotFile(path, &sniff, error)) return PlotData();
+    if (needsSniff(path)) {
+        // Most such files are whitespace columns: they are read while the lines are
+        // sniffed, and read again only when a YAML line turns up.
+        WhitespaceReader reader(QFileInfo(path).size());
+        bool more = true;
+        const bool read = streamPlotLines(
+            path,
+            [&](QByteArrayView raw) {
+                sniff.line(raw);
+                if (sniff.yamlTable) return false;
+                if (sniff.looksLikeJson()) more = false;
+                if (more) more = reader.line(raw);
+                return true;
+            },
+            error);
+        if (!read) return PlotData();
+        if (!sniff.yamlTable && !sniff.looksLikeJson()) return reader.result(error);
+    }
     switch (tableKind(path, sniff)) {
     case TableKind::Csv: return streamFile<CsvReader>(path, error);
     case TableKind::Yaml: return streamFile<YamlReader>(path, error);

@@ -49,7 +49,9 @@ bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayVie
 // Reads a data file and picks the reader by suffix (csv, json, yaml, yml, in any
 // case) or, for other suffixes, by content: a YAML keywords line or key-value row,
 // else JSON when the text starts with '[' or '{', else whitespace columns. One
-// leading UTF-8 byte-order mark is skipped, here and by every byte reader.
+// leading UTF-8 byte-order mark is skipped, here and by every byte reader. The line
+// readers take the file line by line (JSON is parsed whole), so that memory holds
+// the table and not the file as well.
 PlotData loadPlotData(const QString &path, QString *error);
 // The same choice and reading on the bytes of a file already read; the path only
 // gives the suffix.
@@ -121,7 +123,6 @@ struct Sniff {
     bool looksLikeJson() const { return first == '[' || first == '{'; }
 };
 Sniff sniffBytes(QByteArrayView text);
-bool sniffPlotFile(const QString &path, Sniff *sniff, QString *error);
 
 // Room in a table's columns for the rows still to come, from the density of the rows
 // so far and the bytes left of the expected size: columns are not copied at every

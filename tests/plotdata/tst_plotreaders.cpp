@@ -234,7 +234,7 @@ private Q_SLOTS:
         QVERIFY2(bytesRead() - before < (qint64(64) << 10), qPrintable(QString::number(bytesRead() - before)));
     }
 
-    // One leading UTF-8 byte-order mark is no part of the first line, whichever reader
+    // One leading UTF-8 byte-order mark never belongs to the first line, whichever reader
     // or sniffing reads it: the table equals the one without the mark.
     void byteOrderMark_data()
     {
