@@ -1,9 +1,13 @@
 // Data-file readers: MB/s, rows/s and peak memory on 1,000,000-row files of every
 // format (10 columns) and a 1,000-block x 1,000-row block file, against
 // pandas.read_csv (C engine, Debian's python3-pandas) on the same files in the same
-// run. Usage: bench_plotdata [rows] (default 1000000).
+// run. Peak memory is the growth of the resident size while reading, against the
+// file's size, for the reader alone and for the import dialog's read (block reader
+// first, then the plain one). Goal: peak at most 1.0x the file size for CSV,
+// whitespace, YAML and block files. Usage: bench_plotdata [rows] (default 1000000).
 #include "bench/benchsupport.h"
 #include "plotdata/plotblockdata.h"
+#include "plotdata/plotimport.h"
 #include "plotdata/plotreaders.h"
 
 #include <QCoreApplication>
@@ -161,8 +165,8 @@ int main(int argc, char **argv)
     makeBlocks(dir.path(), 1000, rows / 1000);
     const QMap<QString, Figure> pandas = pandasFigures(dir.path());
 
-    std::printf("%-12s %9s %9s %12s %9s %10s | %9s %9s %8s\n", "file", "MB", "MB/s", "rows/s", "peak MiB", "peak/size",
-                "pandas s", "ratio", "pd peak");
+    std::printf("%-12s %9s %9s %12s %9s %10s %12s | %9s %9s %8s\n", "file", "MB", "MB/s", "rows/s", "peak MiB",
+                "peak/size", "import/size", "pandas s", "ratio", "pd peak");
     for (const QString name : {"table.csv", "table.dat", "table.yaml", "table.json", "blocks.dat"}) {
         const QString path = dir.path() + "/" + name;
         const double mb = QFile(path).size() / 1e6;
@@ -178,15 +182,22 @@ int main(int argc, char **argv)
             if (!error.isEmpty()) std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(error));
             return d.columns.empty() ? 0 : (long long)d.columns.front().size();
         });
+        const Figure import = measure([&]() -> long long {
+            const ImportSource s = readImportSource(path);
+            if (!s.ok) std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(s.error));
+            return s.ok ? 1 : 0;
+        });
+        const double size = mb * 1e6 / 1048576.0; // MiB
         const auto pd = pandas.find(name);
         if (pd != pandas.end())
-            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f | %9.3f %8.2fx %8.1f\n", qPrintable(name), mb, mb / f.seconds,
-                        f.rows / f.seconds, f.peakMiB, f.peakMiB * 1048576.0 / (mb * 1e6), pd->seconds,
-                        pd->seconds / f.seconds, pd->peakMiB);
+            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f %12.2f | %9.3f %8.2fx %8.1f\n", qPrintable(name), mb,
+                        mb / f.seconds, f.rows / f.seconds, f.peakMiB, f.peakMiB / size, import.peakMiB / size,
+                        pd->seconds, pd->seconds / f.seconds, pd->peakMiB);
         else
-            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f | %9s\n", qPrintable(name), mb, mb / f.seconds,
-                        f.rows / f.seconds, f.peakMiB, f.peakMiB * 1048576.0 / (mb * 1e6), "-");
+            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f %12.2f | %9s\n", qPrintable(name), mb, mb / f.seconds,
+                        f.rows / f.seconds, f.peakMiB, f.peakMiB / size, import.peakMiB / size, "-");
     }
-    std::printf("ratio = pandas time / our time (above 1: faster than pandas); peak = resident growth while reading\n");
+    std::printf("ratio = pandas time / our time (above 1: faster than pandas); peak = resident growth while reading;\n"
+                "import = the import dialog's read (block reader, then the plain reader); goal: peak/size <= 1.00\n");
     return 0;
 }

@@ -93,7 +93,13 @@ function(vg_add_fuzz)
   file(MAKE_DIRECTORY ${_corpus})
   # A fixed seed: every run of the suite tries the same inputs in the same order, so a
   # pass does not depend on luck (longer, randomly seeded runs are done by hand).
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -seed=1 -max_total_time=${F_SECONDS} -rss_limit_mb=4096 -timeout=20 ${_corpus})
+  # Seeds kept beside the sources (fuzz/seeds/<target>) are read after the corpus that
+  # a run grows; they are never written.
+  set(_seeds)
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${F_NAME})
+    set(_seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${F_NAME})
+  endif()
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -seed=1 -max_total_time=${F_SECONDS} -rss_limit_mb=4096 -timeout=20 ${_corpus} ${_seeds})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300
     ENVIRONMENT "${VG_SANITIZER_ENV};QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -10,3 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         data, size, [](const QByteArray &b, QString *e) { return parsePlotCsvBytes(b, e); },
         [](const QString &t, QString *e) { return parsePlotCsv(t, e); });
 }
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    runLargeShapes(LLVMFuzzerTestOneInput, largeShapes("", ",", "", ""));
+    return 0;
+}

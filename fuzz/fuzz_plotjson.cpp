@@ -6,6 +6,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QString error;
-    checkTable(parsePlotJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &error), error);
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const PlotData d = parsePlotJson(bytes, &error);
+    checkTable(d, error);
+    if (!bytes.startsWith(byteOrderMark())) FUZZ_ASSERT(sameTable(d, parsePlotJson(byteOrderMark() + bytes, nullptr)));
     return 0;
 }

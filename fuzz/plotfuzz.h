@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 inline void checkTable(const PlotData &d, const QString &error)
 {
@@ -17,6 +18,7 @@ inline void checkTable(const PlotData &d, const QString &error)
         return;
     }
     FUZZ_ASSERT(error.isEmpty());
+    FUZZ_ASSERT(d.columns.size() <= std::size_t(maxPlotColumns));
     FUZZ_ASSERT(d.names.size() == qsizetype(d.columns.size()));
     for (const auto &c : d.columns)
         FUZZ_ASSERT(c.size() == d.columns.front().size());
@@ -50,6 +52,50 @@ inline bool sameTable(const PlotData &a, const PlotData &b)
     return true;
 }
 
+inline QByteArray byteOrderMark()
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF");
+}
+
+// Shapes too large for a seed file, for a format whose rows are the fields joined by
+// sep between before and after, under a head: a wide first row over many short
+// lines, and millions of fields on one line. Each target runs them once as it starts,
+// so that the suite's short fixed-seed runs always reach them.
+inline std::vector<QByteArray> largeShapes(const QByteArray &head, const QByteArray &sep, const QByteArray &before,
+                                           const QByteArray &after)
+{
+    const auto row = [&](qsizetype fields) {
+        QByteArray line = before;
+        line.reserve(line.size() + fields * (sep.size() + 1) + after.size() + 1);
+        for (qsizetype i = 0; i < fields; ++i) {
+            if (i) line += sep;
+            line += char('0' + i % 10);
+        }
+        return line + after + '\n';
+    };
+    return {head + row(maxPlotColumns - 1) + (before + "1" + after + '\n').repeated(200000),
+            head + row(maxPlotColumns + 1) + (before + "1" + after + '\n').repeated(200000),
+            head + row(2000000) + row(2)};
+}
+
+// Feeds the large shapes to a target's own entry point.
+template <typename Entry> void runLargeShapes(Entry entry, const std::vector<QByteArray> &shapes)
+{
+    for (const QByteArray &s : shapes)
+        entry(reinterpret_cast<const uint8_t *>(s.constData()), std::size_t(s.size()));
+}
+
+// One leading byte-order mark changes nothing a block reader finds.
+template <typename Parse> void checkBlocksIgnoreMark(const QByteArray &bytes, const PlotBlockData &d, Parse parse)
+{
+    if (bytes.startsWith(byteOrderMark())) return;
+    const PlotBlockData marked = parse(byteOrderMark() + bytes);
+    FUZZ_ASSERT(marked.blocks.size() == d.blocks.size() && marked.fixId == d.fixId && marked.kind == d.kind &&
+                marked.headerNames == d.headerNames);
+    for (std::size_t i = 0; i < d.blocks.size(); ++i)
+        FUZZ_ASSERT(sameTable(marked.blocks[i].data, d.blocks[i].data));
+}
+
 // One input for a line-based reader: an error text or a consistent table, the same
 // from bytes and from text; a short field is a number exactly when QString::toDouble
 // accepts it.
@@ -63,6 +109,12 @@ int fuzzLineReader(const uint8_t *data, size_t size, FromBytes fromBytes, FromTe
     const QString text = QString::fromUtf8(bytes);
     FUZZ_ASSERT(sameTable(d, fromText(text, &textError)));
     FUZZ_ASSERT(error == textError);
+    // One leading byte-order mark changes nothing.
+    if (!bytes.startsWith(byteOrderMark())) {
+        QString markError;
+        FUZZ_ASSERT(sameTable(d, fromBytes(byteOrderMark() + bytes, &markError)));
+        FUZZ_ASSERT(error == markError);
+    }
     if (size < 64) {
         bool ok = false;
         const double expected = QString::fromLatin1(bytes).trimmed().toDouble(&ok);

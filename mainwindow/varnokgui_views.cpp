@@ -170,7 +170,8 @@ void VarnokGui::openImages()
 
 bool VarnokGui::plotFile(const QString &path)
 {
-    if (const QString problem = userFileProblem(path); !problem.isEmpty()) {
+    // Before the binary test, which would open a FIFO; a missing file is the reader's to report.
+    if (const QString problem = userFileProblem(path); !problem.isEmpty() && QFileInfo::exists(path)) {
         critical(this, "Plot Data File", "Could not read data from file:", problem.toHtmlEscaped());
         return true;
     }

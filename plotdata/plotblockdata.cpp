@@ -222,7 +222,10 @@ private:
 
     void finish()
     {
-        if (open && hasRows(block.data)) out.blocks.push_back(std::move(block));
+        if (open && hasRows(block.data)) {
+            RowRoom::trim(block.data);
+            out.blocks.push_back(std::move(block));
+        }
         open = false;
         block = PlotDataBlock();
         width = 0;
@@ -260,138 +263,224 @@ QString detectFixId(const QString &title)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-PlotBlockData parseAveBlocksBytes(QByteArrayView text, QString *error)
+namespace {
+
+// The whitespace block reader, one line at a time (false once the read has failed).
+class AveLineReader
 {
+public:
+    bool line(QByteArrayView raw)
+    {
+        const QByteArrayView line = normalizedLine(raw, buffer);
+        if (line.isEmpty()) return true;
+        if (line.front() == '#') reader.comment(QString::fromUtf8(raw).trimmed());
+        // A row too wide for any table is no block row.
+        else if (!plotparse::numericFields(line, values) || values.size() > std::size_t(maxPlotColumns)) reader.text();
+        else broken = !reader.numeric(values);
+        return !broken;
+    }
+
+    PlotBlockData result(QString *error)
+    {
+        if (broken) {
+            fail(error, QStringLiteral("not block-structured data"));
+            return PlotBlockData();
+        }
+        return reader.result(error);
+    }
+
+private:
     AveBlockReader reader;
     std::vector<double> values;
     QByteArray buffer;
     bool broken = false;
-    forEachLine(text, [&](QByteArrayView raw) {
-        if (broken) return;
+};
+
+// The YAML block reader, one line at a time.
+class AveYamlReader
+{
+public:
+    bool line(QByteArrayView raw)
+    {
         const QByteArrayView line = normalizedLine(raw, buffer);
-        if (line.isEmpty()) return;
-        if (line.front() == '#') reader.comment(QString::fromUtf8(raw).trimmed());
-        else if (!plotparse::numericFields(line, values)) reader.text();
-        else broken = !reader.numeric(values);
-    });
-    if (broken) {
-        fail(error, QStringLiteral("not block-structured data"));
-        return PlotBlockData();
+        if (line.isEmpty()) return true;
+        if (line.startsWith(QByteArrayView("keywords:"))) {
+            keys.clear();
+            const QString t = QString::fromUtf8(raw).trimmed();
+            if (t.count(QLatin1Char(',')) >= maxPlotColumns) return true;
+            for (const QString &entry : bracketContents(t).split(QLatin1Char(','))) {
+                const QString key = unquote(entry);
+                if (!key.isEmpty()) keys.append(key);
+            }
+            return true;
+        }
+        if (line.front() == '-' && line.contains('[')) {
+            if (open) rowLine(line);
+            return true;
+        }
+        if (line.endsWith(':')) {
+            bool ok = false;
+            const qint64 step = trimmed(line.first(line.size() - 1)).toLongLong(&ok, 10);
+            if (!ok) return true;
+            finish();
+            open = true;
+            block.timestep = step;
+        }
+        return true;
     }
-    return reader.result(error);
-}
 
-PlotBlockData parseAveBlocks(const QString &text, QString *error)
-{
-    return parseAveBlocksBytes(text.toUtf8(), error);
-}
+    PlotBlockData result(QString *error)
+    {
+        finish();
+        if (out.blocks.empty()) {
+            fail(error, QStringLiteral("no block-structured YAML data found"));
+            return PlotBlockData();
+        }
+        out.kind = AveFileKind::AveTime;
+        return std::move(out);
+    }
 
-PlotBlockData parseAveBlocksYamlBytes(QByteArrayView text, QString *error)
-{
+private:
+    void rowLine(QByteArrayView line)
+    {
+        const qsizetype a = line.indexOf('['), b = line.lastIndexOf(']');
+        const QByteArrayView inner = b > a ? line.sliced(a + 1, b - a - 1) : QByteArrayView();
+        row.assign(1, double(block.data.columns.empty() ? 1 : block.data.columns.front().size() + 1));
+        if (!inner.isEmpty()) {
+            const char *p = inner.data();
+            const char *end = p + inner.size();
+            while (true) {
+                const void *comma = std::memchr(p, ',', std::size_t(end - p));
+                const char *stop = comma ? static_cast<const char *>(comma) : end;
+                const QByteArrayView field = trimmed(QByteArrayView(p, stop - p));
+                if (!field.isEmpty()) {
+                    double v;
+                    if (!parseNumber(field.data(), field.data() + field.size(), v)) return;
+                    row.push_back(v);
+                    if (row.size() > std::size_t(maxPlotColumns)) return;
+                }
+                if (!comma) break;
+                p = stop + 1;
+            }
+        }
+        if (row.size() < 2) return;
+        if (width == 0) {
+            QStringList names{QStringLiteral("Row")};
+            for (qsizetype pos = 0; pos + 2 <= qsizetype(row.size()); ++pos)
+                names.append(pos < keys.size() ? keys[pos] : QStringLiteral("column%1").arg(pos + 2));
+            block.data.setColumnNames(names);
+            width = row.size();
+        }
+        if (row.size() == width) block.data.appendRow(row);
+    }
+
+    void finish()
+    {
+        if (open && hasRows(block.data)) {
+            RowRoom::trim(block.data);
+            out.blocks.push_back(std::move(block));
+        }
+        open = false;
+        block = PlotDataBlock();
+        width = 0;
+    }
+
     PlotBlockData out;
     QStringList keys;
     bool open = false;
     PlotDataBlock block;
     std::size_t width = 0;
-    const auto finish = [&] {
-        if (open && hasRows(block.data)) out.blocks.push_back(std::move(block));
-        open = false;
-        block = PlotDataBlock();
-        width = 0;
-    };
     std::vector<double> row;
     QByteArray buffer;
+};
+
+template <class Reader> PlotBlockData readText(QByteArrayView text, QString *error)
+{
+    Reader reader;
+    bool more = true;
     forEachLine(text, [&](QByteArrayView raw) {
-        const QByteArrayView line = normalizedLine(raw, buffer);
-        if (line.isEmpty()) return;
-        if (line.startsWith(QByteArrayView("keywords:"))) {
-            keys.clear();
-            const QString t = QString::fromUtf8(raw).trimmed();
-            for (const QString &entry : bracketContents(t).split(QLatin1Char(','))) {
-                const QString key = unquote(entry);
-                if (!key.isEmpty()) keys.append(key);
-            }
-            return;
-        }
-        if (line.front() == '-' && line.contains('[')) {
-            if (!open) return;
-            const qsizetype a = line.indexOf('['), b = line.lastIndexOf(']');
-            const QByteArrayView inner = b > a ? line.sliced(a + 1, b - a - 1) : QByteArrayView();
-            row.assign(1, double(block.data.columns.empty() ? 1 : block.data.columns.front().size() + 1));
-            if (!inner.isEmpty()) {
-                const char *p = inner.data();
-                const char *end = p + inner.size();
-                while (true) {
-                    const void *comma = std::memchr(p, ',', std::size_t(end - p));
-                    const char *stop = comma ? static_cast<const char *>(comma) : end;
-                    const QByteArrayView field = trimmed(QByteArrayView(p, stop - p));
-                    if (!field.isEmpty()) {
-                        double v;
-                        if (!parseNumber(field.data(), field.data() + field.size(), v)) return;
-                        row.push_back(v);
-                    }
-                    if (!comma) break;
-                    p = stop + 1;
-                }
-            }
-            if (row.size() < 2) return;
-            if (width == 0) {
-                QStringList names{QStringLiteral("Row")};
-                for (qsizetype pos = 0; pos + 2 <= qsizetype(row.size()); ++pos)
-                    names.append(pos < keys.size() ? keys[pos] : QStringLiteral("column%1").arg(pos + 2));
-                block.data.setColumnNames(names);
-                width = row.size();
-            }
-            if (row.size() == width) block.data.appendRow(row);
-            return;
-        }
-        if (line.endsWith(':')) {
-            bool ok = false;
-            const qint64 step = trimmed(line.first(line.size() - 1)).toLongLong(&ok, 10);
-            if (!ok) return;
-            finish();
-            open = true;
-            block.timestep = step;
-        }
+        if (more) more = reader.line(raw);
     });
-    finish();
-    if (out.blocks.empty()) {
-        fail(error, QStringLiteral("no block-structured YAML data found"));
-        return PlotBlockData();
-    }
-    out.kind = AveFileKind::AveTime;
-    return out;
+    return reader.result(error);
 }
 
-PlotBlockData parseAveBlocksYaml(const QString &text, QString *error)
+// Every block must have rows numbered 1, 2, 3, ... (not for time-correlated long files).
+PlotBlockData checked(PlotBlockData data, QString why, QString *error)
 {
-    return parseAveBlocksYamlBytes(text.toUtf8(), error);
-}
-
-PlotBlockData loadPlotBlockData(const QString &path, QString *error)
-{
-    QByteArray bytes;
-    if (!readPlotFile(path, &bytes, error)) return PlotBlockData();
-    return decodePlotBlockData(path, bytes, error);
-}
-
-PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView bytes, QString *error)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    bool yaml = suffix == QLatin1String("yaml") || suffix == QLatin1String("yml");
-    QByteArray buffer;
-    forEachLine(bytes, [&](QByteArrayView raw) {
-        if (!yaml) yaml = normalizedLine(raw, buffer).startsWith(QByteArrayView("keywords:"));
-    });
-    if (yaml) return parseAveBlocksYamlBytes(bytes, error);
-    QString why;
-    PlotBlockData data = parseAveBlocksBytes(bytes, &why);
     if (data.blocks.empty() || !blocksPassCheck(data)) {
         if (why.isEmpty()) why = QStringLiteral("not block-structured data");
         fail(error, why);
         return PlotBlockData();
     }
     return data;
+}
+
+bool yamlSuffix(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("yaml") || suffix == QLatin1String("yml");
+}
+
+} // namespace
+
+PlotBlockData parseAveBlocksBytes(QByteArrayView text, QString *error)
+{
+    return readText<AveLineReader>(withoutByteOrderMark(text), error);
+}
+
+// The text was decoded already, which took a leading mark away.
+PlotBlockData parseAveBlocks(const QString &text, QString *error)
+{
+    return readText<AveLineReader>(text.toUtf8(), error);
+}
+
+PlotBlockData parseAveBlocksYamlBytes(QByteArrayView text, QString *error)
+{
+    return readText<AveYamlReader>(withoutByteOrderMark(text), error);
+}
+
+PlotBlockData parseAveBlocksYaml(const QString &text, QString *error)
+{
+    return readText<AveYamlReader>(text.toUtf8(), error);
+}
+
+PlotBlockData loadPlotBlockData(const QString &path, QString *error)
+{
+    // Read line by line, never whole: a YAML file (by suffix or a keywords line) as
+    // YAML blocks, anything else as whitespace blocks.
+    if (!yamlSuffix(path)) {
+        // Whitespace blocks are read while the lines are sniffed for a keywords line,
+        // and the file is read again only when one turns up.
+        Sniff sniff;
+        AveLineReader reader;
+        bool more = true;
+        const bool read = streamPlotLines(
+            path,
+            [&](QByteArrayView raw) {
+                if (!sniff.line(raw)) return false;
+                if (more) more = reader.line(raw);
+                return true;
+            },
+            error);
+        if (!read) return PlotBlockData();
+        if (!sniff.keywords) {
+            QString why;
+            PlotBlockData data = reader.result(&why);
+            return checked(std::move(data), why, error);
+        }
+    }
+    AveYamlReader reader;
+    if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error)) return PlotBlockData();
+    return reader.result(error);
+}
+
+PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView file, QString *error)
+{
+    // Sniffed after the byte-order mark; each reader skips it itself.
+    if (yamlSuffix(path) || sniffBytes(withoutByteOrderMark(file)).keywords) return parseAveBlocksYamlBytes(file, error);
+    QString why;
+    PlotBlockData data = parseAveBlocksBytes(file, &why);
+    return checked(std::move(data), why, error);
 }
 
 bool looksLikeAveBlocks(const QString &text)

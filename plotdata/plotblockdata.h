@@ -37,7 +37,8 @@ struct PlotBlockData {
 // Reads a block file: YAML blocks for the suffixes yaml/yml or a text with a keywords
 // line (returned unchecked), otherwise whitespace blocks, which must all have rows
 // numbered 1, 2, 3, ... (except for time-correlated long files). On failure an empty
-// result and *error (when not null) is set if it was still empty.
+// result and *error (when not null) is set if it was still empty. The file is read
+// line by line, never held whole; a leading byte-order mark is skipped.
 PlotBlockData loadPlotBlockData(const QString &path, QString *error);
 // The same on the bytes of a file already read; the path only gives the suffix.
 PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView bytes, QString *error);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -54,13 +55,19 @@ PlotDataDialog::~PlotDataDialog() = default;
 
 PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, QString *error)
 {
-    const ImportSource source = readImportSource(path);
-    if (!source.ok) {
-        if (error) *error = source.error;
+    try {
+        const ImportSource source = readImportSource(path);
+        if (!source.ok) {
+            if (error) *error = source.error;
+            return nullptr;
+        }
+        if (!source.blocks.blocks.empty()) return new PlotDataDialog(source.blocks, parent);
+        return new PlotDataDialog(source.table, parent);
+    } catch (const std::bad_alloc &) {
+        // The dialog copies the table: that too can be more than memory holds.
+        if (error) *error = notEnoughMemoryText(path);
         return nullptr;
     }
-    if (!source.blocks.blocks.empty()) return new PlotDataDialog(source.blocks, parent);
-    return new PlotDataDialog(source.table, parent);
 }
 
 PlotChoice askPlotChoice(const QString &path, QWidget *parent)
@@ -70,9 +77,18 @@ PlotChoice askPlotChoice(const QString &path, QWidget *parent)
     if (!dialog) return choice;
     choice.read = true;
     if (dialog->exec() != QDialog::Accepted) return choice;
+    try {
+        choice.data = dialog->buildData();
+        choice.errors = dialog->buildErrors();
+    } catch (const std::bad_alloc &) {
+        // Building the chosen columns copies them: report it as the read would.
+        choice.read = false;
+        choice.error = notEnoughMemoryText(path);
+        choice.data = PlotData();
+        choice.errors = PlotErrors();
+        return choice;
+    }
     choice.accepted = true;
-    choice.data = dialog->buildData();
-    choice.errors = dialog->buildErrors();
     choice.xColumn = dialog->xColumn();
     choice.yColumns = dialog->yColumns();
     return choice;

@@ -45,7 +45,8 @@ public:
     ~PlotDataDialog() override;
 
     // An owned dialog for the file (block reader first, then the plain readers), or
-    // null with *error (may be null) set to the reader's message or the path.
+    // null with *error (may be null) set to the reader's message or the path; running
+    // out of memory is such a message, never the end of the program.
     static PlotDataDialog *fromFile(const QString &path, QWidget *parent, QString *error);
 
     // The checked x column, 0 when none is checked.

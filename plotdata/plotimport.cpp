@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -79,21 +80,31 @@ PlotErrors ImportTable::errors() const
     return e;
 }
 
+QString notEnoughMemoryText(const QString &path)
+{
+    return QStringLiteral("not enough memory to read %1").arg(path);
+}
+
 ImportSource readImportSource(const QString &path)
 {
     ImportSource source;
-    QByteArray bytes;
     QString error;
-    if (readPlotFile(path, &bytes, &error)) {
-        // The block reader's complaint is never shown: most files are plain tables.
-        source.blocks = decodePlotBlockData(path, bytes, nullptr);
+    try {
+        // Each reader reads the file line by line, never whole. The block reader's
+        // complaint is never shown: most files are plain tables, and a file that cannot
+        // be read gives the plain readers' message just as well.
+        source.blocks = loadPlotBlockData(path, nullptr);
         if (!source.blocks.blocks.empty()) {
             source.ok = true;
             return source;
         }
         source.blocks = PlotBlockData();
-        source.table = decodePlotData(path, bytes, &error);
+        source.table = loadPlotData(path, &error);
         source.ok = tableRowCount(source.table) > 0;
+    } catch (const std::bad_alloc &) {
+        // A file larger than memory is a read error, not the end of the program.
+        source = ImportSource();
+        error = notEnoughMemoryText(path);
     }
     if (!source.ok) {
         source.table = PlotData();

@@ -48,7 +48,10 @@ struct ImportSource {
     PlotBlockData blocks;
     PlotData table;
 };
+// Never throws for want of memory: that is the read error notEnoughMemoryText(path).
 ImportSource readImportSource(const QString &path);
+QString notEnoughMemoryText(const QString &path); // "not enough memory to read <path>"
+
 
 // Rows of a table: the length of its first column, 0 without columns.
 int tableRowCount(const PlotData &data);

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,6 +29,11 @@ bool equalsNoCase3(const char *p, const char *word)
     return true;
 }
 } // namespace
+
+QByteArrayView withoutByteOrderMark(QByteArrayView text)
+{
+    return text.startsWith(QByteArrayView("\xEF\xBB\xBF")) ? text.sliced(3) : text;
+}
 
 bool parseNumber(const char *begin, const char *end, double &value)
 {
@@ -118,6 +124,7 @@ bool numericFields(QByteArrayView line, std::vector<double> &values)
         double v;
         if (!parseNumber(start, p, v)) return false;
         values.push_back(v);
+        if (values.size() > std::size_t(maxPlotColumns)) break;
     }
     return !values.empty();
 }
@@ -131,25 +138,6 @@ namespace {
 void fail(QString *error, const QString &text)
 {
     if (error) *error = text;
-}
-
-// Lines in the text, a bound for reserving column storage.
-std::size_t lineCount(QByteArrayView text)
-{
-    std::size_t n = 1;
-    const char *p = text.data();
-    const char *end = p + text.size();
-    while ((p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p))))) {
-        ++n;
-        ++p;
-    }
-    return n;
-}
-
-void reserveRows(PlotData &data, std::size_t rows)
-{
-    for (auto &column : data.columns)
-        column.reserve(rows);
 }
 
 // The first non-space character of the text (Unicode white space skipped), or 0.
@@ -170,7 +158,8 @@ char firstNonSpace(QByteArrayView text)
 }
 
 // Fields of a line split at ',' and trimmed, parsed into row; false when one is not a
-// number. With skipEmpty, empty fields are left out (YAML list rows).
+// number. With skipEmpty, empty fields are left out (YAML list rows). Stops after
+// maxPlotColumns + 1 fields.
 bool commaRow(QByteArrayView line, std::vector<double> &row, bool skipEmpty, qsizetype *fields)
 {
     row.clear();
@@ -188,7 +177,7 @@ bool commaRow(QByteArrayView line, std::vector<double> &row, bool skipEmpty, qsi
             if (parseNumber(field.data(), field.data() + field.size(), v)) row.push_back(v);
             else numeric = false;
         }
-        if (!comma) break;
+        if (!comma || count > maxPlotColumns || row.size() > std::size_t(maxPlotColumns)) break;
         p = stop + 1;
     }
     if (fields) *fields = count;
@@ -218,6 +207,8 @@ bool isYamlKeyValueLine(QByteArrayView t)
 QStringList keywordList(const QString &line)
 {
     QStringList keys;
+    // More names than a table may have columns can name no table.
+    if (line.count(QLatin1Char(',')) >= maxPlotColumns) return keys;
     for (const QString &entry : bracketContents(line).split(QLatin1Char(','))) {
         const QString key = unquote(entry);
         if (!key.isEmpty()) keys.append(key);
@@ -276,6 +267,11 @@ bool keyValueRow(const QString &line, QStringList &keys, int &keyCount, std::vec
 
 // ---- shared small functions
 
+QString tooWideText()
+{
+    return QStringLiteral("the table has more than %1 columns, more than can be read").arg(maxPlotColumns);
+}
+
 QString unquote(QString s)
 {
     s = s.trimmed();
@@ -326,21 +322,59 @@ bool numericFields(QStringView line, std::vector<double> &values)
 
 // ---- reading a file
 
-bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const PlotReadLimits &limits)
+namespace {
+
+QString mib(qint64 n)
 {
-    bytes->clear();
+    return QString::number(double(n) / (1 << 20), 'g', 4);
+}
+
+QString tooLargeText(const QString &path, const PlotReadLimits &limits)
+{
+    return QStringLiteral("file is larger than %1 MiB: %2").arg(mib(limits.fileBytes), path);
+}
+
+QString longLineText(const QString &path, const PlotReadLimits &limits)
+{
+    return QStringLiteral("a line is longer than %1 MiB: %2").arg(mib(limits.lineBytes), path);
+}
+
+// Opens a user's data file: what is not a regular file, or reports a size above the
+// limit, is refused before a byte is read (a file that grows while read is stopped by
+// the readers' own count). A missing file is one the readers cannot open; special
+// files say what they are.
+bool openPlotFile(const QString &path, QFile &file, const PlotReadLimits &limits, QString *error)
+{
     const QString problem = userFileProblem(path);
-    if (!problem.isEmpty()) {
+    if (!problem.isEmpty() && QFileInfo::exists(path)) {
         fail(error, problem);
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    file.setFileName(path);
+    if (!problem.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         fail(error, QStringLiteral("cannot open file: %1").arg(path));
         return false;
     }
-    const auto mib = [](qint64 n) { return QString::number(double(n) / (1 << 20), 'g', 4); };
-    const bool json = QFileInfo(path).suffix().toLower() == QLatin1String("json");
+    if (file.size() > limits.fileBytes) {
+        fail(error, tooLargeText(path, limits));
+        return false;
+    }
+    return true;
+}
+
+bool isJsonSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("json");
+}
+
+} // namespace
+
+bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const PlotReadLimits &limits)
+{
+    bytes->clear();
+    QFile file;
+    if (!openPlotFile(path, file, limits, error)) return false;
+    const bool json = isJsonSuffix(path);
     // Reserve what the file reports (within the limit), so growing never doubles memory.
     bytes->reserve(qsizetype(qBound(qint64(0), file.size(), limits.fileBytes) + 1));
     bool lineCheck = !json;
@@ -364,7 +398,7 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
         part.clear();
         if (!decided) {
             // A text that starts like JSON may well be one long line.
-            const char first = firstNonSpace(*bytes);
+            const char first = firstNonSpace(withoutByteOrderMark(*bytes));
             if (first) {
                 decided = true;
                 lineCheck = first != '[' && first != '{';
@@ -385,7 +419,7 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
                 p = static_cast<const char *>(nl) + 1;
             }
             if (lineLength > limits.lineBytes) {
-                fail(error, QStringLiteral("a line is longer than %1 MiB: %2").arg(mib(limits.lineBytes), path));
+                fail(error, longLineText(path, limits));
                 bytes->clear();
                 bytes->squeeze();
                 return false;
@@ -393,7 +427,7 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
         }
     }
     if (bytes->size() > limits.fileBytes) {
-        fail(error, QStringLiteral("file is larger than %1 MiB: %2").arg(mib(limits.fileBytes), path));
+        fail(error, tooLargeText(path, limits));
         bytes->clear();
         bytes->squeeze();
         return false;
@@ -401,47 +435,179 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
     return true;
 }
 
-PlotData loadPlotData(const QString &path, QString *error)
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
+                     const PlotReadLimits &limits)
 {
-    QByteArray bytes;
-    if (!readPlotFile(path, &bytes, error)) return PlotData();
-    return decodePlotData(path, bytes, error);
+    QFile file;
+    if (!openPlotFile(path, file, limits, error)) return false;
+    const qsizetype chunk = qsizetype(1) << 20;
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    qsizetype kept = 0; // an unfinished line at the front of the buffer
+    qint64 total = 0;
+    bool start = true;
+    bool lineCheck = true, decided = false;
+    while (true) {
+        if (buffer.size() - kept < chunk / 2) buffer.resize(std::max(buffer.size() * 2, kept + chunk));
+        const qint64 want = std::min<qint64>(buffer.size() - kept, limits.fileBytes + 1 - total);
+        const qint64 n = file.read(buffer.data() + kept, want);
+        if (n < 0) {
+            fail(error, QStringLiteral("cannot read file: %1 (%2)").arg(path, file.errorString()));
+            return false;
+        }
+        total += n;
+        if (total > limits.fileBytes) {
+            fail(error, tooLargeText(path, limits));
+            return false;
+        }
+        const char *p = buffer.constData();
+        const char *end = p + kept + n;
+        if (start) {
+            start = false;
+            p = withoutByteOrderMark(QByteArrayView(p, end - p)).data();
+        }
+        if (!decided) {
+            // A text that starts like JSON may well be one long line.
+            const char first = firstNonSpace(QByteArrayView(p, end - p));
+            if (first) {
+                decided = true;
+                lineCheck = first != '[' && first != '{';
+            }
+        }
+        while (p < end) {
+            const void *nl = std::memchr(p, '\n', std::size_t(end - p));
+            if (!nl) break;
+            const char *stop = static_cast<const char *>(nl);
+            if (lineCheck && stop - p > limits.lineBytes) {
+                fail(error, longLineText(path, limits));
+                return false;
+            }
+            if (!line(QByteArrayView(p, stop - p))) return true;
+            p = stop + 1;
+        }
+        kept = end - p;
+        if (lineCheck && kept > limits.lineBytes) {
+            fail(error, longLineText(path, limits));
+            return false;
+        }
+        if (n == 0) {
+            if (kept > 0) line(QByteArrayView(p, kept));
+            return true;
+        }
+        std::memmove(buffer.data(), p, std::size_t(kept));
+    }
 }
 
-PlotData decodePlotData(const QString &path, const QByteArray &bytes, QString *error)
+// ---- choosing the reader
+
+namespace {
+
+enum class TableKind { Csv, Whitespace, Yaml, Json };
+
+// The reader by suffix, else by content (the sniff may be empty for the suffixes).
+TableKind tableKind(const QString &path, const Sniff &sniff)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv")) return parsePlotCsvBytes(bytes, error);
-    if (suffix == QLatin1String("json")) return parsePlotJson(bytes, error);
-    if (suffix == QLatin1String("yaml") || suffix == QLatin1String("yml"))
-        return parsePlotYamlBytes(bytes, error);
-    bool yaml = false;
-    QByteArray buffer;
-    forEachLine(bytes, [&](QByteArrayView raw) {
-        if (yaml) return;
-        const QByteArrayView t = normalizedLine(raw, buffer);
-        yaml = startsWith(t, "keywords:") || isYamlKeyValueLine(t);
-    });
-    if (yaml) return parsePlotYamlBytes(bytes, error);
-    const char first = firstNonSpace(bytes);
-    if (first == '[' || first == '{') return parsePlotJson(bytes, error);
-    return parsePlotWhitespaceBytes(bytes, error);
+    if (suffix == QLatin1String("csv")) return TableKind::Csv;
+    if (suffix == QLatin1String("json")) return TableKind::Json;
+    if (suffix == QLatin1String("yaml") || suffix == QLatin1String("yml")) return TableKind::Yaml;
+    if (sniff.yamlTable) return TableKind::Yaml;
+    if (sniff.looksLikeJson()) return TableKind::Json;
+    return TableKind::Whitespace;
 }
 
-// ---- CSV
-
-PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
+bool needsSniff(const QString &path)
 {
-    PlotData data;
-    qsizetype width = -1;
-    std::vector<double> row;
-    QByteArray buffer;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix != QLatin1String("csv") && suffix != QLatin1String("json") && suffix != QLatin1String("yaml") &&
+           suffix != QLatin1String("yml");
+}
+
+} // namespace
+
+namespace plotparse {
+
+bool Sniff::line(QByteArrayView raw)
+{
+    if (!first) first = firstNonSpace(raw);
+    const QByteArrayView t = normalizedLine(raw, buffer);
+    keywords = startsWith(t, "keywords:");
+    if (!yamlTable) yamlTable = keywords || isYamlKeyValueLine(t);
+    return !keywords;
+}
+
+Sniff sniffBytes(QByteArrayView text)
+{
+    Sniff s;
+    bool more = true;
     forEachLine(text, [&](QByteArrayView raw) {
+        if (more) more = s.line(raw);
+    });
+    return s;
+}
+
+} // namespace plotparse
+
+// ---- the line readers
+
+namespace plotparse {
+
+void RowRoom::beforeAppend(PlotData &data)
+{
+    if (data.columns.empty()) return;
+    const std::size_t rows = data.columns.front().size();
+    if (rows < data.columns.front().capacity()) return;
+    if (start < 0) start = done - last;
+    const std::size_t width = data.columns.size();
+    const qint64 remaining = std::max<qint64>(0, total - done);
+    // A row of w numbers takes 2w bytes or more: never room for more than that, so a
+    // wide first row over many short lines asks for little.
+    const std::size_t most = 1 + std::size_t(remaining + 1) / (2 * width);
+    std::size_t more = std::min<std::size_t>(1024, most);
+    if (rows >= 1024) {
+        // The rows to come at the density of the rows so far, with a small margin.
+        // Growing in one step matters: every step copies the columns and leaves
+        // their old room behind in the heap.
+        const double perRow = double(std::max<qint64>(1, done - last - start)) / double(rows);
+        const double expected = double(remaining) / perRow;
+        more = std::min(most, 1 + std::size_t(expected * (1.0 + 1.0 / 64) + 64));
+    }
+    // A file that grew past its size, or rows shorter than before: grow by a share.
+    more = std::max(more, rows / 16 + 1);
+    for (auto &column : data.columns)
+        column.reserve(rows + more);
+}
+
+void RowRoom::trim(PlotData &data)
+{
+    // Only room well beyond the estimate's margin: shrinking copies every column,
+    // which costs more than a few per cent of room.
+    for (auto &column : data.columns)
+        if (column.capacity() > column.size() + column.size() / 8 + 64) column.shrink_to_fit();
+}
+
+} // namespace plotparse
+
+namespace {
+
+// Each reader takes the lines of a text one by one (false: nothing more to read) and
+// then gives its table. expectedBytes sizes the columns ahead of the rows.
+class CsvReader
+{
+public:
+    explicit CsvReader(qint64 expectedBytes) : room(expectedBytes) {}
+
+    bool line(QByteArrayView raw)
+    {
+        room.advance(raw.size());
         const QByteArrayView line = normalizedLine(raw, buffer);
-        if (line.isEmpty()) return;
+        if (line.isEmpty()) return true;
         qsizetype fields = 0;
         const bool numeric = commaRow(line, row, false, &fields);
         if (width < 0) {
+            if (fields > maxPlotColumns) {
+                tooWide = true;
+                return false;
+            }
             width = fields;
             if (numeric) {
                 data.setColumnNames(genericColumnNames(int(fields)));
@@ -450,115 +616,271 @@ PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
                 for (const QString &f : QString::fromUtf8(raw).trimmed().split(QLatin1Char(',')))
                     names.append(f.trimmed());
                 data.setColumnNames(names);
+                return true;
             }
-            reserveRows(data, lineCount(text));
-            if (!numeric) return;
         }
-        if (numeric && fields == width) data.appendRow(row);
-    });
-    if (data.columns.empty() || data.columns.front().empty()) {
-        fail(error, QStringLiteral("no CSV data found"));
-        return PlotData();
+        if (numeric && fields == width) {
+            room.beforeAppend(data);
+            data.appendRow(row);
+        }
+        return true;
     }
-    return data;
-}
 
-PlotData parsePlotCsv(const QString &text, QString *error)
-{
-    return parsePlotCsvBytes(text.toUtf8(), error);
-}
+    PlotData result(QString *error)
+    {
+        if (tooWide) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
+        if (data.columns.empty() || data.columns.front().empty()) {
+            fail(error, QStringLiteral("no CSV data found"));
+            return PlotData();
+        }
+        RowRoom::trim(data);
+        return std::move(data);
+    }
 
-// ---- whitespace columns
-
-PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
-{
+private:
+    RowRoom room;
     PlotData data;
-    std::size_t width = 0;
-    QString latestComment;
-    std::vector<double> values;
+    qsizetype width = -1;
+    bool tooWide = false;
+    std::vector<double> row;
     QByteArray buffer;
-    forEachLine(text, [&](QByteArrayView raw) {
+};
+
+class WhitespaceReader
+{
+public:
+    explicit WhitespaceReader(qint64 expectedBytes) : room(expectedBytes) {}
+
+    bool line(QByteArrayView raw)
+    {
+        room.advance(raw.size());
         const QByteArrayView line = normalizedLine(raw, buffer);
-        if (line.isEmpty()) return;
+        if (line.isEmpty()) return true;
         if (line.front() == '#') {
             // Only the comment before the first numeric line names the columns.
             if (width == 0) latestComment = QString::fromUtf8(raw).trimmed().mid(1).trimmed();
-            return;
+            return true;
         }
-        if (!plotparse::numericFields(line, values)) return;
+        if (!plotparse::numericFields(line, values)) return true;
         if (width == 0) {
+            if (values.size() > std::size_t(maxPlotColumns)) {
+                tooWide = true;
+                return false;
+            }
             width = values.size();
             const QStringList words = latestComment.split(whitespaceRe(), Qt::SkipEmptyParts);
             data.setColumnNames(std::size_t(words.size()) == width ? words : genericColumnNames(int(width)));
-            reserveRows(data, lineCount(text));
         }
-        if (values.size() == width) data.appendRow(values);
-    });
-    if (width == 0) {
-        fail(error, QStringLiteral("no whitespace-separated data found"));
-        return PlotData();
+        if (values.size() == width) {
+            room.beforeAppend(data);
+            data.appendRow(values);
+        }
+        return true;
     }
-    return data;
-}
 
-PlotData parsePlotWhitespace(const QString &text, QString *error)
-{
-    return parsePlotWhitespaceBytes(text.toUtf8(), error);
-}
+    PlotData result(QString *error)
+    {
+        if (tooWide) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
+        if (width == 0) {
+            fail(error, QStringLiteral("no whitespace-separated data found"));
+            return PlotData();
+        }
+        RowRoom::trim(data);
+        return std::move(data);
+    }
 
-// ---- YAML
-
-PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
-{
-    QStringList keys;
-    int keyCount = -1;
-    // Only rows as wide as the first kept row survive: they go straight into columns.
+private:
+    RowRoom room;
     PlotData data;
     std::size_t width = 0;
-    std::vector<double> row;
+    bool tooWide = false;
+    QString latestComment;
+    std::vector<double> values;
     QByteArray buffer;
-    forEachLine(text, [&](QByteArrayView raw) {
+};
+
+class YamlReader
+{
+public:
+    explicit YamlReader(qint64 expectedBytes) : room(expectedBytes) {}
+
+    bool line(QByteArrayView raw)
+    {
+        room.advance(raw.size());
         const QByteArrayView line = normalizedLine(raw, buffer);
         if (startsWith(line, "keywords:")) {
             keys = keywordList(QString::fromUtf8(raw).trimmed());
             keyCount = int(keys.size());
-            return;
+            return true;
         }
-        if (!startsWith(line, "-")) return;
+        if (!startsWith(line, "-")) return true;
         const QByteArrayView inner = bracketBytes(line);
         bool kept = false;
         if (!inner.isEmpty()) {
             kept = commaRow(inner, row, true, nullptr) && !row.empty();
         } else {
             const QByteArrayView rest = trimmed(line.sliced(1));
-            if (!rest.startsWith('{') || !rest.endsWith('}')) return;
+            if (!rest.startsWith('{') || !rest.endsWith('}')) return true;
+            if (rest.count(',') >= maxPlotColumns) {
+                // Too wide to read: refused when it would fix the width, else skipped.
+                tooWide = width == 0;
+                return !tooWide;
+            }
             kept = keyValueRow(QString::fromUtf8(raw).trimmed(), keys, keyCount, row);
         }
-        if (!kept) return;
+        if (!kept) return true;
         if (width == 0) {
+            if (row.size() > std::size_t(maxPlotColumns)) {
+                tooWide = true;
+                return false;
+            }
             width = row.size();
             data.columns.assign(width, {});
-            reserveRows(data, lineCount(text));
         }
-        if (row.size() == width) data.appendRow(row);
-    });
-    if (width == 0) {
-        fail(error, QStringLiteral("no YAML data found"));
-        return PlotData();
+        // Only rows as wide as the first kept row survive: they go straight into columns.
+        if (row.size() == width) {
+            room.beforeAppend(data);
+            data.appendRow(row);
+        }
+        return true;
     }
-    data.names = keyCount >= 0 && std::size_t(keyCount) == width ? keys : genericColumnNames(int(width));
-    return data;
+
+    PlotData result(QString *error)
+    {
+        if (tooWide) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
+        if (width == 0) {
+            fail(error, QStringLiteral("no YAML data found"));
+            return PlotData();
+        }
+        data.names = keyCount >= 0 && std::size_t(keyCount) == width ? keys : genericColumnNames(int(width));
+        RowRoom::trim(data);
+        return std::move(data);
+    }
+
+private:
+    RowRoom room;
+    QStringList keys;
+    int keyCount = -1;
+    PlotData data;
+    std::size_t width = 0;
+    bool tooWide = false;
+    std::vector<double> row;
+    QByteArray buffer;
+};
+
+template <class Reader> PlotData readText(QByteArrayView text, QString *error)
+{
+    Reader reader(text.size());
+    bool more = true;
+    forEachLine(text, [&](QByteArrayView raw) {
+        if (more) more = reader.line(raw);
+    });
+    return reader.result(error);
+}
+
+template <class Reader> PlotData streamFile(const QString &path, QString *error)
+{
+    Reader reader(QFileInfo(path).size());
+    if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error)) return PlotData();
+    return reader.result(error);
+}
+
+} // namespace
+
+PlotData loadPlotData(const QString &path, QString *error)
+{
+    Sniff sniff;
+    if (needsSniff(path)) {
+        // Most such files are whitespace columns: they are read while the lines are
+        // sniffed, and read again only when a YAML line turns up.
+        WhitespaceReader reader(QFileInfo(path).size());
+        bool more = true;
+        const bool read = streamPlotLines(
+            path,
+            [&](QByteArrayView raw) {
+                sniff.line(raw);
+                if (sniff.yamlTable) return false;
+                if (sniff.looksLikeJson()) more = false;
+                if (more) more = reader.line(raw);
+                return true;
+            },
+            error);
+        if (!read) return PlotData();
+        if (!sniff.yamlTable && !sniff.looksLikeJson()) return reader.result(error);
+    }
+    switch (tableKind(path, sniff)) {
+    case TableKind::Csv: return streamFile<CsvReader>(path, error);
+    case TableKind::Yaml: return streamFile<YamlReader>(path, error);
+    case TableKind::Whitespace: return streamFile<WhitespaceReader>(path, error);
+    case TableKind::Json: break;
+    }
+    // JSON is parsed whole.
+    QByteArray bytes;
+    if (!readPlotFile(path, &bytes, error)) return PlotData();
+    return parsePlotJson(bytes, error);
+}
+
+PlotData decodePlotData(const QString &path, const QByteArray &file, QString *error)
+{
+    // Sniffed after the byte-order mark; each reader skips it itself.
+    const Sniff sniff = needsSniff(path) ? sniffBytes(withoutByteOrderMark(file)) : Sniff();
+    switch (tableKind(path, sniff)) {
+    case TableKind::Csv: return parsePlotCsvBytes(file, error);
+    case TableKind::Yaml: return parsePlotYamlBytes(file, error);
+    case TableKind::Whitespace: return parsePlotWhitespaceBytes(file, error);
+    case TableKind::Json: break;
+    }
+    return parsePlotJson(file, error);
+}
+
+// ---- the readers on text
+
+PlotData parsePlotCsvBytes(QByteArrayView text, QString *error)
+{
+    return readText<CsvReader>(withoutByteOrderMark(text), error);
+}
+
+// The text was decoded already, which took a leading mark away.
+PlotData parsePlotCsv(const QString &text, QString *error)
+{
+    return readText<CsvReader>(text.toUtf8(), error);
+}
+
+PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error)
+{
+    return readText<WhitespaceReader>(withoutByteOrderMark(text), error);
+}
+
+PlotData parsePlotWhitespace(const QString &text, QString *error)
+{
+    return readText<WhitespaceReader>(text.toUtf8(), error);
+}
+
+PlotData parsePlotYamlBytes(QByteArrayView text, QString *error)
+{
+    return readText<YamlReader>(withoutByteOrderMark(text), error);
 }
 
 PlotData parsePlotYaml(const QString &text, QString *error)
 {
-    return parsePlotYamlBytes(text.toUtf8(), error);
+    return readText<YamlReader>(text.toUtf8(), error);
 }
 
 // ---- JSON
 
-PlotData parsePlotJson(const QByteArray &bytes, QString *error)
+PlotData parsePlotJson(const QByteArray &file, QString *error)
 {
+    const QByteArrayView text = withoutByteOrderMark(file);
+    const QByteArray bytes = text.size() == file.size() ? file : text.toByteArray();
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -577,6 +899,10 @@ PlotData parsePlotJson(const QByteArray &bytes, QString *error)
             fail(error, QStringLiteral("no JSON rows found"));
             return PlotData();
         }
+        if (width > maxPlotColumns) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
         data.setColumnNames(genericColumnNames(int(width)));
         std::vector<double> values;
         for (const QJsonValue &element : rows) {
@@ -592,6 +918,10 @@ PlotData parsePlotJson(const QByteArray &bytes, QString *error)
     }
     if (doc.isObject()) {
         const QJsonObject object = doc.object();
+        if (object.size() > maxPlotColumns) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
         qsizetype length = -1;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!it.value().isArray()) {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Limits of a data file read into memory: the whole file, and one line of the
@@ -26,15 +27,31 @@ struct PlotReadLimits {
     qint64 lineBytes = qint64(64) << 20;
 };
 
-// Reads a user's data file: refuses what is not a regular file, and stops with a
-// message as soon as the file or one line passes its limit, without reading on.
-// False with *error set on failure.
+// The widest table a reader accepts: a wider one is refused with tooWideText(), and
+// no reader splits more than one field beyond it on any line.
+constexpr int maxPlotColumns = 5000;
+QString tooWideText();
+
+// Reads a user's data file: refuses what is not a regular file, and what reports a
+// size above the limit before reading it; stops with a message as soon as the file
+// (one that grows while read) or one line passes its limit, without reading on. A
+// missing file gives "cannot open file: <path>". False with *error set on failure.
 bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
                   const PlotReadLimits &limits = PlotReadLimits());
 
+// Reads a user's data file as readPlotFile does, line by line: each line (split at
+// "\n", untrimmed, a leading byte-order mark dropped) goes to `line` as soon as it is
+// whole, and the file is never held whole. Reading stops early, successfully, when
+// `line` returns false.
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
+                     const PlotReadLimits &limits = PlotReadLimits());
+
 // Reads a data file and picks the reader by suffix (csv, json, yaml, yml, in any
 // case) or, for other suffixes, by content: a YAML keywords line or key-value row,
-// else JSON when the text starts with '[' or '{', else whitespace columns.
+// else JSON when the text starts with '[' or '{', else whitespace columns. One
+// leading UTF-8 byte-order mark is skipped, here and by every byte reader. The line
+// readers take the file line by line (JSON is parsed whole), so that memory holds
+// the table and not the file as well.
 PlotData loadPlotData(const QString &path, QString *error);
 // The same choice and reading on the bytes of a file already read; the path only
 // gives the suffix.
@@ -45,7 +62,8 @@ PlotData parsePlotWhitespace(const QString &text, QString *error);
 PlotData parsePlotYaml(const QString &text, QString *error);
 PlotData parsePlotJson(const QByteArray &bytes, QString *error);
 
-// The same readers on UTF-8 bytes, without decoding the whole text.
+// The same readers on UTF-8 bytes, without decoding the whole text. They skip one
+// leading byte-order mark, as decoding the text would have.
 PlotData parsePlotCsvBytes(QByteArrayView text, QString *error);
 PlotData parsePlotWhitespaceBytes(QByteArrayView text, QString *error);
 PlotData parsePlotYamlBytes(QByteArrayView text, QString *error);
@@ -65,9 +83,12 @@ bool numericFields(QStringView line, std::vector<double> &values);
 
 // Building blocks shared with the block-file readers.
 namespace plotparse {
+// The bytes after one leading UTF-8 byte-order mark, if there is one.
+QByteArrayView withoutByteOrderMark(QByteArrayView text);
 // One field, already trimmed, as QString::toDouble accepts it.
 bool parseNumber(const char *begin, const char *end, double &value);
-// numericFields on one line of UTF-8 bytes.
+// numericFields on one line of UTF-8 bytes. Stops after maxPlotColumns + 1 values,
+// so that a row too wide to read costs no more than that.
 bool numericFields(QByteArrayView line, std::vector<double> &values);
 // Trims ASCII white space.
 QByteArrayView trimmed(QByteArrayView line);
@@ -90,4 +111,39 @@ template <class F> void forEachLine(QByteArrayView text, F &&f)
     }
     // "a\n" holds the lines "a" and ""; the empty last line never matters to a reader.
 }
+
+// What the choice of a reader looks at, line by line up to the first keywords line.
+struct Sniff {
+    bool keywords = false;  // a line starts with "keywords:" (trimmed)
+    bool yamlTable = false; // ... or a YAML key-value row comes first
+    char first = 0;         // the first character that is not white space, 0 if none
+    QByteArray buffer;
+    // False once no later line can change the choice.
+    bool line(QByteArrayView raw);
+    bool looksLikeJson() const { return first == '[' || first == '{'; }
+};
+Sniff sniffBytes(QByteArrayView text);
+
+// Room in a table's columns for the rows still to come, from the density of the rows
+// so far and the bytes left of the expected size: columns are not copied at every
+// doubling, and never get room for more rows than the bytes can hold (a row of w
+// numbers takes at least 2w bytes), however wide a first row is.
+class RowRoom
+{
+public:
+    explicit RowRoom(qint64 expectedBytes) : total(expectedBytes) {}
+    // Every line read, before its row, if any, is appended.
+    void advance(qsizetype lineBytes)
+    {
+        last = lineBytes + 1;
+        done += last;
+    }
+    // Room for one more row in every column.
+    void beforeAppend(PlotData &data);
+    // Gives back what a finished table holds beyond a few per cent.
+    static void trim(PlotData &data);
+
+private:
+    qint64 total = 0, done = 0, last = 0, start = -1;
+};
 } // namespace plotparse

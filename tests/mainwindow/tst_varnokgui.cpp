@@ -1070,6 +1070,10 @@ private slots:
         answer.seen.clear();
         QVERIFY(gui.plotFile(work.filePath("b.txt")));
         QVERIFY(answer.sawText("Could not read data from file:"));
+        // A missing one in the readers' own words.
+        answer.seen.clear();
+        QVERIFY(gui.plotFile(work.filePath("gone.dat")));
+        QVERIFY(answer.sawText("cannot open file: " + work.filePath("gone.dat")));
         // The variables view comes back fresh after the views were closed.
         gui.variablesLabel->setText("x = 1");
         gui.closeOutputWindows();

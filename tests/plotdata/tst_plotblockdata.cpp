@@ -112,6 +112,55 @@ private Q_SLOTS:
         QVERIFY(parseAveBlocksYaml("99999999999999999999:\n- [1]\n", nullptr).blocks.empty());
     }
 
+    // A leading byte-order mark hides neither the title (fix ID, kind) nor the YAML
+    // keywords line of a file without a YAML suffix.
+    void byteOrderMark()
+    {
+        for (const char *name : {"avetime_vector.dat", "histo.dat", "avetime_vector.yaml"}) {
+            const QByteArray bytes = fixture(name);
+            QVERIFY(!bytes.isEmpty());
+            QString plainError, markError;
+            const PlotBlockData plain = loadPlotBlockData(write(QString("plain-%1.txt").arg(name), bytes), &plainError);
+            const PlotBlockData marked = loadPlotBlockData(write(QString("bom-%1.txt").arg(name), "\xEF\xBB\xBF" + bytes), &markError);
+            QVERIFY2(!plain.blocks.empty(), name);
+            QCOMPARE(markError, plainError);
+            QCOMPARE(marked.fixId, plain.fixId);
+            QCOMPARE(marked.kind, plain.kind);
+            QCOMPARE(marked.headerNames, plain.headerNames);
+            QCOMPARE(marked.blocks.size(), plain.blocks.size());
+            QCOMPARE(marked.blocks.front().data.names, plain.blocks.front().data.names);
+        }
+        QCOMPARE(loadPlotBlockData(write("t.dat", QByteArray("\xEF\xBB\xBF") + AVE + "1000 1\n1 2 3\n"), nullptr).fixId,
+                 QString("avg"));
+    }
+
+    // Block files read line by line give the blocks of the same bytes read whole,
+    // over several read chunks.
+    void streamedEqualsWhole()
+    {
+        for (const char *name : {"histo.dat", "avetime_vector.yaml", "correlate_long.dat"}) {
+            const QByteArray one = fixture(name);
+            QByteArray text = one;
+            while (text.size() < (3 << 20))
+                text += one;
+            const QString path = write(QString("big-%1").arg(name), text);
+            QString streamedError, wholeError;
+            const PlotBlockData streamed = loadPlotBlockData(path, &streamedError);
+            const PlotBlockData whole = decodePlotBlockData(path, text, &wholeError);
+            QCOMPARE(streamedError, wholeError);
+            QVERIFY2(whole.blocks.size() > 100, name);
+            QCOMPARE(streamed.blocks.size(), whole.blocks.size());
+            QCOMPARE(streamed.kind, whole.kind);
+            QCOMPARE(streamed.fixId, whole.fixId);
+            QCOMPARE(streamed.headerNames, whole.headerNames);
+            for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
+                QCOMPARE(streamed.blocks[i].timestep, whole.blocks[i].timestep);
+                QCOMPARE(streamed.blocks[i].data.names, whole.blocks[i].data.names);
+                QVERIFY(streamed.blocks[i].data.columns == whole.blocks[i].data.columns);
+            }
+        }
+    }
+
     // Files the engine wrote, damaged: cut off, a wrong row count, a row number out
     // of sequence, rows of another width.
     void damagedEngineFiles_data()

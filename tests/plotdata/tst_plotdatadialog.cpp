@@ -1,6 +1,7 @@
 // The column-selection dialog driven through its widgets by object name: x and y
 // rows, renames, preview, computed columns and the block controls.
 #include "plotdata/plotdatadialog.h"
+#include "plotdata/plotreaders.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -331,6 +332,14 @@ private Q_SLOTS:
         QVERIFY(!PlotDataDialog::fromFile(write("p.txt", "just words\n"), nullptr, nullptr));
         QVERIFY(!PlotDataDialog::fromFile(dir.path(), nullptr, &error));
         QVERIFY(!error.isEmpty());
+        QVERIFY(!PlotDataDialog::fromFile(dir.filePath("gone.dat"), nullptr, &error));
+        QCOMPARE(error, "cannot open file: " + dir.filePath("gone.dat"));
+
+        // One row of 1,000,000 fields over 2,000,000 empty lines: refused as too wide,
+        // where room for a row per line once ended the program.
+        const QString wide = write("wide.dat", QByteArray("1 ").repeated(1000000) + QByteArray(2000000, '\n'));
+        QVERIFY(!PlotDataDialog::fromFile(wide, nullptr, &error));
+        QCOMPARE(error, tooWideText());
     }
 };
 

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(ReductionChoice)
 
@@ -103,6 +106,43 @@ private Q_SLOTS:
         const ImportSource folder = readImportSource(dir.path());
         QVERIFY(!folder.ok);
         QVERIFY(!folder.error.isEmpty());
+    }
+
+    // Running out of memory while reading is a read error, not the end of the
+    // program: a child process with little address space reads a file whose columns
+    // need more than it has.
+    void notEnoughMemoryIsAReadError()
+    {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("the sanitizer's own allocator cannot run under an address-space limit");
+#endif
+#endif
+        QTemporaryDir dir;
+        // 32 MB of one-digit fields: 128 MB of values.
+        const QString path = writeFile(dir, "big.dat", QByteArray("1 2 3 4 5 6 7 8\n").repeated(2 << 20));
+        const long vmKiB = [] {
+            QFile f("/proc/self/status");
+            if (!f.open(QIODevice::ReadOnly)) return -1L;
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLong();
+            return -1L;
+        }();
+        QVERIFY(vmKiB > 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const rlim_t limit = rlim_t(vmKiB) * 1024 + (rlim_t(64) << 20);
+            const struct rlimit r = {limit, limit};
+            if (setrlimit(RLIMIT_AS, &r) != 0) _exit(3);
+            const ImportSource s = readImportSource(path);
+            _exit(!s.ok && s.error == notEnoughMemoryText(path) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(notEnoughMemoryText("/d/x.dat"), QString("not enough memory to read /d/x.dat"));
     }
 
     void columnNames_data()

@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY(loadPlotData(dir.filePath("missing.dat"), &error).columns.empty());
-        QVERIFY(error.contains("does not exist"));
+        QCOMPARE(error, "cannot open file: " + dir.filePath("missing.dat"));
         QVERIFY(loadPlotData(dir.path(), &error).columns.empty());
         QVERIFY(error.contains("a folder"));
         const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
@@ -207,8 +207,153 @@ private Q_SLOTS:
         QVERIFY(readPlotFile(json, &bytes, &error, {1000, 10}));
     }
 
-    // A 1 GB line (a sparse file: nothing is written to disk) is refused after reading
-    // little more than the line limit.
+    // A file that reports a size above the limit is refused before a byte is read
+    // (the process's read count barely moves), whatever its content.
+    void sizeRefusedBeforeReading()
+    {
+        const QString path = dir.filePath("big.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("a,b\n1,2\n") == 8);
+            QVERIFY(f.resize(qint64(8) << 20)); // sparse: nothing written to disk
+        }
+        const auto bytesRead = [] {
+            QFile io("/proc/self/io");
+            if (!io.open(QIODevice::ReadOnly)) return qint64(-1);
+            for (const QByteArray &line : io.readAll().split('\n'))
+                if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        QByteArray bytes;
+        QString error;
+        QVERIFY(!readPlotFile(path, &bytes, &error, {qint64(1) << 20, 64}));
+        QCOMPARE(error, "file is larger than 1 MiB: " + path);
+        QVERIFY2(bytesRead() - before < (qint64(64) << 10), qPrintable(QString::number(bytesRead() - before)));
+    }
+
+    // One leading UTF-8 byte-order mark never belongs to the first line, whichever reader
+    // or sniffing reads it: the table equals the one without the mark.
+    void byteOrderMark_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("csv header") << "t.csv" << QByteArray("x,y\n1,2\n") << QStringList{"x", "y"};
+        QTest::newRow("csv numeric first row") << "t.csv" << QByteArray("1,2\n3,4\n") << QStringList{"column1", "column2"};
+        QTest::newRow("whitespace names") << "t.dat" << QByteArray("# Step Temp\n1 2\n") << QStringList{"Step", "Temp"};
+        QTest::newRow("whitespace first row") << "t.dat" << QByteArray("1 2\n3 4\n") << QStringList{"column1", "column2"};
+        QTest::newRow("yaml in txt") << "t.txt" << QByteArray("keywords: [a, b]\ndata:\n  - [1, 2]\n") << QStringList{"a", "b"};
+        QTest::newRow("yaml key-value in txt") << "t.txt" << QByteArray("- {a: 1, b: 2}\n") << QStringList{"a", "b"};
+        QTest::newRow("yaml suffix") << "t.yaml" << QByteArray("keywords: [a]\n- [1]\n") << QStringList{"a"};
+        QTest::newRow("json by content") << "t.out" << QByteArray("{\"q\": [1, 2]}") << QStringList{"q"};
+    }
+    void byteOrderMark()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, names);
+        QString plainError, markError;
+        const PlotData plain = loadPlotData(writeFile(dir, "plain-" + name, text), &plainError);
+        const PlotData marked = loadPlotData(writeFile(dir, "bom-" + name, "\xEF\xBB\xBF" + text), &markError);
+        QVERIFY2(markError.isEmpty(), qPrintable(markError));
+        QCOMPARE(marked.names, names);
+        QCOMPARE(marked.names, plain.names);
+        QCOMPARE(rowsOf(marked), rowsOf(plain));
+    }
+
+    // Tables wider than maxPlotColumns are refused with a message that says so, and a
+    // wide first row over many short lines reserves no more than the bytes can fill.
+    void wideTables_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("separator");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("csv") << "csv" << QByteArray(",") << QByteArray() << QByteArray();
+        QTest::newRow("whitespace") << "ws" << QByteArray(" ") << QByteArray() << QByteArray();
+        QTest::newRow("yaml") << "yaml" << QByteArray(", ") << QByteArray("- [") << QByteArray("]");
+    }
+    void wideTables()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, separator);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const auto row = [&](int width) {
+            QByteArray line = before;
+            for (int i = 0; i < width; ++i)
+                line += (i ? separator : QByteArray()) + QByteArray::number(i % 10);
+            return line + after + "\n";
+        };
+        const auto read = [&](const QByteArray &text, QString *error) {
+            return reader == "csv" ? parsePlotCsvBytes(text, error)
+                   : reader == "ws" ? parsePlotWhitespaceBytes(text, error)
+                                    : parsePlotYamlBytes(text, error);
+        };
+        QString error;
+        PlotData d = read(row(maxPlotColumns) + row(maxPlotColumns), &error);
+        QCOMPARE(d.columns.size(), std::size_t(maxPlotColumns));
+        QCOMPARE(d.columns.front().size(), std::size_t(2));
+        d = read(row(maxPlotColumns + 1) + row(3), &error);
+        QVERIFY(d.columns.empty());
+        QCOMPARE(error, tooWideText());
+
+        // 1,000 columns over 1,000,000 empty lines: a row per line would be 8 GB.
+        const QByteArray wide = row(1000) + QByteArray(1000000, '\n');
+        d = read(wide, &error);
+        QCOMPARE(d.columns.size(), std::size_t(1000));
+        std::size_t reserved = 0;
+        for (const auto &c : d.columns)
+            reserved += c.capacity() * sizeof(double);
+        QVERIFY2(reserved <= 4 * std::size_t(wide.size()) + 8 * 1000, qPrintable(QString::number(reserved)));
+    }
+
+    // Files read line by line give the tables of the same bytes read whole, for files
+    // of several read chunks whose rows change length (so that the room reserved from
+    // the first rows runs out) and whose lines cross the chunks' edges.
+    void streamedEqualsWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("separator");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("csv") << "s.csv" << QByteArray(",") << QByteArray() << QByteArray() << QByteArray("\xEF\xBB\xBFt,a,b\n");
+        QTest::newRow("whitespace") << "s.dat" << QByteArray(" ") << QByteArray() << QByteArray() << QByteArray("# t a b\n");
+        QTest::newRow("yaml by content") << "s.txt" << QByteArray(", ") << QByteArray("  - [") << QByteArray("]")
+                                         << QByteArray("keywords: [t, a, b]\ndata:\n");
+    }
+    void streamedEqualsWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, separator);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, head);
+        QByteArray text = head;
+        for (int r = 0; text.size() < (3 << 20); ++r) {
+            // long rows first, then short ones; now and then a line no reader keeps
+            const bool early = text.size() < (1 << 20);
+            text += before + QByteArray::number(r) + separator +
+                    QByteArray::number(early ? r * 1.000123456789 : r % 7) + separator +
+                    QByteArray::number(early ? -r * 3.25e-7 : 1) + after + (r % 97 ? "\n" : "\r\n");
+            if (r % 1013 == 0) text += "\n# note\n\xc2\xa0\n";
+        }
+        const QString path = writeFile(dir, name, text);
+        QString streamedError, wholeError;
+        const PlotData streamed = loadPlotData(path, &streamedError);
+        const PlotData whole = decodePlotData(path, text, &wholeError);
+        QCOMPARE(streamedError, wholeError);
+        QVERIFY(rowsOf(whole).size() > 40000);
+        QCOMPARE(streamed.names, whole.names);
+        QVERIFY(streamed.columns == whole.columns);
+    }
+
+    // A 100 MiB line (a sparse file: nothing is written to disk) is refused after
+    // reading little more than the line limit.
     void hugeLine()
     {
         const QString path = dir.filePath("huge.dat");
@@ -216,7 +361,7 @@ private Q_SLOTS:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             QVERIFY(f.write("1 2 3") == 5);
-            QVERIFY(f.resize(qint64(1) << 30));
+            QVERIFY(f.resize(qint64(100) << 20));
         }
         QString error;
         QVERIFY(loadPlotData(path, &error).columns.empty());
