@@ -13,40 +13,13 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "benchsupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-QString makeScript(int lines)
-{
-    const QStringList block{
-        "# block %1: set-up",
-        "units metal",
-        "variable t%1 index 300 400 500",
-        "variable e%1 equal ${t%1}*0.5+v_t%1",
-        "region r%1 block 0 ${t%1} 0 10 0 10 units box",
-        "group g%1 region r%1",
-        "pair_style hybrid lj/cut 2.5 &",
-        "    morse 3.0",
-        "pair_coeff * * lj/cut 1.0 1.0 # epsilon sigma",
-        "fix f%1 g%1 nve",
-        "compute c%1 all temp",
-        "dump d%1 all image 100 img%1.png type type axes yes 0.8 0.02 bond atom 0.5 red",
-        "print \"\"\"temperature ${t%1}",
-        "   done\"\"\"",
-        "thermo_style custom step temp c_c%1 f_f%1",
-        "run 1000",
-    };
-    QString text;
-    for (int i = 0; i < lines; ++i) {
-        const QString &line = block.at(i % block.size());
-        text += (line.contains(QLatin1String("%1")) ? line.arg(i / block.size()) : line)
-                + QLatin1Char('\n');
-    }
-    return text;
-}
 
 // Counts the lines the highlighter formats and the time it spends on them.
 class CountingHighlighter : public Highlighter
