@@ -7,12 +7,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -307,8 +311,20 @@ QList<QPair<const void *, std::function<void()>>> &relaunchCleanups()
 void openUrlOrWarn(QWidget *parent, const QUrl &url)
 {
     if (QDesktopServices::openUrl(url)) return;
-    warning(parent, "VARNOK-GUI Warning", "Cannot open a web browser for the address:",
-            url.toString().toHtmlEscaped());
+    // The address stays selectable, and one button puts it on the clipboard, so that
+    // it can be pasted into a browser by hand.
+    const QString address = url.toString();
+    QMessageBox box(parent);
+    box.setWindowTitle("VARNOK-GUI Warning");
+    box.setText("Cannot open a web browser for the address:");
+    box.setInformativeText(QString("<p>%1</p>").arg(address.toHtmlEscaped()));
+    setDialogIcons(box, ":/icons/warning.svg");
+    QAbstractButton *copy = box.addButton("Copy Address", QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    if (auto *label = box.findChild<QLabel *>("qt_msgbox_informativelabel"))
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+    if (box.clickedButton() == copy) QGuiApplication::clipboard()->setText(address);
 }
 
 void setRelaunchCleanup(const void *owner, std::function<void()> cleanup)

@@ -943,6 +943,22 @@ private slots:
         QCOMPARE(answer.count(), 2);
         QCOMPARE(answer.seen[0].text, QString("Cannot open a web browser for the address:"));
         QVERIFY(answer.seen[0].informative.contains("https://"));
+
+        // Its copy button puts the address on the clipboard.
+        QGuiApplication::clipboard()->clear();
+        answer.setHook([](QWidget *w) {
+            const auto buttons = w->findChildren<QAbstractButton *>();
+            for (QAbstractButton *b : buttons)
+                if (b->text() == "Copy Address") {
+                    b->click();
+                    return true;
+                }
+            return false;
+        });
+        gui.howto();
+        QCOMPARE(answer.count(), 3);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith("https://"));
+        QVERIFY(answer.seen[2].informative.contains(QGuiApplication::clipboard()->text().toHtmlEscaped()));
     }
 
     void hugeSettingsAreKeptInRange()
