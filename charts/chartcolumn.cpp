@@ -4,6 +4,7 @@
 #include "core/settingdecls.h"
 #include "core/settings.h"
 
+#include <algorithm>
 #include <QSettings>
 
 namespace {
@@ -267,6 +268,55 @@ void setColumnReferenceLines(PlotWidget *plot, ChartColumn &column, const QList<
         column.refSeries.push_back(std::move(series));
         column.refLines.append(line);
     }
+}
+
+qint64 columnLastStep(const ChartColumn &column)
+{
+    if (!column.raw || column.raw->points.isEmpty()) return -1;
+    return qint64(column.raw->points.last().x());
+}
+
+void hideColumnSeries(ChartColumn &column, bool raw, bool smoothed)
+{
+    if (smoothed) {
+        if (column.smooth) column.smooth->visible = false;
+        if (column.smoothPoints) column.smoothPoints->visible = false;
+        if (column.fitActive && column.fit) column.fit->visible = false;
+    }
+    if (raw) {
+        if (column.raw) column.raw->visible = false;
+        if (column.rawPoints) column.rawPoints->visible = false;
+    }
+}
+
+bool columnFitShown(const ChartColumn &column)
+{
+    return column.fitActive && column.fit && !column.fit->points.isEmpty();
+}
+
+void setColumnLabel(ChartColumn &column, const QString &text)
+{
+    column.label = text;
+    if (column.raw) column.raw->name = text;
+    if (column.rawPoints) column.rawPoints->name = text;
+}
+
+ColumnPoints columnPoints(const ChartColumn &column)
+{
+    if (!column.raw) return {};
+    return {column.raw->points, column.raw->upper, column.raw->lower};
+}
+
+bool columnStartsWith(const ChartColumn &column, const QList<QPointF> &points)
+{
+    if (!column.raw) return points.isEmpty();
+    const QList<QPointF> &now = column.raw->points;
+    return now.size() >= points.size() && std::equal(points.begin(), points.end(), now.begin());
+}
+
+int columnOverlayCount(const ChartColumn &column)
+{
+    return int(column.overlays.size());
 }
 
 ChartExportColumn columnExport(const ChartColumn &column)

@@ -89,5 +89,25 @@ void addColumnOverlay(PlotWidget *plot, ChartColumn &column, const QList<QPointF
 // Replaces the column's reference-line series by ones built from `lines`.
 void setColumnReferenceLines(PlotWidget *plot, ChartColumn &column, const QList<RefLine> &lines);
 
+// What the windows ask of a column, so that they never reach into its series.
+// The x of the last raw point as a step, -1 without points.
+qint64 columnLastStep(const ChartColumn &column);
+// Hides the raw and/or the smoothed series (with their point companions and, for the
+// smoothed side, an active fit curve) until the next refresh shows them again.
+void hideColumnSeries(ChartColumn &column, bool raw, bool smoothed);
+// The fit curve takes the smoothed series' place and has points.
+bool columnFitShown(const ChartColumn &column);
+// The y-axis title, which also names the raw series in the legend.
+void setColumnLabel(ChartColumn &column, const QString &text);
+// A copy of the raw points and their error-bar ends.
+struct ColumnPoints {
+    QList<QPointF> points;
+    QList<double> upper, lower;
+};
+ColumnPoints columnPoints(const ChartColumn &column);
+// The raw points still begin with `points`.
+bool columnStartsWith(const ChartColumn &column, const QList<QPointF> &points);
+int columnOverlayCount(const ChartColumn &column);
+
 // What an export takes of the column (see chartExportTable).
 ChartExportColumn columnExport(const ChartColumn &column);

@@ -297,8 +297,7 @@ void ChartWindow::addThermoRow(qint64 step, const QStringList &keywords, const Q
 
 qint64 ChartWindow::getStep() const
 {
-    if (columns.empty() || columns.front()->raw->points.isEmpty()) return -1;
-    return qint64(columns.front()->raw->points.last().x());
+    return columns.empty() ? -1 : columnLastStep(*columns.front());
 }
 
 void ChartWindow::resetCharts()
@@ -447,15 +446,7 @@ void ChartWindow::updateSmooth()
     const int order = smoothOrderSpin->value();
     if (columns.empty()) return;
     for (const auto &column : columns) {
-        if (!showSmooth) {
-            if (column->smooth) column->smooth->visible = false;
-            if (column->smoothPoints) column->smoothPoints->visible = false;
-            if (column->fitActive && column->fit) column->fit->visible = false;
-        }
-        if (!showRaw) {
-            column->raw->visible = false;
-            if (column->rawPoints) column->rawPoints->visible = false;
-        }
+        hideColumnSeries(*column, !showRaw, !showSmooth);
         column->showRaw = showRaw;
         column->showSmooth = showSmooth;
         column->smoothWindow = window;
@@ -467,7 +458,7 @@ void ChartWindow::updateSmooth()
 void ChartWindow::syncSmoothControls(bool on)
 {
     const ChartColumn *column = shownColumn();
-    const bool fitShown = column && column->fitActive && column->fit && !column->fit->points.isEmpty();
+    const bool fitShown = column && columnFitShown(*column);
     const bool enabled = on && showSmooth && !fitShown;
     smoothWindowSpin->setEnabled(enabled);
     smoothOrderSpin->setEnabled(enabled);
@@ -488,9 +479,7 @@ void ChartWindow::updateYLabel()
     ChartColumn *column = shownColumn();
     if (!column) return;
     const QString text = yLabelEdit->text();
-    column->label = text;
-    column->raw->name = text;
-    if (column->rawPoints) column->rawPoints->name = text;
+    setColumnLabel(*column, text);
     viewer->setYLabel(text);
     viewer->plot->update();
 }

@@ -341,7 +341,7 @@ void ChartWindow::addDataFile()
 
     static const QList<QColor> palette = {QColor(220, 80, 40), QColor(40, 160, 40), QColor(160, 40, 220),
                                           QColor(180, 140, 0), QColor(0, 160, 180)};
-    qsizetype k = qsizetype(column->overlays.size());
+    qsizetype k = columnOverlayCount(*column);
     for (int y : yColumns) {
         if (y < 0 || y >= count) continue;
         QList<QPointF> points;

@@ -103,16 +103,17 @@ void ChartWindow::postProcess()
 {
     if (columns.empty() || !viewer) return;
     ChartColumn *column = viewer->shownColumn();
-    if (!column || !column->raw) return;
-    const int n = int(column->raw->points.size());
+    if (!column) return;
+    // Taken now: a run may add points to the chart, or replace it, while the dialog is open.
+    const ColumnPoints taken = columnPoints(*column);
+    const int n = int(taken.points.size());
     if (n < 2) {
         warning(this, POSTPROCESS, QStringLiteral("Not enough data points to analyze."));
         return;
     }
-    // Taken now: a run may add points to the chart, or replace it, while the dialog is open.
-    const QList<QPointF> points = column->raw->points;
-    const QList<double> upper = column->raw->upper;
-    const QList<double> lower = column->raw->lower;
+    const QList<QPointF> &points = taken.points;
+    const QList<double> &upper = taken.upper;
+    const QList<double> &lower = taken.lower;
     const QString chartName = viewer->getName();
 
     PostProcessSetup setup;
@@ -122,7 +123,7 @@ void ChartWindow::postProcess()
     setup.xMin = lo->x();
     setup.xMax = hi->x();
     setup.offerOverlay = columns.size() > 1;
-    setup.offerRestore = column->fitActive && column->fit && !column->fit->points.isEmpty();
+    setup.offerRestore = columnFitShown(*column);
     const int active = activeIndex();
     for (int i = 0; i < int(columns.size()); ++i)
         if (i != active) setup.otherCharts.append({columnsCombo->itemText(i), i});
@@ -142,8 +143,7 @@ void ChartWindow::postProcess()
         if (std::none_of(columns.begin(), columns.end(),
                          [column](const std::unique_ptr<ChartColumn> &c) { return c.get() == column; }))
             return false;
-        const QList<QPointF> &now = column->raw->points;
-        return now.size() >= n && std::equal(points.begin(), points.begin() + n, now.begin());
+        return columnStartsWith(*column, points);
     };
     if (!stillShown()) return;
 
