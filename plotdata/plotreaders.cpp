@@ -589,26 +589,77 @@ void RowRoom::trim(PlotData &data)
 
 namespace {
 
+// What the line readers share: the bytes seen so far size the columns, the first kept
+// row fixes the width, and only rows of that width are kept.
+class TableReader
+{
+protected:
+    explicit TableReader(qint64 expectedBytes) : room(expectedBytes) {}
+
+    // The line without its end (and without a leading byte-order mark), counted.
+    QByteArrayView take(QByteArrayView raw)
+    {
+        room.advance(raw.size());
+        return normalizedLine(raw, buffer);
+    }
+
+    // Fixes the width at the first kept row; false, and the table refused, past the limit.
+    bool fixWidth(std::size_t fields)
+    {
+        if (fields > std::size_t(maxPlotColumns)) {
+            tooWide = true;
+            return false;
+        }
+        width = fields;
+        return true;
+    }
+
+    void keep(const std::vector<double> &values)
+    {
+        if (values.size() != width) return;
+        room.beforeAppend(data);
+        data.appendRow(values);
+    }
+
+    PlotData finish(QString *error, bool found, const QString &notFound)
+    {
+        if (tooWide) {
+            fail(error, tooWideText());
+            return PlotData();
+        }
+        if (!found) {
+            fail(error, notFound);
+            return PlotData();
+        }
+        RowRoom::trim(data);
+        return std::move(data);
+    }
+
+    RowRoom room;
+    PlotData data;
+    std::size_t width = 0; // 0 until the first kept row
+    bool tooWide = false;
+    std::vector<double> row;
+
+private:
+    QByteArray buffer;
+};
+
 // Each reader takes the lines of a text one by one (false: nothing more to read) and
 // then gives its table. expectedBytes sizes the columns ahead of the rows.
-class CsvReader
+class CsvReader : TableReader
 {
 public:
-    explicit CsvReader(qint64 expectedBytes) : room(expectedBytes) {}
+    explicit CsvReader(qint64 expectedBytes) : TableReader(expectedBytes) {}
 
     bool line(QByteArrayView raw)
     {
-        room.advance(raw.size());
-        const QByteArrayView line = normalizedLine(raw, buffer);
+        const QByteArrayView line = take(raw);
         if (line.isEmpty()) return true;
         qsizetype fields = 0;
         const bool numeric = commaRow(line, row, false, &fields);
-        if (width < 0) {
-            if (fields > maxPlotColumns) {
-                tooWide = true;
-                return false;
-            }
-            width = fields;
+        if (width == 0) {
+            if (!fixWidth(std::size_t(fields))) return false;
             if (numeric) {
                 data.setColumnNames(genericColumnNames(int(fields)));
             } else {
@@ -619,101 +670,58 @@ public:
                 return true;
             }
         }
-        if (numeric && fields == width) {
-            room.beforeAppend(data);
-            data.appendRow(row);
-        }
+        if (numeric && std::size_t(fields) == width) keep(row);
         return true;
     }
 
     PlotData result(QString *error)
     {
-        if (tooWide) {
-            fail(error, tooWideText());
-            return PlotData();
-        }
-        if (data.columns.empty() || data.columns.front().empty()) {
-            fail(error, QStringLiteral("no CSV data found"));
-            return PlotData();
-        }
-        RowRoom::trim(data);
-        return std::move(data);
+        return finish(error, !data.columns.empty() && !data.columns.front().empty(),
+                      QStringLiteral("no CSV data found"));
     }
-
-private:
-    RowRoom room;
-    PlotData data;
-    qsizetype width = -1;
-    bool tooWide = false;
-    std::vector<double> row;
-    QByteArray buffer;
 };
 
-class WhitespaceReader
+class WhitespaceReader : TableReader
 {
 public:
-    explicit WhitespaceReader(qint64 expectedBytes) : room(expectedBytes) {}
+    explicit WhitespaceReader(qint64 expectedBytes) : TableReader(expectedBytes) {}
 
     bool line(QByteArrayView raw)
     {
-        room.advance(raw.size());
-        const QByteArrayView line = normalizedLine(raw, buffer);
+        const QByteArrayView line = take(raw);
         if (line.isEmpty()) return true;
         if (line.front() == '#') {
             // Only the comment before the first numeric line names the columns.
             if (width == 0) latestComment = QString::fromUtf8(raw).trimmed().mid(1).trimmed();
             return true;
         }
-        if (!plotparse::numericFields(line, values)) return true;
+        if (!plotparse::numericFields(line, row)) return true;
         if (width == 0) {
-            if (values.size() > std::size_t(maxPlotColumns)) {
-                tooWide = true;
-                return false;
-            }
-            width = values.size();
+            if (!fixWidth(row.size())) return false;
             const QStringList words = latestComment.split(whitespaceRe(), Qt::SkipEmptyParts);
             data.setColumnNames(std::size_t(words.size()) == width ? words : genericColumnNames(int(width)));
         }
-        if (values.size() == width) {
-            room.beforeAppend(data);
-            data.appendRow(values);
-        }
+        keep(row);
         return true;
     }
 
     PlotData result(QString *error)
     {
-        if (tooWide) {
-            fail(error, tooWideText());
-            return PlotData();
-        }
-        if (width == 0) {
-            fail(error, QStringLiteral("no whitespace-separated data found"));
-            return PlotData();
-        }
-        RowRoom::trim(data);
-        return std::move(data);
+        return finish(error, width != 0, QStringLiteral("no whitespace-separated data found"));
     }
 
 private:
-    RowRoom room;
-    PlotData data;
-    std::size_t width = 0;
-    bool tooWide = false;
     QString latestComment;
-    std::vector<double> values;
-    QByteArray buffer;
 };
 
-class YamlReader
+class YamlReader : TableReader
 {
 public:
-    explicit YamlReader(qint64 expectedBytes) : room(expectedBytes) {}
+    explicit YamlReader(qint64 expectedBytes) : TableReader(expectedBytes) {}
 
     bool line(QByteArrayView raw)
     {
-        room.advance(raw.size());
-        const QByteArrayView line = normalizedLine(raw, buffer);
+        const QByteArrayView line = take(raw);
         if (startsWith(line, "keywords:")) {
             keys = keywordList(QString::fromUtf8(raw).trimmed());
             keyCount = int(keys.size());
@@ -736,45 +744,24 @@ public:
         }
         if (!kept) return true;
         if (width == 0) {
-            if (row.size() > std::size_t(maxPlotColumns)) {
-                tooWide = true;
-                return false;
-            }
-            width = row.size();
+            if (!fixWidth(row.size())) return false;
             data.columns.assign(width, {});
         }
         // Only rows as wide as the first kept row survive: they go straight into columns.
-        if (row.size() == width) {
-            room.beforeAppend(data);
-            data.appendRow(row);
-        }
+        keep(row);
         return true;
     }
 
     PlotData result(QString *error)
     {
-        if (tooWide) {
-            fail(error, tooWideText());
-            return PlotData();
-        }
-        if (width == 0) {
-            fail(error, QStringLiteral("no YAML data found"));
-            return PlotData();
-        }
-        data.names = keyCount >= 0 && std::size_t(keyCount) == width ? keys : genericColumnNames(int(width));
-        RowRoom::trim(data);
-        return std::move(data);
+        if (width != 0)
+            data.names = keyCount >= 0 && std::size_t(keyCount) == width ? keys : genericColumnNames(int(width));
+        return finish(error, width != 0, QStringLiteral("no YAML data found"));
     }
 
 private:
-    RowRoom room;
     QStringList keys;
     int keyCount = -1;
-    PlotData data;
-    std::size_t width = 0;
-    bool tooWide = false;
-    std::vector<double> row;
-    QByteArray buffer;
 };
 
 template <class Reader> PlotData readText(QByteArrayView text, QString *error)
