@@ -12,8 +12,6 @@
 #include "preferences/settingcontrols.h"
 #include "preferences/snapshottab.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QIcon>
