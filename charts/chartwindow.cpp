@@ -602,16 +602,6 @@ void ChartWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-QString ChartWindow::askSaveFileName(const QString &title, const QString &start, const QString &filter)
-{
-    return QFileDialog::getSaveFileName(this, title, start, filter);
-}
-
-QString ChartWindow::askOpenFileName(const QString &title, const QString &dir, const QString &filter)
-{
-    return QFileDialog::getOpenFileName(this, title, dir, filter);
-}
-
 // ---- export ----------------------------------------------------------------------------------
 
 void ChartWindow::copy()
@@ -647,7 +637,7 @@ PlotData ChartWindow::chartsToPlotData() const
 void ChartWindow::writeExport(const QString &title, const QString &defaultName,
                               const QString &filter, const QString &suffix, const QString &text)
 {
-    const QString chosen = askSaveFileName(title, QDir::current().filePath(defaultName), filter);
+    const QString chosen = QFileDialog::getSaveFileName(this, title, QDir::current().filePath(defaultName), filter);
     if (chosen.isEmpty()) return;
     // Written as a whole or not at all; a failure is reported and an old file stays.
     saveFileAtomically(this, title, ensureFileSuffix(chosen, suffix), text.toUtf8());

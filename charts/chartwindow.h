@@ -110,9 +110,6 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // File questions; tests answer them without a dialog.
-    virtual QString askSaveFileName(const QString &title, const QString &start, const QString &filter);
-    virtual QString askOpenFileName(const QString &title, const QString &dir, const QString &filter);
 
 private:
     friend class ChartWindowTest;

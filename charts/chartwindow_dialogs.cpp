@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -323,7 +324,7 @@ void ChartWindow::addDataFile()
 {
     if (columns.empty()) return;
     const QString title = QStringLiteral("Add Data from File");
-    const QString path = askOpenFileName(title, QDir::currentPath(), Cfg::FILTER_DATA);
+    const QString path = QFileDialog::getOpenFileName(this, title, QDir::currentPath(), Cfg::FILTER_DATA);
     if (path.isEmpty()) return;
     const PlotChoice choice = askPlotChoice(path, this);
     if (!choice.read) {

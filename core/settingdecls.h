@@ -10,6 +10,14 @@
 #include <climits>
 #include <limits>
 
+// Ranges of the snapshot viewer's settings, also kept by the viewer's own controls.
+constexpr int kImageSizeMin = 100;
+constexpr int kImageSizeMax = 10000;
+constexpr double kZoomMin = 0.1;
+constexpr double kZoomMax = 10.0;
+constexpr double kBondcutFloor = 0.1;
+constexpr double kBondcutMax = 10.0;
+
 namespace Decl {
 
 // ---- top level: views, run, downloads ---------------------------------------------------
@@ -83,5 +91,36 @@ inline const BoolSetting REFLABELBOX{{Keys::GROUP_CHARTS, Keys::REFLABELBOX}, fa
 // The chart window's size (top level, not in the charts group).
 inline const IntSetting CHARTX{{{}, Keys::CHARTX}, 640, 400, 40000};
 inline const IntSetting CHARTY{{{}, Keys::CHARTY}, 480, 300, 30000};
+
+// ---- group "snapshot": how the snapshot viewer first draws a system ---------------------
+inline const IntSetting XSIZE{{Keys::GROUP_SNAPSHOT, Keys::XSIZE}, 600, kImageSizeMin, kImageSizeMax};
+inline const IntSetting YSIZE{{Keys::GROUP_SNAPSHOT, Keys::YSIZE}, 600, kImageSizeMin, kImageSizeMax};
+// View angles in whole degrees, brought into the rotation buttons' ranges.
+inline const IntSetting HROT{{Keys::GROUP_SNAPSHOT, Keys::HROT}, 60, 0, 360, OutOfRange::Wrap};
+inline const IntSetting VROT{{Keys::GROUP_SNAPSHOT, Keys::VROT}, 30, -180, 180, OutOfRange::Wrap};
+inline const DoubleSetting ZOOM{{Keys::GROUP_SNAPSHOT, Keys::ZOOM}, 1.0, kZoomMin, kZoomMax};
+inline const BoolSetting ANTIALIAS{{Keys::GROUP_SNAPSHOT, Keys::ANTIALIAS}, false};
+inline const BoolSetting SSAO{{Keys::GROUP_SNAPSHOT, Keys::SSAO}, false};
+inline const BoolSetting SHINYSTYLE{{Keys::GROUP_SNAPSHOT, Keys::SHINYSTYLE}, true};
+// Colour names: one the engine does not know reads as the default (the viewer's reader).
+inline const TextSetting BACKCOLOR{{Keys::GROUP_SNAPSHOT, Keys::BACKCOLOR}, QStringLiteral("black")};
+inline const TextSetting BACKCOLOR2{{Keys::GROUP_SNAPSHOT, Keys::BACKCOLOR2}, QStringLiteral("white")};
+inline const BoolSetting USEGRADIENT{{Keys::GROUP_SNAPSHOT, Keys::USEGRADIENT}, true};
+inline const BoolSetting BOX{{Keys::GROUP_SNAPSHOT, Keys::BOX}, true};
+inline const DoubleSetting BOXDIAM{{Keys::GROUP_SNAPSHOT, Keys::BOXDIAM}, 0.025, 0.001, 1.0};
+inline const TextSetting BOXCOLOR{{Keys::GROUP_SNAPSHOT, Keys::BOXCOLOR}, QStringLiteral("gold")};
+inline const BoolSetting AXES{{Keys::GROUP_SNAPSHOT, Keys::AXES}, false};
+inline const DoubleSetting AXESLEN{{Keys::GROUP_SNAPSHOT, Keys::AXESLEN}, 0.5, 0.01, 10.0};
+inline const DoubleSetting AXESDIAM{{Keys::GROUP_SNAPSHOT, Keys::AXESDIAM}, 0.05, 0.001, 1.0};
+inline const BoolSetting VDWSTYLE{{Keys::GROUP_SNAPSHOT, Keys::VDWSTYLE}, false};
+inline const BoolSetting AUTOBOND{{Keys::GROUP_SNAPSHOT, Keys::AUTOBOND}, false};
+inline const DoubleSetting BONDCUT{{Keys::GROUP_SNAPSHOT, Keys::BONDCUT}, 1.6, kBondcutFloor, kBondcutMax};
+// Colouring and sizing choices: one the viewer does not offer reads as the default.
+inline const TextSetting COLOR{{Keys::GROUP_SNAPSHOT, Keys::COLOR}, QStringLiteral("type")};
+inline const TextSetting DIAMETER{{Keys::GROUP_SNAPSHOT, Keys::DIAMETER}, QStringLiteral("type")};
+inline const TextSetting COLORMAP{{Keys::GROUP_SNAPSHOT, Keys::COLORMAP}, QStringLiteral("BWR")};
+inline const TextSetting BONDCOLORMAP{{Keys::GROUP_SNAPSHOT, Keys::BONDCOLORMAP}, QStringLiteral("BWR")};
+inline const TextSetting BONDCOLOR{{Keys::GROUP_SNAPSHOT, Keys::BONDCOLOR}, QStringLiteral("atom")};
+inline const TextSetting BONDDIAM{{Keys::GROUP_SNAPSHOT, Keys::BONDDIAM}, QStringLiteral("type")};
 
 } // namespace Decl

@@ -96,7 +96,12 @@ int readSetting(const QSettings &settings, const IntSetting &setting, int def)
     const QString path = settingPath(settings, setting);
     if (setting.outside == OutOfRange::Clamp) return settingInt(settings, path, def, setting.min, setting.max);
     const int value = settingInt(settings, path, def);
-    return value >= setting.min && value <= setting.max ? value : def;
+    if (value >= setting.min && value <= setting.max) return value;
+    if (setting.outside == OutOfRange::Default) return def;
+    const long long span = (long long)setting.max - setting.min;
+    long long wrapped = ((long long)value - setting.min) % span;
+    if (wrapped < 0) wrapped += span;
+    return int(wrapped + setting.min);
 }
 
 double readSetting(const QSettings &settings, const DoubleSetting &setting)

@@ -48,9 +48,10 @@ struct SettingDecl {
 struct BoolSetting : SettingDecl {
     bool def;
 };
-// What a stored number outside [min, max] gives: the nearest bound, or the default
-// where a value in between means something else (an index of a choice).
-enum class OutOfRange { Clamp, Default };
+// What a stored number outside [min, max] gives: the nearest bound, the default where a
+// value in between means something else (an index of a choice), or for an angle the
+// same angle within [min, max).
+enum class OutOfRange { Clamp, Default, Wrap };
 struct IntSetting : SettingDecl {
     int def;
     int min;

@@ -260,18 +260,3 @@ void VarnokGui::setFont(const QFont &font)
     }
 }
 
-QString VarnokGui::askSaveFileName(const QString &caption, const QString &proposal)
-{
-    return QFileDialog::getSaveFileName(this, caption, proposal, Cfg::FILTER_INPUT);
-}
-
-QString VarnokGui::askOpenFileName(const QString &caption, const QString &dir, const QString &filter)
-{
-    return QFileDialog::getOpenFileName(this, caption, dir, filter);
-}
-
-QStringList VarnokGui::askOpenFileNames(const QString &caption, const QString &dir,
-                                        const QString &filter)
-{
-    return QFileDialog::getOpenFileNames(this, caption, dir, filter);
-}

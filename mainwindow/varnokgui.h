@@ -261,13 +261,6 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // File dialogs, replaceable so that callers can supply the answer.
-    virtual QString askSaveFileName(const QString &caption, const QString &proposal);
-    virtual QString askOpenFileName(const QString &caption, const QString &dir,
-                                    const QString &filter);
-    virtual QStringList askOpenFileNames(const QString &caption, const QString &dir,
-                                         const QString &filter);
-
     QString currentFile;
 
 private:

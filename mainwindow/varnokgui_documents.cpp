@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -138,12 +139,12 @@ void VarnokGui::save()
         writeFile(currentFilePath());
         return;
     }
-    saveToPath(askSaveFileName("Save", proposedSaveName()));
+    saveToPath(QFileDialog::getSaveFileName(this, "Save", proposedSaveName(), Cfg::FILTER_INPUT));
 }
 
 void VarnokGui::saveAs()
 {
-    saveToPath(askSaveFileName("Save as", proposedSaveName()));
+    saveToPath(QFileDialog::getSaveFileName(this, "Save as", proposedSaveName(), Cfg::FILTER_INPUT));
 }
 
 void VarnokGui::autoSave()
@@ -169,7 +170,7 @@ void VarnokGui::newDocument()
 
 void VarnokGui::open()
 {
-    openFile(askOpenFileName("Open the file", QDir::currentPath(), Cfg::FILTER_INPUT));
+    openFile(QFileDialog::getOpenFileName(this, "Open the file", QDir::currentPath(), Cfg::FILTER_INPUT));
 }
 
 void VarnokGui::openRecent()

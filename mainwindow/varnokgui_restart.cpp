@@ -92,7 +92,7 @@ void VarnokGui::writeRestartTo(const QString &answer)
 
 void VarnokGui::inspect()
 {
-    inspectFile(askOpenFileName("Open the restart file", QDir::currentPath(), Cfg::FILTER_RESTART));
+    inspectFile(QFileDialog::getOpenFileName(this, "Open the restart file", QDir::currentPath(), Cfg::FILTER_RESTART));
 }
 
 void VarnokGui::inspectFile(const QString &fileName)

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -165,7 +166,7 @@ void VarnokGui::openImageFiles(const QList<QString> &files)
 
 void VarnokGui::openImages()
 {
-    openImageFiles(askOpenFileNames("Open Image or Movie File(s)", currentDir, IMAGE_FILTER));
+    openImageFiles(QFileDialog::getOpenFileNames(this, "Open Image or Movie File(s)", currentDir, IMAGE_FILTER));
 }
 
 bool VarnokGui::plotFile(const QString &path)
@@ -199,7 +200,7 @@ bool VarnokGui::plotFile(const QString &path)
 
 void VarnokGui::plotDataFile()
 {
-    const QString path = askOpenFileName("Open Data File to Plot", QDir::currentPath(), Cfg::FILTER_DATA);
+    const QString path = QFileDialog::getOpenFileName(this, "Open Data File to Plot", QDir::currentPath(), Cfg::FILTER_DATA);
     if (!path.isEmpty()) plotFile(path);
 }
 
@@ -237,7 +238,7 @@ void VarnokGui::viewFile(const QString &path)
 
 void VarnokGui::view()
 {
-    viewFile(askOpenFileName("Open the file", QDir::currentPath(), QString()));
+    viewFile(QFileDialog::getOpenFileName(this, "Open the file", QDir::currentPath(), QString()));
 }
 
 void VarnokGui::closeOutputWindows()

@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDoubleValidator>
+#include <QIntValidator>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSettings>
 #include <QSpinBox>
 
@@ -12,6 +15,20 @@ namespace {
 template <class Setting> std::function<QVariant(const QSettings &)> reader(const Setting &setting)
 {
     return [&setting](const QSettings &store) { return QVariant(readSetting(store, setting)); };
+}
+
+// A number as a line edit shows it: shortest form, with at least one decimal.
+QString numberText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+    return text;
+}
+
+std::function<QVariant()> lineValue(QLineEdit *edit)
+{
+    // A text its validator refuses is not stored.
+    return [edit] { return edit->hasAcceptableInput() ? QVariant(edit->text()) : QVariant(); };
 }
 
 } // namespace
@@ -59,9 +76,36 @@ QLineEdit *SettingControls::line(const TextSetting &setting, const QString &obje
 {
     auto *edit = new QLineEdit(readSetting(*settings, setting), parent);
     edit->setObjectName(objectName);
-    // A text its validator refuses is not stored.
-    list.append({edit, &setting, [edit] { return edit->hasAcceptableInput() ? QVariant(edit->text()) : QVariant(); },
-                 reader(setting)});
+    list.append({edit, &setting, lineValue(edit), reader(setting)});
+    return edit;
+}
+
+QLineEdit *SettingControls::line(const IntSetting &setting, const QString &objectName, QWidget *parent)
+{
+    auto *edit = new QLineEdit(QString::number(readSetting(*settings, setting)), parent);
+    edit->setObjectName(objectName);
+    auto *validator = new QIntValidator(setting.min, setting.max, edit);
+    validator->setLocale(QLocale::c());
+    edit->setValidator(validator);
+    list.append({edit, &setting, lineValue(edit), [&setting](const QSettings &store) {
+                     return QVariant(QString::number(readSetting(store, setting)));
+                 }});
+    return edit;
+}
+
+QLineEdit *SettingControls::line(const DoubleSetting &setting, const QString &objectName, QWidget *parent,
+                                 Range range)
+{
+    auto *edit = new QLineEdit(numberText(readSetting(*settings, setting)), parent);
+    edit->setObjectName(objectName);
+    if (range == Range::Checked) {
+        auto *validator = new QDoubleValidator(setting.min, setting.max, 100, edit);
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+    }
+    list.append({edit, &setting, lineValue(edit), [&setting](const QSettings &store) {
+                     return QVariant(numberText(readSetting(store, setting)));
+                 }});
     return edit;
 }
 

@@ -33,7 +33,15 @@ public:
     QDoubleSpinBox *spin(QDoubleSpinBox *spin, const DoubleSetting &setting, const QString &objectName);
     // A combo box whose item index is the stored value.
     QComboBox *index(QComboBox *combo, const IntSetting &setting, const QString &objectName);
+    // A text; a validator set on the line edit later decides what is stored.
     QLineEdit *line(const TextSetting &setting, const QString &objectName, QWidget *parent);
+    // A number typed as text, with a decimal point whatever the user's locale (the engine
+    // reads it); the text is stored when it is within the setting's range.
+    QLineEdit *line(const IntSetting &setting, const QString &objectName, QWidget *parent);
+    // As above; with Range::Unchecked any text typed is stored.
+    enum class Range { Checked, Unchecked };
+    QLineEdit *line(const DoubleSetting &setting, const QString &objectName, QWidget *parent,
+                    Range range = Range::Checked);
 
     // One built control: what it holds now, in the form it is stored (invalid when the
     // control holds nothing storable).

@@ -1,44 +1,21 @@
 #include "preferences/snapshottab.h"
 
 #include "core/constants.h"
-#include "core/settings.h"
+#include "core/settingdecls.h"
 #include "core/smallwidgets.h"
-#include "snapshot/viewerstate.h"
+#include "preferences/settingcontrols.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QSettings>
 
 #include <algorithm>
 #include <iterator>
 
-namespace {
-
-// The engine reads these numbers: a decimal point whatever the user's locale.
-QDoubleValidator *doubleValidator(double min, double max, QObject *parent)
-{
-    auto *validator = new QDoubleValidator(min, max, 100, parent);
-    validator->setLocale(QLocale::c());
-    return validator;
-}
-
-QIntValidator *intValidator(int min, int max, QObject *parent)
-{
-    auto *validator = new QIntValidator(min, max, parent);
-    validator->setLocale(QLocale::c());
-    return validator;
-}
-
-} // namespace
-
-SnapshotTab::SnapshotTab(QSettings *settings, QWidget *parent) : QWidget(parent), settings(settings)
+SnapshotTab::SnapshotTab(SettingControls &controls, QWidget *parent) : QWidget(parent)
 {
     const QString captions[][2] = {
         {"Image width:", "Show Box:"},
@@ -54,36 +31,37 @@ SnapshotTab::SnapshotTab(QSettings *settings, QWidget *parent) : QWidget(parent)
         {"Background2 Color:", QString()},
     };
 
-    settings->beginGroup(Keys::GROUP_SNAPSHOT);
+    auto edit = [&](const auto &setting) { return controls.line(setting, setting.key, this); };
+    auto check = [&](const BoolSetting &setting, const QString &name) { return controls.check(setting, name, {}, this); };
     // Width and height within the viewer's own range: a larger picture only wastes memory.
-    auto *sizeValidator = intValidator(kImageSizeMin, kImageSizeMax, this);
-    auto *xsize = makeEdit(Keys::XSIZE, "600", sizeValidator);
-    auto *ysize = makeEdit(Keys::YSIZE, "600", sizeValidator);
-    auto *zoom = makeEdit(Keys::ZOOM, "1.0", doubleValidator(0.01, 100.0, this));
-    auto *hrot = makeEdit(Keys::HROT, "60", intValidator(0, 360, this));
-    auto *vrot = makeEdit(Keys::VROT, "30", intValidator(-180, 180, this));
-    auto *anti = makeCheck("anti", Keys::ANTIALIAS, false);
-    auto *ssao = makeCheck(Keys::SSAO, Keys::SSAO, false);
-    auto *shiny = makeCheck("shiny", Keys::SHINYSTYLE, true);
-    auto *colorValidator = new QColorValidator(this);
-    auto *backcolor = makeEdit(Keys::BACKCOLOR, "black", colorValidator);
-    auto *usegradient = makeCheck(Keys::USEGRADIENT, Keys::USEGRADIENT, true);
-    auto *backcolor2 = makeEdit(Keys::BACKCOLOR2, "white", colorValidator);
-    auto *box = makeCheck(Keys::BOX, Keys::BOX, true);
-    auto *boxdiam = makeEdit(Keys::BOXDIAM, "0.025", doubleValidator(kBoxDiameterMin, kBoxDiameterMax, this));
-    auto *boxcolor = makeEdit(Keys::BOXCOLOR, "gold", colorValidator);
-    auto *axes = makeCheck(Keys::AXES, Keys::AXES, false);
-    auto *axeslen = makeEdit(Keys::AXESLEN, "0.5", doubleValidator(kAxesLengthMin, kAxesLengthMax, this));
-    auto *axesdiam = makeEdit(Keys::AXESDIAM, "0.05", doubleValidator(kAxesDiameterMin, kAxesDiameterMax, this));
-    auto *vdwstyle = makeCheck(Keys::VDWSTYLE, Keys::VDWSTYLE, false);
-    auto *autobond = makeCheck(Keys::AUTOBOND, Keys::AUTOBOND, false);
-    auto *bondcut = makeEdit(Keys::BONDCUT, "1.6", nullptr);
-    settings->endGroup();
+    auto *xsize = edit(Decl::XSIZE);
+    auto *ysize = edit(Decl::YSIZE);
+    auto *zoom = edit(Decl::ZOOM);
+    auto *hrot = edit(Decl::HROT);
+    auto *vrot = edit(Decl::VROT);
+    auto *anti = check(Decl::ANTIALIAS, "anti");
+    auto *ssao = check(Decl::SSAO, Keys::SSAO);
+    auto *shiny = check(Decl::SHINYSTYLE, "shiny");
+    auto *backcolor = edit(Decl::BACKCOLOR);
+    auto *usegradient = check(Decl::USEGRADIENT, Keys::USEGRADIENT);
+    auto *backcolor2 = edit(Decl::BACKCOLOR2);
+    auto *box = check(Decl::BOX, Keys::BOX);
+    auto *boxdiam = edit(Decl::BOXDIAM);
+    auto *boxcolor = edit(Decl::BOXCOLOR);
+    auto *axes = check(Decl::AXES, Keys::AXES);
+    auto *axeslen = edit(Decl::AXESLEN);
+    auto *axesdiam = edit(Decl::AXESDIAM);
+    auto *vdwstyle = check(Decl::VDWSTYLE, Keys::VDWSTYLE);
+    auto *autobond = check(Decl::AUTOBOND, Keys::AUTOBOND);
+    // The viewer takes only a cut-off above its floor; any other text reads as the default.
+    auto *bondcut = controls.line(Decl::BONDCUT, Keys::BONDCUT, this, SettingControls::Range::Unchecked);
 
+    auto *colorValidator = new QColorValidator(this);
     auto *completer = new QColorCompleter(this);
     const QFontMetrics metrics(font());
     const QSize colorSize(12 * metrics.averageCharWidth(), metrics.height() + 4);
     for (QLineEdit *edit : {backcolor, backcolor2, boxcolor}) {
+        edit->setValidator(colorValidator);
         edit->setCompleter(completer);
         edit->setFixedSize(colorSize);
     }
@@ -115,22 +93,6 @@ SnapshotTab::SnapshotTab(QSettings *settings, QWidget *parent) : QWidget(parent)
     connect(autobond, &QCheckBox::toggled, this, &SnapshotTab::chooseBond);
     backcolor2->setEnabled(usegradient->isChecked());
     connect(usegradient, &QCheckBox::toggled, backcolor2, &QWidget::setEnabled);
-}
-
-QLineEdit *SnapshotTab::makeEdit(const QString &key, const QString &def, QValidator *validator)
-{
-    auto *edit = new QLineEdit(settingString(*settings, key, def), this);
-    edit->setObjectName(key);
-    if (validator) edit->setValidator(validator);
-    return edit;
-}
-
-QCheckBox *SnapshotTab::makeCheck(const QString &name, const QString &key, bool def)
-{
-    auto *box = new QCheckBox(this);
-    box->setObjectName(name);
-    box->setChecked(settingBool(*settings, key, def));
-    return box;
 }
 
 void SnapshotTab::chooseVdw()

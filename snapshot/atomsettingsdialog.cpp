@@ -137,25 +137,25 @@ void AtomSettingsDialog::addAtomRows(const ViewerState &s)
                                  "[+-]?\\d+|[+-]?\\d*\\.?\\d+[eE][+-]?\\d+",
                                  this);
 
-    atoms = check(QStringLiteral("Atoms "), s.showAtoms, "atoms");
+    atoms = Rows::check(QStringLiteral("Atoms "), s.showAtoms, "atoms");
     grid->addWidget(atoms, 2, 0);
-    grid->addWidget(rightLabel(QStringLiteral("Color: ")), 2, 1);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Color: ")), 2, 1);
     atomColor = combo("acolor");
     atomColor->addItems(facts.peratomProperties);
     if (s.customColoring) selectComboItem(atomColor, s.atomColor);
     grid->addWidget(atomColor, 2, 2);
-    grid->addWidget(rightLabel(QStringLiteral("Size: ")), 2, 3);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Size: ")), 2, 3);
     atomSize = combo("adiam");
     atomSize->setEditable(true);
     atomSize->addItems(atomSizeChoices(s, facts.peratomProperties));
     atomSize->setValidator(pattern("(element|diameter|sigma|type|none|v_\\w+|^\\d+\\.?\\d*|^\\d*\\.?\\d+)", this));
     if (s.customColoring) selectComboItem(atomSize, s.atomDiameter);
     grid->addWidget(atomSize, 2, 4);
-    grid->addWidget(rightLabel(QStringLiteral("Opacity: ")), 2, 5);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Opacity: ")), 2, 5);
     atomOpacity = edit(g6(s.atomOpacity), "aopacity", opacityValidator);
     grid->addWidget(atomOpacity, 2, 6);
 
-    atomReverse = check(QStringLiteral("Reverse Map"), s.atomMapReverse, "arevbutton");
+    atomReverse = Rows::check(QStringLiteral("Reverse Map"), s.atomMapReverse, "arevbutton");
     grid->addWidget(atomReverse, 3, 0, Qt::AlignRight);
     int column = 0;
     const ColorMapRow amap =
@@ -170,12 +170,12 @@ void AtomSettingsDialog::addAtomRows(const ViewerState &s)
         atomReverse->setEnabled(false);
     }
 
-    vdw = check(QStringLiteral("VDW Style    "), s.atomScale > 1.0, "vdwbutton");
+    vdw = Rows::check(QStringLiteral("VDW Style    "), s.atomScale > 1.0, "vdwbutton");
     grid->addWidget(vdw, 4, 0, Qt::AlignRight);
-    autobond = check(QStringLiteral("AutoBonds"), s.autobond, "autobutton");
+    autobond = Rows::check(QStringLiteral("AutoBonds"), s.autobond, "autobutton");
     autobond->setEnabled(facts.autobondsPossible);
     grid->addWidget(autobond, 4, 2, Qt::AlignRight);
-    grid->addWidget(rightLabel(QStringLiteral("Cutoff: ")), 4, 3);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Cutoff: ")), 4, 3);
     cutoff = edit(g6(s.bondcut), "cutoff", cutoffValidator);
     cutoff->setEnabled(facts.autobondsPossible);
     grid->addWidget(cutoff, 4, 4);
@@ -186,22 +186,22 @@ void AtomSettingsDialog::addBondRows(const ViewerState &s)
     auto *mapValidator = pattern("(auto|min|max|[+-]?\\d+\\.?\\d*|[+-]?\\d*\\.?\\d+)|[+-]?\\d+\\.?\\d*[eE]"
                                  "[+-]?\\d+|[+-]?\\d*\\.?\\d+[eE][+-]?\\d+",
                                  this);
-    bonds = check(QStringLiteral("Bonds "), s.showBonds, "bonds");
+    bonds = Rows::check(QStringLiteral("Bonds "), s.showBonds, "bonds");
     grid->addWidget(bonds, 5, 0);
-    grid->addWidget(rightLabel(QStringLiteral("Color: ")), 5, 1);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Color: ")), 5, 1);
     bondColor = combo("bncolor");
     grid->addWidget(bondColor, 5, 2);
-    grid->addWidget(rightLabel(QStringLiteral("Size: ")), 5, 3);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Size: ")), 5, 3);
     bondSize = combo("bndiam");
     bondSize->setEditable(true);
     bondSize->addItems(bondSizeChoices(s));
     bondSize->setValidator(pattern("(atom|type|none|^\\d+\\.?\\d*|^\\d*\\.?\\d+)", this));
     grid->addWidget(bondSize, 5, 4);
-    grid->addWidget(rightLabel(QStringLiteral("Opacity: ")), 5, 5);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Opacity: ")), 5, 5);
     bondOpacity = edit(g6(s.bondOpacity), "bnopacity", new QDoubleValidator(0.0, 1.0, 3, this));
     grid->addWidget(bondOpacity, 5, 6);
 
-    bondReverse = check(QStringLiteral("Reverse Map"), s.bondMapReverse, "brevbutton");
+    bondReverse = Rows::check(QStringLiteral("Reverse Map"), s.bondMapReverse, "brevbutton");
     grid->addWidget(bondReverse, 6, 0, Qt::AlignRight);
     int column = 0;
     const ColorMapRow bmap =
@@ -274,7 +274,7 @@ void AtomSettingsDialog::addParticleRows(const ViewerState &s)
     int gridRow = 9;
     for (const Kind &kind : kinds) {
         ParticleRow &row = *kind.row;
-        row.show = check(QLatin1String(kind.label), kind.shown, kind.name);
+        row.show = Rows::check(QLatin1String(kind.label), kind.shown, kind.name);
         grid->addWidget(row.show, gridRow, 0);
         row.color = combo(kind.colorName);
         row.color->addItems({"atom", "type", "index"});
@@ -325,36 +325,36 @@ AtomSettingsInput AtomSettingsDialog::input() const
     in.vdw = vdw->isChecked();
     in.atomColor = atomColor->currentText();
     in.atomDiameter = atomSize->currentText();
-    in.atomOpacity = number(atomOpacity);
+    in.atomOpacity = Rows::number(atomOpacity);
     in.atomColorMap = atomMap->currentText();
     in.atomMapReverse = atomReverse->isChecked();
-    in.atomMapMin = text(atomMapMin);
-    in.atomMapMax = text(atomMapMax);
+    in.atomMapMin = Rows::text(atomMapMin);
+    in.atomMapMax = Rows::text(atomMapMax);
     in.showBonds = bonds->isChecked();
     in.bondColor = bondColor->currentText();
     in.bondDiameter = bondSize->currentText();
-    in.bondOpacity = number(bondOpacity);
+    in.bondOpacity = Rows::number(bondOpacity);
     in.bondColorMap = bondMap->currentText();
     in.bondMapReverse = bondReverse->isChecked();
-    in.bondMapMin = text(bondMapMin);
-    in.bondMapMax = text(bondMapMax);
+    in.bondMapMin = Rows::text(bondMapMin);
+    in.bondMapMax = Rows::text(bondMapMax);
     in.autobond = autobond->isChecked();
-    in.bondcut = number(cutoff);
+    in.bondcut = Rows::number(cutoff);
     in.neighCutmax = facts.neighCutmax;
     in.showBodies = bodies.show->isChecked();
     in.bodyColor = bodies.color->currentText();
-    in.bodySize = number(bodies.size);
+    in.bodySize = Rows::number(bodies.size);
     in.bodyStyle = bodies.shape();
     in.showEllipsoids = ellipsoids.show->isChecked();
-    in.ellipsoidSize = number(ellipsoids.size);
+    in.ellipsoidSize = Rows::number(ellipsoids.size);
     if (refine->hasAcceptableInput()) in.ellipsoidRefine = refine->value();
     in.ellipsoidCylinders = ellipsoids.cylinders->isChecked();
     in.ellipsoidColor = ellipsoids.color->currentText();
     in.showLines = lines.show->isChecked();
-    in.lineWidth = number(lines.size);
+    in.lineWidth = Rows::number(lines.size);
     in.lineColor = lines.color->currentText();
     in.showTris = tris.show->isChecked();
-    in.triSize = number(tris.size);
+    in.triSize = Rows::number(tris.size);
     in.triStyle = tris.shape();
     in.triColor = tris.color->currentText();
     return in;

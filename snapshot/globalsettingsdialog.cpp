@@ -99,15 +99,15 @@ void GlobalSettingsDialog::addSceneRows(const ViewerState &s)
         grid->addWidget(box, row, 0);
         int column = 1;
         for (const auto &[label, field] : fields) {
-            grid->addWidget(rightLabel(QLatin1String(label)), row, column++);
+            grid->addWidget(Rows::rightLabel(QLatin1String(label)), row, column++);
             grid->addWidget(field, row, column++);
         }
     };
 
-    axes = check(QStringLiteral("Axes "), s.showAxes, "showAxes");
+    axes = Rows::check(QStringLiteral("Axes "), s.showAxes, "showAxes");
     axes->setMaximumWidth(wide);
     grid->addWidget(axes, 2, 0);
-    grid->addWidget(rightLabel(QStringLiteral("Location: ")), 2, 1);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Location: ")), 2, 1);
     const QStringList placeNames = {"Lower Left", "Upper Left", "Lower Right", "Upper Right", "Center"};
     auto *placement = new QButtonGroup(this);
     for (int i = 0; i < placeNames.size(); ++i) {
@@ -128,18 +128,18 @@ void GlobalSettingsDialog::addSceneRows(const ViewerState &s)
         {"Length: ", axesLength}, {"Diameter: ", axesDiameter}, {"Opacity: ", axesOpacity}};
     int column = 1;
     for (const auto &[label, field] : axesFields) {
-        grid->addWidget(rightLabel(QLatin1String(label)), 3, column++);
+        grid->addWidget(Rows::rightLabel(QLatin1String(label)), 3, column++);
         grid->addWidget(field, 3, column++);
     }
 
-    box = check(QStringLiteral("Box "), s.showBox, "showBox");
+    box = Rows::check(QStringLiteral("Box "), s.showBox, "showBox");
     boxColor = edit(s.boxColor, "boxColor", v.colour);
     boxColor->setCompleter(new QColorCompleter(this));
     boxDiameter = edit(g6(s.boxDiameter), "boxDiameter", v.size);
     boxOpacity = edit(g6(s.boxOpacity), "boxOpacity", v.opacity, 3 * wide / 2);
     addSwitchRow(4, box, {{"Color: ", boxColor}, {"Diameter: ", boxDiameter}, {"Opacity: ", boxOpacity}});
 
-    subbox = check(QStringLiteral("Subbox "), s.showSubbox, "showSubbox");
+    subbox = Rows::check(QStringLiteral("Subbox "), s.showSubbox, "showSubbox");
     subboxDiameter = edit(g6(s.subboxDiameter), "subboxDiameter", v.size);
     theta = angle(s.hrot, 0, 360, "hrot", "Viewing angle in degrees away from the +z axis");
     phi = angle(s.vrot, -180, 180, "vrot", "Azimuthal viewing angle in degrees around the z axis");
@@ -162,17 +162,17 @@ void GlobalSettingsDialog::addLookRows(const ViewerState &s)
         return e;
     };
 
-    grid->addWidget(rightLabel(QStringLiteral("Background:")), 7, 0);
-    grid->addWidget(rightLabel(QStringLiteral("Bottom: ")), 7, 1);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Background:")), 7, 0);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Bottom: ")), 7, 1);
     bottom = edit(s.backColor, "backColor", v.colour, true);
     grid->addWidget(bottom, 7, 2);
-    gradient = check(QStringLiteral("Gradient: "), s.useGradient, "useGradient");
+    gradient = Rows::check(QStringLiteral("Gradient: "), s.useGradient, "useGradient");
     gradient->setLayoutDirection(Qt::RightToLeft);
     gradient->setToolTip(QStringLiteral("Blend the background from the bottom to the top color"));
     grid->addWidget(gradient, 7, 3, Qt::AlignRight);
     top = edit(s.backColor2, "backColor2", v.colour, true);
     grid->addWidget(top, 7, 4);
-    grid->addWidget(rightLabel(QStringLiteral("Zoom: ")), 7, 5);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Zoom: ")), 7, 5);
     zoom = edit(g6(s.zoom), "zoom", v.zoom, false);
     zoom->setToolTip(QStringLiteral("Zoom factor of the view (range: %1 -- %2)").arg(shortest(kZoomMin), shortest(kZoomMax)));
     grid->addWidget(zoom, 7, 6);
@@ -180,34 +180,34 @@ void GlobalSettingsDialog::addLookRows(const ViewerState &s)
     const QString startTip = QStringLiteral("Box fraction along the view direction where the %1 starts\n"
                                             "(0.0 = near side, 1.0 = far side), or \"auto\" to start at the\n"
                                             "nearest rendered object");
-    fog = check(QStringLiteral("Depth Cueing "), s.depthcue, "depthcue");
+    fog = Rows::check(QStringLiteral("Depth Cueing "), s.depthcue, "depthcue");
     fog->setToolTip(QStringLiteral("Fade distant objects toward the fog color"));
     grid->addWidget(fog, 8, 0);
-    grid->addWidget(rightLabel(QStringLiteral("Intensity: ")), 8, 1);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Intensity: ")), 8, 1);
     fogIntensity = fraction(s.depthcueIntensity, 0.05, "depthcueIntensity");
     fogIntensity->setMaximumWidth(wide);
     fogIntensity->setToolTip(QStringLiteral("Strength of the fading; at 1.0 the most distant objects\n"
                                             "blend completely into the fog color"));
     grid->addWidget(fogIntensity, 8, 2);
-    grid->addWidget(rightLabel(QStringLiteral("Color: ")), 8, 3);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Color: ")), 8, 3);
     fogColor = edit(s.depthcueColor, "depthcueColor", nullptr, true);
     fogColor->setToolTip(QStringLiteral("Fog color name, or \"auto\" to fade toward the background"));
     grid->addWidget(fogColor, 8, 4);
-    grid->addWidget(rightLabel(QStringLiteral("Start: ")), 8, 5);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Start: ")), 8, 5);
     fogStart = edit(s.depthcueStart, "depthcueStart", v.start, false);
     fogStart->setToolTip(startTip.arg(QStringLiteral("fading")));
     grid->addWidget(fogStart, 8, 6);
 
-    blur = check(QStringLiteral("Defocus "), s.defocus, "defocus");
+    blur = Rows::check(QStringLiteral("Defocus "), s.defocus, "defocus");
     blur->setToolTip(QStringLiteral("Blur distant objects as if the camera were focused on the front"));
     grid->addWidget(blur, 9, 0);
-    grid->addWidget(rightLabel(QStringLiteral("Intensity: ")), 9, 1);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Intensity: ")), 9, 1);
     blurIntensity = fraction(s.defocusIntensity, 0.05, "defocusIntensity");
     blurIntensity->setMaximumWidth(wide);
     blurIntensity->setToolTip(QStringLiteral("Strength of the blur; at 1.0 the most distant objects are\n"
                                              "blurred over a radius of 1 percent of the image height"));
     grid->addWidget(blurIntensity, 9, 2);
-    grid->addWidget(rightLabel(QStringLiteral("Start: ")), 9, 5);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Start: ")), 9, 5);
     blurStart = edit(s.defocusStart, "defocusStart", v.start, false);
     blurStart->setToolTip(startTip.arg(QStringLiteral("blurring")));
     grid->addWidget(blurStart, 9, 6);
@@ -215,16 +215,16 @@ void GlobalSettingsDialog::addLookRows(const ViewerState &s)
 
 void GlobalSettingsDialog::addQualityRows(const ViewerState &s)
 {
-    grid->addWidget(rightLabel(QStringLiteral("Quality:")), 11, 0);
-    fsaa = check(QStringLiteral("FSAA  "), s.antialias, "antialias");
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Quality:")), 11, 0);
+    fsaa = Rows::check(QStringLiteral("FSAA  "), s.antialias, "antialias");
     grid->addWidget(fsaa, 11, 2, Qt::AlignLeft);
-    ambientOcclusion = check(QStringLiteral("SSAO: "), s.ssao, "ssao");
+    ambientOcclusion = Rows::check(QStringLiteral("SSAO: "), s.ssao, "ssao");
     ambientOcclusion->setLayoutDirection(Qt::RightToLeft);
     grid->addWidget(ambientOcclusion, 11, 3, Qt::AlignRight);
     aoStrength = fraction(s.ssaoStrength, 0.1, "ssaoStrength");
     aoStrength->setMaximumWidth(wide);
     grid->addWidget(aoStrength, 11, 4);
-    grid->addWidget(rightLabel(QStringLiteral("Samples: ")), 11, 5);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Samples: ")), 11, 5);
     samples = named(new QSpinBox, "ssaoSamples");
     samples->setRange(0, 64);
     samples->setSingleStep(4);
@@ -237,7 +237,7 @@ void GlobalSettingsDialog::addQualityRows(const ViewerState &s)
         "interactive renders use a reduced fixed count; an explicit number\napplies to both."));
     grid->addWidget(samples, 11, 6);
 
-    outlines = check(QStringLiteral("Outline "), s.outline, "outline");
+    outlines = Rows::check(QStringLiteral("Outline "), s.outline, "outline");
     outlines->setToolTip(QStringLiteral("Draw outlines along the visible edges of rendered objects"));
     grid->addWidget(outlines, 12, 0);
     outlineWidth = named(new QSpinBox, "outlineWidth");
@@ -252,11 +252,11 @@ void GlobalSettingsDialog::addQualityRows(const ViewerState &s)
     outlineColor->setMaximumWidth(wide);
     outlineColor->setToolTip(QStringLiteral("Color of the outlines"));
     grid->addWidget(outlineColor, 12, 2);
-    grid->addWidget(rightLabel(QStringLiteral("Shiny: ")), 12, 3);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Shiny: ")), 12, 3);
     shiny = fraction(s.shiny, 0.1, "shiny");
     shiny->setMaximumWidth(wide);
     grid->addWidget(shiny, 12, 4);
-    grid->addWidget(rightLabel(QStringLiteral("Specular: ")), 12, 5);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Specular: ")), 12, 5);
     specular = named(new QComboBox, "specular");
     specular->addItems({"auto", "none", "wide", "narrow", "tight"});
     selectComboItem(specular, s.specular);
@@ -264,16 +264,16 @@ void GlobalSettingsDialog::addQualityRows(const ViewerState &s)
                                         "shiny factor and \"none\" turns the highlights off"));
     grid->addWidget(specular, 12, 6);
 
-    metallic = check(QStringLiteral("Metal Effect "), s.metal, "metal");
+    metallic = Rows::check(QStringLiteral("Metal Effect "), s.metal, "metal");
     metallic->setToolTip(QStringLiteral("Render objects as if made of metal instead of colored plastic"));
     grid->addWidget(metallic, 13, 0);
-    grid->addWidget(rightLabel(QStringLiteral("Intensity: ")), 13, 1);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Intensity: ")), 13, 1);
     metalIntensity = fraction(s.metalIntensity, 0.05, "metalIntensity");
     metalIntensity->setMaximumWidth(wide);
     metalIntensity->setToolTip(QStringLiteral("How metallic the objects appear; at 1.0 they are rendered\n"
                                               "as bare metal, smaller values blend toward the default look"));
     grid->addWidget(metalIntensity, 13, 2);
-    grid->addWidget(rightLabel(QStringLiteral("Metal Finish: ")), 13, 3);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Metal Finish: ")), 13, 3);
     finish = named(new QComboBox, "metalFinish");
     finish->addItems({"satin", "polished", "mirror"});
     selectComboItem(finish, s.metalFinish);
@@ -291,7 +291,7 @@ void GlobalSettingsDialog::addViewRows(const ViewerState &s)
     centerMode->setToolTip(QStringLiteral("Static: center fractions are applied only once.\n"
                                           "Dynamic: center fractions are applied every step."));
     grid->addWidget(centerMode, 15, 0);
-    auto *upLabel = rightLabel(QStringLiteral("Camera up:"));
+    auto *upLabel = Rows::rightLabel(QStringLiteral("Camera up:"));
     upLabel->setToolTip(QStringLiteral("Direction pointing up in the image; must not be the zero vector"));
     grid->addWidget(upLabel, 16, 0);
 
@@ -304,11 +304,11 @@ void GlobalSettingsDialog::addViewRows(const ViewerState &s)
                             {"Z-Center: ", "centerZ", "Z-Direction: ", "upZ", s.centerZ, s.upZ}};
     auto *anyNumber = new QDoubleValidator(this);
     for (int i = 0; i < 3; ++i) {
-        grid->addWidget(rightLabel(QLatin1String(rows[i].centreLabel)), 15, 1 + 2 * i);
+        grid->addWidget(Rows::rightLabel(QLatin1String(rows[i].centreLabel)), 15, 1 + 2 * i);
         centres[i] = fraction(rows[i].centre, 0.05, rows[i].centreName);
         centres[i]->setMaximumWidth(wide);
         grid->addWidget(centres[i], 15, 2 + 2 * i);
-        grid->addWidget(rightLabel(QLatin1String(rows[i].upLabel)), 16, 1 + 2 * i);
+        grid->addWidget(Rows::rightLabel(QLatin1String(rows[i].upLabel)), 16, 1 + 2 * i);
         ups[i] = named(new QLineEdit(g6(rows[i].up)), rows[i].upName);
         ups[i]->setValidator(anyNumber);
         ups[i]->setMaximumWidth(wide);
@@ -334,11 +334,11 @@ void GlobalSettingsDialog::addLightsRow(const ViewerState &s)
                                      {"Fill: ", 3, s.fillLight, "fillLight"},
                                      {"Back: ", 3, s.backLight, "backLight"}};
     for (int i = 0; i < 4; ++i) {
-        row->addWidget(rightLabel(QLatin1String(controls[i].label)), controls[i].stretch);
+        row->addWidget(Rows::rightLabel(QLatin1String(controls[i].label)), controls[i].stretch);
         lights[i] = fraction(controls[i].value, 0.05, controls[i].name);
         row->addWidget(lights[i], 2);
     }
-    row->addWidget(rightLabel(QStringLiteral("Gamma: ")), 4);
+    row->addWidget(Rows::rightLabel(QStringLiteral("Gamma: ")), 4);
     gamma = fraction(s.gamma, 0.1, "gamma", 0.1, 10.0);
     gamma->setToolTip(QStringLiteral("Gamma adjustment of the rendered objects; values above 1.0\n"
                                      "lighten the image and bring out shading detail in dimly lit\n"
@@ -370,19 +370,19 @@ GlobalSettingsInput GlobalSettingsDialog::input() const
             in.axesLocation = kAxesLocations[i];
             break;
         }
-    in.axesLength = number(axesLength);
-    in.axesDiameter = number(axesDiameter);
-    in.axesOpacity = number(axesOpacity);
+    in.axesLength = Rows::number(axesLength);
+    in.axesDiameter = Rows::number(axesDiameter);
+    in.axesOpacity = Rows::number(axesOpacity);
     in.showBox = box->isChecked();
-    in.boxDiameter = number(boxDiameter);
-    in.boxOpacity = number(boxOpacity);
-    in.boxColor = text(boxColor);
+    in.boxDiameter = Rows::number(boxDiameter);
+    in.boxOpacity = Rows::number(boxOpacity);
+    in.boxColor = Rows::text(boxColor);
     in.showSubbox = subbox->isChecked();
-    in.subboxDiameter = number(subboxDiameter);
-    in.backColor = text(bottom);
-    in.backColor2 = text(top);
+    in.subboxDiameter = Rows::number(subboxDiameter);
+    in.backColor = Rows::text(bottom);
+    in.backColor2 = Rows::text(top);
     in.useGradient = gradient->isChecked();
-    in.zoom = number(zoom);
+    in.zoom = Rows::number(zoom);
     in.hrot = theta->value();
     in.vrot = phi->value();
     in.antialias = fsaa->isChecked();
@@ -394,13 +394,13 @@ GlobalSettingsInput GlobalSettingsDialog::input() const
     in.depthcue = fog->isChecked();
     in.depthcueIntensity = fogIntensity->value();
     in.depthcueColor = fogColorChoice(fogColor->text());
-    in.depthcueStart = text(fogStart);
+    in.depthcueStart = Rows::text(fogStart);
     in.defocus = blur->isChecked();
     in.defocusIntensity = blurIntensity->value();
-    in.defocusStart = text(blurStart);
+    in.defocusStart = Rows::text(blurStart);
     in.outline = outlines->isChecked();
     in.outlineWidth = outlineWidth->value();
-    in.outlineColor = text(outlineColor);
+    in.outlineColor = Rows::text(outlineColor);
     in.metal = metallic->isChecked();
     in.metalIntensity = metalIntensity->value();
     in.metalFinish = finish->currentText();
@@ -408,9 +408,9 @@ GlobalSettingsInput GlobalSettingsDialog::input() const
     in.centerX = centres[0]->value();
     in.centerY = centres[1]->value();
     in.centerZ = centres[2]->value();
-    in.upX = number(ups[0]);
-    in.upY = number(ups[1]);
-    in.upZ = number(ups[2]);
+    in.upX = Rows::number(ups[0]);
+    in.upY = Rows::number(ups[1]);
+    in.upZ = Rows::number(ups[2]);
     in.ambientLight = lights[0]->value();
     in.keyLight = lights[1]->value();
     in.fillLight = lights[2]->value();

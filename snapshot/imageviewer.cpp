@@ -75,7 +75,7 @@ ImageViewer::ImageViewer(const QString &fileName, VarnokWrapper *wrapper, ViewHo
     mainLayout->addLayout(body);
     mainLayout->setSpacing(6);
 
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
     setWindowTitle(QStringLiteral("VARNOK-GUI - Image Viewer - ") + QFileInfo(fileName).fileName());
 
     // The widgets must be findable before the first render, so the layout is set now.

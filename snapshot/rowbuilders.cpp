@@ -38,17 +38,17 @@ ColorMapRow addColorMapRow(QGridLayout *layout, int row, int &column, const QStr
 {
     ColorMapRow built;
     column = 2;
-    layout->addWidget(rightLabel(QStringLiteral("Map: ")), row, 1);
+    layout->addWidget(Rows::rightLabel(QStringLiteral("Map: ")), row, 1);
     built.map = new QComboBox;
     built.map->setObjectName(objectName);
     for (const QString &name : colorMapNames()) built.map->addItem(mapIcon(colorMapDef(name)), name);
     selectComboItem(built.map, currentMap);
     layout->addWidget(built.map, row, column++);
-    layout->addWidget(rightLabel(QStringLiteral("Min: ")), row, column++);
+    layout->addWidget(Rows::rightLabel(QStringLiteral("Min: ")), row, column++);
     built.min = new QLineEdit(minText);
     built.min->setValidator(validator);
     layout->addWidget(built.min, row, column++);
-    layout->addWidget(rightLabel(QStringLiteral("Max: ")), row, column++);
+    layout->addWidget(Rows::rightLabel(QStringLiteral("Max: ")), row, column++);
     built.max = new QLineEdit(maxText);
     built.max->setValidator(validator);
     layout->addWidget(built.max, row, column++);
@@ -78,6 +78,8 @@ void setShownEnabled(QWidget *w, bool on)
     w->setVisible(on);
 }
 
+namespace Rows {
+
 QLabel *rightLabel(const QString &text)
 {
     auto *label = new QLabel(text);
@@ -104,3 +106,5 @@ std::optional<QString> text(const QLineEdit *edit)
     if (!edit->hasAcceptableInput()) return std::nullopt;
     return edit->text();
 }
+
+} // namespace Rows

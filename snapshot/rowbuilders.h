@@ -20,6 +20,8 @@ void selectComboItem(QComboBox *combo, const QString &text);
 void setChecked(QWidget *root, const char *name, bool on);
 // Shows and enables `w` together, or hides and disables it; null is ignored.
 void setShownEnabled(QWidget *w, bool on);
+// The builders of one row's label and fields, and the readers of its fields.
+namespace Rows {
 // A label aligned to the right, before the field it names.
 QLabel *rightLabel(const QString &text);
 // A check box named `name`.
@@ -27,6 +29,7 @@ QCheckBox *check(const QString &text, bool on, const char *name);
 // The field's value, or nothing when its validator does not accept the text.
 std::optional<double> number(const QLineEdit *edit);
 std::optional<QString> text(const QLineEdit *edit);
+} // namespace Rows
 
 // The colour-map row shared by the atom and the bond lines of the atoms and bonds
 // dialog: "Map: " with a choice of the named maps, "Min: " and "Max: " with the

@@ -1,6 +1,6 @@
 #include "snapshot/snapshotdialog.h"
 
-#include "core/constants.h"
+#include "core/windowhelpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,7 +11,8 @@
 SnapshotDialog::SnapshotDialog(const QString &subject, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("VARNOK-GUI - ") + subject);
-    setWindowIcon(QIcon(Cfg::MAIN_ICON));
+    setProgramIcon(this);
+    // A dialog is a window of its own in either layout.
     setMinimumSize(400, 300);
     setContentsMargins(5, 5, 5, 5);
 }

@@ -122,7 +122,6 @@ TypeColorsDialog::TypeColorsDialog(const QList<TypeColor> &colors, int ntypes, c
     connect(saveButton, &QPushButton::released, this, &TypeColorsDialog::saveScheme);
 
     fitToScreen(ntypes, title->sizeHint().height(), cancel->sizeHint().height());
-    setMinimumSize(400, 300);
 }
 
 void TypeColorsDialog::addRow(QGridLayout *grid, int type)

@@ -13,39 +13,26 @@
 
 namespace {
 
-int wrapped(int angle, int lo, int hi)
-{
-    const int span = hi - lo;
-    int a = (angle - lo) % span;
-    if (a < 0) a += span;
-    return a + lo;
-}
-
 const QString GUI_SITE = QStringLiteral("https://varnok-gui.example/");
 
 } // namespace
 
 void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, int moleculeFlag)
 {
-    // QSettings::group() state is per object; read through a copy-free prefix instead.
-    const QString g = Keys::GROUP_SNAPSHOT + QLatin1Char('/');
-    auto key = [&g](const QString &k) { return g + k; };
     // A text the engine would refuse gives the default.
-    auto choice = [&](const QString &k, const QString &def, const std::function<bool(const QString &)> &known) {
-        const QString value = settingString(stored, key(k), def);
-        return known(value) ? value : def;
+    auto choice = [&](const TextSetting &setting, const std::function<bool(const QString &)> &known) {
+        const QString value = readSetting(stored, setting);
+        return known(value) ? value : setting.def;
     };
-    auto colour = [&](const QString &k, const QString &def) { return choice(k, def, isImageColor); };
+    auto colour = [&](const TextSetting &setting) { return choice(setting, isImageColor); };
 
-    s.xsize = settingInt(stored, key(Keys::XSIZE), 600, kImageSizeMin, kImageSizeMax);
-    s.ysize = settingInt(stored, key(Keys::YSIZE), 600, kImageSizeMin, kImageSizeMax);
+    s.xsize = readSetting(stored, Decl::XSIZE);
+    s.ysize = readSetting(stored, Decl::YSIZE);
     // Angles outside the buttons' ranges are brought into them; a zoom outside the
     // buttons' range is limited to it.
-    const int hrot = settingInt(stored, key(Keys::HROT), 60);
-    s.hrot = hrot == 360 ? 360 : wrapped(hrot, 0, 360);
-    const int vrot = settingInt(stored, key(Keys::VROT), 30);
-    s.vrot = vrot == 180 ? 180 : wrapped(vrot, -180, 180);
-    s.zoom = settingDouble(stored, key(Keys::ZOOM), 1.0, kZoomMin, kZoomMax);
+    s.hrot = readSetting(stored, Decl::HROT);
+    s.vrot = readSetting(stored, Decl::VROT);
+    s.zoom = readSetting(stored, Decl::ZOOM);
 
     s.centerX = s.centerY = 0.5;
     s.centerZ = dimension == 2 ? 0.0 : 0.5;
@@ -62,45 +49,45 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     s.bodyColor = s.ellipsoidColor = s.lineColor = s.triColor = QStringLiteral("atom");
     s.showBodies = s.showEllipsoids = s.showLines = s.showTris = true;
 
-    s.atomScale = settingBool(stored, key(Keys::VDWSTYLE), false) ? kVdwScaleOn : kVdwScaleOff;
-    s.shiny = settingBool(stored, key(Keys::SHINYSTYLE), true) ? kShinyOn : kShinyOff;
-    s.bondcut = settingDouble(stored, key(Keys::BONDCUT), 1.6, kBondcutFloor, kBondcutMax);
+    s.atomScale = readSetting(stored, Decl::VDWSTYLE) ? kVdwScaleOn : kVdwScaleOff;
+    s.shiny = readSetting(stored, Decl::SHINYSTYLE) ? kShinyOn : kShinyOff;
+    s.bondcut = readSetting(stored, Decl::BONDCUT);
     s.atomOpacity = s.bondOpacity = 1.0;
-    s.atomColor = choice(Keys::COLOR, QStringLiteral("type"), [](const QString &c) {
+    s.atomColor = choice(Decl::COLOR, [](const QString &c) {
         return c == QLatin1String("type") || c == QLatin1String("element");
     });
-    s.atomDiameter = settingString(stored, key(Keys::DIAMETER), QStringLiteral("type"));
-    s.atomColorMap = settingString(stored, key(Keys::COLORMAP), QStringLiteral("BWR"));
+    s.atomDiameter = readSetting(stored, Decl::DIAMETER);
+    s.atomColorMap = readSetting(stored, Decl::COLORMAP);
     s.atomMapMin = s.atomMapMax = QStringLiteral("auto");
     s.atomMapReverse = false;
-    s.bondColorMap = settingString(stored, key(Keys::BONDCOLORMAP), QStringLiteral("BWR"));
+    s.bondColorMap = readSetting(stored, Decl::BONDCOLORMAP);
     s.bondMapMin = s.bondMapMax = QStringLiteral("auto");
     s.bondMapReverse = false;
-    s.bondColor = choice(Keys::BONDCOLOR, QStringLiteral("atom"), [](const QString &c) {
+    s.bondColor = choice(Decl::BONDCOLOR, [](const QString &c) {
         return c == QLatin1String("atom") || c == QLatin1String("type") || bondLocalAttrs.contains(c);
     });
-    s.bondDiameter = settingString(stored, key(Keys::BONDDIAM), QStringLiteral("type"));
+    s.bondDiameter = readSetting(stored, Decl::BONDDIAM);
     s.customColoring = false;
     s.showAtoms = true;
     s.showBonds = moleculeFlag == 1;
-    s.autobond = settingBool(stored, key(Keys::AUTOBOND), false);
+    s.autobond = readSetting(stored, Decl::AUTOBOND);
 
-    s.showBox = settingBool(stored, key(Keys::BOX), true);
-    s.boxDiameter = settingDouble(stored, key(Keys::BOXDIAM), 0.025, kBoxDiameterMin, kBoxDiameterMax);
-    s.boxColor = colour(Keys::BOXCOLOR, QStringLiteral("gold"));
+    s.showBox = readSetting(stored, Decl::BOX);
+    s.boxDiameter = readSetting(stored, Decl::BOXDIAM);
+    s.boxColor = colour(Decl::BOXCOLOR);
     s.boxOpacity = 1.0;
     s.showSubbox = false;
     s.subboxDiameter = s.boxDiameter;
-    s.showAxes = settingBool(stored, key(Keys::AXES), false);
-    s.axesLength = settingDouble(stored, key(Keys::AXESLEN), 0.5, kAxesLengthMin, kAxesLengthMax);
-    s.axesDiameter = settingDouble(stored, key(Keys::AXESDIAM), 0.05, kAxesDiameterMin, kAxesDiameterMax);
+    s.showAxes = readSetting(stored, Decl::AXES);
+    s.axesLength = readSetting(stored, Decl::AXESLEN);
+    s.axesDiameter = readSetting(stored, Decl::AXESDIAM);
     s.axesOpacity = 1.0;
     s.axesLocation = QStringLiteral("yes");
-    s.backColor = colour(Keys::BACKCOLOR, QStringLiteral("black"));
-    s.backColor2 = colour(Keys::BACKCOLOR2, QStringLiteral("white"));
-    s.useGradient = settingBool(stored, key(Keys::USEGRADIENT), true);
-    s.antialias = settingBool(stored, key(Keys::ANTIALIAS), false);
-    s.ssao = settingBool(stored, key(Keys::SSAO), false);
+    s.backColor = colour(Decl::BACKCOLOR);
+    s.backColor2 = colour(Decl::BACKCOLOR2);
+    s.useGradient = readSetting(stored, Decl::USEGRADIENT);
+    s.antialias = readSetting(stored, Decl::ANTIALIAS);
+    s.ssao = readSetting(stored, Decl::SSAO);
     s.ssaoStrength = 0.6;
     s.ssaoSamples = 0;
     s.depthcue = false;

@@ -3,6 +3,7 @@
 // rotation steps, the help addresses and the text of the copied dump command.
 #pragma once
 
+#include "core/settingdecls.h"
 #include "snapshot/snapshotrecords.h"
 
 #include <QByteArray>
@@ -18,11 +19,7 @@
 
 class QSettings;
 
-// Limits of the viewer's own controls.
-constexpr int kImageSizeMin = 100;
-constexpr int kImageSizeMax = 10000;
-constexpr double kZoomMin = 0.1;
-constexpr double kZoomMax = 10.0;
+// Steps of the viewer's own controls (their ranges are with the settings' declarations).
 constexpr double kZoomStep = 1.1;
 constexpr int kRotationStep = 10;
 constexpr double kShinyOn = 0.6;
@@ -30,12 +27,6 @@ constexpr double kShinyOff = 0.2;
 constexpr double kShinyThreshold = 0.4;
 constexpr double kVdwScaleOn = 1.6;
 constexpr double kVdwScaleOff = 0.5;
-constexpr double kBondcutFloor = 0.1;
-constexpr double kBondcutMax = 10.0;
-// Ranges the snapshot preferences accept; the viewer's reads of the store keep them.
-constexpr double kBoxDiameterMin = 0.001, kBoxDiameterMax = 1.0;
-constexpr double kAxesLengthMin = 0.01, kAxesLengthMax = 10.0;
-constexpr double kAxesDiameterMin = 0.001, kAxesDiameterMax = 1.0;
 
 // The settings of an interactive render. Fields marked "reset" in the comments take
 // a fixed value on every Reset View; the others come from the settings store.

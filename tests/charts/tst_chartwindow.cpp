@@ -22,16 +22,11 @@
 #include <cmath>
 #include <limits>
 
-// Reaches the window's private controls and answers its file questions.
+// Reaches the window's private controls.
 class ChartWindowTest : public ChartWindow
 {
 public:
     using ChartWindow::ChartWindow;
-    QString saveAnswer;
-    QString askSaveFileName(const QString &, const QString &, const QString &) override
-    {
-        return saveAnswer;
-    }
     QSpinBox *windowSpin() const { return smoothWindowSpin; }
     QSpinBox *orderSpin() const { return smoothOrderSpin; }
     QComboBox *plotChoice() const { return smoothCombo; }
@@ -532,26 +527,33 @@ private slots:
             window.addData(i * 10, 0.5 * i, 2);
         }
         const QString dir = vgtest::testRoot();
-        window.saveAnswer = dir + "/out";
+        vgtest::AutoAnswer answer;
+        auto messages = [&answer] {
+            QList<vgtest::SeenDialog> boxes;
+            for (const auto &seen : answer.seen)
+                if (seen.className == "QMessageBox") boxes.append(seen);
+            return boxes;
+        };
+        vgtest::answerFileDialog(answer, dir + "/out");
         window.exportCsv();
         QCOMPARE(readFile(dir + "/out.csv"), QString("Step,Temp,Press\n0,1,0\n10,2,0.5\n20,3,1\n"));
-        window.saveAnswer = dir + "/out.txt";
+        vgtest::answerFileDialog(answer, dir + "/out.txt");
         window.exportDat();
         QVERIFY(readFile(dir + "/out.txt").startsWith("# data from in.melt\n"));
-        window.saveAnswer = dir + "/out.yaml";
+        vgtest::answerFileDialog(answer, dir + "/out.yaml");
         window.exportYaml();
         QVERIFY(readFile(dir + "/out.yaml").contains("Press"));
+        QVERIFY(messages().isEmpty());
 
-        vgtest::AutoAnswer answer;
-        window.saveAnswer = dir + "/no/such/folder/out.csv";
+        vgtest::answerFileDialog(answer, dir + "/no/such/folder/out.csv");
         window.exportCsv();
-        QCOMPARE(answer.count(), 1);
-        QCOMPARE(answer.seen[0].title, QString("Save Chart as CSV data"));
-        QVERIFY(answer.seen[0].text.startsWith("Cannot save to file " + dir + "/no/such/folder/out.csv"));
-        QVERIFY(!answer.seen[0].informative.isEmpty());
-        window.saveAnswer.clear();
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages()[0].title, QString("Save Chart as CSV data"));
+        QVERIFY(messages()[0].text.startsWith("Cannot save to file " + dir + "/no/such/folder/out.csv"));
+        QVERIFY(!messages()[0].informative.isEmpty());
+        vgtest::answerFileDialog(answer, QString());
         window.exportCsv();
-        QCOMPARE(answer.count(), 1);
+        QCOMPARE(messages().size(), 1);
     }
 
     // Steps past 10^8 keep every digit in all three formats; the values keep 8 digits.
@@ -561,15 +563,16 @@ private slots:
         window.addChart("Temp", 1);
         for (int i = 0; i < 3; ++i) window.addData(4000000000LL + 10 * i, 1.0 / 3.0, 1);
         const QString dir = vgtest::testRoot();
-        window.saveAnswer = dir + "/big.csv";
+        vgtest::AutoAnswer answer;
+        vgtest::answerFileDialog(answer, dir + "/big.csv");
         window.exportCsv();
         QCOMPARE(readFile(dir + "/big.csv"),
                  QString("Step,Temp\n4000000000,0.33333333\n4000000010,0.33333333\n4000000020,0.33333333\n"));
-        window.saveAnswer = dir + "/big.dat";
+        vgtest::answerFileDialog(answer, dir + "/big.dat");
         window.exportDat();
         QVERIFY(readFile(dir + "/big.dat").endsWith("# Step Temp\n4000000000 0.33333333\n"
                                                     "4000000010 0.33333333\n4000000020 0.33333333\n"));
-        window.saveAnswer = dir + "/big.yaml";
+        vgtest::answerFileDialog(answer, dir + "/big.yaml");
         window.exportYaml();
         QVERIFY(readFile(dir + "/big.yaml").contains("  - [4000000000, 0.33333333]\n"
                                                      "  - [4000000010, 0.33333333]\n"

@@ -45,14 +45,7 @@ public:
     using VarnokGui::VarnokGui;
     // A failed check must not leave a worker thread behind the window.
     ~TestGui() override { abortRun(); }
-    QString openAnswer;
     QString file() const { return currentFile; }
-
-protected:
-    QString askOpenFileName(const QString &, const QString &, const QString &) override
-    {
-        return openAnswer;
-    }
 };
 
 void setBuffer(VarnokGui &gui, const QString &text)
@@ -773,9 +766,9 @@ private slots:
         QFile::remove(work.filePath("big.restart"));
 
         // From the menu through the file question.
-        gui.openAnswer = restart;
+        vgtest::answerFileDialog(answer, restart);
         gui.inspect();
-        QCOMPARE(answer.count(), 3);
+        for (qsizetype i = 3; i < answer.count(); ++i) QCOMPARE(answer.seen[i].className, QString("QFileDialog"));
         QVERIFY(gui.inspectList.last()->imageView);
     }
 

@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,33 +41,38 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
 
-// Main window whose file dialogs answer from the test.
 class TestGui : public VarnokGui
 {
 public:
     using VarnokGui::VarnokGui;
-    QString saveAnswer;
-    QString openAnswer;
-    QStringList asked;
     QString file() const { return currentFile; }
     void setOpenProgressDelay(int ms) { openProgressDelayMs = ms; }
-
-protected:
-    QString askSaveFileName(const QString &caption, const QString &proposal) override
-    {
-        asked << caption + "|" + proposal;
-        return saveAnswer;
-    }
-    QString askOpenFileName(const QString &caption, const QString &, const QString &) override
-    {
-        asked << caption;
-        return openAnswer;
-    }
 };
+
+// Answers the file dialogs with `path` (empty: cancels them) and records each dialog's
+// title and proposed file as "title|proposal".
+void answerAndRecord(vgtest::AutoAnswer &answer, const QString &path, QStringList &asked)
+{
+    auto current = std::make_shared<QPointer<QFileDialog>>();
+    auto attempts = std::make_shared<int>(0);
+    answer.setHook([path, &asked, current, attempts](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (!dialog) return false;
+        if (*current != dialog) {
+            *current = dialog;
+            asked << dialog->windowTitle() + "|" + dialog->selectedFiles().value(0);
+        }
+        if (path.isEmpty()) dialog->reject();
+        else if (!vgtest::fillAndAcceptFileDialog(dialog, path) && ++*attempts > 1000) dialog->reject();
+        return true;
+    });
+}
 
 QString readAll(const QString &path)
 {
@@ -384,10 +390,12 @@ private slots:
     void saveNamesAndNewline()
     {
         TestGui gui;
+        vgtest::AutoAnswer answer;
+        QStringList asked;
         typeText(gui, "units lj");
-        gui.saveAnswer = work.filePath("test");
+        answerAndRecord(answer, work.filePath("test"), asked);
         gui.save();
-        QCOMPARE(gui.asked, (QStringList{"Save|" + QDir(work.path()).filePath("varnok.vnk")}));
+        QCOMPARE(asked, (QStringList{"Save|" + QDir(work.path()).filePath("varnok.vnk")}));
         QCOMPARE(readAll(work.filePath("test.vnk")), QString("units lj\n"));
         QCOMPARE(gui.file(), QString("test.vnk"));
         QCOMPARE(gui.windowTitle(), QString("VARNOK-GUI - Editor - test.vnk"));
@@ -395,7 +403,7 @@ private slots:
 
         // A buffer that already ends in a newline gets none added; a suffix is kept.
         typeText(gui, "units real\n");
-        gui.saveAnswer = work.filePath("other.txt");
+        answerAndRecord(answer, work.filePath("other.txt"), asked);
         gui.saveAs();
         QCOMPARE(readAll(work.filePath("other.txt")), QString("units real\n"));
         QCOMPARE(gui.recentFiles.first(), work.filePath("other.txt"));
@@ -403,10 +411,10 @@ private slots:
         // Save As proposes the stem of in.melt.
         writeText(work.filePath("in.melt"), "units lj\n");
         gui.openFile(work.filePath("in.melt"));
-        gui.asked.clear();
-        gui.saveAnswer.clear();
+        asked.clear();
+        answerAndRecord(answer, QString(), asked);
         gui.saveAs();
-        QCOMPARE(gui.asked, (QStringList{"Save as|" + QDir(work.path()).filePath("melt.vnk")}));
+        QCOMPARE(asked, (QStringList{"Save as|" + QDir(work.path()).filePath("melt.vnk")}));
     }
 
     void saveThroughLink()
@@ -433,7 +441,7 @@ private slots:
         const QStringList recent = gui.recentFiles;
         const QString title = gui.windowTitle();
         vgtest::AutoAnswer answer;
-        gui.saveAnswer = work.filePath("missing-folder/out.vnk");
+        vgtest::answerFileDialog(answer, work.filePath("missing-folder/out.vnk"));
         gui.saveAs();
         QVERIFY(answer.sawText("Cannot save to file " + work.filePath("missing-folder/out.vnk") + ":"));
         QCOMPARE(gui.file(), QString("in.keep"));

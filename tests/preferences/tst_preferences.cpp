@@ -16,6 +16,7 @@
 #include "preferences/acceleratortab.h"
 #include "preferences/preferences.h"
 #include "preferences/settingcontrols.h"
+#include "snapshot/viewerstate.h"
 #include "testsupport.h"
 #include "tutorials/urldownloader.h"
 
@@ -258,6 +259,35 @@ private slots:
         for (const auto &[name, setting] : {std::pair{"rawbrush", &Decl::RAWBRUSH}, std::pair{"smoothbrush", &Decl::SMOOTHBRUSH},
                                             std::pair{"errbrush", &Decl::ERRBRUSH}})
             QVERIFY2(chartPaletteColor(value(name).toInt()) == configuredChartColor(*setting), name);
+        // The snapshot tab shows numbers as text: compared as the viewer's reader's values.
+        ViewerState state;
+        readViewerSettings(state, empty, 3, 0);
+        const QList<std::pair<const char *, QVariant>> snapshot = {
+            {"xsize", state.xsize},
+            {"ysize", state.ysize},
+            {"zoom", state.zoom},
+            {"hrot", state.hrot},
+            {"vrot", state.vrot},
+            {"anti", state.antialias},
+            {"ssao", state.ssao},
+            {"shiny", state.shiny == kShinyOn},
+            {"backcolor", state.backColor},
+            {"usegradient", state.useGradient},
+            {"backcolor2", state.backColor2},
+            {"box", state.showBox},
+            {"boxdiam", state.boxDiameter},
+            {"boxcolor", state.boxColor},
+            {"axes", state.showAxes},
+            {"axeslen", state.axesLength},
+            {"axesdiam", state.axesDiameter},
+            {"vdwstyle", state.atomScale == kVdwScaleOn},
+            {"autobond", state.autobond},
+            {"bondcut", state.bondcut},
+        };
+        for (const auto &[name, read] : snapshot) {
+            QVariant shown = value(name);
+            QVERIFY2(shown.convert(read.metaType()) && shown == read, name);
+        }
         // The engine start's radio buttons.
         QVERIFY(dialog->findChild<QRadioButton *>("none")->isChecked() == (start.accelerator == 0));
         QVERIFY(dialog->findChild<QRadioButton *>("intelmixed")->isChecked() == (start.intelPrecision == 1));

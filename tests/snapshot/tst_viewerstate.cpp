@@ -93,9 +93,9 @@ private Q_SLOTS:
         QTest::newRow("bondcut inf") << "bondcut" << QVariant("inf") << "bondcut" << 1.6;
         QTest::newRow("bondcut hugely negative") << "bondcut" << QVariant("-1e308") << "bondcut" << kBondcutFloor;
         QTest::newRow("bondcut huge") << "bondcut" << QVariant("1e308") << "bondcut" << kBondcutMax;
-        QTest::newRow("box diameter huge") << "boxdiam" << QVariant("1e308") << "boxdiam" << kBoxDiameterMax;
-        QTest::newRow("axes length zero") << "axeslen" << QVariant("0") << "axeslen" << kAxesLengthMin;
-        QTest::newRow("axes diameter huge") << "axesdiam" << QVariant("1e308") << "axesdiam" << kAxesDiameterMax;
+        QTest::newRow("box diameter huge") << "boxdiam" << QVariant("1e308") << "boxdiam" << Decl::BOXDIAM.max;
+        QTest::newRow("axes length zero") << "axeslen" << QVariant("0") << "axeslen" << Decl::AXESLEN.min;
+        QTest::newRow("axes diameter huge") << "axesdiam" << QVariant("1e308") << "axesdiam" << Decl::AXESDIAM.max;
     }
     void damagedSettings()
     {

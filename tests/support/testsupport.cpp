@@ -193,8 +193,11 @@ bool fillAndAcceptFileDialog(QWidget *widget, const QString &path)
     const QString wanted = QFileInfo(path).absoluteFilePath();
     dialog->selectFile(wanted);
     if (dialog->selectedFiles().value(0) != wanted) {
-        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
             edit->setText(QFileInfo(wanted).fileName());
+            // A folder the dialog cannot show (one that does not exist) takes the whole path.
+            if (dialog->selectedFiles().value(0) != wanted) edit->setText(wanted);
+        }
     }
     if (dialog->selectedFiles().value(0) != wanted) return false;
     static_cast<QDialog *>(dialog)->accept();
@@ -207,7 +210,8 @@ void answerFileDialog(AutoAnswer &answer, const QString &path)
     answer.setHook([path, attempts](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog) return false;
-        if (!fillAndAcceptFileDialog(dialog, path) && ++*attempts > 1000) dialog->reject();
+        if (path.isEmpty()) dialog->reject();
+        else if (!fillAndAcceptFileDialog(dialog, path) && ++*attempts > 1000) dialog->reject();
         return true;
     });
 }

@@ -68,8 +68,8 @@ private:
 // try, so false means "not yet": call again at the next poll.
 bool fillAndAcceptFileDialog(QWidget *dialog, const QString &path);
 // Answers every file dialog with `path` that way (and rejects a dialog that does not
-// take the name within ten seconds, so the test fails instead of hanging); other
-// dialogs get the default answers.
+// take the name within ten seconds, so the test fails instead of hanging); an empty
+// `path` cancels every file dialog. Other dialogs get the default answers.
 void answerFileDialog(AutoAnswer &answer, const QString &path);
 
 // Records the addresses the program hands to the desktop browser (http and https).
