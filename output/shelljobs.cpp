@@ -81,23 +81,10 @@ bool ignoresInterrupt(qint64 pid)
 
 } // namespace
 
-QList<qint64> foregroundProcesses(qint64 shellPid)
-{
-    if (shellPid <= 0) return {};
-    const ProcessTree tree = readProcessTree();
-    QList<qint64> found;
-    QList<qint64> todo = tree.children.values(shellPid);
-    while (!todo.isEmpty()) {
-        const qint64 pid = todo.takeFirst();
-        // What ignores SIGINT was started in the background, and so was all it started.
-        if (ignoresInterrupt(pid)) continue;
-        found.append(pid);
-        todo.append(tree.children.values(pid));
-    }
-    return found;
-}
+namespace {
 
-QList<ProcessStamp> shellDescendants(qint64 shellPid)
+// The shell's descendants, breadth first; `skip` prunes a process and all it started.
+template <class Skip> QList<ProcessStamp> descendants(qint64 shellPid, Skip skip)
 {
     if (shellPid <= 0) return {};
     const ProcessTree tree = readProcessTree();
@@ -105,25 +92,37 @@ QList<ProcessStamp> shellDescendants(qint64 shellPid)
     QList<qint64> todo = tree.children.values(shellPid);
     while (!todo.isEmpty()) {
         const qint64 pid = todo.takeFirst();
-        found.append({pid, tree.started.value(pid)});
+        const ProcessStamp stamp{pid, tree.started.value(pid)};
+        if (skip(stamp)) continue;
+        found.append(stamp);
         todo.append(tree.children.values(pid));
     }
     return found;
 }
 
+QList<qint64> pidsOf(const QList<ProcessStamp> &stamps)
+{
+    QList<qint64> pids;
+    for (const ProcessStamp &stamp : stamps) pids.append(stamp.pid);
+    return pids;
+}
+
+} // namespace
+
+QList<qint64> foregroundProcesses(qint64 shellPid)
+{
+    // What ignores SIGINT was started in the background, and so was all it started.
+    return pidsOf(descendants(shellPid, [](const ProcessStamp &p) { return ignoresInterrupt(p.pid); }));
+}
+
+QList<ProcessStamp> shellDescendants(qint64 shellPid)
+{
+    return descendants(shellPid, [](const ProcessStamp &) { return false; });
+}
+
 QList<qint64> commandProcesses(qint64 shellPid, const QList<ProcessStamp> &earlier)
 {
-    if (shellPid <= 0) return {};
-    const ProcessTree tree = readProcessTree();
-    QList<qint64> found;
-    QList<qint64> todo = tree.children.values(shellPid);
-    while (!todo.isEmpty()) {
-        const qint64 pid = todo.takeFirst();
-        if (earlier.contains(ProcessStamp{pid, tree.started.value(pid)})) continue;
-        found.append(pid);
-        todo.append(tree.children.values(pid));
-    }
-    return found;
+    return pidsOf(descendants(shellPid, [&earlier](const ProcessStamp &p) { return earlier.contains(p); }));
 }
 
 int signalProcesses(const QList<qint64> &pids, int signal)
