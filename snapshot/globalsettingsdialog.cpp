@@ -81,6 +81,18 @@ GlobalSettingsDialog::GlobalSettingsDialog(const ViewerState &s, int dimension, 
     linkSwitches(dimension);
 }
 
+void GlobalSettingsDialog::addEffectRow(const EffectRow &row, QCheckBox *&box, QDoubleSpinBox *&intensity)
+{
+    box = Rows::check(QString::fromLatin1(row.label), row.on, row.name);
+    box->setToolTip(QString::fromLatin1(row.tip));
+    grid->addWidget(box, row.row, 0);
+    grid->addWidget(Rows::rightLabel(QStringLiteral("Intensity: ")), row.row, 1);
+    intensity = fraction(row.intensity, 0.05, row.intensityName);
+    intensity->setMaximumWidth(wide);
+    intensity->setToolTip(QString::fromLatin1(row.intensityTip));
+    grid->addWidget(intensity, row.row, 2);
+}
+
 void GlobalSettingsDialog::addSceneRows(const ViewerState &s)
 {
     struct {
@@ -180,15 +192,11 @@ void GlobalSettingsDialog::addLookRows(const ViewerState &s)
     const QString startTip = QStringLiteral("Box fraction along the view direction where the %1 starts\n"
                                             "(0.0 = near side, 1.0 = far side), or \"auto\" to start at the\n"
                                             "nearest rendered object");
-    fog = Rows::check(QStringLiteral("Depth Cueing "), s.depthcue, "depthcue");
-    fog->setToolTip(QStringLiteral("Fade distant objects toward the fog color"));
-    grid->addWidget(fog, 8, 0);
-    grid->addWidget(Rows::rightLabel(QStringLiteral("Intensity: ")), 8, 1);
-    fogIntensity = fraction(s.depthcueIntensity, 0.05, "depthcueIntensity");
-    fogIntensity->setMaximumWidth(wide);
-    fogIntensity->setToolTip(QStringLiteral("Strength of the fading; at 1.0 the most distant objects\n"
-                                            "blend completely into the fog color"));
-    grid->addWidget(fogIntensity, 8, 2);
+    addEffectRow({8, "Depth Cueing ", s.depthcue, "depthcue", "Fade distant objects toward the fog color",
+                  s.depthcueIntensity, "depthcueIntensity",
+                  "Strength of the fading; at 1.0 the most distant objects\n"
+                  "blend completely into the fog color"},
+                 fog, fogIntensity);
     grid->addWidget(Rows::rightLabel(QStringLiteral("Color: ")), 8, 3);
     fogColor = edit(s.depthcueColor, "depthcueColor", nullptr, true);
     fogColor->setToolTip(QStringLiteral("Fog color name, or \"auto\" to fade toward the background"));
@@ -198,15 +206,11 @@ void GlobalSettingsDialog::addLookRows(const ViewerState &s)
     fogStart->setToolTip(startTip.arg(QStringLiteral("fading")));
     grid->addWidget(fogStart, 8, 6);
 
-    blur = Rows::check(QStringLiteral("Defocus "), s.defocus, "defocus");
-    blur->setToolTip(QStringLiteral("Blur distant objects as if the camera were focused on the front"));
-    grid->addWidget(blur, 9, 0);
-    grid->addWidget(Rows::rightLabel(QStringLiteral("Intensity: ")), 9, 1);
-    blurIntensity = fraction(s.defocusIntensity, 0.05, "defocusIntensity");
-    blurIntensity->setMaximumWidth(wide);
-    blurIntensity->setToolTip(QStringLiteral("Strength of the blur; at 1.0 the most distant objects are\n"
-                                             "blurred over a radius of 1 percent of the image height"));
-    grid->addWidget(blurIntensity, 9, 2);
+    addEffectRow({9, "Defocus ", s.defocus, "defocus", "Blur distant objects as if the camera were focused on the front",
+                  s.defocusIntensity, "defocusIntensity",
+                  "Strength of the blur; at 1.0 the most distant objects are\n"
+                  "blurred over a radius of 1 percent of the image height"},
+                 blur, blurIntensity);
     grid->addWidget(Rows::rightLabel(QStringLiteral("Start: ")), 9, 5);
     blurStart = edit(s.defocusStart, "defocusStart", v.start, false);
     blurStart->setToolTip(startTip.arg(QStringLiteral("blurring")));
@@ -264,15 +268,11 @@ void GlobalSettingsDialog::addQualityRows(const ViewerState &s)
                                         "shiny factor and \"none\" turns the highlights off"));
     grid->addWidget(specular, 12, 6);
 
-    metallic = Rows::check(QStringLiteral("Metal Effect "), s.metal, "metal");
-    metallic->setToolTip(QStringLiteral("Render objects as if made of metal instead of colored plastic"));
-    grid->addWidget(metallic, 13, 0);
-    grid->addWidget(Rows::rightLabel(QStringLiteral("Intensity: ")), 13, 1);
-    metalIntensity = fraction(s.metalIntensity, 0.05, "metalIntensity");
-    metalIntensity->setMaximumWidth(wide);
-    metalIntensity->setToolTip(QStringLiteral("How metallic the objects appear; at 1.0 they are rendered\n"
-                                              "as bare metal, smaller values blend toward the default look"));
-    grid->addWidget(metalIntensity, 13, 2);
+    addEffectRow({13, "Metal Effect ", s.metal, "metal", "Render objects as if made of metal instead of colored plastic",
+                  s.metalIntensity, "metalIntensity",
+                  "How metallic the objects appear; at 1.0 they are rendered\n"
+                  "as bare metal, smaller values blend toward the default look"},
+                 metallic, metalIntensity);
     grid->addWidget(Rows::rightLabel(QStringLiteral("Metal Finish: ")), 13, 3);
     finish = named(new QComboBox, "metalFinish");
     finish->addItems({"satin", "polished", "mirror"});

@@ -33,6 +33,19 @@ private:
     void addLightsRow(const ViewerState &s);
     void linkSwitches(int dimension);
 
+    // A switch in the first column with its intensity beside it (depth cueing, defocus, metal).
+    struct EffectRow {
+        int row;
+        const char *label;
+        bool on;
+        const char *name;
+        const char *tip;
+        double intensity;
+        const char *intensityName;
+        const char *intensityTip;
+    };
+    void addEffectRow(const EffectRow &row, QCheckBox *&box, QDoubleSpinBox *&intensity);
+
     QGridLayout *grid = nullptr;
     int wide = 0;
 
