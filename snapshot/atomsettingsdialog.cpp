@@ -127,15 +127,29 @@ AtomSettingsDialog::AtomSettingsDialog(const ViewerState &s, const AtomDialogFac
     addButtonRow(grid, 14, 7, QStringLiteral("dump_image.html"));
 }
 
+ColorMapRow AtomSettingsDialog::addMapRow(int row, char prefix, const QString &map, const QString &min,
+                                          const QString &max, bool reversed, QCheckBox *&reverse)
+{
+    const QString name = QChar::fromLatin1(prefix) + QStringLiteral("map");
+    reverse = Rows::check(QStringLiteral("Reverse Map"), reversed,
+                          QByteArray(1, prefix).append("revbutton").constData());
+    grid->addWidget(reverse, row, 0, Qt::AlignRight);
+    auto *limits = pattern("(auto|min|max|[+-]?\\d+\\.?\\d*|[+-]?\\d*\\.?\\d+)|[+-]?\\d+\\.?\\d*[eE]"
+                           "[+-]?\\d+|[+-]?\\d*\\.?\\d+[eE][+-]?\\d+",
+                           this);
+    int column = 0;
+    const ColorMapRow built = addColorMapRow(grid, row, column, name, map, min, max, limits);
+    built.min->setObjectName(name + QStringLiteral("min"));
+    built.max->setObjectName(name + QStringLiteral("max"));
+    return built;
+}
+
 void AtomSettingsDialog::addAtomRows(const ViewerState &s)
 {
     auto *opacityValidator = new QDoubleValidator(0.0, 1.0, 3, this);
     // A cut-off below the toolbar's floor (an empty text included) is refused, so it
     // can never reach the picture as 0.
     auto *cutoffValidator = new QDoubleValidator(kBondcutFloor, kBondcutMax, 100, this);
-    auto *mapValidator = pattern("(auto|min|max|[+-]?\\d+\\.?\\d*|[+-]?\\d*\\.?\\d+)|[+-]?\\d+\\.?\\d*[eE]"
-                                 "[+-]?\\d+|[+-]?\\d*\\.?\\d+[eE][+-]?\\d+",
-                                 this);
 
     atoms = Rows::check(QStringLiteral("Atoms "), s.showAtoms, "atoms");
     grid->addWidget(atoms, 2, 0);
@@ -155,16 +169,10 @@ void AtomSettingsDialog::addAtomRows(const ViewerState &s)
     atomOpacity = edit(g6(s.atomOpacity), "aopacity", opacityValidator);
     grid->addWidget(atomOpacity, 2, 6);
 
-    atomReverse = Rows::check(QStringLiteral("Reverse Map"), s.atomMapReverse, "arevbutton");
-    grid->addWidget(atomReverse, 3, 0, Qt::AlignRight);
-    int column = 0;
-    const ColorMapRow amap =
-        addColorMapRow(grid, 3, column, QStringLiteral("amap"), s.atomColorMap, s.atomMapMin, s.atomMapMax, mapValidator);
+    const ColorMapRow amap = addMapRow(3, 'a', s.atomColorMap, s.atomMapMin, s.atomMapMax, s.atomMapReverse, atomReverse);
     atomMap = amap.map;
     atomMapMin = amap.min;
     atomMapMax = amap.max;
-    atomMapMin->setObjectName(QStringLiteral("amapmin"));
-    atomMapMax->setObjectName(QStringLiteral("amapmax"));
     if (s.atomColor == QLatin1String("type") || s.atomColor == QLatin1String("element")) {
         atomMap->setEnabled(false);
         atomReverse->setEnabled(false);
@@ -183,9 +191,6 @@ void AtomSettingsDialog::addAtomRows(const ViewerState &s)
 
 void AtomSettingsDialog::addBondRows(const ViewerState &s)
 {
-    auto *mapValidator = pattern("(auto|min|max|[+-]?\\d+\\.?\\d*|[+-]?\\d*\\.?\\d+)|[+-]?\\d+\\.?\\d*[eE]"
-                                 "[+-]?\\d+|[+-]?\\d*\\.?\\d+[eE][+-]?\\d+",
-                                 this);
     bonds = Rows::check(QStringLiteral("Bonds "), s.showBonds, "bonds");
     grid->addWidget(bonds, 5, 0);
     grid->addWidget(Rows::rightLabel(QStringLiteral("Color: ")), 5, 1);
@@ -201,16 +206,10 @@ void AtomSettingsDialog::addBondRows(const ViewerState &s)
     bondOpacity = edit(g6(s.bondOpacity), "bnopacity", new QDoubleValidator(0.0, 1.0, 3, this));
     grid->addWidget(bondOpacity, 5, 6);
 
-    bondReverse = Rows::check(QStringLiteral("Reverse Map"), s.bondMapReverse, "brevbutton");
-    grid->addWidget(bondReverse, 6, 0, Qt::AlignRight);
-    int column = 0;
-    const ColorMapRow bmap =
-        addColorMapRow(grid, 6, column, QStringLiteral("bmap"), s.bondColorMap, s.bondMapMin, s.bondMapMax, mapValidator);
+    const ColorMapRow bmap = addMapRow(6, 'b', s.bondColorMap, s.bondMapMin, s.bondMapMax, s.bondMapReverse, bondReverse);
     bondMap = bmap.map;
     bondMapMin = bmap.min;
     bondMapMax = bmap.max;
-    bondMapMin->setObjectName(QStringLiteral("bmapmin"));
-    bondMapMax->setObjectName(QStringLiteral("bmapmax"));
 
     rebuildBondColorChoices(bondColor, facts.molecular && !s.autobond);
     if (s.customColoring) {

@@ -50,6 +50,9 @@ private:
         int shape() const;
     };
 
+    // "Reverse Map" and the colour-map row of atoms ('a') or bonds ('b').
+    ColorMapRow addMapRow(int row, char prefix, const QString &map, const QString &min, const QString &max,
+                          bool reversed, QCheckBox *&reverse);
     void addAtomRows(const ViewerState &s);
     void addBondRows(const ViewerState &s);
     void addParticleRows(const ViewerState &s);
