@@ -3,6 +3,7 @@
 // viewers and the input check before a run.
 #include "mainwindow/varnokgui.h"
 
+#include "charts/chartdata.h"
 #include "charts/chartwindow.h"
 #include "core/constants.h"
 #include "core/windowhelpers.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/windowlayout.h"
 #include "output/fileviewer.h"
 #include "output/logwindow.h"
+#include "plotdata/plotdata.h"
 #include "slideshow/slideshow.h"
 #include "snapshot/imageviewer.h"
 #include "tests/support/ljmelt.h"
@@ -636,6 +638,40 @@ private slots:
             QVERIFY(!column->raw->points.isEmpty());
             QCOMPARE(column->raw->points.last().x(), 50.0);
         }
+        QCOMPARE(answer.count(), 0);
+    }
+
+    // A run far faster than the chart ticks: every thermo row it prints reaches the
+    // charts and their export, the step-0 row of the hot start included.
+    void chartsHoldEveryRow()
+    {
+        QSettings().setValue(Keys::UPDFREQ, 1000);
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(vgtest::ljMeltInput(vgtest::ljMeltCube(
+                           5, "velocity all create 3.0 87287 loop geom",
+                           "neighbor 0.3 bin\nneigh_modify every 20 delay 0 check no\nfix 1 all nve\n"
+                           "thermo_style custom step temp pe etotal press\nthermo 25\nrun 1000\n"))));
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+
+        QList<double> printed;
+        const QRegularExpression row("^\\s*(\\d+)(\\s+\\S+){4}$", QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch &m : row.globalMatch(logText(gui))) printed << m.captured(1).toDouble();
+        QCOMPARE(printed.size(), 41);
+        QCOMPARE(printed.first(), 0.0);
+        for (const auto &column : gui.chartWindow->columns) {
+            QList<double> charted;
+            for (const QPointF &p : column->raw->points) charted << p.x();
+            QCOMPARE(charted, printed);
+        }
+        const QStringList csv = writePlotCsv(gui.chartWindow->chartsToPlotData(), EXPORT_EXACT_COLUMNS)
+                                    .split('\n', Qt::SkipEmptyParts);
+        QList<double> exported;
+        for (const QString &line : csv.mid(1)) exported << line.section(',', 0, 0).toDouble();
+        QCOMPARE(exported, printed);
+        QVERIFY(logText(gui).indexOf("[the charts miss") < 0);
         QCOMPARE(answer.count(), 0);
     }
 
