@@ -9,6 +9,7 @@
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "engine/stdcapture.h"
+#include "engine/varnokrunner.h"
 #include "mainwindow/windowlayout.h"
 #include "output/fileviewer.h"
 #include "output/logwindow.h"
@@ -642,10 +643,18 @@ private slots:
     }
 
     // A run far faster than the chart ticks: every thermo row it prints reaches the
-    // charts and their export, the step-0 row of the hot start included.
+    // charts and their export, the step-0 row of the hot start included, whether ticks
+    // come during the run or none comes before its end.
+    void chartsHoldEveryRow_data()
+    {
+        QTest::addColumn<bool>("ticks");
+        QTest::newRow("ticks during the run") << true;
+        QTest::newRow("no tick before the end") << false;
+    }
+
     void chartsHoldEveryRow()
     {
-        QSettings().setValue(Keys::UPDFREQ, 1000);
+        QFETCH(bool, ticks);
         vgtest::AutoAnswer answer;
         TestGui gui;
         setBuffer(gui, QString(vgtest::ljMeltInput(vgtest::ljMeltCube(
@@ -653,6 +662,7 @@ private slots:
                            "neighbor 0.3 bin\nneigh_modify every 20 delay 0 check no\nfix 1 all nve\n"
                            "thermo_style custom step temp pe etotal press\nthermo 25\nrun 1000\n"))));
         gui.runBuffer();
+        if (!ticks) QVERIFY(gui.runner->wait(QDeadlineTimer(120000)));
         QVERIFY(waitForRunEnd(gui));
         QCOMPARE(gui.statusLabel->text(), QString("Ready."));
 
@@ -671,7 +681,25 @@ private slots:
         QList<double> exported;
         for (const QString &line : csv.mid(1)) exported << line.section(',', 0, 0).toDouble();
         QCOMPARE(exported, printed);
-        QVERIFY(logText(gui).indexOf("[the charts miss") < 0);
+        QVERIFY(!logText(gui).contains("[the charts miss"));
+        QCOMPARE(answer.count(), 0);
+    }
+
+    // More rows between two ticks than the engine keeps: the charts take the newest
+    // it kept, in a bounded amount, and the output view says that rows are missing.
+    void chartsBehindTheEngine()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(vgtest::ljMeltInput(vgtest::ljMeltCube(1, {}, "thermo 1\nrun 20000\n"))));
+        gui.runBuffer();
+        QVERIFY(gui.runner->wait(QDeadlineTimer(120000)));
+        QVERIFY(waitForRunEnd(gui));
+        const auto &points = gui.chartWindow->columns.front()->raw->points;
+        QVERIFY(points.size() > 1000 && points.size() < 20001);
+        QCOMPARE(points.last().x(), 20000.0);
+        QCOMPARE(points.first().x(), 20001.0 - double(points.size()));
+        QCOMPARE(logText(gui).count(QString("[the charts miss thermo rows before step %1: ").arg(points.first().x())), 1);
         QCOMPARE(answer.count(), 0);
     }
 
