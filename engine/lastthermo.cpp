@@ -2,6 +2,7 @@
 
 #include "engine/varnokwrapper.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -52,6 +53,49 @@ ThermoRow readLastThermo(VarnokWrapper &wrapper, qint64 known, bool columns)
     }
     wrapper.lastThermo("unlock", 0);
     return row;
+}
+
+ThermoRows readThermoRows(VarnokWrapper &wrapper, qint64 after)
+{
+    ThermoRows read;
+    read.serial = after;
+    const void *serial = wrapper.lastThermo("serial", 0);
+    if (serial && after >= 0 && rowCounter(serial) == after) return read;
+    wrapper.lastThermo("lock", 0);
+    // Rows are kept with their serial under this lock: none up to this count comes later.
+    const qint64 counted = serial ? rowCounter(serial) : -1;
+    qint64 last = after;
+    QStringList keywords;
+    QList<const char *> keywordItems;
+    while (const void *rowSerial = wrapper.thermoRow(last, "serial", 0)) {
+        ThermoRow row;
+        row.serial = thermoStep(rowSerial);
+        if (const auto *lost = static_cast<const int *>(wrapper.thermoRow(last, "lost", 0)))
+            read.lost = read.lost || *lost != 0;
+        row.step = thermoStep(wrapper.thermoRow(last, "step", 0));
+        const auto *num = static_cast<const int *>(wrapper.thermoRow(last, "num", 0));
+        const int count = num ? *num : 0;
+        // The rows under one header share their keyword texts: convert them once.
+        keywordItems.resize(count);
+        keywords.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const auto *keyword = static_cast<const char *>(wrapper.thermoRow(last, "keyword", i));
+            if (keyword != keywordItems[i] || !keyword) {
+                keywordItems[i] = keyword;
+                keywords[i] = keyword ? QString::fromLocal8Bit(keyword) : QString();
+            }
+            const auto *type = static_cast<const int *>(wrapper.thermoRow(last, "type", i));
+            row.values << thermoValue(wrapper.thermoRow(last, "data", i), type);
+        }
+        row.keywords = keywords;
+        // A row that does not move on would be read for ever.
+        if (row.serial <= last) break;
+        last = row.serial;
+        read.rows << row;
+    }
+    wrapper.lastThermo("unlock", 0);
+    read.serial = std::max(last, counted);
+    return read;
 }
 
 double thermoValue(const void *data, const int *type)

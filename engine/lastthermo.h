@@ -34,6 +34,20 @@ struct ThermoRow {
 // read at all. Line and image name are always read.
 ThermoRow readLastThermo(VarnokWrapper &wrapper, qint64 known = -1, bool columns = true);
 
+// The thermo rows the engine printed after an earlier reading, oldest first.
+struct ThermoRows {
+    QList<ThermoRow> rows; // serial, step, keywords and values of each
+    // The `after` of the next reading: every row up to it has been read.
+    qint64 serial = -1;
+    // Rows after the reading named were no longer kept: the reader fell too far behind.
+    bool lost = false;
+};
+
+// Reads, under the engine's thermo lock, every row it keeps with a serial above
+// `after` (-1 for all of them); the lock is left alone when the engine's counter
+// still equals `after`.
+ThermoRows readThermoRows(VarnokWrapper &wrapper, qint64 after);
+
 // A thermo column value of the engine's type code (0 int32, 2 double, 4 int64) as a
 // double; 0 for a missing value or an unknown type.
 double thermoValue(const void *data, const int *type);

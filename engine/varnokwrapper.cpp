@@ -194,6 +194,11 @@ void *VarnokWrapper::lastThermo(const char *what, int index)
     return varnok ? varnok_last_thermo(varnok, what, index) : nullptr;
 }
 
+void *VarnokWrapper::thermoRow(qint64 after, const char *what, int index)
+{
+    return varnok ? varnok_thermo_row(varnok, after, what, index) : nullptr;
+}
+
 bool VarnokWrapper::isRunning()
 {
     return varnok ? varnok_is_running(varnok) != 0 : false;

@@ -51,6 +51,8 @@ public:
     QStringList variableInfos();
     double getThermo(const char *keyword);
     void *lastThermo(const char *what, int index);
+    // An item of the oldest thermo row the engine keeps after the row serial `after`.
+    void *thermoRow(qint64 after, const char *what, int index);
 
     // run control and errors
     bool isRunning();

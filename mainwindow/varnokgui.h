@@ -109,6 +109,9 @@ public:
     // One tick's look at the engine: run line, live charts, slide show; true when
     // anything was new.
     bool followEngine();
+    // Hands every thermo row printed since the last reading to the charts; true when
+    // there was one.
+    bool takeThermoRows();
     // Hands the newest image to the slide show; true when it was not seen before.
     bool updateSlideShow(const QString &imageName);
     bool confirmLintIssues();
@@ -168,7 +171,8 @@ public:
     CommandWindow *commandWindow = nullptr;
     QTimer *updateTimer = nullptr;
     TickPacer pacer;
-    qint64 rowSerial = -1;  // the engine's row counter when the charts last took a row
+    qint64 rowSerial = -1;  // the engine's row counter when the charts last took rows
+    bool rowsLost = false;  // this run's charts miss rows the engine no longer kept
     QString shownImage;     // the newest image the slide show was given
     QLabel *dirLabel = nullptr;
     QProgressBar *progressBar = nullptr;

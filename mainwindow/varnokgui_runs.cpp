@@ -170,6 +170,7 @@ void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst
 
     QSettings settings;
     rowSerial = -1;
+    rowsLost = false;
     shownImage.clear();
     pacer.restart(readSetting(settings, Decl::UPDFREQ));
     updateTimer = new QTimer(this);
@@ -208,20 +209,32 @@ void VarnokGui::logUpdate()
 
 bool VarnokGui::followEngine()
 {
-    const bool charts = chartWindow && !dryRun;
-    const ThermoRow row = readLastThermo(wrapper, charts ? rowSerial : -1, charts);
+    const ThermoRow row = readLastThermo(wrapper, -1, false);
     bool news = false;
     if (row.line) {
         news = editor->highlightLine != *row.line;
         editor->markRunLine(*row.line);
     }
     if (row.inSetup) return news;
-    if (charts && !row.unchanged) {
-        rowSerial = row.serial;
-        if (!row.isEmpty()) chartWindow->takeThermoRow(row.step, row.keywords, row.values);
-        news = true;
-    }
+    if (chartWindow && !dryRun) news = takeThermoRows() || news;
     return updateSlideShow(row.imageName) || news;
+}
+
+bool VarnokGui::takeThermoRows()
+{
+    // A tick can come long after several rows: every one of them is charted.
+    const ThermoRows fresh = readThermoRows(wrapper, rowSerial);
+    rowSerial = fresh.serial;
+    for (const ThermoRow &row : fresh.rows)
+        if (!row.isEmpty()) chartWindow->takeThermoRow(row.step, row.keywords, row.values);
+    if (fresh.lost && !rowsLost && !fresh.rows.isEmpty()) {
+        rowsLost = true;
+        if (logWindow)
+            logWindow->appendNote(QString("the charts miss thermo rows before step %1: VARNOK printed them "
+                                          "faster than they could be taken")
+                                      .arg(fresh.rows.first().step));
+    }
+    return !fresh.rows.isEmpty();
 }
 
 int VarnokGui::updateRunStatus()
@@ -336,7 +349,10 @@ void VarnokGui::runDone()
     // The worker has ended: the last row needs no counter.
     const ThermoRow last = readLastThermo(wrapper, -1, !dryRun);
     if (!dryRun) {
-        if (chartWindow) chartWindow->finishRun(last.step, last.keywords, last.values);
+        if (chartWindow) {
+            takeThermoRows();
+            chartWindow->finishRun(last.step, last.keywords, last.values);
+        }
         // An image written after the last tick would be missing from the slide show.
         updateSlideShow(last.imageName);
     }

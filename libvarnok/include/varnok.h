@@ -2,6 +2,8 @@
 #ifndef VARNOK_H
 #define VARNOK_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -38,6 +40,17 @@ double varnok_get_thermo(void *handle, const char *keyword);
 /* Besides the row items, "serial" (int64_t*, read atomically) counts the changes of
    the published row: a reader that saw the same count has nothing new to read. */
 void *varnok_last_thermo(void *handle, const char *what, int index);
+/* The thermo rows of the executing (or last) input, kept for a reader that reads less
+   often than rows are printed: the items of the oldest kept row whose "serial" is
+   greater than `after` (-1 or 0 for the first), or null when there is none. Items as
+   in varnok_last_thermo: "serial" and "step" (int64_t*), "num" (int*), "keyword",
+   "type", "data" by column; and "lost" (int*), non-zero when rows printed after
+   `after` are no longer kept because the reader fell too far behind (the engine
+   keeps 16384 rows, fewer when they have more than 16 columns).
+   Hold "lock" (varnok_last_thermo) from the first call to the last use of the
+   pointers. The "serial" item of varnok_last_thermo read under the lock is the
+   `after` of the next reading: no row with a serial up to it comes later. */
+void *varnok_thermo_row(void *handle, int64_t after, const char *what, int index);
 
 int varnok_is_running(void *handle);
 /* Asks an input executed by varnok_commands_string or varnok_file to stop:

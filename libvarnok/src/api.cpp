@@ -167,6 +167,9 @@ struct RunningFlag {
     {
         e->timeoutExpired = false;
         e->resetPublishedOutput();
+        // Kept rows of an earlier input are not this one's. A clear inside an input
+        // keeps them: a reader that has not taken them yet still gets them.
+        e->thermoFloor = e->thermoSerial.load();
         e->beginInput();
     }
     ~RunningFlag()
@@ -598,6 +601,35 @@ VK_API void *varnok_last_thermo(void *h, const char *what, int index)
         if (c.type == 4) return &c.bval;
         if (c.type == 0) return &c.ival;
         return &c.dval;
+    }
+    return nullptr;
+}
+
+VK_API void *varnok_thermo_row(void *h, int64_t after, const char *what, int index)
+{
+    if (!h || !what) return nullptr;
+    Engine *e = E(h);
+    // The caller holds the lock while it uses the pointers; this guards the search.
+    std::lock_guard<vk::PubLock> lk(e->thermoLock);
+    bool lost = false;
+    vk::ThermoRecord *r = e->thermoRowAfter(after, lost);
+    if (!r) return nullptr;
+    std::string w = what;
+    if (w == "serial") return &r->serial;
+    if (w == "step") return &r->step;
+    if (w == "num") return &r->num;
+    if (w == "lost") {
+        static int yes = 1, no = 0;
+        return lost ? &yes : &no;
+    }
+    if (index < 0 || (size_t)index >= r->values.size()) return nullptr;
+    vk::ThermoValue &v = r->values[index];
+    if (w == "keyword") return const_cast<char *>((*r->keywords)[index].c_str());
+    if (w == "type") return &v.type;
+    if (w == "data") {
+        if (v.type == 4) return &v.bval;
+        if (v.type == 0) return &v.ival;
+        return &v.dval;
     }
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -236,6 +237,22 @@ struct ThermoColumn {
     int64_t bval = 0;
 };
 
+// One thermo row kept for a reader that ticks slower than the rows come. The
+// keywords are shared by the rows printed under one header.
+struct ThermoValue {
+    int type = 2; // 0 int, 2 double, 4 int64
+    int ival = 0;
+    double dval = 0.0;
+    int64_t bval = 0;
+};
+struct ThermoRecord {
+    int64_t serial = 0; // thermoSerial as the row was published
+    int64_t step = 0;
+    std::shared_ptr<const std::vector<std::string>> keywords;
+    std::vector<ThermoValue> values;
+    int num = 0; // values.size()
+};
+
 struct InputSource {
     std::string name;               // file name or "(string)"
     std::vector<std::string> lines; // raw lines
@@ -279,6 +296,22 @@ public:
     std::atomic<bool> inRun{false};
     PubLock thermoLock;
     std::vector<ThermoColumn> thermoCols; // guarded by thermoLock
+    // The rows published since a reader last took them, oldest first (guarded by
+    // thermoLock). Bounded: past THERMO_KEEP rows or THERMO_KEEP_VALUES values the
+    // oldest go, and thermoDropped keeps the serial of the newest row that went, so a
+    // reader learns that it fell behind.
+    static constexpr size_t THERMO_KEEP = 16384;
+    static constexpr size_t THERMO_KEEP_VALUES = 262144;
+    std::deque<ThermoRecord> thermoRing;
+    size_t thermoRingValues = 0;
+    int64_t thermoDropped = -1;
+    // Rows up to this serial belong to an earlier input. Raised at the start of an
+    // input without the lock: the front end may hold it then.
+    std::atomic<int64_t> thermoFloor{0};
+    void keepThermoRow(int64_t serial, int64_t step, const std::vector<ThermoColumn> &row);
+    // The oldest kept row of this input published after `after`, or null; `lost` tells
+    // whether rows after `after` were dropped before it. Under thermoLock.
+    ThermoRecord *thermoRowAfter(int64_t after, bool &lost);
     std::mutex errMutex;
     std::string errMessage;
     int errKind = 0;

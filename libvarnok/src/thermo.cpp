@@ -271,6 +271,48 @@ void Engine::thermoHeader()
     out(line);
 }
 
+void Engine::keepThermoRow(int64_t serial, int64_t step, const std::vector<ThermoColumn> &row)
+{
+    const int64_t floor = thermoFloor.load();
+    while (!thermoRing.empty() && thermoRing.front().serial <= floor) {
+        thermoRingValues -= thermoRing.front().values.size();
+        thermoRing.pop_front();
+    }
+    ThermoRecord rec;
+    rec.serial = serial;
+    rec.step = step;
+    // rows under one header share their keywords
+    const ThermoRecord *prev = thermoRing.empty() ? nullptr : &thermoRing.back();
+    bool same = prev && prev->keywords->size() == row.size();
+    for (size_t i = 0; same && i < row.size(); ++i) same = (*prev->keywords)[i] == row[i].keyword;
+    if (same) {
+        rec.keywords = prev->keywords;
+    } else {
+        auto names = std::make_shared<std::vector<std::string>>();
+        for (const ThermoColumn &c : row) names->push_back(c.keyword);
+        rec.keywords = std::move(names);
+    }
+    rec.values.reserve(row.size());
+    for (const ThermoColumn &c : row) rec.values.push_back({c.type, c.ival, c.dval, c.bval});
+    rec.num = (int)rec.values.size();
+    thermoRingValues += rec.values.size();
+    thermoRing.push_back(std::move(rec));
+    while (thermoRing.size() > 1 && (thermoRing.size() > THERMO_KEEP || thermoRingValues > THERMO_KEEP_VALUES)) {
+        thermoDropped = thermoRing.front().serial;
+        thermoRingValues -= thermoRing.front().values.size();
+        thermoRing.pop_front();
+    }
+}
+
+ThermoRecord *Engine::thermoRowAfter(int64_t after, bool &lost)
+{
+    after = std::max(after, thermoFloor.load());
+    auto it = std::upper_bound(thermoRing.begin(), thermoRing.end(), after,
+                               [](int64_t s, const ThermoRecord &r) { return s < r.serial; });
+    lost = thermoDropped > after;
+    return it == thermoRing.end() ? nullptr : &*it;
+}
+
 void Engine::thermoRow(int64_t step, bool last)
 {
     (void)last;
@@ -293,7 +335,7 @@ void Engine::thermoRow(int64_t step, bool last)
         thermoCols = row;
         thermoNum = (int)nk;
         thermoStep = step;
-        ++thermoSerial;
+        keepThermoRow(++thermoSerial, step, row);
     }
     std::string line;
     char buf[256];

@@ -30,6 +30,8 @@ std::vector<double> thermoValues;
 int thermoLine = -1;
 std::string imageName;
 std::int64_t thermoSerial = -1;
+std::vector<KeptRow> thermoRows;
+std::int64_t thermoLostBefore = -1;
 
 namespace {
 int instance;
@@ -105,6 +107,8 @@ void reset()
     thermoLine = -1;
     imageName.clear();
     thermoSerial = -1;
+    thermoRows.clear();
+    thermoLostBefore = -1;
 }
 
 void *handle()
@@ -260,6 +264,29 @@ void *varnok_last_thermo(void *p, const char *what, int index)
     if (w == "keyword") return const_cast<char *>(rec::thermoKeywords[size_t(index)].c_str());
     if (w == "type") return &rec::thermoType;
     if (w == "data") return &rec::thermoValues[size_t(index)];
+    return nullptr;
+}
+void *varnok_thermo_row(void *p, int64_t after, const char *what, int index)
+{
+    log("varnok_thermo_row(" + h(p) + "," + to_string(after) + "," + s(what) + "," + to_string(index) + ")");
+    static int lost = 0;
+    static int num = 0;
+    static int type = 2;
+    for (rec::KeptRow &row : rec::thermoRows) {
+        if (row.serial <= after) continue;
+        const std::string w = s(what);
+        num = int(row.values.size());
+        lost = after < rec::thermoLostBefore;
+        if (w == "serial") return &row.serial;
+        if (w == "step") return &row.step;
+        if (w == "num") return &num;
+        if (w == "lost") return &lost;
+        if (index < 0 || size_t(index) >= row.values.size()) return nullptr;
+        if (w == "keyword") return const_cast<char *>(row.keywords[size_t(index)].c_str());
+        if (w == "type") return &type;
+        if (w == "data") return &row.values[size_t(index)];
+        return nullptr;
+    }
     return nullptr;
 }
 int varnok_is_running(void *p)

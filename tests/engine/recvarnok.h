@@ -40,6 +40,15 @@ extern int thermoLine;
 extern std::string imageName;
 // The row counter; below 0 the engine answers no "serial" item.
 extern std::int64_t thermoSerial;
+// The rows answered by varnok_thermo_row, serials rising.
+struct KeptRow {
+    std::int64_t serial;
+    std::int64_t step;
+    std::vector<std::string> keywords;
+    std::vector<double> values;
+};
+extern std::vector<KeptRow> thermoRows;
+extern std::int64_t thermoLostBefore; // rows after a serial below this one were dropped
 
 void reset();
 void *handle();

@@ -138,6 +138,57 @@ private slots:
         QVERIFY(!readLastThermo(w).line);
     }
 
+    // Every row kept since the reading named comes, oldest first, under one lock; the
+    // next reading starts after the counter read under it.
+    void thermoRowsSinceReading()
+    {
+        VarnokWrapper w;
+        openWrapper(w);
+        rec::thermoScripted = true;
+        rec::thermoSerial = 9;
+        const std::vector<std::string> header = {"Step", "Temp"};
+        rec::thermoRows = {{3, 0, header, {0, 3.0}},
+                           {5, 25, header, {25, 2.5}},
+                           {8, 50, {"Step", "Temp", "Press"}, {50, 2.0, 0.5}}};
+        rec::calls.clear();
+        const ThermoRows all = readThermoRows(w, -1);
+        QCOMPARE(all.rows.size(), 3);
+        QCOMPARE(all.serial, qint64(9));
+        QVERIFY(!all.lost);
+        QList<qint64> steps;
+        for (const ThermoRow &row : all.rows) steps << row.step;
+        QCOMPARE(steps, (QList<qint64>{0, 25, 50}));
+        QCOMPARE(all.rows[1].keywords, (QStringList{"Step", "Temp"}));
+        QCOMPARE(all.rows[1].values, (QList<double>{25, 2.5}));
+        QCOMPARE(all.rows[2].keywords, (QStringList{"Step", "Temp", "Press"}));
+        QCOMPARE(all.rows[2].serial, qint64(8));
+        QStringList items;
+        for (const std::string &c : rec::calls)
+            if (QString::fromStdString(c).startsWith("varnok_last_thermo"))
+                items << QString::fromStdString(c).section(',', 1, 1);
+        QCOMPARE(items, (QStringList{"serial", "lock", "unlock"}));
+
+        // After a reading only the newer rows come; the counter unchanged takes no lock.
+        QCOMPARE(readThermoRows(w, 5).rows.size(), 1);
+        rec::calls.clear();
+        const ThermoRows none = readThermoRows(w, 9);
+        QVERIFY(none.rows.isEmpty());
+        QCOMPARE(none.serial, qint64(9));
+        QCOMPARE(rec::calls.size(), std::size_t(1));
+
+        // Rows the engine let go are reported; the kept ones still come.
+        rec::thermoLostBefore = 5;
+        QVERIFY(readThermoRows(w, 2).lost);
+        QCOMPARE(readThermoRows(w, 2).rows.size(), 3);
+        QVERIFY(!readThermoRows(w, 5).lost);
+
+        // An engine without a counter: the next reading starts after the newest row.
+        rec::thermoSerial = -1;
+        QCOMPARE(readThermoRows(w, -1).serial, qint64(8));
+        w.close();
+        QVERIFY(readThermoRows(w, -1).rows.isEmpty());
+    }
+
     void runPresets()
     {
         VarnokWrapper w;

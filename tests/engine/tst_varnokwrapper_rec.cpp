@@ -74,6 +74,7 @@ private slots:
         QVERIFY(!w.extractFix("f1", 1, 2, -1, -1));
         QCOMPARE(w.getThermo("step"), 0.0);
         QVERIFY(!w.lastThermo("line", 0));
+        QVERIFY(!w.thermoRow(-1, "serial", 0));
         w.command("clear");
         w.commandsString("print hello");
         w.file("in.melt");

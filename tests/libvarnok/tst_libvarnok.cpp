@@ -29,6 +29,7 @@ private slots:
     void forceTimeout();
     void stopRequestBeforeStart();
     void clearForgetsPublishedOutput();
+    void keptThermoRows();
     void specialFilesRefused_data();
     void specialFilesRefused();
     void absurdZoomRefused();
@@ -388,6 +389,108 @@ void TestLibVarnok::clearForgetsPublishedOutput()
     QCOMPARE(e.intItem("num"), 0);
     QCOMPARE(e.step(), int64_t(0));
     QCOMPARE(imageName(), QByteArray());
+}
+
+// The rows printed since a reader's last reading, as a front end that ticks slower
+// than the rows come reads them.
+namespace {
+struct KeptRows {
+    QList<int64_t> steps;
+    QList<int64_t> serials;
+    QByteArrayList keywords; // of the last row, joined by blanks
+    bool lost = false;
+    int64_t serial = -1;     // of the last row read
+};
+
+KeptRows readKept(void *h, int64_t after)
+{
+    KeptRows kept;
+    kept.serial = after;
+    varnok_last_thermo(h, "lock", 0);
+    while (auto *serial = static_cast<int64_t *>(varnok_thermo_row(h, kept.serial, "serial", 0))) {
+        const int64_t at = kept.serial;
+        kept.lost = kept.lost || *static_cast<int *>(varnok_thermo_row(h, at, "lost", 0));
+        kept.steps << *static_cast<int64_t *>(varnok_thermo_row(h, at, "step", 0));
+        kept.serials << *serial;
+        const int num = *static_cast<int *>(varnok_thermo_row(h, at, "num", 0));
+        QByteArray names;
+        for (int i = 0; i < num; ++i) names += QByteArray(i ? " " : "") + static_cast<char *>(varnok_thermo_row(h, at, "keyword", i));
+        kept.keywords = {names};
+        if (varnok_thermo_row(h, at, "keyword", num) != nullptr) kept.keywords << "beyond the row";
+        kept.serial = *serial;
+    }
+    varnok_last_thermo(h, "unlock", 0);
+    return kept;
+}
+
+QList<int64_t> stepsFrom(int64_t first, int64_t last, int64_t every)
+{
+    QList<int64_t> steps;
+    for (int64_t s = first; s <= last; s += every) steps << s;
+    return steps;
+}
+} // namespace
+
+void TestLibVarnok::keptThermoRows()
+{
+    Engine e;
+    QVERIFY(varnok_thermo_row(nullptr, -1, "serial", 0) == nullptr);
+    e.run(melt(2) + "thermo_style custom step temp press\nthermo 5\nrun 50\n");
+    VERIFY_NO_ERROR(e);
+    KeptRows all = readKept(e.h, -1);
+    QCOMPARE(all.steps, stepsFrom(0, 50, 5));
+    QCOMPARE(all.keywords, QByteArrayList{"Step Temp Press"});
+    QVERIFY(!all.lost);
+    QVERIFY(varnok_thermo_row(e.h, -1, "bogus", 0) == nullptr);
+    QCOMPARE(*static_cast<int *>(varnok_thermo_row(e.h, -1, "type", 0)), 4);
+    QCOMPARE(*static_cast<int64_t *>(varnok_thermo_row(e.h, -1, "data", 0)), int64_t(0));
+    QCOMPARE(*static_cast<int *>(varnok_thermo_row(e.h, -1, "type", 1)), 2);
+    QCOMPARE(*static_cast<double *>(varnok_thermo_row(e.h, -1, "data", 1)), 3.0); // the velocities made
+    // a reading after the serial of a row starts after it
+    QCOMPARE(readKept(e.h, all.serials[2]).steps.first(), int64_t(15));
+    QCOMPARE(readKept(e.h, all.serial).steps, QList<int64_t>());
+
+    // a new input keeps only its own rows, also across a clear inside it
+    e.run("run 10\nclear\n" + melt(2) + "thermo 5\nrun 5\n");
+    VERIFY_NO_ERROR(e);
+    all = readKept(e.h, -1);
+    QCOMPARE(all.steps, (QList<int64_t>{50, 55, 60, 0, 5}));
+    e.run("print \"nothing\"\n");
+    QVERIFY(readKept(e.h, -1).steps.isEmpty());
+
+    // A reader that takes rows while the worker prints them gets each once.
+    {
+        Capture cap;
+        Worker worker(e, "clear\n" + melt(2) + "thermo 1\nrun 3000\n");
+        KeptRows taken;
+        QList<int64_t> steps;
+        do {
+            const KeptRows kept = readKept(e.h, taken.serial);
+            steps += kept.steps;
+            taken.serial = kept.serial;
+            taken.lost = taken.lost || kept.lost;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (!worker.done);
+        steps += readKept(e.h, taken.serial).steps;
+        VERIFY_NO_ERROR(e);
+        QCOMPARE(steps, stepsFrom(0, 3000, 1));
+        QVERIFY(!taken.lost);
+    }
+
+    // A reader far behind learns that rows went; the newest are kept, in a bounded ring.
+    e.run("clear\n" + melt(1) + "thermo 1\nrun 20000\n");
+    VERIFY_NO_ERROR(e);
+    all = readKept(e.h, -1);
+    QVERIFY(all.lost);
+    QCOMPARE(all.steps, stepsFrom(20000 - 16383, 20000, 1));
+    // with many columns fewer rows are kept
+    e.run("clear\n" + melt(1) + "thermo_style custom step temp press pe ke etotal epair evdwl lx ly lz vol "
+                    "xlo xhi ylo yhi zlo zhi atoms density time dt xy xz yz\nthermo 1\nrun 12000\n");
+    VERIFY_NO_ERROR(e);
+    all = readKept(e.h, -1);
+    QVERIFY(all.lost);
+    QVERIFY(all.steps.size() < 12000);
+    QCOMPARE(all.steps.last(), int64_t(12000));
 }
 
 void TestLibVarnok::specialFilesRefused_data()

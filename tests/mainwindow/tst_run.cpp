@@ -3,14 +3,17 @@
 // viewers and the input check before a run.
 #include "mainwindow/varnokgui.h"
 
+#include "charts/chartdata.h"
 #include "charts/chartwindow.h"
 #include "core/constants.h"
 #include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "engine/stdcapture.h"
+#include "engine/varnokrunner.h"
 #include "mainwindow/windowlayout.h"
 #include "output/fileviewer.h"
 #include "output/logwindow.h"
+#include "plotdata/plotdata.h"
 #include "slideshow/slideshow.h"
 #include "snapshot/imageviewer.h"
 #include "tests/support/ljmelt.h"
@@ -636,6 +639,67 @@ private slots:
             QVERIFY(!column->raw->points.isEmpty());
             QCOMPARE(column->raw->points.last().x(), 50.0);
         }
+        QCOMPARE(answer.count(), 0);
+    }
+
+    // A run far faster than the chart ticks: every thermo row it prints reaches the
+    // charts and their export, the step-0 row of the hot start included, whether ticks
+    // come during the run or none comes before its end.
+    void chartsHoldEveryRow_data()
+    {
+        QTest::addColumn<bool>("ticks");
+        QTest::newRow("ticks during the run") << true;
+        QTest::newRow("no tick before the end") << false;
+    }
+
+    void chartsHoldEveryRow()
+    {
+        QFETCH(bool, ticks);
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(vgtest::ljMeltInput(vgtest::ljMeltCube(
+                           5, "velocity all create 3.0 87287 loop geom",
+                           "neighbor 0.3 bin\nneigh_modify every 20 delay 0 check no\nfix 1 all nve\n"
+                           "thermo_style custom step temp pe etotal press\nthermo 25\nrun 1000\n"))));
+        gui.runBuffer();
+        if (!ticks) QVERIFY(gui.runner->wait(QDeadlineTimer(120000)));
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+
+        QList<double> printed;
+        const QRegularExpression row("^\\s*(\\d+)(\\s+\\S+){4}$", QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch &m : row.globalMatch(logText(gui))) printed << m.captured(1).toDouble();
+        QCOMPARE(printed.size(), 41);
+        QCOMPARE(printed.first(), 0.0);
+        for (const auto &column : gui.chartWindow->columns) {
+            QList<double> charted;
+            for (const QPointF &p : column->raw->points) charted << p.x();
+            QCOMPARE(charted, printed);
+        }
+        const QStringList csv = writePlotCsv(gui.chartWindow->chartsToPlotData(), EXPORT_EXACT_COLUMNS)
+                                    .split('\n', Qt::SkipEmptyParts);
+        QList<double> exported;
+        for (const QString &line : csv.mid(1)) exported << line.section(',', 0, 0).toDouble();
+        QCOMPARE(exported, printed);
+        QVERIFY(!logText(gui).contains("[the charts miss"));
+        QCOMPARE(answer.count(), 0);
+    }
+
+    // More rows between two ticks than the engine keeps: the charts take the newest
+    // it kept, in a bounded amount, and the output view says that rows are missing.
+    void chartsBehindTheEngine()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui, QString(vgtest::ljMeltInput(vgtest::ljMeltCube(1, {}, "thermo 1\nrun 20000\n"))));
+        gui.runBuffer();
+        QVERIFY(gui.runner->wait(QDeadlineTimer(120000)));
+        QVERIFY(waitForRunEnd(gui));
+        const auto &points = gui.chartWindow->columns.front()->raw->points;
+        QVERIFY(points.size() > 1000 && points.size() < 20001);
+        QCOMPARE(points.last().x(), 20000.0);
+        QCOMPARE(points.first().x(), 20001.0 - double(points.size()));
+        QCOMPARE(logText(gui).count(QString("[the charts miss thermo rows before step %1: ").arg(points.first().x())), 1);
         QCOMPARE(answer.count(), 0);
     }
 
