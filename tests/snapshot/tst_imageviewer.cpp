@@ -451,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(v.findChild<QLabel *>("AtomLabel")->isHidden(), !enabled);
         if (!enabled) return;
         QList<QImage> pictures;
-        for (const QString &typed : {"2.00", "4.00"}) {
+        for (const QString typed : {"2.00", "4.00"}) {
             field->setText(typed);
             emit field->editingFinished();
             // A typed diameter d is a radius d/2, scaled like every atom size (0.5).
