@@ -63,8 +63,9 @@ TypeColor typeColorFromJson(const QJsonValue &value)
 {
     if (!value.isObject()) return {QString(), QColor::fromRgbF(1.0f, 1.0f, 1.0f)};
     const QJsonObject o = value.toObject();
-    return {o.value("name").toString(),
-            QColor::fromRgbF(float(channel(o, "red")), float(channel(o, "green")), float(channel(o, "blue")))};
+    return namedTypeColor(o.value("name").toString(),
+                          QColor::fromRgbF(float(channel(o, "red")), float(channel(o, "green")),
+                                           float(channel(o, "blue"))));
 }
 
 SceneLights lightsFromJson(const QJsonObject &o)
@@ -122,10 +123,10 @@ void applyTypeColorRows(QList<TypeColor> &colors, const QList<TypeColorRow> &row
     for (qsizetype i = 0; i < rows.size() && i < colors.size(); ++i) {
         TypeColor &entry = colors[i];
         const TypeColorRow &row = rows[i];
-        entry.name = row.name;
-        entry.color = QColor::fromRgbF(float(row.red.value_or(entry.color.redF())),
-                                       float(row.green.value_or(entry.color.greenF())),
-                                       float(row.blue.value_or(entry.color.blueF())));
+        entry = namedTypeColor(row.name,
+                               QColor::fromRgbF(float(row.red.value_or(entry.color.redF())),
+                                                float(row.green.value_or(entry.color.greenF())),
+                                                float(row.blue.value_or(entry.color.blueF()))));
     }
 }
 

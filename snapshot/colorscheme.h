@@ -36,6 +36,7 @@ QByteArray colorSchemeDocument(const QJsonArray &colors, const QJsonObject &ligh
 
 // One "colors" element: channels 1.0 when missing or not numbers, limited to 0..1; a
 // missing name is empty (the caller may replace it); a non-object is an unnamed white.
+// A name of the engine's colour list takes that colour (namedTypeColor).
 TypeColor typeColorFromJson(const QJsonValue &value);
 // The range of a light intensity the engine accepts.
 constexpr double kLightMin = 0.0;
@@ -71,5 +72,6 @@ struct TypeColorRow {
     std::optional<double> red, green, blue;
 };
 // Stores rows 1..n into the first n type colours, growing the list as growTypeColors
-// does; a refused channel keeps the colour's own.
+// does; a refused channel keeps the colour's own, and a name of the engine's colour
+// list takes that colour.
 void applyTypeColorRows(QList<TypeColor> &colors, const QList<TypeColorRow> &rows);

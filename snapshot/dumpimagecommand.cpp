@@ -123,6 +123,9 @@ void appendTypeColors(QString &m, const DumpImageParams &p)
     const bool lengthDiffers = colors.size() != deftypecolors.size();
     for (qsizetype k = 0; k < colors.size(); ++k) {
         const TypeColor &c = colors[k];
+        // A name of the engine's colour list is never redefined: the new value would
+        // also colour the background, box, ... that use the name.
+        if (imageColorValue(c.name)) continue;
         if (lengthDiffers || c.name != deftypecolors[k].name || c.color != deftypecolors[k].color)
             m += QStringLiteral(" color %1 %2 %3 %4")
                      .arg(c.name, gs(double(c.color.redF())), gs(double(c.color.greenF())),
@@ -173,7 +176,7 @@ QString modifyText(const DumpImageParams &p)
     if (p.gamma != 1.0) m += QLatin1String(" gamma ") + gs(std::clamp(p.gamma, 0.1, 10.0));
     if (p.elementsKnown)
         m += blank + p.elementText + blank + p.adiamText + blank;
-    else if (p.hasPairDiameters || p.atomSize != 1.0)
+    else if (p.hasPairDiameters || p.typedAtomSize)
         m += blank + p.adiamText + blank;
     const QString w = colorWord(p);
     if (w != QLatin1String("type") && w != QLatin1String("element"))

@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -394,7 +393,11 @@ void ImageViewer::getHelp()
 
 void ImageViewer::openHelpPage(const QString &page)
 {
-    QDesktopServices::openUrl(helpUrl(page, engine->hasEngine(), engine->globalText("git_branch")));
+    // The box naming the address belongs over the window whose Help was pressed: the
+    // viewer's own, or a settings dialog's.
+    const auto *asking = qobject_cast<const QWidget *>(sender());
+    QWidget *parent = asking ? asking->window() : this;
+    openUrlOrWarn(parent, helpUrl(page, engine->hasEngine(), engine->globalText("git_branch")));
 }
 
 void ImageViewer::resetView()

@@ -302,6 +302,12 @@ void ImageViewer::editSize()
         xsize = box->value();
     else if (box->objectName() == QLatin1String("ysize"))
         ysize = box->value();
+    // Both sides in range may still be more pixels than the engine draws.
+    const QSize size = drawableImageSize(xsize, ysize);
+    xsize = size.width();
+    ysize = size.height();
+    if (auto *x = findChild<QSpinBox *>(QStringLiteral("xsize"))) x->setValue(xsize);
+    if (auto *y = findChild<QSpinBox *>(QStringLiteral("ysize"))) y->setValue(ysize);
     requestRender();
 }
 
@@ -486,16 +492,8 @@ void ImageViewer::syncAtomSizeWidgets()
     auto *vdw = findChild<QPushButton *>(QStringLiteral("vdw"));
     if (!field || !label || !vdw) return;
     vdw->setEnabled(true);
-    bool show = false;
-    if (!showAtoms)
-        show = false;
-    else if (!customColoring)
-        show = !elementsKnown && !hasRadius && !hasPairDiameters;
-    else if (atomDiameter == QLatin1String("element") || atomDiameter == QLatin1String("diameter") ||
-             atomDiameter == QLatin1String("sigma"))
-        show = false;
-    else
-        show = !atomDiameter.startsWith(QLatin1String("v_"));
+    // The same rule the render sizes the atoms by: the field is there when it counts.
+    const bool show = typedAtomSizeApplies(viewParams(*this));
     setShownEnabled(field, show);
     setShownEnabled(label, show);
 }

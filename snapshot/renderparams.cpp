@@ -54,6 +54,15 @@ PairDiameter pairDiameterSource(const QString &style)
     return PairDiameter::None;
 }
 
+bool typedAtomSizeApplies(const DumpImageParams &p)
+{
+    if (!p.showAtoms) return false;
+    if (!p.customColoring) return !p.elementsKnown && !p.hasRadius && !p.hasPairDiameters;
+    static const QStringList engineSizes = {QStringLiteral("element"), QStringLiteral("diameter"),
+                                            QStringLiteral("sigma")};
+    return !engineSizes.contains(p.atomDiameter) && !p.atomDiameter.startsWith(QLatin1String("v_"));
+}
+
 DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderEngineFacts &f)
 {
     DumpImageParams p = view;
@@ -92,30 +101,19 @@ DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderE
         }
     }
 
-    const bool typedSizeOnly = !guess && !hasRadius && !hasPairDiameters;
-    if (!view.showAtoms) {
-        adiam.clear();
-    } else if (!view.customColoring && typedSizeOnly) {
-        // Nothing of the system sizes the atoms: the toolbar's size field does.
-        adiam.clear();
-        for (int i = 1; i <= f.atomTypes; ++i) adiam += adiamGroup(i, view.atomScale * view.atomSize);
-    } else if (view.customColoring) {
-        static const QStringList engineSizes = {QStringLiteral("element"), QStringLiteral("diameter"),
-                                                QStringLiteral("sigma")};
-        if (view.atomDiameter.startsWith(QLatin1String("v_"))) {
-            adiam.clear();
-        } else if (!engineSizes.contains(view.atomDiameter)) {
-            adiam.clear();
-            for (int i = 1; i <= f.atomTypes; ++i)
-                adiam += adiamGroup(i, view.atomScale * view.atomSize);
-        }
-    }
-
-    p.elementText = element;
-    p.adiamText = adiam;
     p.elementsKnown = elementsKnown;
     p.hasRadius = hasRadius;
     p.hasPairDiameters = hasPairDiameters;
+    p.typedAtomSize = typedAtomSizeApplies(p);
+    if (p.typedAtomSize) {
+        adiam.clear();
+        for (int i = 1; i <= f.atomTypes; ++i) adiam += adiamGroup(i, view.atomScale * view.atomSize);
+    } else if (!view.showAtoms
+               || (view.customColoring && view.atomDiameter.startsWith(QLatin1String("v_")))) {
+        adiam.clear();
+    }
+    p.elementText = element;
+    p.adiamText = adiam;
     p.hasPairStyle = !f.pairStyle.isEmpty() && f.pairStyle != QLatin1String("none");
     p.bodyFlag = f.bodyFlag;
     p.lineFlag = f.lineFlag;

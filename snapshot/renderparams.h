@@ -45,11 +45,18 @@ RenderEngineFacts queryRenderEngineFacts(VarnokWrapper &engine);
 enum class PairDiameter { None, Sigma, R0, Colloid };
 PairDiameter pairDiameterSource(const QString &pairStyle);
 
+// The toolbar's atom size field sizes the atoms of a render with these settings and
+// engine findings (elementsKnown, hasRadius, hasPairDiameters): the atoms are shown,
+// and either nothing of the system sizes them, or a customised size is neither one
+// the engine derives ("element", "diameter", "sigma") nor a per-atom variable ("v_").
+// The field is shown and enabled exactly then.
+bool typedAtomSizeApplies(const DumpImageParams &p);
+
 // `view` carries the viewer's settings in the fields that are copies of viewer
 // members (bondColor holds the viewer's own choice). The result is the complete
 // record; its atomColor, elementsKnown, hasRadius and hasPairDiameters are the
-// values the viewer stores back into its members of the same names. When neither
-// elements, per-atom radii nor pair diameters size the atoms, the toolbar's size
-// field does: every type gets atomScale x atomSize.
+// values the viewer stores back into its members of the same names. Where the
+// toolbar's size field sizes the atoms (typedAtomSizeApplies), every type gets
+// atomScale x atomSize and typedAtomSize is set, so that the size is always sent.
 DumpImageParams gatherDumpImageParams(const DumpImageParams &view, const RenderEngineFacts &facts);
 DumpImageParams gatherDumpImageParams(VarnokWrapper &engine, const DumpImageParams &view);

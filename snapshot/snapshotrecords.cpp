@@ -1,5 +1,7 @@
 #include "snapshot/snapshotrecords.h"
 
+#include "core/imagecolors.h"
+
 // "orange" and "darkgray" deliberately differ from the toolkit's colours of the
 // same names: these are the engine's own defaults.
 const QList<TypeColor> deftypecolors = {
@@ -31,3 +33,16 @@ const QStringList bondLocalAttrs = {
 
 const QString bondComputeId = QStringLiteral("imgviewer_bondcolor");
 const QString blank = QStringLiteral(" ");
+
+std::optional<QColor> imageColorValue(const QString &name)
+{
+    if (!isImageColor(name)) return std::nullopt;
+    for (const TypeColor &c : deftypecolors)
+        if (c.name == name) return c.color;
+    return QColor::fromString(name);
+}
+
+TypeColor namedTypeColor(const QString &name, const QColor &color)
+{
+    return {name, imageColorValue(name).value_or(color)};
+}

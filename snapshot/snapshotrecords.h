@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <string>
 
 // One colour of an atom type: the engine's colour name and its value.
@@ -18,6 +19,15 @@ struct TypeColor {
 
 // The 16 default atom type colours, used cyclically.
 extern const QList<TypeColor> deftypecolors;
+
+// The value the engine gives a name of its colour list (core/imagecolors.h); nullopt
+// for any other name. The engine's colours are the toolkit's colours of the same
+// names, except for the defaults above that deliberately differ.
+std::optional<QColor> imageColorValue(const QString &name);
+// A type colour as the engine will draw it: a name of the engine's colour list takes
+// that colour's value, since sending another value would redefine the name for every
+// other use of it (background, box, ...); any other name keeps `color`.
+TypeColor namedTypeColor(const QString &name, const QColor &color);
 
 // Drawing settings of one compute or fix. The viewer owns these records; `style`
 // and `color` are filled by whoever creates one.
@@ -57,6 +67,7 @@ struct DumpImageParams {
     double atomSize = 1.0;
     QString elementText;
     QString adiamText;
+    bool typedAtomSize = false; // adiamText holds the size of the toolbar's field
 
     bool showBodies = true;
     int bodyFlag = 0;

@@ -152,6 +152,9 @@ void TypeColorsDialog::addRow(QGridLayout *grid, int type)
         grid->addWidget(row.channels[c], gridRow, 3 + c);
     }
     connect(row.swatch, &QPushButton::released, this, [this, type]() { pickColor(type); });
+    connect(row.name, &QLineEdit::textEdited, this, [this, type]() { nameEdited(type); });
+    for (QLineEdit *channel : row.channels)
+        connect(channel, &QLineEdit::textEdited, this, [this, type]() { channelsEdited(type); });
     typeRows.append(row);
 }
 
@@ -174,6 +177,27 @@ void TypeColorsDialog::pickColor(int type)
     const double channels[] = {picked.redF(), picked.greenF(), picked.blueF()};
     for (int c = 0; c < 3; ++c) row.channels[c]->setText(channelText(channels[c]));
     row.swatch->setIcon(color_icon(picked));
+    channelsEdited(type);
+}
+
+void TypeColorsDialog::nameEdited(int type)
+{
+    Row &row = typeRows[type - 1];
+    if (const auto known = imageColorValue(row.name->text()))
+        showRow(type, row.name->text(), *known);
+}
+
+void TypeColorsDialog::channelsEdited(int type)
+{
+    Row &row = typeRows[type - 1];
+    const auto known = imageColorValue(row.name->text());
+    if (!known) return;
+    const double channels[] = {known->redF(), known->greenF(), known->blueF()};
+    for (int c = 0; c < 3; ++c)
+        if (row.channels[c]->text() != channelText(channels[c])) {
+            row.name->setText(QStringLiteral("type%1").arg(type));
+            return;
+        }
 }
 
 void TypeColorsDialog::loadScheme()

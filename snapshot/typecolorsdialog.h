@@ -39,6 +39,11 @@ private:
     void addRow(QGridLayout *grid, int type);
     void showRow(int type, const QString &name, const QColor &color);
     void pickColor(int type);
+    // A typed name of the engine's colour list shows that colour; channels made to
+    // differ from it give the row a name of its own, since a known name cannot be
+    // given another value.
+    void nameEdited(int type);
+    void channelsEdited(int type);
     void loadScheme();
     void saveScheme();
     void fitToScreen(int ntypes, int titleHeight, int buttonHeight);

@@ -4,6 +4,7 @@
 #include "core/imagecolors.h"
 #include "core/settings.h"
 
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -26,8 +27,10 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     };
     auto colour = [&](const TextSetting &setting) { return choice(setting, isImageColor); };
 
-    s.xsize = readSetting(stored, Decl::XSIZE);
-    s.ysize = readSetting(stored, Decl::YSIZE);
+    const QSize size =
+        drawableImageSize(readSetting(stored, Decl::XSIZE), readSetting(stored, Decl::YSIZE));
+    s.xsize = size.width();
+    s.ysize = size.height();
     // Angles outside the buttons' ranges are brought into them; a zoom outside the
     // buttons' range is limited to it.
     s.hrot = readSetting(stored, Decl::HROT);
@@ -118,6 +121,29 @@ void resetViewerColors(ViewerState &s)
     s.backLight = 0.9;
 }
 
+double maxDrawablePixels()
+{
+    // The picture is read back as 32-bit pixels.
+    const int limitMb = QImageReader::allocationLimit();
+    const double readable = limitMb > 0 ? double(limitMb) * 1024 * 1024 / 4 : kImageMaxPixels;
+    return std::min(kImageMaxPixels, readable);
+}
+
+QSize drawableImageSize(int width, int height)
+{
+    const double cap = maxDrawablePixels();
+    qint64 w = std::clamp(width, kImageSizeMin, kImageSizeMax);
+    qint64 h = std::clamp(height, kImageSizeMin, kImageSizeMax);
+    if (double(w) * double(h) > cap) {
+        const double f = std::sqrt(cap / (double(w) * double(h)));
+        w = std::max<qint64>(kImageSizeMin, qint64(std::floor(double(w) * f)));
+        h = std::max<qint64>(kImageSizeMin, qint64(std::floor(double(h) * f)));
+        // Rounding can never leave the product above the cap, but make sure.
+        while (double(w) * double(h) > cap) --(w > h ? w : h);
+    }
+    return QSize(int(w), int(h));
+}
+
 double zoomedIn(double zoom)
 {
     return std::min(kZoomMax, zoom * kZoomStep);
@@ -195,8 +221,9 @@ DumpImageParams viewParams(const ViewerState &s)
     p.autobond = s.autobond;
     p.bondcut = s.bondcut;
 
-    p.xsize = s.xsize;
-    p.ysize = s.ysize;
+    const QSize size = drawableImageSize(s.xsize, s.ysize);
+    p.xsize = size.width();
+    p.ysize = size.height();
     p.zoom = s.zoom;
     p.shiny = s.shiny;
     p.antialias = s.antialias;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -27,6 +28,19 @@ constexpr double kShinyOff = 0.2;
 constexpr double kShinyThreshold = 0.4;
 constexpr double kVdwScaleOn = 1.6;
 constexpr double kVdwScaleOff = 0.5;
+// The most pixels the engine draws in one picture; a larger width x height fails
+// every render.
+constexpr double kImageMaxPixels = 5.0e7;
+// The most pixels of a picture the viewer can both have drawn and read back: the
+// engine's cap, or less when the toolkit's image reader refuses to allocate more
+// (its limit, 128 MB by default, holds about 33.5 million pixels).
+double maxDrawablePixels();
+
+// The picture size the engine draws and the viewer shows for a wanted width and
+// height: each side kept in kImageSizeMin..kImageSizeMax, and a pair above
+// maxDrawablePixels() scaled down with its aspect ratio kept. Every place that sets
+// the viewer's size goes through it.
+QSize drawableImageSize(int width, int height);
 
 // The settings of an interactive render. Fields marked "reset" in the comments take
 // a fixed value on every Reset View; the others come from the settings store.

@@ -14,6 +14,7 @@
 #include "output/fileviewer.h"
 #include "output/logwindow.h"
 #include "slideshow/slideshow.h"
+#include "snapshot/imageviewer.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -939,22 +941,40 @@ private slots:
         QCOMPARE(urls.urls, (QList<QUrl>{QUrl(url), QUrl(url)}));
     }
 
-    // Without a browser that takes the address, the user is told and shown the address.
+    // Without a browser that takes the address, the user is told and shown the
+    // address, and its copy button puts it on the clipboard: for the manual, the
+    // how-to pages, and the snapshot viewer's Help and its settings dialogs' Help.
+    void documentationWithoutBrowser_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("manual") << "manual"
+                                << "";
+        QTest::newRow("howto") << "howto"
+                               << "";
+        QTest::newRow("snapshot viewer") << "viewer"
+                                         << "/visualization.html";
+        QTest::newRow("snapshot global settings") << "global settings"
+                                                  << "/dump_image.html";
+    }
     void documentationWithoutBrowser()
     {
+        QFETCH(QString, source);
+        QFETCH(QString, page);
         vgtest::PathFixture path; // no xdg-open or browser on PATH
         path.isolate();
         TestGui gui;
         vgtest::AutoAnswer answer;
-        gui.manual();
-        gui.howto();
-        QCOMPARE(answer.count(), 2);
-        QCOMPARE(answer.seen[0].text, QString("Cannot open a web browser for the address:"));
-        QVERIFY(answer.seen[0].informative.contains("https://"));
-
-        // Its copy button puts the address on the clipboard.
         QGuiApplication::clipboard()->clear();
-        answer.setHook([](QWidget *w) {
+        bool helpPressed = false;
+        answer.setHook([&helpPressed](QWidget *w) {
+            // A settings dialog: its Help first, then it is cancelled.
+            if (auto *help = w->findChild<QPushButton *>("dump_image.html")) {
+                if (helpPressed) return false;
+                helpPressed = true;
+                QMetaObject::invokeMethod(help, "click", Qt::QueuedConnection);
+                return true;
+            }
             const auto buttons = w->findChildren<QAbstractButton *>();
             for (QAbstractButton *b : buttons)
                 if (b->text() == "Copy Address") {
@@ -963,10 +983,35 @@ private slots:
                 }
             return false;
         });
-        gui.howto();
-        QCOMPARE(answer.count(), 3);
-        QVERIFY(QGuiApplication::clipboard()->text().startsWith("https://"));
-        QVERIFY(answer.seen[2].informative.contains(QGuiApplication::clipboard()->text().toHtmlEscaped()));
+        if (source == "manual") {
+            gui.manual();
+        } else if (source == "howto") {
+            gui.howto();
+        } else {
+            typeText(
+                gui,
+                "units lj\nlattice fcc 0.8442\nregion box block 0 2 0 2 0 2\ncreate_box 1 box\n"
+                "create_atoms 1 box\nmass 1 1.0\nrun 0\n");
+            gui.renderImage();
+            QVERIFY(gui.imageWindow);
+            if (source == "viewer") {
+                QTest::mouseClick(gui.imageWindow->findChild<QPushButton *>("visualization.html"),
+                                  Qt::LeftButton);
+            } else {
+                answer.setAcceptDialogs(false);
+                gui.imageWindow->globalSettings();
+                QVERIFY(helpPressed);
+            }
+        }
+        QTRY_VERIFY(answer.sawText("Cannot open a web browser for the address:"));
+        const QString address = QGuiApplication::clipboard()->text();
+        QVERIFY2(address.startsWith("https://") && address.endsWith(page), qPrintable(address));
+        bool shown = false;
+        for (const vgtest::SeenDialog &seen : answer.seen)
+            shown = shown
+                || (seen.text == "Cannot open a web browser for the address:"
+                    && seen.informative.contains(address.toHtmlEscaped()));
+        QVERIFY(shown);
     }
 
     void hugeSettingsAreKeptInRange()

@@ -9,9 +9,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QJsonDocument>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -206,6 +207,7 @@ private Q_SLOTS:
                 if (!dialog->findChild<QLineEdit *>("type17")) return false;
                 title = dialog->windowTitle();
                 name17 = dialog->findChild<QLineEdit *>("type17")->text();
+                dialog->findChild<QLineEdit *>("type1")->setText("mytype");
                 dialog->findChild<QLineEdit *>("red1")->setText("0.500");
                 dialog->findChild<QLineEdit *>("green2")->setText("7"); // not acceptable: kept
                 dialog->findChild<QLineEdit *>("type3")->setText("");
@@ -240,6 +242,68 @@ private Q_SLOTS:
             QCOMPARE(v.renderCount(), renders + 1);
         }
         w.close();
+    }
+
+    // A type named after a colour of the engine's list shows and draws that colour,
+    // and never redefines it: a background of the same name keeps its own colour.
+    void knownColourNames()
+    {
+        {
+            QSettings settings;
+            settings.setValue("snapshot/backcolor", "skyblue");
+            settings.setValue("snapshot/usegradient", false);
+            settings.setValue("snapshot/box", false);
+        }
+        VarnokWrapper w;
+        char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+        char *argv[] = {a0, a1, a2};
+        w.open(3, argv);
+        silenceStdout();
+        w.commandsString("units lj\nregion box block 0 4 0 4 0 4 units box\ncreate_box 2 box\n"
+                         "create_atoms 1 single 2 2 2 units box\nmass * 1.0\npair_style zero "
+                         "2.0\npair_coeff * *\n");
+        restoreStdout();
+        QVERIFY2(!w.hasError(), qPrintable(w.lastErrorMessage()));
+        {
+            vgtest::AutoAnswer answer;
+            ImageViewer v("in.two", &w, nullptr);
+            QStringList shown;
+            answer.setHook([&shown](QWidget *dialog) {
+                auto field = [dialog](const QString &name) {
+                    return dialog->findChild<QLineEdit *>(name);
+                };
+                if (!field("type1")) return false;
+                // Typing a known name shows its colour.
+                field("type1")->clear();
+                QTest::keyClicks(field("type1"), "skyblue");
+                shown << field("red1")->text() + " " + field("green1")->text() + " "
+                        + field("blue1")->text();
+                // Channels made to differ from a known name's colour rename the row.
+                field("green2")->clear();
+                QTest::keyClicks(field("green2"), "0.5");
+                shown << field("type2")->text();
+                // Even channels set without typing do not redefine the known name.
+                field("red1")->setText("1.000");
+                field("green1")->setText("0.000");
+                field("blue1")->setText("0.000");
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                return true;
+            });
+            v.colorSettings();
+            QCOMPARE(shown, QStringList({"0.529 0.808 0.922", "type2"}));
+            QCOMPARE(v.state().typeColors[0].name, QString("skyblue"));
+            QCOMPARE(v.state().typeColors[0].color, QColor(135, 206, 235));
+            QCOMPARE(v.state().typeColors[1].name, QString("type2"));
+            const QString modify = v.lastDumpModifyText();
+            QVERIFY2(!modify.contains(" color skyblue"), qPrintable(modify));
+            QVERIFY2(modify.contains(" color type2 0.13") && modify.contains(" acolor 2 type2"),
+                     qPrintable(modify));
+            // The background is drawn skyblue, not the red typed into the channels.
+            QCOMPARE(QColor(v.currentImage().pixel(2, 2)), QColor(135, 206, 235));
+            QCOMPARE(answer.count(), 1);
+        }
+        w.close();
+        vgtest::clearSettings();
     }
 };
 

@@ -149,8 +149,16 @@ private Q_SLOTS:
                    p.adiamText = "adiam 1 0.94 ";
                })
             << kHead + kTail << kBack + " element Ar  adiam 1 0.94  ";
-        QTest::newRow("atom size alone sends an empty diameter text")
-            << Setup([](DumpImageParams &p) { p.atomSize = 1.5; }) << kHead + kTail << kBack + "  ";
+        // The size typed into the toolbar is sent whatever its value, 1.0 included;
+        // an atom size that sizes nothing sends nothing.
+        QTest::newRow("typed atom size of 1 is sent") << Setup([](DumpImageParams &p) {
+            p.typedAtomSize = true;
+            p.adiamText = "adiam 1 0.5 ";
+        }) << kHead + kTail << kBack + " adiam 1 0.5  ";
+        QTest::newRow("atom size that sizes nothing") << Setup([](DumpImageParams &p) {
+            p.atomSize = 1.5;
+            p.adiamText = "adiam 1 0.75 ";
+        }) << kHead + kTail << kBack;
         QTest::newRow("limits on metal, samples and gamma")
             << Setup([](DumpImageParams &p) {
                    p.ssao = true;
@@ -275,28 +283,35 @@ private Q_SLOTS:
 
     void typeColors()
     {
-        // One colour changed in value only: its definition is sent, no assignment.
+        // A custom name changed in value only: its definition is sent, and it is
+        // assigned to the types that cycle onto it.
         DumpImageParams p = ljDefaults();
         p.atomTypes = 20;
-        p.typeColors[7].color = QColor(255, 165, 0);
+        p.typeColors[7] = {"mytype", QColor(255, 165, 0)};
         QString modify = buildDumpImageCommand(p).modify;
         QCOMPARE(modify.count(" color "), 1);
-        QVERIFY2(modify.startsWith(" color orange 1 0.6470588445663452 0 backcolor"), qPrintable(modify));
+        QVERIFY2(
+            modify.startsWith(" color mytype 1 0.6470588445663452 0 acolor 8 mytype backcolor"),
+            qPrintable(modify));
 
-        // One entry more than the defaults: every entry is defined, and only types
-        // whose cycled name differs are assigned.
+        // A name of the engine's colour list is never redefined, whatever value the
+        // entry holds: the background or box may use the same name.
+        p.typeColors[7] = {"orange", QColor(255, 165, 0)};
+        p.typeColors[0] = {"skyblue", QColor(255, 0, 0)};
+        modify = buildDumpImageCommand(p).modify;
+        QCOMPARE(modify.count(" color "), 0);
+        QVERIFY2(modify.startsWith(" acolor 1 skyblue acolor 17 skyblue backcolor"),
+                 qPrintable(modify));
+
+        // One entry more than the defaults: only the custom one is defined, and only
+        // types whose cycled name differs are assigned.
         p = ljDefaults();
         p.atomTypes = 18;
-        p.typeColors.append({"white", QColor(255, 255, 255)});
+        p.typeColors.append({"mytype", QColor(255, 255, 255)});
         modify = buildDumpImageCommand(p).modify;
-        QCOMPARE(modify.count(" color "), 17);
-        QVERIFY2(modify.startsWith(" color red 1 0 0 color forestgreen 0.13333334028720856 "
-                                   "0.545098066329956 0.13333334028720856 color blue 0 0 1"),
+        QVERIFY2(modify.startsWith(" color mytype 1 1 1 acolor 17 mytype acolor 18 red backcolor"),
                  qPrintable(modify));
-        QVERIFY2(modify.contains(" color darkgray 0.2705882489681244 0.2705882489681244 "
-                                 "0.2705882489681244 color white 1 1 1 acolor 17 white "
-                                 "acolor 18 red backcolor"),
-                 qPrintable(modify));
+        QCOMPARE(modify.count(" color "), 1);
         QCOMPARE(modify.count("acolor"), 2);
 
         // The viewer always keeps a colour; an empty list must still not crash.

@@ -136,6 +136,32 @@ private Q_SLOTS:
         QVERIFY2(v.lastDumpArguments().contains(" autobond "), qPrintable(v.lastDumpArguments()));
     }
 
+    // Sides each within their range may together be more pixels than the engine
+    // draws or the viewer reads back; the pair is scaled down so that the picture is
+    // still made and shown.
+    void largestSizesStillDraw()
+    {
+        QSettings settings;
+        settings.setValue("snapshot/xsize", 10000);
+        settings.setValue("snapshot/ysize", 10000);
+        vgtest::AutoAnswer messages; // a render error would show one
+        ImageViewer v("in.melt", &w, nullptr);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(v.currentImage().size(), QSize(5792, 5792));
+        QCOMPARE(v.findChild<QSpinBox *>("xsize")->value(), 5792);
+        QCOMPARE(v.findChild<QSpinBox *>("ysize")->value(), 5792);
+
+        // Typing the largest width keeps the pair drawable, with its aspect ratio.
+        auto *height = v.findChild<QSpinBox *>("ysize");
+        height->setValue(4000);
+        emit height->editingFinished();
+        auto *width = v.findChild<QSpinBox *>("xsize");
+        width->setValue(10000);
+        emit width->editingFinished();
+        QCOMPARE(width->value(), 9158);
+        QCOMPARE(height->value(), 3663);
+    }
+
     // Clicks that arrive before the render has started are served by one render.
     void zoomClicksCoalesce()
     {
@@ -378,6 +404,63 @@ private Q_SLOTS:
         field->setText("3.0");
         emit field->editingFinished();
         QTRY_VERIFY2(v.lastDumpModifyText().contains("adiam 1 0.75 "), qPrintable(v.lastDumpModifyText()));
+    }
+
+    // The toolbar's atom size field is there exactly when it sizes the atoms, and then
+    // every typed size is sent and changes the picture, 2.00 (a radius of 1) included.
+    void atomSizeFieldSizesThePicture_data()
+    {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("mass");
+        QTest::addColumn<QString>("pair");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("lj, pair diameters") << "lj"
+                                            << "1.0"
+                                            << "lj/cut 2.5\npair_coeff * * 1.0 1.0" << false;
+        QTest::newRow("lj, no diameters") << "lj"
+                                          << "1.0"
+                                          << "zero 2.5\npair_coeff * *" << true;
+        QTest::newRow("real, element matched") << "real"
+                                               << "12.011"
+                                               << "zero 8.0\npair_coeff * *" << false;
+        QTest::newRow("metal, no element, no diameters") << "metal"
+                                                         << "300.0"
+                                                         << "zero 8.0\npair_coeff * *" << true;
+        QTest::newRow("real, no element, pair diameters")
+            << "real"
+            << "300.0"
+            << "lj/cut 8.0\npair_coeff * * 0.1 3.0" << false;
+    }
+    void atomSizeFieldSizesThePicture()
+    {
+        QFETCH(QString, units);
+        QFETCH(QString, mass);
+        QFETCH(QString, pair);
+        QFETCH(bool, enabled);
+        w.close();
+        const QString lattice = units == "lj" ? "0.8442" : "4.0";
+        openSystem(qPrintable(
+            "units " + units + "\nlattice fcc " + lattice
+            + "\nregion box block 0 2 0 2 0 2\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 " + mass
+            + "\npair_style " + pair + "\n"));
+        vgtest::AutoAnswer messages;
+        ImageViewer v("in.size", &w, nullptr);
+        auto *field = v.findChild<QLineEdit *>("atomSize");
+        QCOMPARE(field->isEnabled(), enabled);
+        QCOMPARE(field->isHidden(), !enabled);
+        QCOMPARE(v.findChild<QLabel *>("AtomLabel")->isHidden(), !enabled);
+        if (!enabled) return;
+        QList<QImage> pictures;
+        for (const QString typed : {"2.00", "4.00"}) {
+            field->setText(typed);
+            emit field->editingFinished();
+            // A typed diameter d is a radius d/2, scaled like every atom size (0.5).
+            const QString sent = "adiam 1 " + QString::number(typed.toDouble() / 4) + " ";
+            QTRY_VERIFY2(v.lastDumpModifyText().contains(sent), qPrintable(v.lastDumpModifyText()));
+            pictures << v.currentImage();
+        }
+        QVERIFY(pictures[0] != pictures[1]);
+        QCOMPARE(messages.count(), 0);
     }
 };
 

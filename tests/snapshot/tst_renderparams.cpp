@@ -2,6 +2,7 @@
 // bond-colour decision, on engine facts written here and on systems set up in the
 // bundled engine.
 #include "../engine/capturetestmain.h"
+#include "core/imagecolors.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/dumpimagecommand.h"
@@ -99,13 +100,14 @@ private Q_SLOTS:
                })
             << "element H C O " << "adiam 1 0.6 adiam 2 0.85 adiam 3 0.76 " << true << false
             << "element";
+        // Elements do not size the atoms when one type matches none: the typed size does.
         QTest::newRow("metal: unmatched mass keeps going")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &) {
                    f = engineFacts("metal", "none", 2);
                    f.masses = perType({300.0, 39.948});
                })
-            << "element X Ar " << "adiam 1 0.75 adiam 2 0.94 " << false << false
-            << "element";
+            << "element X Ar "
+            << "adiam 1 0.5 adiam 2 0.5 " << false << false << "element";
         QTest::newRow("real without masses")
             << FactsSetup([](RenderEngineFacts &f, DumpImageParams &) { f = engineFacts("real", "", 2); })
             << "element " << "adiam 1 0.5 adiam 2 0.5 " << false << false << "type";
@@ -236,6 +238,48 @@ private Q_SLOTS:
         QCOMPARE(p.atomColor, atomColor);
         QCOMPARE(p.atomTypes, facts.atomTypes);
         QCOMPARE(p.hasRadius, facts.radiusFlag != 0);
+    }
+
+    // A type colour named after a colour of the engine's list must not redefine that
+    // name: the background, box and other types use it too.
+    void typeColorNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("definition"); // expected " color" text, empty for none
+        QTest::addColumn<QString>("assignment"); // expected " acolor" text, empty for none
+        QTest::newRow("skyblue") << "skyblue"
+                                 << ""
+                                 << " acolor 1 skyblue";
+        QTest::newRow("red, the default name") << "red"
+                                               << ""
+                                               << "";
+        QTest::newRow("white") << "white"
+                               << ""
+                               << " acolor 1 white";
+        QTest::newRow("custom name") << "mytype"
+                                     << " color mytype 1 0 0"
+                                     << " acolor 1 mytype";
+    }
+    void typeColorNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, definition);
+        QFETCH(QString, assignment);
+        RenderEngineFacts facts = engineFacts("lj", "lj/cut", 2);
+        facts.pairSigma = perType({1.0, 1.0});
+        DumpImageParams view;
+        view.typeColors[0] = {name, QColor(255, 0, 0)};
+        view.typeColors[1] = {"mytype2", QColor(0, 0, 255)};
+        view.useGradient = false;
+        view.backColor = name;
+        const QString modify = buildDumpImageCommand(gatherDumpImageParams(view, facts)).modify;
+        for (const QString &known : varnokImageColors())
+            QVERIFY2(!modify.contains(" color " + known + " "), qPrintable(modify));
+        QVERIFY2(modify.startsWith(definition + " color mytype2 0 0 1" + assignment
+                                   + " acolor 2 mytype2"),
+                 qPrintable(modify));
+        // The background keeps the name, and with it the engine's colour.
+        if (name != "black") QVERIFY2(modify.contains(" backcolor " + name), qPrintable(modify));
     }
 
     void bondColor_data()

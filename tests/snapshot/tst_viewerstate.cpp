@@ -96,6 +96,14 @@ private Q_SLOTS:
         QTest::newRow("box diameter huge") << "boxdiam" << QVariant("1e308") << "boxdiam" << Decl::BOXDIAM.max;
         QTest::newRow("axes length zero") << "axeslen" << QVariant("0") << "axeslen" << Decl::AXESLEN.min;
         QTest::newRow("axes diameter huge") << "axesdiam" << QVariant("1e308") << "axesdiam" << Decl::AXESDIAM.max;
+        // Both sides in range, but more pixels than the engine draws and the viewer
+        // reads back: scaled down together (a comma sets each key).
+        QTest::newRow("largest sides in range")
+            << "xsize,ysize" << QVariant("10000") << "xsize" << 5792.0;
+        QTest::newRow("largest sides in range, height")
+            << "xsize,ysize" << QVariant("10000") << "ysize" << 5792.0;
+        QTest::newRow("int max sides")
+            << "xsize,ysize" << QVariant("2147483647") << "ysize" << 5792.0;
     }
     void damagedSettings()
     {
@@ -104,7 +112,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(double, expected);
         QSettings settings;
-        settings.setValue(Keys::GROUP_SNAPSHOT + "/" + key, value);
+        for (const QString &k : key.split(','))
+            settings.setValue(Keys::GROUP_SNAPSHOT + "/" + k, value);
         ViewerState s;
         readViewerSettings(s, settings, 3, 0);
         const QMap<QString, double> got = {{"xsize", s.xsize},   {"ysize", s.ysize},       {"zoom", s.zoom},
@@ -112,6 +121,35 @@ private Q_SLOTS:
                                            {"boxdiam", s.boxDiameter}, {"axeslen", s.axesLength},
                                            {"axesdiam", s.axesDiameter}};
         QCOMPARE(got.value(field), expected);
+    }
+
+    // Wherever the viewer sets its picture size, the pair stays within what the engine
+    // draws, with its aspect ratio kept when it must shrink.
+    void drawableSizes_data()
+    {
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("default") << QSize(600, 600) << QSize(600, 600);
+        QTest::newRow("wide strip fits") << QSize(10000, 3000) << QSize(10000, 3000);
+        QTest::newRow("square at the side limit") << QSize(10000, 10000) << QSize(5792, 5792);
+        QTest::newRow("int max") << QSize(INT_MAX, INT_MAX) << QSize(5792, 5792);
+        QTest::newRow("aspect kept") << QSize(10000, 6000) << QSize(7478, 4486);
+        QTest::newRow("one side out of range") << QSize(INT_MAX, 50) << QSize(10000, 100);
+        QTest::newRow("negative") << QSize(-5, INT_MIN) << QSize(100, 100);
+    }
+    void drawableSizes()
+    {
+        QFETCH(QSize, wanted);
+        QFETCH(QSize, drawn);
+        const QSize got = drawableImageSize(wanted.width(), wanted.height());
+        QCOMPARE(got, drawn);
+        QVERIFY(double(got.width()) * got.height() <= maxDrawablePixels());
+        // The render record takes the same pair.
+        ViewerState s;
+        s.xsize = wanted.width();
+        s.ysize = wanted.height();
+        const DumpImageParams p = viewParams(s);
+        QCOMPARE(QSize(p.xsize, p.ysize), drawn);
     }
 
     // Names the engine does not know, or choices the viewer does not offer, give the
@@ -137,7 +175,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, expected);
         QSettings settings;
-        settings.setValue(Keys::GROUP_SNAPSHOT + "/" + key, value);
+        for (const QString &k : key.split(','))
+            settings.setValue(Keys::GROUP_SNAPSHOT + "/" + k, value);
         ViewerState s;
         readViewerSettings(s, settings, 3, 0);
         const QMap<QString, QString> got = {{"backcolor", s.backColor}, {"backcolor2", s.backColor2},
