@@ -3,13 +3,15 @@
 // One series of 1e4, 1e5, 1e6 and 1e7 points (a noisy walk with single-point spikes,
 // ascending x) is drawn into a 1200x800 image in Lines, Points and Lines + Points,
 // with and without error bars: the first draw (summaries built from scratch) and the
-// redraw after a zoom (median of several zooms and pans). The baseline is the same
+// redraw after a zoom (median and slowest of several zooms and pans). The baseline is the same
 // series drawn as one antialiased polyline through every point, and for the first
 // draw a one-pass per-pixel envelope (the chart's frame and axes, then each pixel
 // column's lowest and highest value in one pass over the points, drawn as a polyline),
-// both in the same run. Goals: the first draw within 1.1x the envelope; a redraw after
-// a zoom under 16 ms at 1e7 points in every mode. Times are CPU time of the drawing
-// thread, medians of 5 first draws (each after the envelope) and of 7 zooms.
+// both in the same run. Goals: the first draw within 1.1x the envelope; every redraw
+// after a zoom under 16 ms, median and slowest, at 1e6 and 1e7 points in every mode
+// (printed as goal lines at the end). Times are CPU time of the drawing thread, medians
+// of 5 first draws (each after the envelope); the zooms reach from half the data down
+// to a ten-thousandth of it.
 //
 // Arguments: optionally the largest and the smallest point count (default 10000000
 // and 10000).
@@ -21,6 +23,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <vector>
@@ -141,9 +144,10 @@ int main(int argc, char **argv)
         PlotWidget warmUp; // fonts and glyph caches are loaded outside the timings
         drawMs(warmUp, img);
     }
-    std::printf("%-9s %-13s %-5s %10s %10s %12s %12s %9s %9s %9s\n", "points", "mode", "bars",
-                "first ms", "zoom ms", "envelope ms", "raw line ms", "first/env", "first/raw",
-                "zoom/raw");
+    std::printf("%-9s %-13s %-5s %10s %10s %12s %12s %12s %9s %9s %9s\n", "points", "mode",
+                "bars", "first ms", "zoom ms", "slowest ms", "envelope ms", "raw line ms",
+                "first/env", "first/raw", "zoom/raw");
+    QList<QByteArray> goalLines;
     for (qsizetype n = smallest; n <= largest; n *= 10) {
         PlotSeries line, dots;
         makeData(n, line);
@@ -194,21 +198,40 @@ int main(int argc, char **argv)
                 const double first = median(firsts);
 
                 std::vector<double> zooms;
-                for (int k = 0; k < 7; ++k) {
-                    // Zooms and pans over a tenth to a half of the data.
-                    const double width = double(n) * (0.1 + 0.06 * k);
-                    const double start = (double(n) - width) * (k / 6.0);
+                auto zoomTo = [&](double width, double start) {
                     w.setXRange(start, start + width);
                     zooms.push_back(drawMs(w, img));
+                };
+                // Zooms and pans over a tenth to a half of the data, then deeper zooms
+                // down to a ten-thousandth of it.
+                for (int k = 0; k < 7; ++k) {
+                    const double width = double(n) * (0.1 + 0.06 * k);
+                    zoomTo(width, (double(n) - width) * (k / 6.0));
+                }
+                for (int k = 0; k < 6; ++k) {
+                    const double width = double(n) * std::pow(10.0, -2.0 - 0.5 * k);
+                    zoomTo(width, (double(n) - width) * ((k + 0.5) / 6.0));
                 }
                 const double zoom = median(zooms);
-                std::printf("%-9lld %-13s %-5s %10.2f %10.2f %12.2f %12.2f %9.3f %9.3f %9.3f\n",
-                            static_cast<long long>(n), c.name, bars ? "yes" : "no", first, zoom,
-                            env, raw, first / env, first / raw, zoom / raw);
+                const double slowest = *std::max_element(zooms.begin(), zooms.end());
+                std::printf(
+                    "%-9lld %-13s %-5s %10.2f %10.2f %12.2f %12.2f %12.2f %9.3f %9.3f %9.3f\n",
+                    static_cast<long long>(n), c.name, bars ? "yes" : "no", first, zoom, slowest,
+                    env, raw, first / env, first / raw, zoom / raw);
                 std::fflush(stdout);
+                if (n >= 1000000) {
+                    const QByteArray what = QByteArray::number(double(n), 'g', 2) + " points, "
+                                            + c.name + (bars ? " with error bars" : "");
+                    goalLines << "zoom median at " + what + " (goal <= 16 ms): "
+                                     + QByteArray::number(zoom, 'f', 2);
+                    goalLines << "slowest zoom at " + what + " (goal <= 16 ms): "
+                                     + QByteArray::number(slowest, 'f', 2);
+                }
                 line.upper = upper;
             }
         }
     }
+    if (!goalLines.isEmpty()) std::printf("\n");
+    for (const QByteArray &line : goalLines) std::printf("%s\n", line.constData());
     return 0;
 }

@@ -110,6 +110,21 @@ void drawDots(QPainter &p, const QColor &color, double r, const std::vector<QPoi
     drawRuns(p, QPen(color, 2 * r, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), strokes);
 }
 
+// Buffers of the drawing kept from one paint to the next: filling fresh ones costs the
+// memory system more than the reduction itself after a zoom.
+struct DrawScratch {
+    std::vector<QLineF> barLines;
+    std::vector<QPointF> dots;
+    Polylines runs;
+    WideLineStrokes wide;
+};
+
+DrawScratch &drawScratch()
+{
+    static thread_local DrawScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 PlotWidget::PlotWidget(QWidget *parent) : QWidget(parent)
@@ -342,15 +357,16 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
                        Qt::BevelJoin);
         const double capHalf = std::max(2 * pen.widthF(), 3.0);
         if (s->points.size() > reduceAbove) s->summary.syncBars(s->points, s->upper, s->lower);
-        const std::vector<QLineF> lines = errorBarLines(s->points, s->upper, s->lower, map,
-                                                        capHalf, qsizetype(reduceAbove), &s->summary);
+        std::vector<QLineF> &lines = drawScratch().barLines;
+        errorBarLines(s->points, s->upper, s->lower, map, capHalf, qsizetype(reduceAbove),
+                      &s->summary, lines);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawLines(lines.data(), int(lines.size()));
     }
 
-    Polylines runs;
-    WideLineStrokes wide;
+    Polylines &runs = drawScratch().runs;
+    WideLineStrokes &wide = drawScratch().wide;
     for (const PlotSeries *s : series) {
         if (!drawn(s) || s->points.isEmpty()) continue;
         if (s->mode == ChartDisplayMode::Lines) {
@@ -368,8 +384,8 @@ void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
         } else {
             const double r = s->pointSize / 2;
             if (s->points.size() > reduceAbove) s->summary.syncSteps(s->points);
-            const std::vector<QPointF> dots =
-                reduceDots(s->points, map, r, qsizetype(reduceAbove), &s->summary);
+            std::vector<QPointF> &dots = drawScratch().dots;
+            reduceDots(s->points, map, r, qsizetype(reduceAbove), &s->summary, dots);
             drawDots(p, s->color, r, dots, runs);
         }
     }

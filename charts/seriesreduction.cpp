@@ -456,41 +456,76 @@ void SeriesSummary::syncBars(const QList<QPointF> &points, const QList<double> &
         return (u > 0 || l > 0) && std::isfinite(pts[i].x()) && std::isfinite(top)
                && std::isfinite(bottom);
     };
-    // Between neighbours: how far their ends move, and how far apart their stems are.
+    // Between neighbours: how far apart their stems are.
     auto joint = [&](qsizetype i, BarBlock &b) {
         double t0, b0, t1, b1;
         if (!ends(i, t0, b0) || !ends(i + 1, t1, b1)) {
             b.gap = INF;
             return;
         }
-        b.topStep = std::max(b.topStep, std::fabs(t1 - t0));
-        b.bottomStep = std::max(b.bottomStep, std::fabs(b1 - b0));
         b.gap = std::max(b.gap, std::max(b0, b1) - std::min(t0, t1));
     };
+    // A bound on the widest hole between the m values in value order: the farthest any
+    // value lies outside the range of those before it, in the lesser of both orders.
+    // It needs no sorting, and unlike the steps between neighbours it stays small for
+    // values that jitter about a slowly moving level.
+    auto hole = [](const double *v, int m) {
+        double bound[2] = {0, 0};
+        for (int dir = 0; dir < 2 && m > 0; ++dir) {
+            const int first = dir == 0 ? 0 : m - 1;
+            const int inc = dir == 0 ? 1 : -1;
+            double lo = v[first], hi = lo, far = 0;
+            for (int k = first + inc; k >= 0 && k < m; k += inc) {
+                far = std::max({far, v[k] - hi, lo - v[k]});
+                lo = std::min(lo, v[k]);
+                hi = std::max(hi, v[k]);
+            }
+            bound[dir] = far;
+        }
+        return std::min(bound[0], bound[1]);
+    };
+    // The hole bound of the union of two sets, each with its own bound and range: a
+    // hole lies within one of the ranges or between them.
+    auto unionHole = [](double h1, double lo1, double hi1, double h2, double lo2, double hi2) {
+        if (!(lo1 <= hi1)) return h2;
+        if (!(lo2 <= hi2)) return h1;
+        return std::max({h1, h2, std::max(lo1, lo2) - std::min(hi1, hi2)});
+    };
     if (bars.empty()) bars.emplace_back();
+    double tops[LEAF], bottoms[LEAF];
     for (std::size_t leaf = bars[0].size(); leaf < levels[0].size(); ++leaf) {
         const qsizetype start = qsizetype(leaf) * LEAF;
         BarBlock b{INF, -INF, INF, -INF, 0, 0, -INF};
+        int shown = 0;
         for (qsizetype i = start; i < start + LEAF; ++i) {
             double top, bottom;
             if (!ends(i, top, bottom)) {
                 b.gap = INF;
                 continue;
             }
+            tops[shown] = top;
+            bottoms[shown] = bottom;
+            ++shown;
             b.topLo = std::min(b.topLo, top);
             b.topHi = std::max(b.topHi, top);
             b.bottomLo = std::min(b.bottomLo, bottom);
             b.bottomHi = std::max(b.bottomHi, bottom);
             if (i + 1 < start + LEAF) joint(i, b);
         }
+        b.topHole = hole(tops, shown);
+        b.bottomHole = hole(bottoms, shown);
         bars[0].push_back(b);
         for (std::size_t k = 0; bars[k].size() % 2 == 0; ++k) {
             const std::size_t n = bars[k].size();
             const BarBlock &l = bars[k][n - 2];
             const BarBlock &r = bars[k][n - 1];
-            BarBlock u{std::min(l.topLo, r.topLo), std::max(l.topHi, r.topHi),
-                       std::min(l.bottomLo, r.bottomLo), std::max(l.bottomHi, r.bottomHi),
-                       std::max(l.topStep, r.topStep), std::max(l.bottomStep, r.bottomStep),
+            BarBlock u{std::min(l.topLo, r.topLo),
+                       std::max(l.topHi, r.topHi),
+                       std::min(l.bottomLo, r.bottomLo),
+                       std::max(l.bottomHi, r.bottomHi),
+                       unionHole(l.topHole, l.topLo, l.topHi, r.topHole, r.topLo, r.topHi),
+                       unionHole(l.bottomHole, l.bottomLo, l.bottomHi, r.bottomHole, r.bottomLo,
+                                 r.bottomHi),
                        std::max(l.gap, r.gap)};
             joint(qsizetype(n - 1) * (LEAF << k) - 1, u);
             if (bars.size() == k + 1) bars.emplace_back();
@@ -722,7 +757,15 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
                                 const SeriesSummary *summary)
 {
     std::vector<QPointF> out;
-    if (!map.usable()) return out;
+    reduceDots(points, map, radius, thinAbove, summary, out);
+    return out;
+}
+
+void reduceDots(const QList<QPointF> &points, const PlotMapping &map, double radius,
+                qsizetype thinAbove, const SeriesSummary *summary, std::vector<QPointF> &out)
+{
+    out.clear();
+    if (!map.usable()) return;
     const QRectF box = map.area.adjusted(-radius, -radius, radius, radius);
     const QPointF *pts = points.constData();
     qsizetype from = 0, to = points.size();
@@ -757,7 +800,7 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
             touched.clear();
             a = e;
         }
-        return out;
+        return;
     }
     std::vector<bool> taken(thin ? std::size_t(cols * rows) : 0);
     for (qsizetype i = from; i < to; ++i) {
@@ -774,7 +817,6 @@ std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping 
         }
         out.emplace_back(X, Y);
     }
-    return out;
 }
 
 namespace {
@@ -803,6 +845,14 @@ public:
         if (cell.capLo == NONE) cell.capY = float(y);
         cell.capLo = std::min(cell.capLo, float(x));
         cell.capHi = std::max(cell.capHi, float(x));
+    }
+    // True when every row from pixel y0 to y1 (y0 <= y1, inside the column) holds a cap.
+    bool capsInRows(double y0, double y1) const
+    {
+        const std::size_t last = std::size_t(std::floor(y1) - rowTop);
+        for (std::size_t r = std::size_t(std::floor(y0) - rowTop); r <= last; ++r)
+            if (cells[r].capLo == NONE) return false;
+        return true;
     }
     // Overlapping stems merge into runs in row order; each run is one stem from its
     // topmost end to its lowest one. Caps of one row become one line over their extent.
@@ -869,7 +919,9 @@ void summarisedBars(const QPointF *pts, const QList<double> &upper, const QList<
     const auto &levels = summary.barLevels();
     const qsizetype LEAF = SeriesSummary::leafSize();
 
-    auto pointBar = [&](qsizetype i) {
+    // What a bar adds: its stem, the cap at its top, the cap at its bottom.
+    enum : unsigned { STEM = 1, TOP = 2, BOTTOM = 4, ALL = 7 };
+    auto pointBar = [&](qsizetype i, unsigned parts) {
         const double up = std::fabs(upper[i]);
         const double lo = ownLower ? std::fabs(lower[i]) : up;
         if (!(up > 0 || lo > 0) || !finitePoint(pts[i])) return;
@@ -879,11 +931,10 @@ void summarisedBars(const QPointF *pts, const QList<double> &upper, const QList<
         if (!(X >= box.left() && X <= box.right()) || std::isnan(top) || std::isnan(bottom)
             || top > box.bottom() || bottom < box.top())
             return;
-        const double t = std::max(top, box.top());
-        const double b = std::min(bottom, box.bottom());
-        column.addStem(X, t, b);
-        if (top >= box.top()) column.addCap(X, top);
-        if (bottom <= box.bottom()) column.addCap(X, bottom);
+        if (parts & STEM)
+            column.addStem(X, std::max(top, box.top()), std::min(bottom, box.bottom()));
+        if ((parts & TOP) && top >= box.top()) column.addCap(X, top);
+        if ((parts & BOTTOM) && bottom <= box.bottom()) column.addCap(X, bottom);
     };
     // A cap in every row from pixel y0 to y1 (y0 <= y1) inside the box, over [x0, x1].
     auto capRows = [&](double y0, double y1, double x0, double x1) {
@@ -896,27 +947,76 @@ void summarisedBars(const QPointF *pts, const QList<double> &upper, const QList<
             column.addCap(x1, y);
         }
     };
-    auto visit = [&](auto &self, std::size_t k, qsizetype j) -> void {
-        const SeriesSummary::BarBlock &b = levels[k][std::size_t(j)];
+    // The caps of a block's ends lying from pixel y0 to y1 are settled without their
+    // points when the ends step by less than a row (a cap in every row they span), when
+    // they all lie in one row, or when every row they span holds a cap already: the
+    // points could then only widen caps by less than the column.
+    auto settleCaps = [&](bool smooth, double y0, double y1, double x0, double x1) {
+        const double t = std::max(y0, box.top());
+        const double b = std::min(y1, box.bottom());
+        if (!(t <= b)) return true;
+        if (smooth || std::floor(t) == std::floor(b)) {
+            capRows(y0, y1, x0, x1);
+            return true;
+        }
+        return column.capsInRows(t, b);
+    };
+    // What of `parts` the bars of points [first, last] with the extremes and bounds of
+    // `b` add without their points; returns the parts that still need the points.
+    auto settle = [&](const SeriesSummary::BarBlock &b, qsizetype first, qsizetype last,
+                      unsigned parts) -> unsigned {
+        if (!(b.topHi >= b.bottomLo)) return 0; // no bar shows
+        const double top = pixel(map.py(b.topHi));
+        const double bottom = pixel(map.py(b.bottomLo));
+        if (top > box.bottom() || bottom < box.top()) return 0;
+        const double x0 = map.px(pts[first].x());
+        const double x1 = map.px(pts[last].x());
+        if ((parts & STEM) && b.gap <= regular) {
+            // Overlapping stems: one over their extremes.
+            column.addStem(x0, std::max(top, box.top()), std::min(bottom, box.bottom()));
+            parts &= ~STEM;
+        }
+        if ((parts & TOP) && settleCaps(b.topHole <= regular, top, pixel(map.py(b.topLo)), x0, x1))
+            parts &= ~TOP;
+        if ((parts & BOTTOM)
+            && settleCaps(b.bottomHole <= regular, pixel(map.py(b.bottomHi)), bottom, x0, x1))
+            parts &= ~BOTTOM;
+        return parts;
+    };
+    auto visit = [&](auto &self, std::size_t k, qsizetype j, unsigned parts) -> void {
         const qsizetype first = j * (LEAF << k);
         const qsizetype last = first + (LEAF << k) - 1;
-        if (b.gap <= regular && b.topStep <= regular && b.bottomStep <= regular) {
-            const double top = pixel(map.py(b.topHi));
-            const double bottom = pixel(map.py(b.bottomLo));
-            if (top > box.bottom() || bottom < box.top()) return;
-            const double x0 = map.px(pts[first].x());
-            const double x1 = map.px(pts[last].x());
-            column.addStem(x0, std::max(top, box.top()), std::min(bottom, box.bottom()));
-            capRows(top, pixel(map.py(b.topLo)), x0, x1);
-            capRows(pixel(map.py(b.bottomHi)), bottom, x0, x1);
-            return;
-        }
+        parts = settle(levels[k][std::size_t(j)], first, last, parts);
+        if (!parts) return;
         if (k == 0) {
-            for (qsizetype i = first; i <= last; ++i) pointBar(i);
+            for (qsizetype i = first; i <= last; ++i) pointBar(i, parts);
             return;
         }
-        self(self, k - 1, 2 * j);
-        self(self, k - 1, 2 * j + 1);
+        self(self, k - 1, 2 * j, parts);
+        self(self, k - 1, 2 * j + 1, parts);
+    };
+    // Points [i0, i1) of one leaf that shares its points with a neighbouring column:
+    // their extremes come from one quick pass, their stems overlap where the leaf's do;
+    // the holes between their ends are not known.
+    auto part = [&](qsizetype i0, qsizetype i1) {
+        if (i0 >= i1) return;
+        const SeriesSummary::BarBlock &leaf = levels[0][std::size_t(i0 / LEAF)];
+        constexpr double INF = std::numeric_limits<double>::infinity();
+        SeriesSummary::BarBlock b{INF, -INF, INF, -INF, INF, INF, leaf.gap};
+        if (leaf.gap < INF) { // every bar of the leaf shows
+            for (qsizetype i = i0; i < i1; ++i) {
+                const double y = pts[i].y();
+                const double top = y + std::fabs(upper[i]);
+                const double bottom = y - std::fabs(ownLower ? lower[i] : upper[i]);
+                b.topLo = std::min(b.topLo, top);
+                b.topHi = std::max(b.topHi, top);
+                b.bottomLo = std::min(b.bottomLo, bottom);
+                b.bottomHi = std::max(b.bottomHi, bottom);
+            }
+        }
+        const unsigned parts = leaf.gap < INF ? settle(b, i0, i1 - 1, ALL) : ALL;
+        if (parts)
+            for (qsizetype i = i0; i < i1; ++i) pointBar(i, parts);
     };
 
     qsizetype a = from;
@@ -926,16 +1026,22 @@ void summarisedBars(const QPointF *pts, const QList<double> &upper, const QList<
         qsizetype blockLo = (a + LEAF - 1) / LEAF;
         qsizetype blockHi = e / LEAF;
         if (blockLo >= blockHi) {
-            for (qsizetype i = a; i < e; ++i) pointBar(i);
+            // Within one leaf or across the border of two.
+            const qsizetype border = std::min(e, (a / LEAF + 1) * LEAF);
+            part(a, border);
+            part(border, e);
         } else {
-            for (qsizetype i = a; i < blockLo * LEAF; ++i) pointBar(i);
-            for (qsizetype i = blockHi * LEAF; i < e; ++i) pointBar(i);
+            // Whole blocks first: the caps they settle often settle the partial leaves.
+            const qsizetype head = blockLo * LEAF;
+            const qsizetype tail = blockHi * LEAF;
             for (std::size_t k = 0; blockLo < blockHi; ++k) {
-                if (blockLo & 1) visit(visit, k, blockLo++);
-                if (blockHi & 1) visit(visit, k, --blockHi);
+                if (blockLo & 1) visit(visit, k, blockLo++, ALL);
+                if (blockHi & 1) visit(visit, k, --blockHi, ALL);
                 blockLo >>= 1;
                 blockHi >>= 1;
             }
+            part(a, head);
+            part(tail, e);
         }
         column.flush(out);
         a = e;
@@ -950,7 +1056,16 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
                                   const SeriesSummary *summary)
 {
     std::vector<QLineF> out;
-    if (!map.usable() || upper.size() != points.size()) return out;
+    errorBarLines(points, upper, lower, map, capHalf, thinAbove, summary, out);
+    return out;
+}
+
+void errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
+                   const QList<double> &lower, const PlotMapping &map, double capHalf,
+                   qsizetype thinAbove, const SeriesSummary *summary, std::vector<QLineF> &out)
+{
+    out.clear();
+    if (!map.usable() || upper.size() != points.size()) return;
     const bool ownLower = lower.size() == points.size();
     const double pad = capHalf + 1;
     const QRectF box = map.area.adjusted(-pad, -pad, pad, pad);
@@ -983,7 +1098,7 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
 
     if (thin && ascending && summary->hasBars(upper, lower)) {
         summarisedBars(pts, upper, lower, map, box, from, to, *summary, column, out);
-        return out;
+        return;
     }
 
     for (qsizetype i = from; i < to; ++i) {
@@ -1033,5 +1148,4 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
         }
     }
     column.flush(out);
-    return out;
 }

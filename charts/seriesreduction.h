@@ -83,12 +83,12 @@ public:
     bool hasSteps() const;
 
     // Per block the extremes of the error bars' ends (y + |upper|, y - |lower|, lower
-    // as upper unless as long as the points), the largest steps of the ends between
-    // neighbours and the widest gap between neighbouring stems; built on demand after
-    // sync(), again whenever the error lists are other lists. An in-place edit of them
-    // calls invalidate(). A block whose bars all show, whose ends step by less than a
-    // pixel row and whose stems overlap draws, thinned, like one stem over its extremes
-    // with a cap in every row its ends span.
+    // as upper unless as long as the points), bounds on the widest hole between the
+    // ends in value order and the widest gap between neighbouring stems; built on
+    // demand after sync(), again whenever the error lists are other lists. An in-place
+    // edit of them calls invalidate(). Thinned, a block whose bars all show and whose
+    // stems overlap draws one stem over its extremes, and ends without a hole of a
+    // pixel row put a cap in every row they span.
     void syncBars(const QList<QPointF> &points, const QList<double> &upper,
                   const QList<double> &lower);
     bool hasBars(const QList<double> &upper, const QList<double> &lower) const;
@@ -122,7 +122,10 @@ private:
 public:
     struct BarBlock {
         double topLo, topHi, bottomLo, bottomHi; // pixel-independent, in data units
-        double topStep, bottomStep, gap;         // infinite: some bar does not show
+        // Bounds on the widest hole between the shown top ends and between the bottom
+        // ends in value order; the widest gap between neighbouring stems (infinite:
+        // some bar does not show).
+        double topHole, bottomHole, gap;
     };
     const std::vector<std::vector<BarBlock>> &barLevels() const { return bars; }
     static constexpr qsizetype leafSize() { return LEAF; }
@@ -167,6 +170,9 @@ void wideLineStrokes(const Polylines &runs, std::size_t maxPieceSegments, WideLi
 std::vector<QPointF> reduceDots(const QList<QPointF> &points, const PlotMapping &map,
                                 double radius, qsizetype thinAbove,
                                 const SeriesSummary *summary);
+// The same into `out`, whose storage a caller that draws again and again can keep.
+void reduceDots(const QList<QPointF> &points, const PlotMapping &map, double radius,
+                qsizetype thinAbove, const SeriesSummary *summary, std::vector<QPointF> &out);
 
 // Stems and caps of the error bars (half cap width `capHalf`); bars of `upper`
 // (symmetric unless `lower` matches `points` in length), magnitudes drawn, none where
@@ -176,3 +182,6 @@ std::vector<QLineF> errorBarLines(const QList<QPointF> &points, const QList<doub
                                   const QList<double> &lower, const PlotMapping &map,
                                   double capHalf, qsizetype thinAbove,
                                   const SeriesSummary *summary);
+void errorBarLines(const QList<QPointF> &points, const QList<double> &upper,
+                   const QList<double> &lower, const PlotMapping &map, double capHalf,
+                   qsizetype thinAbove, const SeriesSummary *summary, std::vector<QLineF> &out);

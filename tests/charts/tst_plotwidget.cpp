@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -477,6 +478,38 @@ private Q_SLOTS:
         img = render(w);
         const Area b = findArea(img);
         QVERIFY(colorNear(img, b.px((1.0005 - 0.9995) / 0.0015), b.py(0.89), Qt::black, 200));
+    }
+
+    // Dense dots with error bars and a line with bars draw the same picture whatever
+    // was drawn before: a chart painted between two paints of another changes nothing.
+    void densePaintsRepeatExactly()
+    {
+        QRandomGenerator rng(3);
+        PlotSeries dots, line;
+        dots.mode = ChartDisplayMode::Points;
+        dots.pointSize = 4;
+        dots.color = Qt::blue;
+        double y = 0.5;
+        for (int i = 0; i < 200000; ++i) {
+            y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.01, 0.1, 0.9);
+            dots.points.append({double(i), y});
+            dots.upper.append(0.01 + 0.02 * rng.generateDouble());
+            line.points.append({double(i), 1 - y});
+            line.upper.append(0.02);
+        }
+        PlotWidget a, b;
+        a.addSeries(&dots);
+        a.setXRange(31000, 93000);
+        b.addSeries(&line);
+        b.setXRange(0, 200000);
+        const QImage first = render(a);
+        const QImage other = render(b);
+        QVERIFY(first != other);
+        QCOMPARE(render(a), first);
+        a.setXRange(0, 200000);
+        const QImage whole = render(a);
+        render(b);
+        QCOMPARE(render(a), whole);
     }
 };
 

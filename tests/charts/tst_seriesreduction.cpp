@@ -477,6 +477,80 @@ private Q_SLOTS:
             }
     }
 
+    // Per pixel column the thinned bars put a cap in exactly the rows where some bar's
+    // top or bottom end lies, and their stems cover the rows the stems of every bar
+    // cover (merged across less than a pixel): for ends that jitter by many rows
+    // between neighbours, hidden bars among them, short bars far apart, and zooms
+    // whose columns start and end inside the summaries' blocks.
+    void thinnedErrorBarsCapExactlyTheEndRows_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<double>("xFrom");
+        QTest::addColumn<double>("xTo");
+        QTest::newRow("smooth") << 0 << 0.0 << 1.0;
+        QTest::newRow("jittering ends") << 1 << 0.0 << 1.0;
+        QTest::newRow("jittering ends, zoomed") << 1 << 0.3137 << 0.6071;
+        QTest::newRow("jittering ends, hidden bars") << 2 << 0.0 << 1.0;
+        QTest::newRow("jittering ends, hidden bars, zoomed") << 2 << 0.0519 << 0.2;
+        QTest::newRow("short bars far apart") << 3 << 0.0 << 1.0;
+    }
+    void thinnedErrorBarsCapExactlyTheEndRows()
+    {
+        QFETCH(int, shape);
+        QFETCH(double, xFrom);
+        QFETCH(double, xTo);
+        QRandomGenerator rng(23);
+        QList<QPointF> pts;
+        QList<double> up, lo;
+        const int n = 100007;
+        double y = 0.5;
+        for (int i = 0; i < n; ++i) {
+            y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.002, 0.2, 0.8);
+            double v = shape == 3 ? 0.2 + 0.6 * rng.generateDouble() : y;
+            double u = shape == 0 ? 0.05 : 0.02 + 0.03 * rng.generateDouble();
+            double l = shape == 0 ? 0.03 : 0.01 + 0.04 * rng.generateDouble();
+            if (shape == 3) u = l = 0.001;
+            if (shape == 2 && i % 997 == 5) u = l = 0;
+            if (shape == 2 && i % 4999 == 7) v = std::numeric_limits<double>::quiet_NaN();
+            pts.append({double(i) / n, v});
+            up.append(u);
+            lo.append(-l);
+        }
+        PlotMapping map;
+        map.area = QRectF(0, 0, 200, 300);
+        map.xmin = xFrom;
+        map.xmax = xTo;
+        SeriesSummary summary;
+        summary.sync(pts);
+        summary.syncBars(pts, up, lo);
+        QVERIFY(summary.hasBars(up, lo));
+        using Cells = QSet<QPair<int, int>>;
+        auto cells = [](const std::vector<QLineF> &lines, Cells &caps, Cells &stems) {
+            for (const QLineF &line : lines) {
+                if (line.x1() != line.x2()) {
+                    caps.insert(
+                        {int(std::floor((line.x1() + line.x2()) / 2)), int(std::floor(line.y1()))});
+                    continue;
+                }
+                const int top = int(std::floor(std::min(line.y1(), line.y2())));
+                const int bottom = int(std::floor(std::max(line.y1(), line.y2())));
+                for (int r = top; r <= bottom; ++r) stems.insert({int(std::floor(line.x1())), r});
+            }
+        };
+        const std::vector<QLineF> all = errorBarLines(pts, up, lo, map, 3, 1 << 30, &summary);
+        const std::vector<QLineF> thin = errorBarLines(pts, up, lo, map, 3, 100, &summary);
+        QVERIFY(thin.size() * 4 < all.size());
+        Cells wantCaps, wantStems, gotCaps, gotStems;
+        cells(all, wantCaps, wantStems);
+        cells(thin, gotCaps, gotStems);
+        QCOMPARE(gotCaps, wantCaps);
+        for (const auto &cell : wantStems) QVERIFY(gotStems.contains(cell));
+        for (const auto &cell : gotStems)
+            QVERIFY2(wantStems.contains(cell) || wantStems.contains({cell.first, cell.second - 1})
+                         || wantStems.contains({cell.first, cell.second + 1}),
+                     qPrintable(QString("stem added at %1,%2").arg(cell.first).arg(cell.second)));
+    }
+
     void thinnedErrorBarsCoverTheSameRows_data()
     {
         QTest::addColumn<bool>("descending");
