@@ -68,7 +68,11 @@ public:
         for (const Token &t : lt.tokens) {
             if (t.arg < 0 || t.type == TokType::Comment || t.type == TokType::Continuation) continue;
             if (t.start < 0 || t.start >= n) continue;
-            if (t.arg >= texts.size()) texts.resize(t.arg + 1);
+            if (t.arg >= texts.size()) {
+                // Grown by doubling: a long line holds many thousands of words.
+                if (t.arg >= texts.capacity()) texts.reserve(2 * (qsizetype(t.arg) + 1));
+                texts.resize(t.arg + 1);
+            }
             const QStringView piece = QStringView(line).mid(t.start, std::min(t.length, n - t.start));
             QString &arg = texts[t.arg];
             if (arg.isNull())
