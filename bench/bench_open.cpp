@@ -1,6 +1,8 @@
 // Opening a 30 MB input script through the main window's File > Open (reading, decoding,
 // the progress dialog, the editor and its highlighter) against the baseline of a bare
-// plain text edit given the same text, in the same run. Offscreen, medians of 3.
+// plain text edit given the same text, in the same run. Offscreen; one round of each
+// first that is not counted (the first large allocations of a process cost more), then
+// the two alternate, medians of 3 (or the count given as the first argument).
 #include "mainwindow/varnokgui.h"
 
 #include "editor/codeeditor.h"
@@ -41,7 +43,8 @@ int main(int argc, char **argv)
     }
 
     std::vector<double> bare, opened, highlighted;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = -1; round < rounds; ++round) {
+        const bool counted = round >= 0;
         {
             QPlainTextEdit plain;
             plain.resize(1000, 800);
@@ -51,7 +54,7 @@ int main(int argc, char **argv)
             t.start();
             plain.document()->setPlainText(text);
             QCoreApplication::processEvents();
-            bare.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (counted) bare.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         {
             VarnokGui gui;
@@ -62,20 +65,25 @@ int main(int argc, char **argv)
             t.start();
             gui.openFile(path);
             QCoreApplication::processEvents();
-            opened.push_back(double(t.nsecsElapsed()) / 1e6);
+            const double shown = double(t.nsecsElapsed()) / 1e6;
             if (gui.editor->document()->characterCount() < text.size()) {
                 std::fprintf(stderr, "the file did not open\n");
                 return 1;
             }
             while (gui.highlighter->isPending()) QCoreApplication::processEvents();
-            highlighted.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (counted) {
+                opened.push_back(shown);
+                highlighted.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
             gui.editor->document()->setModified(false);
         }
     }
     const double b = median(bare), o = median(opened), h = median(highlighted);
     std::printf("30 MB script (800000 lines), medians of %d:\n", rounds);
     std::printf("  baseline bare plain text edit, setPlainText: %8.0f ms\n", b);
-    std::printf("  File > Open, text shown:                     %8.0f ms (%.2fx, goal <= 1.1x)\n", o, o / b);
-    std::printf("  File > Open, highlighting done:              %8.0f ms (%.2fx, goal <= 2.0x)\n", h, h / b);
+    std::printf("  File > Open, text shown:                     %8.0f ms\n", o);
+    std::printf("  File > Open, highlighting done:              %8.0f ms\n", h);
+    std::printf("text shown / bare setPlainText (goal <= 1.1): %.2f\n", o / b);
+    std::printf("highlighting done / bare setPlainText (goal <= 2.0): %.2f\n", h / b);
     return 0;
 }

@@ -4,10 +4,13 @@
 #include "editor/tokenizer.h"
 #include "editor/varnoksyntax.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -52,6 +55,38 @@ bool isReferenceWord(const QString &word)
     }
     return false;
 }
+
+// The text of each argument of a line, as argumentTexts gives it, for the line's time
+// only: an argument of one piece refers to the line's characters instead of a copy,
+// which spares an allocation per word on every highlighted line.
+class LineArguments
+{
+public:
+    LineArguments(const LineTokens &lt, const QString &line)
+    {
+        const int n = int(line.size());
+        for (const Token &t : lt.tokens) {
+            if (t.arg < 0 || t.type == TokType::Comment || t.type == TokType::Continuation) continue;
+            if (t.start < 0 || t.start >= n) continue;
+            if (t.arg >= texts.size()) {
+                // Grown by doubling: a long line holds many thousands of words.
+                if (t.arg >= texts.capacity()) texts.reserve(2 * (qsizetype(t.arg) + 1));
+                texts.resize(t.arg + 1);
+            }
+            const QStringView piece = QStringView(line).mid(t.start, std::min(t.length, n - t.start));
+            QString &arg = texts[t.arg];
+            if (arg.isNull())
+                arg = QString::fromRawData(piece.data(), piece.size());
+            else
+                arg += piece; // a copy from here on
+        }
+    }
+    int size() const { return int(texts.size()); }
+    QString value(int i) const { return i >= 0 && i < texts.size() ? texts[i] : QString(); }
+
+private:
+    QVarLengthArray<QString, 16> texts;
+};
 
 enum Slot { LABEL = 8, STRING = 9, COMMENT = 10, REFERENCE = 11, SPECIAL = 12, SUBSTYLE = 13,
             STYLE = 4 };
@@ -179,9 +214,11 @@ bool Highlighter::highlightPending(int budgetMs)
 {
     QTextDocument *doc = document();
     if (!doc) return true;
-    // Lines handed to the highlighter in one go: its own loop carries the state from
-    // line to line, so only the first of them is asked for here.
-    constexpr int STEP = 256;
+    // The toolkit's own pass keeps a format per character and compares them all: the
+    // pending lines, which hold no formats yet, get theirs straight from the colouring
+    // (the same spans, merged the same way), and the layout learns of a whole run of
+    // them at once.
+    constexpr int CHECK_EVERY = 64;
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = doc->findBlockByNumber(scanFrom);
@@ -193,12 +230,81 @@ bool Highlighter::highlightPending(int budgetMs)
             scanFrom = 0;
             return true;
         }
-        const int number = block.blockNumber();
+        int number = block.blockNumber();
+        const int from = block.position();
+        const QTextBlock before = block.previous();
+        int state = before.isValid() ? std::max(before.userState(), 0) : 0;
+        int done = 0;
+        bool laidOut = false;
+        while (block.isValid() && block.userState() == PENDING) {
+            laidOut = laidOut || block.layout()->lineCount() > 0;
+            state = highlightDirectly(block, state, number);
+            block.setUserState(state);
+            block = block.next();
+            ++number;
+            if (++done % CHECK_EVERY == 0 && budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
+        }
+        const int to = block.isValid() ? block.position() : doc->characterCount();
+        {
+            // Lines never laid out (off screen so far) need no repaint: the layout's
+            // call for one, a repaint of the whole view, would come after every slice.
+            const QSignalBlocker quiet(laidOut ? nullptr : doc->documentLayout());
+            doc->markContentsDirty(from, to - from);
+        }
         scanFrom = number;
-        deferFrom = std::max(deferFrom, number + STEP);
-        rehighlightBlock(block);
+        deferFrom = std::max(deferFrom, number);
+        // A line already highlighted follows: it was coloured after a line that was still
+        // pending, so the toolkit redoes it and what follows while states change.
+        if (block.isValid() && block.userState() != PENDING) {
+            deferFrom = std::max(deferFrom, number + 1);
+            rehighlightBlock(block);
+        }
         if (budgetMs >= 0 && clock.elapsed() >= budgetMs) return false;
     }
+}
+
+int Highlighter::highlightDirectly(const QTextBlock &block, int prevState, int blockNo)
+{
+    struct Span
+    {
+        int start, length;
+        QTextCharFormat format;
+    };
+    const QString text = block.text();
+    const int n = int(text.size());
+    QVarLengthArray<Span, 16> spans;
+    const int state = colorLine(text, prevState, blockNo,
+                                [&](int start, int length, const QTextCharFormat &fmt) {
+                                    // Clipped to the line as the toolkit clips it.
+                                    if (start < 0 || start >= n) return;
+                                    spans.append({start, std::min(start + length, n) - start, fmt});
+                                });
+    QList<QTextLayout::FormatRange> ranges;
+    if (!spans.isEmpty()) {
+        // The span that colours each character last, then runs of equal formats.
+        QVarLengthArray<int, 256> owner(n, -1);
+        for (int s = 0; s < spans.size(); ++s)
+            std::fill_n(owner.begin() + spans[s].start, spans[s].length, s);
+        const QTextCharFormat none;
+        int i = 0;
+        while (i < n) {
+            const int s = owner[i];
+            if (s < 0 || spans[s].format == none) {
+                ++i;
+                continue;
+            }
+            QTextLayout::FormatRange r;
+            r.start = i;
+            r.format = spans[s].format;
+            while (i < n && (owner[i] == s || (owner[i] >= 0 && spans[owner[i]].format == r.format))) ++i;
+            r.length = i - r.start;
+            ranges.append(r);
+        }
+    }
+    // A line may still show its look from before new styles (rehighlightLazily).
+    QTextLayout *layout = block.layout();
+    if (!ranges.isEmpty() || !layout->formats().isEmpty()) layout->setFormats(ranges);
+    return state;
 }
 
 const QTextCharFormat &Highlighter::cmdFormat(CmdCat category) const
@@ -212,7 +318,9 @@ const QTextCharFormat &Highlighter::colorFormat(const QString &word)
     auto it = colorFormats.constFind(word);
     if (it != colorFormats.constEnd()) return it.value();
     const QColor color = QColor::fromString(word);
-    if (!color.isValid()) return colorFormats.insert(word, formats[STRING]).value();
+    // The word may lie on a line's own characters (LineArguments): the key is a copy.
+    const QString key(word.constData(), word.size());
+    if (!color.isValid()) return colorFormats.insert(key, formats[STRING]).value();
 
     QTextCharFormat fmt;
     fmt.setForeground(QBrush(color));
@@ -221,18 +329,28 @@ const QTextCharFormat &Highlighter::colorFormat(const QString &word)
         const QColor dark(32, 32, 32), light(232, 232, 232);
         fmt.setBackground(QBrush(wcagContrast(color, light) > wcagContrast(color, dark) ? light : dark));
     }
-    return colorFormats.insert(word, fmt).value();
+    return colorFormats.insert(key, fmt).value();
 }
 
 void Highlighter::highlightBlock(const QString &text)
 {
-    if (deferFrom != INT_MAX && currentBlock().blockNumber() >= deferFrom) {
+    const int blockNo = currentBlock().blockNumber();
+    if (deferFrom != INT_MAX && blockNo >= deferFrom) {
         setCurrentBlockState(PENDING);
         return;
     }
-    const int prev = std::max(previousBlockState(), 0);
+    const int state = colorLine(text, std::max(previousBlockState(), 0), blockNo,
+                                [this](int start, int length, const QTextCharFormat &fmt) {
+                                    setFormat(start, length, fmt);
+                                });
+    setCurrentBlockState(state);
+}
+
+template <typename SetFormat>
+int Highlighter::colorLine(const QString &text, int prev, int blockNo, SetFormat &&setFormat)
+{
     const LineTokens lt = tokenizeLine(text, prev);
-    const QHash<int, QString> args = argumentTexts(lt, text);
+    const LineArguments args(lt, text);
 
     // The command of this line, or the one it continues.
     const bool begins = !BlockState::carriesOver(prev);
@@ -259,9 +377,8 @@ void Highlighter::highlightBlock(const QString &text)
     bool subIsDumpModify = false;
     auto findKeyword = [&](int from, const QString &keyword) {
         int found = -1;
-        for (auto it = args.constBegin(); it != args.constEnd(); ++it)
-            if (it.key() >= from && it.value() == keyword && (found < 0 || it.key() < found))
-                found = it.key();
+        for (int i = from; i < args.size() && found < 0; ++i)
+            if (args.value(i) == keyword) found = i;
         return found;
     };
     if (command == QLatin1String("write_dump")) {
@@ -277,7 +394,6 @@ void Highlighter::highlightBlock(const QString &text)
     if (k >= 0 && syntax) subSpec = syntax->specIndex.value(subName, -1);
     if (k < 0) subIsDumpModify = false;
 
-    const int blockNo = currentBlock().blockNumber();
     for (const Token &tok : lt.tokens) {
         QTextCharFormat fmt;
         bool unknown = false;
@@ -367,7 +483,7 @@ void Highlighter::highlightBlock(const QString &text)
             state = BlockState::withArgField(state, (base + a - k - 1) & 0xff);
         }
     }
-    setCurrentBlockState(state);
+    return state;
 }
 
 void Highlighter::setCursorPos(int block, int column)

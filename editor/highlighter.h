@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QHash>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <array>
@@ -60,6 +61,12 @@ protected:
 
 private:
     const QTextCharFormat &colorFormat(const QString &word);
+    // Colours one line that follows a line leaving prevState, handing each coloured
+    // span to setFormat(start, length, format) (later spans win); returns its state.
+    template <typename SetFormat>
+    int colorLine(const QString &text, int prevState, int blockNo, SetFormat &&setFormat);
+    // Highlights one pending line straight into its layout; returns its state.
+    int highlightDirectly(const QTextBlock &block, int prevState, int blockNo);
     // Highlights pending lines in order for at most budgetMs (all of them when < 0);
     // true when none are left.
     bool highlightPending(int budgetMs);

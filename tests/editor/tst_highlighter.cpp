@@ -1,9 +1,11 @@
+#include "editor/codeeditor.h"
 #include "editor/highlighter.h"
 #include "editor/varnoksyntax.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -73,6 +75,7 @@ private slots:
     void continuedLines();
     void hugeInput();
     void lazyMatchesEager();
+    void largeLoadStaysUsable();
 
 private:
     QTextBlock lastBlockOf(QTextDocument &doc, const QString &text);
@@ -374,6 +377,88 @@ void TestHighlighter::lazyMatchesEager()
     QCOMPARE(lazy.lastBlock().userState(), int(Highlighter::PENDING));
     lazyHl.finishNow();
     diff = difference(eager, lazy);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// A large text loaded into the editor shows at once and is highlighted from the event
+// loop: typing and scrolling take effect while that goes on, and the end result is what
+// highlighting the same text all at once gives, for every construct that spans lines
+// or colours words by their place.
+void TestHighlighter::largeLoadStaysUsable()
+{
+    struct Construct
+    {
+        const char *name;
+        QStringList lines;
+    };
+    const Construct constructs[] = {
+        {"continued line", {"pair_style hybrid lj/cut 2.5 &", "    morse 3.0 # tail"}},
+        {"glued continuation", {"fix f1 all&", "nve"}},
+        {"triple quotes", {"print \"\"\"T = ${t} &", "   still inside # not a comment", "   done\"\"\" # comment"}},
+        {"quote across '&'", {"print 'a b &", "c d'"}},
+        {"comment ending in '&'", {"# ${a} note &", "run 10"}},
+        {"colours of an image dump", {"dump d all image 10 a.ppm type type bond atom 0.5 red"}},
+        {"sub-command", {"write_dump all image a.ppm type type modify backcolor white"}},
+        {"references", {"variable e equal ${t}*0.5+v_t+c_c[1] $a"}},
+        {"unknown command", {"frobnicate 1 'a b'"}},
+    };
+    QStringList lines;
+    QList<int> firstLine;
+    const int filler = Highlighter::LAZY_MIN_LINES + 6000;
+    for (int i = 0; i < filler; ++i) {
+        if (i == filler / 2)
+            for (const Construct &c : constructs) {
+                firstLine << int(lines.size());
+                lines << c.lines;
+            }
+        lines << QString("fix f%1 all nve # a filler line, number %1 of them").arg(i);
+    }
+    const QString text = lines.join('\n') + '\n';
+    QVERIFY(text.size() > CodeEditor::LOAD_PIECE);
+
+    CodeEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    Highlighter hl(&syntax, editor.document());
+    connect(&editor, &CodeEditor::documentReplaced, &hl,
+            [&](QTextDocument *document) { hl.attach(document, 100); });
+    QVERIFY(editor.loadText(text, {}));
+    QTextDocument *doc = editor.document();
+    QCOMPARE(hl.document(), doc);
+    QVERIFY(hl.isPending());
+
+    // A keystroke at the top and a scroll far down, while most lines are still pending.
+    QTest::keyClicks(&editor, "# ");
+    QVERIFY(doc->firstBlock().text().startsWith("# fix f0"));
+    QVERIFY(sameLook(formatAt(doc->firstBlock(), 3), hl.format(10)));
+    editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum() / 2);
+    QVERIFY(editor.cursorForPosition(QPoint(0, 0)).blockNumber() > 1000);
+    QVERIFY(hl.isPending());
+    QCOMPARE(doc->findBlockByNumber(firstLine.first()).userState(), int(Highlighter::PENDING));
+
+    QSignalSpy done(&hl, &Highlighter::highlightingDone);
+    QVERIFY(done.wait(60000));
+    QVERIFY(!hl.isPending());
+
+    QTextDocument eager;
+    Highlighter eagerHl(&syntax, &eager);
+    settle(eager);
+    eager.setPlainText(editor.toPlainText());
+    for (int i = 0; i < int(std::size(constructs)); ++i) {
+        const Construct &c = constructs[i];
+        for (int k = 0; k < c.lines.size(); ++k) {
+            const QTextBlock x = doc->findBlockByNumber(firstLine[i] + k);
+            const QTextBlock y = eager.findBlockByNumber(firstLine[i] + k);
+            QCOMPARE(x.text(), c.lines[k]);
+            const QString where = QString("%1, line %2").arg(c.name).arg(k + 1);
+            QVERIFY2(x.userState() == y.userState(), qPrintable(where + ": state"));
+            QVERIFY2(!x.layout()->formats().isEmpty(), qPrintable(where + ": not highlighted"));
+            for (int col = 0; col < x.text().size(); ++col)
+                QVERIFY2(formatAt(x, col) == formatAt(y, col), qPrintable(where + QString(": column %1").arg(col)));
+        }
+    }
+    const QString diff = difference(eager, *doc);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
