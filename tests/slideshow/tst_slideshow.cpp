@@ -376,7 +376,7 @@ private slots:
         const QStringList layouts = {"FGGG", "GFZG", "GGDG", "GGGX"};
         const QStringList names = {"at the start", "in the middle", "damaged in the middle",
                                    "at the end"};
-        for (const QString &action : {"next", "prev", "play looping", "play once"})
+        for (const QString &action : QStringList{"next", "prev", "play looping", "play once"})
             for (int i = 0; i < layouts.size(); ++i)
                 QTest::newRow(qPrintable(action + ", " + names[i])) << layouts[i] << action;
     }
