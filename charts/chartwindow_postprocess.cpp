@@ -3,6 +3,7 @@
 // thread and then drawn into the chart, reported, or opened as result windows.
 #include "charts/chartviewer.h"
 #include "charts/chartwindow.h"
+#include "charts/eosequation.h"
 #include "charts/postprocess.h"
 #include "charts/postprocessdialog.h"
 #include "charts/postprocessjob.h"
@@ -72,7 +73,8 @@ void showEosResult(QWidget *parent, const EosOutcome &outcome, int atoms)
     dialog->setWindowTitle(QStringLiteral("Birch-Murnaghan EOS Fit"));
     auto *layout = new QVBoxLayout(dialog);
     auto *picture = new QLabel;
-    picture->setPixmap(QPixmap(QStringLiteral(":/icons/birch-murnaghan-eos.png")));
+    picture->setObjectName(QStringLiteral("equation"));
+    picture->setPixmap(QPixmap::fromImage(birchMurnaghanEquationImage()));
     picture->setAlignment(Qt::AlignCenter);
     layout->addWidget(picture);
     auto *where = new QLabel(QStringLiteral("where <i>V</i> is the unit cell volume and "

@@ -43,7 +43,9 @@ std::vector<double> tickValues(double a, double b, double step, double origin)
     const double k0 = std::ceil((lo - origin) / step - 1e-9);
     for (int i = 0; i < MAX_TICKS; ++i) {
         double v = (k0 + i) * step + origin;
-        if (v > hi + eps) break;
+        // Near the largest double the tolerance makes the end infinite: a multiple that
+        // overflowed would pass it.
+        if (v > hi + eps || std::isinf(v)) break;
         if (std::fabs(v) < eps) v = 0.0;
         ticks.push_back(v);
     }

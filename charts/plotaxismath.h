@@ -22,7 +22,8 @@ double niceTickInterval(double lo, double hi, int count);
 
 // Ascending multiples of `step` offset by `origin` within [min(a,b), max(a,b)], with a
 // tolerance of 1e-9 steps at both ends; values within that tolerance of zero are 0.
-// Empty unless the step is positive and all arguments finite; at most MAX_TICKS values.
+// Empty unless the step is positive and all arguments finite; at most MAX_TICKS values,
+// all finite.
 std::vector<double> tickValues(double a, double b, double step, double origin);
 
 // Decimals needed to tell ticks `step` apart: 0 to 12; 0 for a bad step.

@@ -476,12 +476,14 @@ void SlideShow::loadImage(int index)
 {
     const int n = int(imageFiles.size());
     if (index < 0 || index >= n) return;
-    int k = index;
+    // The position is the image asked for, also when it cannot be shown, so that the
+    // next step moves on from it; the picture is the nearest earlier readable one.
+    current = index;
     QImage found;
-    for (; k >= 0; --k) {
-        found = readImage(k);
-        if (!found.isNull()) break;
-    }
+    const int k = shownSlide(index, [&](int i) {
+        found = readImage(i);
+        return !found.isNull();
+    });
     if (k == index) {
         noticeLabel->clear();
         noticeLabel->hide();
@@ -495,19 +497,18 @@ void SlideShow::loadImage(int index)
         maxWidth = qMax(maxWidth, found.width());
         maxHeight = qMax(maxHeight, found.height());
         applyImageTransform();
-        counterLabel->setText(slideCounterText(k + 1, n));
-        nameLabel->setText(imageLabels.at(k));
-        nameLabel->setToolTip(imageFiles.at(k));
-        current = k;
     }
+    counterLabel->setText(slideCounterText(index + 1, n));
+    nameLabel->setText(imageLabels.at(index));
+    nameLabel->setToolTip(imageFiles.at(index));
     {
         // The slider follows the position; its own signal would only load the same image again.
         const QSignalBlocker blocker(imageSlider);
-        imageSlider->setValue(k);
+        imageSlider->setValue(index);
     }
     adjustWindowSize();
     updateCacheIndicator();
-    if (k >= 0) prefetchAhead();
+    prefetchAhead();
 }
 
 void SlideShow::prefetchAhead()

@@ -21,6 +21,13 @@ int previousSlide(int current, int start, int stop, bool looping)
     return current - 1;
 }
 
+int shownSlide(int index, const std::function<bool(int)> &readable)
+{
+    for (int k = index; k >= 0; --k)
+        if (readable(k)) return k;
+    return -1;
+}
+
 QSize slideFitLimit(const QSize &available)
 {
     return {available.width() * 3 / 4, available.height() * 9 / 10 - 130};

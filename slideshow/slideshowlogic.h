@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // "Image %1 / %2 :" with both numbers right-aligned in three characters.
 QString slideCounterText(int number, int count);
 
@@ -18,6 +20,11 @@ struct SlideStep {
 };
 SlideStep nextSlide(int current, int start, int stop, bool looping);
 int previousSlide(int current, int start, int stop, bool looping);
+// The image displayed for the position `index`: the nearest one at or before it that
+// `readable` accepts (asked from `index` downwards, stopping at the first yes), -1 when
+// none does. The position itself stays on `index`, so that stepping and playback move on
+// past images that cannot be shown instead of falling back onto them.
+int shownSlide(int index, const std::function<bool(int)> &readable);
 
 // The largest window content for an available screen area: 3/4 of its width, 9/10 of
 // its height less 130.

@@ -100,7 +100,6 @@ OWN_SVG = {
 }
 
 OWN_PNG = {
-    "birch-murnaghan-eos": ("#aa5a1a", "EOS", 64),
     "emblem-photos": ("#3a5a9a", "IMG", 64),
     "ovito": ("#2a6aa8", "OV", 64),
     "show-axes": ("#3a5a9a", "XYZ", 64),

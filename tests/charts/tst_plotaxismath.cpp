@@ -54,6 +54,10 @@ private Q_SLOTS:
         QCOMPARE(niceTickInterval(0.0, 1.0, 4), niceTickInterval(1.0, 4));
         QCOMPARE(tickValues(-1e308, 1e308, 5e307, 0),
                  (std::vector<double>{-1e308, -5e307, 0, 5e307, 1e308}));
+        // An end at the largest double: the multiple past it overflows and is no tick.
+        const double top = std::numeric_limits<double>::max();
+        QCOMPARE(tickValues(0, top, 5e307, 0), (std::vector<double>{0, 5e307, 1e308, 1.5e308}));
+        QCOMPARE(tickValues(-top, 0, 5e307, 0), (std::vector<double>{-1.5e308, -1e308, -5e307, 0}));
     }
 
     void ticks_data()

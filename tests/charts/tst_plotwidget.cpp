@@ -1,6 +1,7 @@
 #include "charts/plotwidget.h"
 
 #include "charts/chartdata.h"
+#include "charts/plotaxismath.h"
 
 #include "testsupport.h"
 
@@ -455,6 +456,61 @@ private Q_SLOTS:
         // Tick labels under the frame and left of it.
         QVERIFY(!boxOf(img, Qt::black, QRect(int(a.left), int(a.bottom) + 7, int(a.right - a.left), 20)).isEmpty());
         QVERIFY(!boxOf(img, Qt::black, QRect(0, int(a.top), int(a.left) - 6, int(a.bottom - a.top))).isEmpty());
+    }
+
+    // Values up to the largest double, on one side of zero or both: the padded range and
+    // the rounded tick ends stay finite, and the chart keeps its frame, ticks and points.
+    void valuesNearTheLargestDouble_data()
+    {
+        QTest::addColumn<QList<double>>("ys");
+        const double top = std::numeric_limits<double>::max();
+        for (double v : {1.75e308, 1.79e308, top}) {
+            const QString name = v == top ? QString("largest") : QString::number(v);
+            QTest::newRow(qPrintable(name + " above")) << QList<double>{v, 0, 1};
+            QTest::newRow(qPrintable(name + " below")) << QList<double>{-v, 0, 1};
+            QTest::newRow(qPrintable(name + " both sides")) << QList<double>{-v, 0, v};
+        }
+        QTest::newRow("largest alone") << QList<double>{top, top, top};
+        QTest::newRow("1.7e308 above") << QList<double>{1.7e308, 0, 1};
+    }
+    void valuesNearTheLargestDouble()
+    {
+        QFETCH(QList<double>, ys);
+        QList<QPointF> points;
+        for (int i = 0; i < ys.size(); ++i) points << QPointF(i, ys[i]);
+        DataBounds bounds;
+        bounds.include(points);
+        const DataRect r = paddedDataRect(bounds);
+        QVERIFY(std::isfinite(r.bottom()) && std::isfinite(r.top()));
+        QVERIFY(r.top() > r.bottom());
+        const double step = PlotAxisMath::niceTickInterval(r.bottom(), r.top(), 4);
+        QVERIFY(std::isfinite(step) && step > 0);
+        const std::vector<double> ticks = PlotAxisMath::tickValues(r.bottom(), r.top(), step, 0);
+        QVERIFY(ticks.size() >= 2);
+        for (double t : ticks) QVERIFY(std::isfinite(t));
+
+        PlotSeries dots;
+        dots.points = points;
+        dots.mode = ChartDisplayMode::Points;
+        dots.color = Qt::blue;
+        PlotWidget w;
+        w.setXLabelFormat("%d");
+        w.setXRange(r.left(), r.right());
+        w.setYRange(r.bottom(), r.top());
+        w.addSeries(&dots);
+        const QImage img = render(w, QSize(600, 400));
+        const Area a = findArea(img);
+        QVERIFY(a.right - a.left > 300 && a.bottom - a.top > 200);
+        // Tick labels under the frame and left of it.
+        QVERIFY(
+            !boxOf(img, Qt::black, QRect(int(a.left), int(a.bottom) + 7, int(a.right - a.left), 20))
+                 .isEmpty());
+        QVERIFY(!boxOf(img, Qt::black, QRect(0, int(a.top), int(a.left) - 6, int(a.bottom - a.top)))
+                     .isEmpty());
+        // The points are drawn inside the area.
+        const QRect dotsBox = boxOf(img, Qt::blue);
+        QVERIFY(!dotsBox.isEmpty());
+        QVERIFY(dotsBox.top() >= a.top - 5 && dotsBox.bottom() <= a.bottom + 5);
     }
 
     void largeSeriesKeepsSpikes()

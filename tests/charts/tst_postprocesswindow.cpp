@@ -308,6 +308,7 @@ private Q_SLOTS:
         window.loadData(eos, 0, {1}, {});
         vgtest::AutoAnswer answer;
         QString xShown, yShown, a0;
+        QImage equation;
         postProcess(window, answer, [](QDialog *d) { choose(d, PostProcessOp::BirchMurnaghan); },
                     [&](QDialog *d) {
                         if (auto *atoms = field<QSpinBox>(d, "atoms")) {
@@ -316,10 +317,26 @@ private Q_SLOTS:
                             atoms->setValue(4);
                         }
                         if (auto *value = field<QLabel>(d, "value1")) a0 = value->text();
+                        if (auto *picture = field<QLabel>(d, "equation"))
+                            equation = picture->pixmap().toImage();
                     });
         QCOMPARE(xShown, QString("<b>vol</b>"));
         QCOMPARE(yShown, QString("<b>pe&lt;1&gt;</b>")); // the chart's name, escaped
         QCOMPARE(a0, QString("4"));
+        // The picture of the equation the text below it explains: greyscale ink on white,
+        // all of it inside the picture.
+        QCOMPARE(equation.size(), QSize(729, 91));
+        QVERIFY(equation.isGrayscale());
+        int dark = 0;
+        for (int y = 0; y < equation.height(); ++y)
+            for (int x = 0; x < equation.width(); ++x) {
+                const int grey = qGray(equation.pixel(x, y));
+                if (grey < 128) ++dark;
+                const bool border =
+                    x == 0 || y == 0 || x == equation.width() - 1 || y == equation.height() - 1;
+                if (border) QCOMPARE(grey, 255);
+            }
+        QVERIFY2(dark > 2000, qPrintable(QString::number(dark)));
         ChartColumn &c = shown(window);
         QCOMPARE(c.fit->name, QString("EOS fit"));
         QCOMPARE(c.processedLabel, QString("EOS fit"));

@@ -44,7 +44,7 @@ QHash<QString, QSet<QString>> helpEntries()
 // Every picture the windows ask for by resource path.
 const char *const ICONS =
     "antialias.svg application-exit.svg application-plot.svg autobonds.svg binary-file-icon.svg "
-    "birch-murnaghan-eos.png chart-smooth.svg comment-out.svg csv-file-icon.svg defocus.svg "
+    "chart-smooth.svg comment-out.svg csv-file-icon.svg defocus.svg "
     "depth-cue.svg dialog-cancel.svg dialog-no.svg dialog-ok.svg document-check.svg "
     "document-new.svg document-open-recent.svg document-open.svg document-save-as.svg "
     "document-save.svg edit-copy.svg edit-cut.svg edit-delete.svg edit-paste.svg edit-redo.svg "

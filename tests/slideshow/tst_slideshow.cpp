@@ -13,9 +13,11 @@
 #include <QMenuBar>
 #include <QMutex>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -121,6 +123,33 @@ private slots:
         QCOMPARE(step.index, next);
         QCOMPARE(step.stopPlayback, stops);
         QCOMPARE(previousSlide(current, start, stop, looping), prev);
+    }
+
+    void shownSlideIsTheNearestReadableAtOrBefore_data()
+    {
+        QTest::addColumn<QString>("readable"); // one letter per image: G readable, X not
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("readable itself") << "GXG" << 2 << 2;
+        QTest::newRow("falls back past several") << "GXXG" << 2 << 0;
+        QTest::newRow("none before") << "XXG" << 1 << -1;
+        QTest::newRow("last unreadable") << "GGX" << 2 << 1;
+    }
+
+    void shownSlideIsTheNearestReadableAtOrBefore()
+    {
+        QFETCH(QString, readable);
+        QFETCH(int, index);
+        QFETCH(int, shown);
+        QList<int> asked;
+        const int k = shownSlide(index, [&](int i) {
+            asked << i;
+            return readable[i] == 'G';
+        });
+        QCOMPARE(k, shown);
+        // Asked from the index downwards, up to the first readable one.
+        for (int i = 0; i < asked.size(); ++i) QCOMPARE(asked[i], index - i);
+        QCOMPARE(asked.last(), shown < 0 ? 0 : shown);
     }
 
     void texts()
@@ -321,14 +350,118 @@ private slots:
         fill(show, files);
         show.next();
         sstest::captureStderr([&] { show.next(); });
-        QCOMPARE(show.currentIndex(), 1);
+        // The position is the broken image; the picture is the one before it.
+        QCOMPARE(show.currentIndex(), 2);
+        QCOMPARE(counter(show)->text(), QString("Image   3 /   4 :"));
         QCOMPARE(shownWidth(show), 11);
         QFile::remove(imageAt(1));
         show.last();
         sstest::captureStderr([&] { show.prev(); });
-        QCOMPARE(show.currentIndex(), 0);
+        QCOMPARE(show.currentIndex(), 2);
+        sstest::captureStderr([&] { show.prev(); });
+        QCOMPARE(show.currentIndex(), 1);
         QCOMPARE(shownWidth(show), 10);
         series(3);
+    }
+
+    // Stepping and playback move on past images that cannot be shown, whatever the reason,
+    // wherever they sit: every readable image is reached with its own picture, and the
+    // counter and the notice name the image meant. Each letter of `kinds` is one entry:
+    // G a readable image, F a FIFO, Z a link to /dev/zero, D a damaged file, X a file
+    // deleted after it was added.
+    void steppingPastUnreadableImages_data()
+    {
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<QString>("action");
+        const QStringList layouts = {"FGGG", "GFZG", "GGDG", "GGGX"};
+        const QStringList names = {"at the start", "in the middle", "damaged in the middle",
+                                   "at the end"};
+        for (const QString &action : QStringList{"next", "prev", "play looping", "play once"})
+            for (int i = 0; i < layouts.size(); ++i)
+                QTest::newRow(qPrintable(action + ", " + names[i])) << layouts[i] << action;
+    }
+
+    void steppingPastUnreadableImages()
+    {
+        QFETCH(QString, kinds);
+        QFETCH(QString, action);
+        QTemporaryDir dir;
+        QStringList files;
+        QList<int> widths; // of each entry's picture, 0 when it cannot be shown
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString path = dir.filePath(QString("entry_%1.png").arg(i));
+            const QChar kind = kinds[i];
+            widths << (kind == 'G' ? 20 + i : 0);
+            if (kind == 'G') QVERIFY(sstest::makePng(path, 20 + i, 8));
+            if (kind == 'F') QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            if (kind == 'Z') QVERIFY(QFile::link("/dev/zero", path));
+            if (kind == 'D' || kind == 'X') {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("not an image");
+            }
+            files << path;
+        }
+        vgtest::PathFixture path;
+        path.isolate(); // no converter: a damaged file stays unreadable
+        SlideShow show(files[0], nullptr);
+        QLabel *notice = show.findChild<QLabel *>("notice");
+        QVERIFY(notice);
+        sstest::captureStderr([&] { fill(show, files); });
+        for (int i = 0; i < kinds.size(); ++i)
+            if (kinds[i] == 'X') QVERIFY(QFile::remove(files[i]));
+        const int n = int(files.size());
+
+        QList<int> positions;
+        QSet<int> reached;
+        auto record = [&] {
+            const int at = show.currentIndex();
+            positions << at;
+            QCOMPARE(counter(show)->text(), slideCounterText(at + 1, n));
+            QCOMPARE(notice->isHidden(), widths[at] > 0);
+            if (widths[at] > 0 && shownWidth(show) == widths[at]) reached << at;
+        };
+        QSet<int> readable;
+        for (int i = 0; i < n; ++i)
+            if (widths[i] > 0) readable << i;
+
+        if (action == "next" || action == "prev") {
+            const bool forward = action == "next";
+            sstest::captureStderr([&] { forward ? show.first() : show.last(); });
+            record();
+            for (int step = 0; step < 2 * n; ++step) {
+                sstest::captureStderr([&] { forward ? show.next() : show.prev(); });
+                record();
+            }
+            for (int step = 0; step < 2 * n; ++step)
+                QCOMPARE(positions[step + 1], (positions[step] + (forward ? 1 : n - 1)) % n);
+        } else {
+            const bool looping = action == "play looping";
+            if (!looping) show.loop();
+            sstest::captureStderr([&] { show.first(); });
+            record();
+            const QList<QTimer *> before = show.findChildren<QTimer *>();
+            show.play();
+            QTimer *timer = nullptr;
+            for (QTimer *t : show.findChildren<QTimer *>())
+                if (!before.contains(t)) timer = t;
+            QVERIFY(timer);
+            // Connected after the window's own step: sees the state each tick leaves.
+            connect(timer, &QTimer::timeout, this, record);
+            if (looping) {
+                QTRY_VERIFY_WITH_TIMEOUT(positions.size() > 2 * n, 20000);
+                show.play();
+                for (int step = 0; step < 2 * n; ++step)
+                    QCOMPARE(positions[step + 1], (positions[step] + 1) % n);
+            } else {
+                // Runs through to the last image and stops by itself.
+                QTRY_VERIFY_WITH_TIMEOUT(!show.isPlaying(), 20000);
+                QCOMPARE(show.currentIndex(), n - 1);
+                for (int step = 1; step < positions.size(); ++step)
+                    QCOMPARE(positions[step], qMin(step, n - 1));
+            }
+        }
+        QCOMPARE(reached, readable);
     }
 
     // What cannot be shown is listed with its reason in the window, and nothing that is
@@ -357,7 +490,8 @@ private slots:
                                      "The image is too large to be shown (20000 x 20000 pixels)."};
         for (int i = 0; i < reasons.size(); ++i) {
             sstest::captureStderr([&] { slider->setValue(i + 1); });
-            QCOMPARE(show.currentIndex(), 0);
+            QCOMPARE(show.currentIndex(), i + 1);
+            QCOMPARE(shownWidth(show), 10);
             QVERIFY(!notice->isHidden());
             QCOMPARE(notice->text(), unreadableImageText(i + 2, show.labels[i + 1], reasons[i]));
         }
