@@ -106,6 +106,9 @@ public:
     void reportCaptureFailure();
     void warnHighBufferUsage();
     QString decodeLog(const std::string &chunk);
+    // Takes the run's captured output into the output view (dropped without one); true
+    // when there was any.
+    bool takeRunOutput();
     // One tick's look at the engine: run line, live charts, slide show; true when
     // anything was new.
     bool followEngine();

@@ -195,15 +195,21 @@ void VarnokGui::logUpdate()
     if (stopRequested && wrapper.isRunning()) wrapper.forceTimeout();
     if (pacer.statusDue()) progressBar->setValue(updateRunStatus());
 
-    // Taken even without an output view: the capture holds only so much for us.
-    const std::string chunk = capture->getChunk();
-    bool activity = !chunk.empty();
-    if (activity && logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
+    bool activity = takeRunOutput();
 
     // Until the engine runs this run's input, what it publishes is an earlier input's:
     // its start resets rows and image names, and from then on they are this run's.
     if (wrapper.isRunning()) activity = followEngine() || activity;
     if (updateTimer) updateTimer->setInterval(pacer.next(activity));
+}
+
+bool VarnokGui::takeRunOutput()
+{
+    // Taken even without an output view: the capture holds only so much for us.
+    const std::string chunk = capture->getChunk();
+    if (chunk.empty()) return false;
+    if (logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
+    return true;
 }
 
 bool VarnokGui::followEngine()
@@ -385,8 +391,13 @@ void VarnokGui::abortRun()
     if (runner) {
         // The request is repeated until the worker has ended: one that the engine did not
         // see (sent before the input began, or consumed by its set-up) must not leave
-        // the window waiting for the whole input.
-        while (!runner->wait(QDeadlineTimer(50))) wrapper.forceTimeout();
+        // the window waiting for the whole input. The output is taken meanwhile: an
+        // engine waiting for room in a full capture would never reach the request.
+        for (;;) {
+            takeRunOutput();
+            if (runner->wait(QDeadlineTimer(20))) break;
+            wrapper.forceTimeout();
+        }
         runner->deleteLater();
         runner = nullptr;
     }
