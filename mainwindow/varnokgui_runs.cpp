@@ -167,6 +167,7 @@ void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst
     runActive = true;
     stopRequested = false;
     runner->start(QThread::InheritPriority);
+    editor->beginRunMarking();
 
     QSettings settings;
     rowSerial = -1;
@@ -325,7 +326,10 @@ void VarnokGui::runDone()
     delete updateTimer;
     updateTimer = nullptr;
     progressBar->setValue(1000);
-    editor->setHighlight(CodeEditor::NO_LINE, false);
+    // Where the user typed or moved during the run, the end leaves the cursor alone: the
+    // next keys must go on where the last ones went.
+    const bool keepCursor = editor->endRunMarking();
+    editor->setMark(CodeEditor::NO_LINE, false);
 
     std::string note;
     if (capture->ok && capture->total == 0) note = capture->probeRunEnd();
@@ -351,7 +355,8 @@ void VarnokGui::runDone()
     int line = last.line ? *last.line : CodeEditor::NO_LINE;
     if (isEngineError(message)) {
         statusLabel->setText("Failed.");
-        editor->setHighlight(line, true);
+        editor->setMark(line, true);
+        if (!keepCursor) editor->setCursor(line);
         // Behind the error box the status bar must not read like a finished run, and a
         // run that failed before its first thermo row leaves no empty chart behind.
         progressBar->setValue(0);
@@ -370,7 +375,7 @@ void VarnokGui::runDone()
                         "Output window for VARNOK warnings.</p>");
     }
     dryRun = false;
-    editor->setCursor(line);
+    if (!keepCursor) editor->setCursor(line);
     editor->setFileList();
     showIdleStatus(*this);
 }

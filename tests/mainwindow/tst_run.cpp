@@ -715,6 +715,49 @@ private slots:
         QVERIFY(workerEnded);
     }
 
+    // Text typed during a run stays whole where it was typed, however the run ends: the
+    // end marks the engine's last line without taking the cursor there.
+    void typingAcrossTheRunEnd_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("run end") << "end";
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("extend") << "extend";
+        QTest::newRow("failure") << "failure";
+    }
+    void typingAcrossTheRunEnd()
+    {
+        QFETCH(QString, ending);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "2000");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        const QString rest = QString(LJ_SETUP) + (ending == "stop" ? "run 1000000\n" : "run 100\n")
+                             + (ending == "failure" ? "no_such_command\n" : "");
+        setBuffer(gui, "# notes\n" + rest);
+        gui.runBuffer();
+        if (ending == "extend") {
+            QVERIFY(waitForRunEnd(gui));
+            gui.lastExtend = 100;
+            gui.extendRun();
+        }
+        QVERIFY(gui.runInProgress());
+        QTest::keyClick(gui.editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(gui.editor, Qt::Key_End);
+        QTest::keyClicks(gui.editor, " typed");
+        if (ending == "stop") gui.stopRun();
+        QVERIFY(waitForRunEnd(gui));
+        QTest::keyClicks(gui.editor, " on");
+        QCOMPARE(gui.editor->toPlainText(), "# notes typed on\n" + rest);
+        QCOMPARE(gui.editor->textCursor().blockNumber(), 0);
+        if (ending == "failure") {
+            QCOMPARE(gui.statusLabel->text(), QString("Failed."));
+            QCOMPARE(gui.editor->highlightLine, int(rest.count('\n')));
+            QVERIFY(gui.editor->highlightError);
+        } else {
+            QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        }
+    }
+
     void extendRun()
     {
         vgtest::AutoAnswer answer;
