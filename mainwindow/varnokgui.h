@@ -92,7 +92,10 @@ public:
     bool engineOpen();
     // An operation that needs an idle engine must not start while this is true.
     bool runInProgress();
-    void abortRun();
+    // Ends an active run and waits for its worker. The output it prints meanwhile goes
+    // to the output view, or is dropped when the views are about to close anyway.
+    enum class RunOutput { Keep, Drop };
+    void abortRun(RunOutput output = RunOutput::Keep);
     void populateSyntax();
     int eagerHighlightLines() const;
     void setDocver();

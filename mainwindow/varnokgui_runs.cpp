@@ -389,7 +389,7 @@ void VarnokGui::stopRun()
     wrapper.forceTimeout();
 }
 
-void VarnokGui::abortRun()
+void VarnokGui::abortRun(RunOutput output)
 {
     if (!runner && !runInProgress()) return;
     wrapper.forceTimeout();
@@ -399,7 +399,10 @@ void VarnokGui::abortRun()
         // the window waiting for the whole input. The output is taken meanwhile: an
         // engine waiting for room in a full capture would never reach the request.
         for (;;) {
-            takeRunOutput();
+            if (output == RunOutput::Keep)
+                takeRunOutput();
+            else
+                capture->getChunk();
             if (runner->wait(QDeadlineTimer(20))) break;
             wrapper.forceTimeout();
         }
