@@ -354,11 +354,29 @@ void CodeEditor::setCursor(int line)
 
 void CodeEditor::setHighlight(int line, bool error)
 {
+    setMark(line, error);
+    setCursor(line);
+}
+
+void CodeEditor::setMark(int line, bool error)
+{
     markingRun = false;
     highlightLine = line;
     highlightError = error;
-    setCursor(line);
     repaint();
+}
+
+void CodeEditor::beginRunMarking()
+{
+    markingRun = true;
+    userActedInRun = false;
+}
+
+bool CodeEditor::endRunMarking()
+{
+    const bool acted = markingRun && userActedInRun;
+    markingRun = false;
+    return acted;
 }
 
 void CodeEditor::markRunLine(int line)

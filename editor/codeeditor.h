@@ -101,6 +101,14 @@ public:
     void setCursor(int line);
     // Sets the mark, moves the cursor to the line and repaints; ends the marking of a run.
     void setHighlight(int line, bool error);
+    // The same without moving the cursor.
+    void setMark(int line, bool error);
+    // A run starts: from now on the user's typing, cursor moves and scrolling are noted,
+    // also before its first mark.
+    void beginRunMarking();
+    // Ends the marking of a run, leaving mark and cursor; true when the user typed,
+    // moved the cursor or scrolled during the run, so that its end must not move them.
+    bool endRunMarking();
     // The line the engine executes, on every update tick of a run: the run mark moves
     // there, repainting only the gutter rows that change. When the line changes, the
     // cursor moves to it (scrolling it into view) only while the user has not typed,

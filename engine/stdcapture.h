@@ -2,7 +2,8 @@
 // itself with marker lines. During a capture a reader thread drains the pipe as the
 // output comes into a buffer that the GUI thread takes whole, so the engine never
 // waits for the GUI thread's next tick. Only when that buffer is not taken for long
-// (it holds `holdLimit` bytes) does the reader stop and the engine wait.
+// (it holds `holdLimit` bytes) does the reader stop and the engine wait; so whoever
+// waits for the engine to end keeps taking the buffer meanwhile.
 #pragma once
 
 #include <chrono>

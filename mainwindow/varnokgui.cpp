@@ -220,7 +220,7 @@ void VarnokGui::applyWindowSize()
 VarnokGui::~VarnokGui()
 {
     // A worker still running would outlive the window and its capture.
-    abortRun();
+    abortRun(RunOutput::Drop);
     setRelaunchCleanup(this, {});
     if (windowLayout) windowLayout->saveState();
     // No focus or dock signal may reach this half-destroyed window.

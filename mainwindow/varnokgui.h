@@ -92,7 +92,10 @@ public:
     bool engineOpen();
     // An operation that needs an idle engine must not start while this is true.
     bool runInProgress();
-    void abortRun();
+    // Ends an active run and waits for its worker. The output it prints meanwhile goes
+    // to the output view, or is dropped when the views are about to close anyway.
+    enum class RunOutput { Keep, Drop };
+    void abortRun(RunOutput output = RunOutput::Keep);
     void populateSyntax();
     int eagerHighlightLines() const;
     void setDocver();
@@ -106,6 +109,9 @@ public:
     void reportCaptureFailure();
     void warnHighBufferUsage();
     QString decodeLog(const std::string &chunk);
+    // Takes the run's captured output into the output view (dropped without one); true
+    // when there was any.
+    bool takeRunOutput();
     // One tick's look at the engine: run line, live charts, slide show; true when
     // anything was new.
     bool followEngine();

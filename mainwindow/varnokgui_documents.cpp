@@ -161,7 +161,7 @@ void VarnokGui::newDocument()
     currentFile.clear();
     fileEncoding = TextEncoding::Utf8;
     enterBannerState();
-    abortRun();
+    abortRun(RunOutput::Drop);
     closeOutputWindows();
     renewVarnokInstance();
     updateEditorTitle(QString());
@@ -243,7 +243,7 @@ void VarnokGui::openFile(const QString &path)
     const UserFileRead read = readUserFile(info.absoluteFilePath(), MAX_INPUT_FILE_SIZE, progress->half(0));
     if (read.cancelled) return;
 
-    abortRun();
+    abortRun(RunOutput::Drop);
     closeOutputWindows();
     renewVarnokInstance();
     purgeInspectList();
@@ -367,7 +367,7 @@ void VarnokGui::quit()
     if (runInProgress() && !confirmStopRun(this, "Do you want to stop the run and exit?")) return;
     autoSave();
     if (!askToSave("Do you want to save the file before exiting?")) return;
-    abortRun();
+    abortRun(RunOutput::Drop);
     QSettings settings;
     if (!isMaximized()) {
         const bool docked = windowLayout && windowLayout->layoutMode() == LayoutMode::Docked;

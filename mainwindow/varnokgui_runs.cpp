@@ -167,6 +167,7 @@ void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst
     runActive = true;
     stopRequested = false;
     runner->start(QThread::InheritPriority);
+    editor->beginRunMarking();
 
     QSettings settings;
     rowSerial = -1;
@@ -196,15 +197,21 @@ void VarnokGui::logUpdate()
     if (stopRequested && wrapper.isRunning()) wrapper.forceTimeout();
     if (pacer.statusDue()) progressBar->setValue(updateRunStatus());
 
-    // Taken even without an output view: the capture holds only so much for us.
-    const std::string chunk = capture->getChunk();
-    bool activity = !chunk.empty();
-    if (activity && logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
+    bool activity = takeRunOutput();
 
     // Until the engine runs this run's input, what it publishes is an earlier input's:
     // its start resets rows and image names, and from then on they are this run's.
     if (wrapper.isRunning()) activity = followEngine() || activity;
     if (updateTimer) updateTimer->setInterval(pacer.next(activity));
+}
+
+bool VarnokGui::takeRunOutput()
+{
+    // Taken even without an output view: the capture holds only so much for us.
+    const std::string chunk = capture->getChunk();
+    if (chunk.empty()) return false;
+    if (logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
+    return true;
 }
 
 bool VarnokGui::followEngine()
@@ -332,7 +339,10 @@ void VarnokGui::runDone()
     delete updateTimer;
     updateTimer = nullptr;
     progressBar->setValue(1000);
-    editor->setHighlight(CodeEditor::NO_LINE, false);
+    // Where the user typed or moved during the run, the end leaves the cursor alone: the
+    // next keys must go on where the last ones went.
+    const bool keepCursor = editor->endRunMarking();
+    editor->setMark(CodeEditor::NO_LINE, false);
 
     std::string note;
     if (capture->ok && capture->total == 0) note = capture->probeRunEnd();
@@ -361,7 +371,8 @@ void VarnokGui::runDone()
     int line = last.line ? *last.line : CodeEditor::NO_LINE;
     if (isEngineError(message)) {
         statusLabel->setText("Failed.");
-        editor->setHighlight(line, true);
+        editor->setMark(line, true);
+        if (!keepCursor) editor->setCursor(line);
         // Behind the error box the status bar must not read like a finished run, and a
         // run that failed before its first thermo row leaves no empty chart behind.
         progressBar->setValue(0);
@@ -380,7 +391,7 @@ void VarnokGui::runDone()
                         "Output window for VARNOK warnings.</p>");
     }
     dryRun = false;
-    editor->setCursor(line);
+    if (!keepCursor) editor->setCursor(line);
     editor->setFileList();
     showIdleStatus(*this);
 }
@@ -394,15 +405,23 @@ void VarnokGui::stopRun()
     wrapper.forceTimeout();
 }
 
-void VarnokGui::abortRun()
+void VarnokGui::abortRun(RunOutput output)
 {
     if (!runner && !runInProgress()) return;
     wrapper.forceTimeout();
     if (runner) {
         // The request is repeated until the worker has ended: one that the engine did not
         // see (sent before the input began, or consumed by its set-up) must not leave
-        // the window waiting for the whole input.
-        while (!runner->wait(QDeadlineTimer(50))) wrapper.forceTimeout();
+        // the window waiting for the whole input. The output is taken meanwhile: an
+        // engine waiting for room in a full capture would never reach the request.
+        for (;;) {
+            if (output == RunOutput::Keep)
+                takeRunOutput();
+            else
+                capture->getChunk();
+            if (runner->wait(QDeadlineTimer(20))) break;
+            wrapper.forceTimeout();
+        }
         runner->deleteLater();
         runner = nullptr;
     }

@@ -34,7 +34,16 @@
 #include <QAbstractButton>
 #include <QtTest>
 
+#include <chrono>
+#include <cstdio>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +127,78 @@ QStringList inspectFolders()
 {
     return QDir(QDir::tempPath()).entryList({"varnok-gui-inspect-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
+
+// A hang guard for a wait on a run that prints: when the window has not returned
+// within half a minute, takes the captured output in its place, so that the engine can
+// end and the check fails instead of hanging.
+class OutputRescue
+{
+public:
+    explicit OutputRescue(StdCapture &capture)
+        : guard([this, &capture] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (changed.wait_for(lock, std::chrono::seconds(30), [this] { return done; })) return;
+              rescued = true;
+              while (!changed.wait_for(lock, std::chrono::milliseconds(10), [this] { return done; })) {
+                  lock.unlock();
+                  capture.getChunk();
+                  lock.lock();
+              }
+          })
+    {
+    }
+    ~OutputRescue() { stop(); }
+    // Ends the guard; true when it had to take the output.
+    bool stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+        if (guard.joinable()) guard.join();
+        return rescued;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool rescued = false;
+    std::thread guard;
+};
+
+// Whether standard output is a full pipe, whose writer waits. The pipe keeps its bytes
+// in pages that two lines of a print flood do not quite fill.
+bool stdoutPipeFull()
+{
+    const int fd = ::open("/proc/self/fd/1", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int waiting = 0;
+    const int size = fcntl(fd, F_GETPIPE_SZ);
+    const bool full = size > 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > size - size / 32;
+    ::close(fd);
+    return full;
+}
+
+// While it lives, the toolkit's messages go to standard error instead of the test log,
+// which writes to standard output.
+class ToolkitMessagesToStderr
+{
+public:
+    ToolkitMessagesToStderr()
+        : previous(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+              std::fprintf(stderr, "%s\n", qPrintable(text));
+          }))
+    {
+    }
+    ~ToolkitMessagesToStderr() { qInstallMessageHandler(previous); }
+    ToolkitMessagesToStderr(const ToolkitMessagesToStderr &) = delete;
+    ToolkitMessagesToStderr &operator=(const ToolkitMessagesToStderr &) = delete;
+
+private:
+    QtMessageHandler previous;
+};
 
 } // namespace
 
@@ -581,6 +662,103 @@ private slots:
         QVERIFY(!gui.runner);
         QVERIFY(waitForRunEnd(gui, 60000));
         QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // New, Open, Quit and changed variables while a run prints faster than the view takes
+    // its output: the capture holds no more, so the engine waits in a write. Ending the
+    // run must take that output, or the engine never sees the stop.
+    void abortDuringOutputFlood_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("new") << "new";
+        QTest::newRow("open") << "open";
+        QTest::newRow("quit") << "quit";
+        QTest::newRow("variables") << "variables";
+    }
+    void abortDuringOutputFlood()
+    {
+        QFETCH(QString, operation);
+        vgtest::AutoAnswer answer(QMessageBox::Ok);
+        TestGui gui;
+        // A small hold limit, reached at once.
+        delete gui.capture;
+        gui.capture = new StdCapture(64 * 1024);
+        const QString other = writeScript("in.other", "print OTHER\n");
+        setBuffer(gui, "variable i loop 6000000\nlabel l\nprint \"" + QString(2000, 'X')
+                           + " $i\"\nnext i\njump SELF l\n");
+        gui.editor->document()->setModified(false);
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(logText(gui).contains("XXXX"), 60000);
+        // The window falls behind: no tick takes output (not even while opening a file
+        // processes events), until the capture holds no more and the engine waits in a
+        // write to the full pipe.
+        gui.updateTimer->stop();
+        // The test's own log must not wait on that pipe, as the window never does.
+        const ToolkitMessagesToStderr quiet;
+        QDeadlineTimer held(60000);
+        while (!stdoutPipeFull() && !held.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QVERIFY(stdoutPipeFull());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        OutputRescue rescue(*gui.capture);
+        if (operation == "new")
+            gui.newDocument();
+        else if (operation == "open")
+            gui.openFile(other);
+        else if (operation == "quit")
+            gui.quit();
+        else
+            gui.editVariables();
+        const bool rescued = rescue.stop();
+        const bool workerEnded = !gui.wrapper.isRunning() && !gui.runner;
+        // Checked once the run has ended and standard output is the test's own again.
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QVERIFY2(!rescued, "the window waited for an engine blocked on its output");
+        QVERIFY(workerEnded);
+    }
+
+    // Text typed during a run stays whole where it was typed, however the run ends: the
+    // end marks the engine's last line without taking the cursor there.
+    void typingAcrossTheRunEnd_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("run end") << "end";
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("extend") << "extend";
+        QTest::newRow("failure") << "failure";
+    }
+    void typingAcrossTheRunEnd()
+    {
+        QFETCH(QString, ending);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "2000");
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        const QString rest = QString(LJ_SETUP) + (ending == "stop" ? "run 1000000\n" : "run 100\n")
+                             + (ending == "failure" ? "no_such_command\n" : "");
+        setBuffer(gui, "# notes\n" + rest);
+        gui.runBuffer();
+        if (ending == "extend") {
+            QVERIFY(waitForRunEnd(gui));
+            gui.lastExtend = 100;
+            gui.extendRun();
+        }
+        QVERIFY(gui.runInProgress());
+        QTest::keyClick(gui.editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(gui.editor, Qt::Key_End);
+        QTest::keyClicks(gui.editor, " typed");
+        if (ending == "stop") gui.stopRun();
+        QVERIFY(waitForRunEnd(gui));
+        QTest::keyClicks(gui.editor, " on");
+        QCOMPARE(gui.editor->toPlainText(), "# notes typed on\n" + rest);
+        QCOMPARE(gui.editor->textCursor().blockNumber(), 0);
+        if (ending == "failure") {
+            QCOMPARE(gui.statusLabel->text(), QString("Failed."));
+            QCOMPARE(gui.editor->highlightLine, int(rest.count('\n')));
+            QVERIFY(gui.editor->highlightError);
+        } else {
+            QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        }
     }
 
     void extendRun()
