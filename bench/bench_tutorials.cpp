@@ -40,6 +40,7 @@ int main(int argc, char **argv)
     const double large = msPerRead(manifest(100000));
     std::printf("manifest of 10,000 lines: %.2f ms (baseline)\n", small);
     std::printf("manifest of 100,000 lines: %.2f ms\n", large);
-    std::printf("time per line, large / small: %.2f (linear: about 1)\n", small > 0 ? large / (10 * small) : 0.0);
+    std::printf("time per line, large / small: %.2f (linear: about 1)\n",
+                small > 0 ? large / (10 * small) : 0.0);
     return 0;
 }

@@ -470,7 +470,9 @@ PlotBlockData loadPlotBlockData(const QString &path, QString *error, const std::
         }
     }
     AveYamlReader reader;
-    if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error, PlotReadLimits(), cancel))
+    if (!streamPlotLines(
+            path, [&](QByteArrayView raw) { return reader.line(raw); }, error, PlotReadLimits(),
+            cancel))
         return PlotBlockData();
     return reader.result(error);
 }

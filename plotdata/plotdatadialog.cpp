@@ -43,8 +43,8 @@ ImportSource readWithProgress(const QString &path, QWidget *parent)
     if (QFileInfo(path).size() < seam.backgroundBytes) return readImportSource(path);
     auto cancel = std::make_shared<std::atomic_bool>(false);
     const QString label = QStringLiteral("Reading %1 ...").arg(QFileInfo(path).fileName());
-    std::optional<ImportSource> source =
-        runOffGuiThread<ImportSource>(parent, label, [path, cancel, hold = seam.beforeBackgroundRead]() {
+    std::optional<ImportSource> source = runOffGuiThread<ImportSource>(
+        parent, label, [path, cancel, hold = seam.beforeBackgroundRead]() {
             if (hold) hold();
             return readImportSource(path, cancel.get());
         });
@@ -82,7 +82,8 @@ PlotDataDialog::PlotDataDialog(const PlotBlockData &blocks, QWidget *parent)
 
 PlotDataDialog::~PlotDataDialog() = default;
 
-PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, QString *error, bool *cancelled)
+PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, QString *error,
+                                         bool *cancelled)
 {
     try {
         const ImportSource source = readWithProgress(path, parent);
@@ -104,7 +105,8 @@ PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, Q
 PlotChoice askPlotChoice(const QString &path, QWidget *parent)
 {
     PlotChoice choice;
-    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, parent, &choice.error, &choice.cancelled));
+    std::unique_ptr<PlotDataDialog> dialog(
+        PlotDataDialog::fromFile(path, parent, &choice.error, &choice.cancelled));
     if (!dialog) return choice;
     choice.read = true;
     if (dialog->exec() != QDialog::Accepted) return choice;

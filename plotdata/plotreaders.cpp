@@ -269,7 +269,8 @@ bool keyValueRow(const QString &line, QStringList &keys, int &keyCount, std::vec
 
 QString tooWideText(const QString &path)
 {
-    const QString text = QStringLiteral("the table has more than %1 columns, more than can be read").arg(maxPlotColumns);
+    const QString text = QStringLiteral("the table has more than %1 columns, more than can be read")
+                             .arg(maxPlotColumns);
     return path.isEmpty() ? text : text + QStringLiteral(": ") + path;
 }
 
@@ -387,8 +388,8 @@ bool cancelled(const QString &path, const std::atomic_bool *cancel, QString *err
 }
 } // namespace
 
-bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const PlotReadLimits &limits,
-                  const std::atomic_bool *cancel)
+bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
+                  const PlotReadLimits &limits, const std::atomic_bool *cancel)
 {
     bytes->clear();
     QFile file;
@@ -457,8 +458,8 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
     return true;
 }
 
-bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
-                     const PlotReadLimits &limits, const std::atomic_bool *cancel)
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line,
+                     QString *error, const PlotReadLimits &limits, const std::atomic_bool *cancel)
 {
     QFile file;
     if (!openPlotFile(path, file, limits, error)) return false;
@@ -709,7 +710,8 @@ public:
 class WhitespaceReader : TableReader
 {
 public:
-    WhitespaceReader(qint64 expectedBytes, const QString &path) : TableReader(expectedBytes, path) {}
+    WhitespaceReader(qint64 expectedBytes, const QString &path) : TableReader(expectedBytes, path)
+    {}
 
     bool line(QByteArrayView raw)
     {
@@ -789,7 +791,8 @@ private:
     int keyCount = -1;
 };
 
-template <class Reader> PlotData readText(QByteArrayView text, QString *error, const QString &path = QString())
+template <class Reader>
+PlotData readText(QByteArrayView text, QString *error, const QString &path = QString())
 {
     Reader reader(text.size(), path);
     bool more = true;
@@ -799,10 +802,13 @@ template <class Reader> PlotData readText(QByteArrayView text, QString *error, c
     return reader.result(error);
 }
 
-template <class Reader> PlotData streamFile(const QString &path, QString *error, const std::atomic_bool *cancel)
+template <class Reader>
+PlotData streamFile(const QString &path, QString *error, const std::atomic_bool *cancel)
 {
     Reader reader(QFileInfo(path).size(), path);
-    if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error, PlotReadLimits(), cancel))
+    if (!streamPlotLines(
+            path, [&](QByteArrayView raw) { return reader.line(raw); }, error, PlotReadLimits(),
+            cancel))
         return PlotData();
     return reader.result(error);
 }

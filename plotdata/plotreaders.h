@@ -41,15 +41,17 @@ QString tooWideText(const QString &path = QString());
 // A reader given `cancel` looks at it before every piece it reads and stops, false
 // with cancelledText(path), once it is set (from another thread).
 bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
-                  const PlotReadLimits &limits = PlotReadLimits(), const std::atomic_bool *cancel = nullptr);
+                  const PlotReadLimits &limits = PlotReadLimits(),
+                  const std::atomic_bool *cancel = nullptr);
 QString cancelledText(const QString &path); // "reading was cancelled: <path>"
 
 // Reads a user's data file as readPlotFile does, line by line: each line (ended by
-// "\n", "\r\n" or a lone "\r", untrimmed, a leading byte-order mark dropped) goes to `line` as soon as it is
-// whole, and the file is never held whole. Reading stops early, successfully, when
-// `line` returns false.
-bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
-                     const PlotReadLimits &limits = PlotReadLimits(), const std::atomic_bool *cancel = nullptr);
+// "\n", "\r\n" or a lone "\r", untrimmed, a leading byte-order mark dropped) goes to `line` as soon
+// as it is whole, and the file is never held whole. Reading stops early, successfully, when `line`
+// returns false.
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line,
+                     QString *error, const PlotReadLimits &limits = PlotReadLimits(),
+                     const std::atomic_bool *cancel = nullptr);
 
 // Reads a data file and picks the reader by suffix (csv, json, yaml, yml, in any
 // case) or, for other suffixes, by content: a YAML keywords line or key-value row,
@@ -57,7 +59,8 @@ bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayVie
 // leading UTF-8 byte-order mark is skipped, here and by every byte reader. The line
 // readers take the file line by line (JSON is parsed whole), so that memory holds
 // the table and not the file as well. Cancelled as readPlotFile is.
-PlotData loadPlotData(const QString &path, QString *error, const std::atomic_bool *cancel = nullptr);
+PlotData loadPlotData(const QString &path, QString *error,
+                      const std::atomic_bool *cancel = nullptr);
 // The same choice and reading on the bytes of a file already read; the path only
 // gives the suffix.
 PlotData decodePlotData(const QString &path, const QByteArray &bytes, QString *error);

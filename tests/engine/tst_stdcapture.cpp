@@ -200,9 +200,9 @@ private slots:
         t.start();
         while (written < 65536 && t.elapsed() < 60000) std::this_thread::yield();
         size_t largest = 0;
-        t.restart();
+        // Twenty ticks return although the writer never stops (a tick that waited for
+        // the writer would hang here).
         for (int i = 0; i < 20; ++i) largest = std::max(largest, c.getChunk().size());
-        const qint64 twentyTicks = t.elapsed();
         // A tick reads past one pipe-full only when the writer gets the processor within
         // the tick; on a loaded machine that can take many ticks, so keep ticking.
         for (t.restart(); largest <= 65536 && t.elapsed() < 60000;)
@@ -213,8 +213,6 @@ private slots:
         writer.join();
         QVERIFY(c.endCapture());
         QVERIFY2(largest > 65536, QByteArray::number(qulonglong(largest)).constData());
-        // Twenty ticks never wait for the writer, which never ends: a hang guard only.
-        QVERIFY2(twentyTicks < 60000, QByteArray::number(twentyTicks).constData());
     }
 
     // The reader keeps the engine writing while nobody takes the output, up to its

@@ -152,7 +152,8 @@ private Q_SLOTS:
         QCOMPARE(gui.calls.at(1), "images " + sub + "/a.png " + sub + "/b.png");
         gui.calls.clear();
         QVERIFY(run(w, "gui-edit missing.in"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("edit: no such file: missing.in"), vgtest::HANG_GUARD_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("edit: no such file: missing.in"),
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(gui.calls.isEmpty());
 
         // The default aliases are defined.
@@ -177,7 +178,8 @@ private Q_SLOTS:
         w.prompt()->setText("exit");
         w.submit();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), vgtest::HANG_GUARD_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"), vgtest::HANG_GUARD_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"),
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(!w.isBusy());
         w.prompt()->setText("echo again");
         w.submit();
@@ -253,7 +255,8 @@ private Q_SLOTS:
         auto sleeping = [pid] {
             QProcess pgrep;
             pgrep.start("pgrep", {"-g", QString::number(pid), "-x", "sleep"});
-            return pgrep.waitForFinished(vgtest::HANG_GUARD_MS) && !pgrep.readAllStandardOutput().isEmpty();
+            return pgrep.waitForFinished(vgtest::HANG_GUARD_MS)
+                && !pgrep.readAllStandardOutput().isEmpty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(sleeping(), vgtest::HANG_GUARD_MS);
         w.restartShell();
@@ -308,7 +311,8 @@ private Q_SLOTS:
         useShell(path.addScript("sh", "echo leaving; exit 0"));
         CommandWindow w(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), vgtest::HANG_GUARD_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"), vgtest::HANG_GUARD_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"),
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(!w.isBusy());
         w.prompt()->setText("ls");
         w.submit();
@@ -632,7 +636,8 @@ private Q_SLOTS:
         w.submit();
         QVERIFY(w.isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!foregroundProcesses(shellPid).isEmpty(), vgtest::HANG_GUARD_MS);
-        if (command.startsWith("tail")) QTRY_VERIFY_WITH_TIMEOUT(shown(w).endsWith("first line"), vgtest::HANG_GUARD_MS);
+        if (command.startsWith("tail"))
+            QTRY_VERIFY_WITH_TIMEOUT(shown(w).endsWith("first line"), vgtest::HANG_GUARD_MS);
         if (kill)
             w.killCommand();
         else
@@ -752,7 +757,8 @@ private Q_SLOTS:
             QVERIFY(waitIdle(w));
             QVERIFY(run(w, "echo typed here"));
             w.changeDirectory(privateHome.path());
-            QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), privateHome.path(), vgtest::HANG_GUARD_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), privateHome.path(),
+                                      vgtest::HANG_GUARD_MS);
             // The window ends the shell as a user would: its input ends.
         }
         QFile file(history);

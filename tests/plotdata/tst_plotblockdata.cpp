@@ -141,10 +141,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("text");
         const QList<QPair<QString, QByteArray>> files = {
-            {"b.dat", QByteArray(AVE) + "1000 3\n1 0.5 2\n2 0.6 3\n3 0.7 4\n2000 3\n1 1.5 5\n2 1.6 6\n3 1.7 7\n"},
-            {"c.dat", "# Timestep: 1000\n1 0.5 2\n2 0.6 3\n3 0.7 4\n# Timestep: 2000\n1 1.5 5\n2 1.6 6\n3 1.7 7\n"},
-            {"b.txt", "keywords: [a, b]\ndata:\n  1000:\n  - [0.5, 2]\n  - [0.6, 3]\n  - [0.7, 4]\n"
-                      "  2000:\n  - [1.5, 5]\n  - [1.6, 6]\n  - [1.7, 7]\n"},
+            {"b.dat",
+             QByteArray(AVE)
+                 + "1000 3\n1 0.5 2\n2 0.6 3\n3 0.7 4\n2000 3\n1 1.5 5\n2 1.6 6\n3 1.7 7\n"},
+            {"c.dat",
+             "# Timestep: 1000\n1 0.5 2\n2 0.6 3\n3 0.7 4\n# Timestep: 2000\n1 1.5 5\n2 1.6 6\n3 "
+             "1.7 7\n"},
+            {"b.txt",
+             "keywords: [a, b]\ndata:\n  1000:\n  - [0.5, 2]\n  - [0.6, 3]\n  - [0.7, 4]\n"
+             "  2000:\n  - [1.5, 5]\n  - [1.6, 6]\n  - [1.7, 7]\n"},
         };
         const QList<QPair<const char *, QList<QByteArray>>> styles = {
             {"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r", "\n", "\r\n"}}};

@@ -356,7 +356,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QByteArray text = "# step temp press\n";
         for (int i = 0; i < 5000; ++i)
-            text += QByteArray::number(i) + " " + QByteArray::number(i * 0.25) + " " + QByteArray::number(-i) + "\n";
+            text += QByteArray::number(i) + " " + QByteArray::number(i * 0.25) + " "
+                + QByteArray::number(-i) + "\n";
         const QString path = dir.filePath("big.dat");
         {
             QFile f(path);

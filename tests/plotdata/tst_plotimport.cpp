@@ -112,11 +112,15 @@ private Q_SLOTS:
         QCOMPARE(error, "reading was cancelled: " + path);
         QVERIFY2(lines < (1 << 20) / 2, qPrintable(QString::number(lines)));
 
-        const QString json = writeFile(dir, "big.json", "[" + QByteArray("[1, 2],").repeated(1 << 20) + "[1, 2]]");
+        const QString json =
+            writeFile(dir, "big.json", "[" + QByteArray("[1, 2],").repeated(1 << 20) + "[1, 2]]");
         QVERIFY(loadPlotData(json, &error, &cancel).columns.empty());
         QCOMPARE(error, "reading was cancelled: " + json);
-        QVERIFY(loadPlotBlockData(vgtest::fixturePath("plotdata/fixtures/histo.dat"), &error, &cancel).blocks.empty());
-        for (const QString &file : {path, json, vgtest::fixturePath("plotdata/fixtures/histo.dat")}) {
+        QVERIFY(
+            loadPlotBlockData(vgtest::fixturePath("plotdata/fixtures/histo.dat"), &error, &cancel)
+                .blocks.empty());
+        for (const QString &file :
+             {path, json, vgtest::fixturePath("plotdata/fixtures/histo.dat")}) {
             const ImportSource s = readImportSource(file, &cancel);
             QVERIFY(s.cancelled);
             QVERIFY(!s.ok && s.error.isEmpty());

@@ -39,14 +39,13 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 // three in turn, line by line).
 QByteArray withLineEnds(const QByteArray &text, const QString &style)
 {
-    const QList<QByteArray> ends = style == "LF"     ? QList<QByteArray>{"\n"}
-                                   : style == "CRLF" ? QList<QByteArray>{"\r\n"}
-                                   : style == "CR"   ? QList<QByteArray>{"\r"}
-                                                     : QList<QByteArray>{"\r", "\n", "\r\n"};
+    const QList<QByteArray> ends = style == "LF" ? QList<QByteArray>{"\n"}
+        : style == "CRLF"                        ? QList<QByteArray>{"\r\n"}
+        : style == "CR"                          ? QList<QByteArray>{"\r"}
+                                                 : QList<QByteArray>{"\r", "\n", "\r\n"};
     QByteArray out;
     qsizetype i = 0;
-    for (const char c : text)
-        out += c == '\n' ? ends[i++ % ends.size()] : QByteArray(1, c);
+    for (const char c : text) out += c == '\n' ? ends[i++ % ends.size()] : QByteArray(1, c);
     return out;
 }
 } // namespace
@@ -86,8 +85,9 @@ private Q_SLOTS:
         QTest::newRow("ws one number") << "ws" << QByteArray("42") << QStringList{"column1"} << Rows{{42}} << "";
         QTest::newRow("ws empty") << "ws" << QByteArray() << QStringList() << Rows() << "no whitespace-separated data found";
         QTest::newRow("ws no numbers") << "ws" << QByteArray("# a b\nx\n") << QStringList() << Rows() << "no whitespace-separated data found";
-        QTest::newRow("ws old mac ends") << "ws" << QByteArray("1 2\r3 4\r") << QStringList{"column1", "column2"}
-                                         << Rows{{1, 2}, {3, 4}} << "";
+        QTest::newRow("ws old mac ends")
+            << "ws" << QByteArray("1 2\r3 4\r") << QStringList{"column1", "column2"}
+            << Rows{{1, 2}, {3, 4}} << "";
         QTest::newRow("yaml list rows") << "yaml" << QByteArray("---\nkeywords: ['Step', \"Temp\"]\ndata:\n  - [0, 1.5]\n  - [1, 2, ]\n  - [1, x]\n...\n")
                                         << QStringList{"Step", "Temp"} << Rows{{0, 1.5}, {1, 2}} << "";
         QTest::newRow("yaml keywords count differs") << "yaml" << QByteArray("keywords: [a, b, c]\n- [1, 2]\n") << g2 << Rows{{1, 2}} << "";
@@ -336,15 +336,19 @@ private Q_SLOTS:
         const QList<QPair<QString, QByteArray>> files = {
             {"t.csv", "t,v\n1,10\n2,20\n3,30\n4,40\n5,50\n6,60\n"},
             {"t.dat", "# t v\n1 10\n2 20\n3 30\n\n4 40\n5 50\n6 60"},
-            {"t.yaml", "keywords: [t, v]\ndata:\n  - [1, 10]\n  - [2, 20]\n  - [3, 30]\n  - [4, 40]\n  - [5, 50]\n"
-                       "  - [6, 60]\n...\n"},
-            {"kv.txt", "- {t: 1, v: 10}\n- {t: 2, v: 20}\n- {t: 3, v: 30}\n- {t: 4, v: 40}\n- {t: 5, v: 50}\n"
-                       "- {t: 6, v: 60}\n"},
+            {"t.yaml",
+             "keywords: [t, v]\ndata:\n  - [1, 10]\n  - [2, 20]\n  - [3, 30]\n  - [4, 40]\n  - [5, "
+             "50]\n"
+             "  - [6, 60]\n...\n"},
+            {"kv.txt",
+             "- {t: 1, v: 10}\n- {t: 2, v: 20}\n- {t: 3, v: 30}\n- {t: 4, v: 40}\n- {t: 5, v: 50}\n"
+             "- {t: 6, v: 60}\n"},
             {"t.json", "{\n\"t\": [1, 2, 3,\n4, 5, 6],\n\"v\": [10, 20, 30,\n40, 50, 60]\n}\n"},
         };
         for (const auto &[name, text] : files)
             for (const char *style : {"LF", "CRLF", "CR", "mixed"})
-                QTest::newRow(qPrintable(name + " " + style)) << name << withLineEnds(text, style) << QString(style);
+                QTest::newRow(qPrintable(name + " " + style))
+                    << name << withLineEnds(text, style) << QString(style);
     }
     void lineEnds()
     {
@@ -370,9 +374,9 @@ private Q_SLOTS:
             row += (name.endsWith(".dat") ? " " : ",") + QByteArray::number(i % 10);
         row = row.mid(1);
         QByteArray table = name.endsWith(".yaml") ? "- [" + row + "]\n- [1, 2]\n"
-                           : name.endsWith(".json") ? "[[" + row + "],\n[1, 2]]\n"
-                           : name.endsWith(".txt") ? "- {" + row.replace(",", ": 1, x") + ": 1}\n"
-                                                   : row + "\n1" + (name.endsWith(".dat") ? " " : ",") + "2\n";
+            : name.endsWith(".json")              ? "[[" + row + "],\n[1, 2]]\n"
+            : name.endsWith(".txt")               ? "- {" + row.replace(",", ": 1, x") + ": 1}\n"
+                                    : row + "\n1" + (name.endsWith(".dat") ? " " : ",") + "2\n";
         table = withLineEnds(table, style);
         const QString widePath = writeFile(dir, style + "-wide-" + name, table);
         QVERIFY(loadPlotData(widePath, &error).columns.empty());
@@ -408,10 +412,12 @@ private Q_SLOTS:
         for (int r = 0; text.size() < (3 << 20); ++r) {
             // long rows first, then short ones; now and then a line no reader keeps
             const bool early = text.size() < (1 << 20);
-            text += before + QByteArray::number(r) + separator +
-                    QByteArray::number(early ? r * 1.000123456789 : r % 7) + separator +
-                    QByteArray::number(early ? -r * 3.25e-7 : 1) + after +
-                    (r % 89 == 0 ? "\r" : r % 97 ? "\n" : "\r\n");
+            text += before + QByteArray::number(r) + separator
+                + QByteArray::number(early ? r * 1.000123456789 : r % 7) + separator
+                + QByteArray::number(early ? -r * 3.25e-7 : 1) + after
+                + (r % 89 == 0  ? "\r"
+                       : r % 97 ? "\n"
+                                : "\r\n");
             if (r % 1013 == 0) text += "\n# note\n\xc2\xa0\n";
         }
         const QString path = writeFile(dir, name, text);

@@ -538,7 +538,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(prefetch.imagesHeld(), 3, vgtest::HANG_GUARD_MS);
         QCOMPARE(prefetch.take(files[1]).width(), 11);
         prefetch.request(files.mid(3, 3));
-        QTRY_VERIFY_WITH_TIMEOUT(prefetch.decodesUnderWay() == 0 && prefetch.imagesHeld() == 3, vgtest::HANG_GUARD_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(prefetch.decodesUnderWay() == 0 && prefetch.imagesHeld() == 3,
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(prefetch.bytesHeld() <= prefetch.budget());
         QCOMPARE(prefetch.take(files[5]).width(), 15);
         // A file changed after its decode is not served.

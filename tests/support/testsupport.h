@@ -153,13 +153,20 @@ QString fixturePath(const QString &sub);
 #undef QTRY_COMPARE_GE
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, vgtest::HANG_GUARD_MS)
 #define QTRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT(expr, message, vgtest::HANG_GUARD_MS)
-#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, vgtest::HANG_GUARD_MS)
-#define QTRY_COMPARE_EQ(left, right) QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
-#define QTRY_COMPARE_NE(left, right) QTRY_COMPARE_NE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
-#define QTRY_COMPARE_LT(left, right) QTRY_COMPARE_LT_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
-#define QTRY_COMPARE_LE(left, right) QTRY_COMPARE_LE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
-#define QTRY_COMPARE_GT(left, right) QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
-#define QTRY_COMPARE_GE(left, right) QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE(expr, expected)                                                               \
+    QTRY_COMPARE_WITH_TIMEOUT(expr, expected, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_EQ(left, right)                                                               \
+    QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_NE(left, right)                                                               \
+    QTRY_COMPARE_NE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_LT(left, right)                                                               \
+    QTRY_COMPARE_LT_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_LE(left, right)                                                               \
+    QTRY_COMPARE_LE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_GT(left, right)                                                               \
+    QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_GE(left, right)                                                               \
+    QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
 
 #define VG_TEST_MAIN(TestObject)                                                                   \
     int main(int argc, char **argv)                                                                \
