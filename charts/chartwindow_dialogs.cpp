@@ -327,6 +327,7 @@ void ChartWindow::addDataFile()
     const QString path = QFileDialog::getOpenFileName(this, title, QDir::currentPath(), Cfg::FILTER_DATA);
     if (path.isEmpty()) return;
     const PlotChoice choice = askPlotChoice(path, this);
+    if (choice.cancelled) return;
     if (!choice.read) {
         critical(this, title, QStringLiteral("Could not read data from file:"), choice.error);
         return;

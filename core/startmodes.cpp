@@ -38,6 +38,7 @@ TextFileCheck checkTextFile(const QString &path)
 ModeStart startChartMode(const QString &file)
 {
     PlotChoice choice = askPlotChoice(file, nullptr);
+    if (choice.cancelled) return {nullptr, 0};
     if (!choice.read) {
         critical(nullptr, "Plot Data File", "Could not read data from file:", choice.error);
         return {nullptr, 1};

@@ -25,7 +25,7 @@ struct TextFileCheck {
 TextFileCheck checkTextFile(const QString &path);
 
 // The column dialog, then the chart; unreadable data: a box and status 1; a cancelled
-// dialog: status 0.
+// reading or dialog: status 0.
 ModeStart startChartMode(const QString &file);
 // Every file in order, movies through their import; status 0 without a window when
 // nothing could be added.

@@ -31,7 +31,7 @@ public:
     virtual void viewFile(const QString &path) = 0;
     // Shows image and movie files in one new slide show.
     virtual void openImageFiles(const QList<QString> &paths) = 0;
-    // Plots a data file; false only when the user cancelled the column choice.
+    // Plots a data file; false only when the user cancelled the reading or the column choice.
     virtual bool plotFile(const QString &path) = 0;
     // Shows a chart result window as an auxiliary view.
     virtual void adoptChartResult(ChartWindow *window, const QString &title) = 0;

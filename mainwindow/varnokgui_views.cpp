@@ -178,6 +178,7 @@ bool VarnokGui::plotFile(const QString &path)
     }
     if (looksLikeBinaryFile(path) && !confirmUnexpectedFile(this, path, "data")) return true;
     const PlotChoice choice = askPlotChoice(path, this);
+    if (choice.cancelled) return false;
     if (!choice.read) {
         critical(this, "Plot Data File", "Could not read data from file:", choice.error);
         return true;

@@ -444,7 +444,7 @@ PlotBlockData parseAveBlocksYaml(const QString &text, QString *error)
     return readText<AveYamlReader>(text.toUtf8(), error);
 }
 
-PlotBlockData loadPlotBlockData(const QString &path, QString *error)
+PlotBlockData loadPlotBlockData(const QString &path, QString *error, const std::atomic_bool *cancel)
 {
     // Read line by line, never whole: a YAML file (by suffix or a keywords line) as
     // YAML blocks, anything else as whitespace blocks.
@@ -461,7 +461,7 @@ PlotBlockData loadPlotBlockData(const QString &path, QString *error)
                 if (more) more = reader.line(raw);
                 return true;
             },
-            error);
+            error, PlotReadLimits(), cancel);
         if (!read) return PlotBlockData();
         if (!sniff.keywords) {
             QString why;
@@ -470,7 +470,10 @@ PlotBlockData loadPlotBlockData(const QString &path, QString *error)
         }
     }
     AveYamlReader reader;
-    if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error)) return PlotBlockData();
+    if (!streamPlotLines(
+            path, [&](QByteArrayView raw) { return reader.line(raw); }, error, PlotReadLimits(),
+            cancel))
+        return PlotBlockData();
     return reader.result(error);
 }
 

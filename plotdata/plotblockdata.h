@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -38,8 +39,10 @@ struct PlotBlockData {
 // line (returned unchecked), otherwise whitespace blocks, which must all have rows
 // numbered 1, 2, 3, ... (except for time-correlated long files). On failure an empty
 // result and *error (when not null) is set if it was still empty. The file is read
-// line by line, never held whole; a leading byte-order mark is skipped.
-PlotBlockData loadPlotBlockData(const QString &path, QString *error);
+// line by line, never held whole; a leading byte-order mark is skipped. Once `cancel`
+// is set, reading stops with cancelledText(path).
+PlotBlockData loadPlotBlockData(const QString &path, QString *error,
+                                const std::atomic_bool *cancel = nullptr);
 // The same on the bytes of a file already read; the path only gives the suffix.
 PlotBlockData decodePlotBlockData(const QString &path, QByteArrayView bytes, QString *error);
 // Whitespace block files, the kind of file included. A numbered row out of sequence

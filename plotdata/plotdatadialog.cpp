@@ -1,11 +1,13 @@
 #include "plotdata/plotdatadialog.h"
 
+#include "charts/postprocessjob.h"
 #include "core/messages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -32,7 +35,33 @@ template<class W> W *named(W *widget, const QString &name)
     return widget;
 }
 
+// A large file is read on a thread of its own, so that the windows keep repainting and
+// Cancel works; a cancelled reader stops at its next piece and its table is dropped.
+ImportSource readWithProgress(const QString &path, QWidget *parent)
+{
+    const PlotReadSeam &seam = plotReadSeam();
+    if (QFileInfo(path).size() < seam.backgroundBytes) return readImportSource(path);
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    const QString label = QStringLiteral("Reading %1 ...").arg(QFileInfo(path).fileName());
+    std::optional<ImportSource> source = runOffGuiThread<ImportSource>(
+        parent, label, [path, cancel, hold = seam.beforeBackgroundRead]() {
+            if (hold) hold();
+            return readImportSource(path, cancel.get());
+        });
+    if (source) return std::move(*source);
+    *cancel = true;
+    ImportSource none;
+    none.cancelled = true;
+    return none;
+}
+
 } // namespace
+
+PlotReadSeam &plotReadSeam()
+{
+    static PlotReadSeam seam;
+    return seam;
+}
 
 PlotDataDialog::PlotDataDialog(const PlotData &data, QWidget *parent)
     : QDialog(parent), table(ImportTable::fromTable(data))
@@ -53,10 +82,13 @@ PlotDataDialog::PlotDataDialog(const PlotBlockData &blocks, QWidget *parent)
 
 PlotDataDialog::~PlotDataDialog() = default;
 
-PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, QString *error)
+PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, QString *error,
+                                         bool *cancelled)
 {
     try {
-        const ImportSource source = readImportSource(path);
+        const ImportSource source = readWithProgress(path, parent);
+        if (cancelled) *cancelled = source.cancelled;
+        if (source.cancelled) return nullptr;
         if (!source.ok) {
             if (error) *error = source.error;
             return nullptr;
@@ -73,7 +105,8 @@ PlotDataDialog *PlotDataDialog::fromFile(const QString &path, QWidget *parent, Q
 PlotChoice askPlotChoice(const QString &path, QWidget *parent)
 {
     PlotChoice choice;
-    std::unique_ptr<PlotDataDialog> dialog(PlotDataDialog::fromFile(path, parent, &choice.error));
+    std::unique_ptr<PlotDataDialog> dialog(
+        PlotDataDialog::fromFile(path, parent, &choice.error, &choice.cancelled));
     if (!dialog) return choice;
     choice.read = true;
     if (dialog->exec() != QDialog::Accepted) return choice;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -23,8 +24,9 @@ class QTableWidget;
 // What the user chose to plot of a file: the table with its computed and renamed
 // columns, error bars, the x column and the ticked y columns.
 struct PlotChoice {
-    bool read = false;     // the file could be read; `error` says why not
-    bool accepted = false; // the user accepted the dialog
+    bool read = false;      // the file could be read; `error` says why not
+    bool cancelled = false; // the user cancelled the reading: nothing to say, nothing to do
+    bool accepted = false;  // the user accepted the dialog
     QString error;
     PlotData data;
     PlotErrors errors;
@@ -33,7 +35,17 @@ struct PlotChoice {
 };
 
 // Reads the file and asks which of its columns to plot, in a dialog under `parent`.
+// A large file is read on a thread of its own under a progress dialog with Cancel.
 PlotChoice askPlotChoice(const QString &path, QWidget *parent);
+
+// Files of at least `backgroundBytes` are read off the GUI thread; smaller ones at
+// once. Tests lower the size, and may hold the reading thread in
+// `beforeBackgroundRead` (called on it before the file is read).
+struct PlotReadSeam {
+    qint64 backgroundBytes = qint64(8) << 20;
+    std::function<void()> beforeBackgroundRead;
+};
+PlotReadSeam &plotReadSeam();
 
 class PlotDataDialog : public QDialog
 {
@@ -46,8 +58,10 @@ public:
 
     // An owned dialog for the file (block reader first, then the plain readers), or
     // null with *error (may be null) set to the reader's message or the path; running
-    // out of memory is such a message, never the end of the program.
-    static PlotDataDialog *fromFile(const QString &path, QWidget *parent, QString *error);
+    // out of memory is such a message, never the end of the program. A large file is
+    // read as askPlotChoice says; null with *cancelled set when the user cancelled it.
+    static PlotDataDialog *fromFile(const QString &path, QWidget *parent, QString *error,
+                                    bool *cancelled = nullptr);
 
     // The checked x column, 0 when none is checked.
     int xColumn() const;

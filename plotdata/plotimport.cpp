@@ -85,21 +85,27 @@ QString notEnoughMemoryText(const QString &path)
     return QStringLiteral("not enough memory to read %1").arg(path);
 }
 
-ImportSource readImportSource(const QString &path)
+ImportSource readImportSource(const QString &path, const std::atomic_bool *cancel)
 {
     ImportSource source;
     QString error;
+    const auto stopped = [cancel]() { return cancel && cancel->load(); };
     try {
         // Each reader reads the file line by line, never whole. The block reader's
         // complaint is never shown: most files are plain tables, and a file that cannot
         // be read gives the plain readers' message just as well.
-        source.blocks = loadPlotBlockData(path, nullptr);
-        if (!source.blocks.blocks.empty()) {
+        source.blocks = loadPlotBlockData(path, nullptr, cancel);
+        if (!source.blocks.blocks.empty() && !stopped()) {
             source.ok = true;
             return source;
         }
         source.blocks = PlotBlockData();
-        source.table = loadPlotData(path, &error);
+        if (!stopped()) source.table = loadPlotData(path, &error, cancel);
+        if (stopped()) {
+            source = ImportSource();
+            source.cancelled = true;
+            return source;
+        }
         source.ok = tableRowCount(source.table) > 0;
     } catch (const std::bad_alloc &) {
         // A file larger than memory is a read error, not the end of the program.

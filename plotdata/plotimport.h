@@ -44,12 +44,15 @@ struct ImportTable {
 // row; otherwise error holds the reader's message or, without one, the path.
 struct ImportSource {
     bool ok = false;
+    bool cancelled = false; // `cancel` was set: nothing read, no error to tell
     QString error;
     PlotBlockData blocks;
     PlotData table;
 };
 // Never throws for want of memory: that is the read error notEnoughMemoryText(path).
-ImportSource readImportSource(const QString &path);
+// The readers look at `cancel` (set from another thread) as they go and stop soon
+// after it is set.
+ImportSource readImportSource(const QString &path, const std::atomic_bool *cancel = nullptr);
 QString notEnoughMemoryText(const QString &path); // "not enough memory to read <path>"
 
 

@@ -267,9 +267,11 @@ bool keyValueRow(const QString &line, QStringList &keys, int &keyCount, std::vec
 
 // ---- shared small functions
 
-QString tooWideText()
+QString tooWideText(const QString &path)
 {
-    return QStringLiteral("the table has more than %1 columns, more than can be read").arg(maxPlotColumns);
+    const QString text = QStringLiteral("the table has more than %1 columns, more than can be read")
+                             .arg(maxPlotColumns);
+    return path.isEmpty() ? text : text + QStringLiteral(": ") + path;
 }
 
 QString unquote(QString s)
@@ -291,9 +293,12 @@ QString bracketContents(const QString &s)
 
 bool anyLineStartsWith(const QString &text, QLatin1String prefix)
 {
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n')))
-        if (line.trimmed().startsWith(prefix)) return true;
-    return false;
+    const QByteArray bytes = text.toUtf8();
+    bool found = false;
+    forEachLine(bytes, [&](QByteArrayView line) {
+        found = found || QString::fromUtf8(line).trimmed().startsWith(prefix);
+    });
+    return found;
 }
 
 const QRegularExpression &whitespaceRe()
@@ -369,7 +374,22 @@ bool isJsonSuffix(const QString &path)
 
 } // namespace
 
-bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const PlotReadLimits &limits)
+QString cancelledText(const QString &path)
+{
+    return QStringLiteral("reading was cancelled: %1").arg(path);
+}
+
+namespace {
+bool cancelled(const QString &path, const std::atomic_bool *cancel, QString *error)
+{
+    if (!cancel || !cancel->load(std::memory_order_relaxed)) return false;
+    fail(error, cancelledText(path));
+    return true;
+}
+} // namespace
+
+bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
+                  const PlotReadLimits &limits, const std::atomic_bool *cancel)
 {
     bytes->clear();
     QFile file;
@@ -384,6 +404,11 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
     while (true) {
         const qint64 room = limits.fileBytes + 1 - bytes->size();
         if (room <= 0) break;
+        if (cancelled(path, cancel, error)) {
+            bytes->clear();
+            bytes->squeeze();
+            return false;
+        }
         const qsizetype before = bytes->size();
         QByteArray part = file.read(qMin(chunk, room));
         if (part.isEmpty()) {
@@ -407,16 +432,14 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
         if (lineCheck) {
             const char *p = bytes->constData() + before;
             const char *end = bytes->constData() + bytes->size();
+            LineEnds ends;
             while (p < end) {
-                const void *nl = std::memchr(p, '\n', std::size_t(end - p));
-                if (!nl) {
-                    lineLength += end - p;
-                    break;
-                }
-                lineLength += static_cast<const char *>(nl) - p;
-                if (lineLength > limits.lineBytes) break;
+                const char *stop = ends.find(p, end);
+                lineLength += stop - p;
+                if (stop == end || lineLength > limits.lineBytes) break;
                 lineLength = 0;
-                p = static_cast<const char *>(nl) + 1;
+                // "\r\n" counts as two ends here: the empty line between is no longer.
+                p = stop + 1;
             }
             if (lineLength > limits.lineBytes) {
                 fail(error, longLineText(path, limits));
@@ -435,8 +458,8 @@ bool readPlotFile(const QString &path, QByteArray *bytes, QString *error, const 
     return true;
 }
 
-bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
-                     const PlotReadLimits &limits)
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line,
+                     QString *error, const PlotReadLimits &limits, const std::atomic_bool *cancel)
 {
     QFile file;
     if (!openPlotFile(path, file, limits, error)) return false;
@@ -447,6 +470,7 @@ bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayVie
     bool start = true;
     bool lineCheck = true, decided = false;
     while (true) {
+        if (cancelled(path, cancel, error)) return false;
         if (buffer.size() - kept < chunk / 2) buffer.resize(std::max(buffer.size() * 2, kept + chunk));
         const qint64 want = std::min<qint64>(buffer.size() - kept, limits.fileBytes + 1 - total);
         const qint64 n = file.read(buffer.data() + kept, want);
@@ -473,16 +497,17 @@ bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayVie
                 lineCheck = first != '[' && first != '{';
             }
         }
+        LineEnds ends;
         while (p < end) {
-            const void *nl = std::memchr(p, '\n', std::size_t(end - p));
-            if (!nl) break;
-            const char *stop = static_cast<const char *>(nl);
+            const char *stop = ends.find(p, end);
+            // A '\r' last in what was read may be the first half of "\r\n".
+            if (stop == end || (stop + 1 == end && *stop == '\r' && n != 0)) break;
             if (lineCheck && stop - p > limits.lineBytes) {
                 fail(error, longLineText(path, limits));
                 return false;
             }
             if (!line(QByteArrayView(p, stop - p))) return true;
-            p = stop + 1;
+            p = LineEnds::next(stop, end);
         }
         kept = end - p;
         if (lineCheck && kept > limits.lineBytes) {
@@ -594,7 +619,7 @@ namespace {
 class TableReader
 {
 protected:
-    explicit TableReader(qint64 expectedBytes) : room(expectedBytes) {}
+    TableReader(qint64 expectedBytes, const QString &path) : room(expectedBytes), path(path) {}
 
     // The line without its end (and without a leading byte-order mark), counted.
     QByteArrayView take(QByteArrayView raw)
@@ -624,7 +649,7 @@ protected:
     PlotData finish(QString *error, bool found, const QString &notFound)
     {
         if (tooWide) {
-            fail(error, tooWideText());
+            fail(error, tooWideText(path));
             return PlotData();
         }
         if (!found) {
@@ -636,6 +661,7 @@ protected:
     }
 
     RowRoom room;
+    QString path; // named in the refusal of a table too wide; empty for bytes alone
     PlotData data;
     std::size_t width = 0; // 0 until the first kept row
     bool tooWide = false;
@@ -650,7 +676,7 @@ private:
 class CsvReader : TableReader
 {
 public:
-    explicit CsvReader(qint64 expectedBytes) : TableReader(expectedBytes) {}
+    CsvReader(qint64 expectedBytes, const QString &path) : TableReader(expectedBytes, path) {}
 
     bool line(QByteArrayView raw)
     {
@@ -684,7 +710,8 @@ public:
 class WhitespaceReader : TableReader
 {
 public:
-    explicit WhitespaceReader(qint64 expectedBytes) : TableReader(expectedBytes) {}
+    WhitespaceReader(qint64 expectedBytes, const QString &path) : TableReader(expectedBytes, path)
+    {}
 
     bool line(QByteArrayView raw)
     {
@@ -717,7 +744,7 @@ private:
 class YamlReader : TableReader
 {
 public:
-    explicit YamlReader(qint64 expectedBytes) : TableReader(expectedBytes) {}
+    YamlReader(qint64 expectedBytes, const QString &path) : TableReader(expectedBytes, path) {}
 
     bool line(QByteArrayView raw)
     {
@@ -764,9 +791,10 @@ private:
     int keyCount = -1;
 };
 
-template <class Reader> PlotData readText(QByteArrayView text, QString *error)
+template <class Reader>
+PlotData readText(QByteArrayView text, QString *error, const QString &path = QString())
 {
-    Reader reader(text.size());
+    Reader reader(text.size(), path);
     bool more = true;
     forEachLine(text, [&](QByteArrayView raw) {
         if (more) more = reader.line(raw);
@@ -774,22 +802,30 @@ template <class Reader> PlotData readText(QByteArrayView text, QString *error)
     return reader.result(error);
 }
 
-template <class Reader> PlotData streamFile(const QString &path, QString *error)
+template <class Reader>
+PlotData streamFile(const QString &path, QString *error, const std::atomic_bool *cancel)
 {
-    Reader reader(QFileInfo(path).size());
-    if (!streamPlotLines(path, [&](QByteArrayView raw) { return reader.line(raw); }, error)) return PlotData();
+    Reader reader(QFileInfo(path).size(), path);
+    if (!streamPlotLines(
+            path, [&](QByteArrayView raw) { return reader.line(raw); }, error, PlotReadLimits(),
+            cancel))
+        return PlotData();
     return reader.result(error);
 }
 
 } // namespace
 
-PlotData loadPlotData(const QString &path, QString *error)
+namespace {
+PlotData parseJson(const QByteArray &file, QString *error, const QString &path);
+} // namespace
+
+PlotData loadPlotData(const QString &path, QString *error, const std::atomic_bool *cancel)
 {
     Sniff sniff;
     if (needsSniff(path)) {
         // Most such files are whitespace columns: they are read while the lines are
         // sniffed, and read again only when a YAML line turns up.
-        WhitespaceReader reader(QFileInfo(path).size());
+        WhitespaceReader reader(QFileInfo(path).size(), path);
         bool more = true;
         const bool read = streamPlotLines(
             path,
@@ -800,33 +836,34 @@ PlotData loadPlotData(const QString &path, QString *error)
                 if (more) more = reader.line(raw);
                 return true;
             },
-            error);
+            error, PlotReadLimits(), cancel);
         if (!read) return PlotData();
         if (!sniff.yamlTable && !sniff.looksLikeJson()) return reader.result(error);
     }
     switch (tableKind(path, sniff)) {
-    case TableKind::Csv: return streamFile<CsvReader>(path, error);
-    case TableKind::Yaml: return streamFile<YamlReader>(path, error);
-    case TableKind::Whitespace: return streamFile<WhitespaceReader>(path, error);
+    case TableKind::Csv: return streamFile<CsvReader>(path, error, cancel);
+    case TableKind::Yaml: return streamFile<YamlReader>(path, error, cancel);
+    case TableKind::Whitespace: return streamFile<WhitespaceReader>(path, error, cancel);
     case TableKind::Json: break;
     }
     // JSON is parsed whole.
     QByteArray bytes;
-    if (!readPlotFile(path, &bytes, error)) return PlotData();
-    return parsePlotJson(bytes, error);
+    if (!readPlotFile(path, &bytes, error, PlotReadLimits(), cancel)) return PlotData();
+    return parseJson(bytes, error, path);
 }
 
 PlotData decodePlotData(const QString &path, const QByteArray &file, QString *error)
 {
-    // Sniffed after the byte-order mark; each reader skips it itself.
-    const Sniff sniff = needsSniff(path) ? sniffBytes(withoutByteOrderMark(file)) : Sniff();
+    // Sniffed and read after the byte-order mark.
+    const QByteArrayView text = withoutByteOrderMark(file);
+    const Sniff sniff = needsSniff(path) ? sniffBytes(text) : Sniff();
     switch (tableKind(path, sniff)) {
-    case TableKind::Csv: return parsePlotCsvBytes(file, error);
-    case TableKind::Yaml: return parsePlotYamlBytes(file, error);
-    case TableKind::Whitespace: return parsePlotWhitespaceBytes(file, error);
+    case TableKind::Csv: return readText<CsvReader>(text, error, path);
+    case TableKind::Yaml: return readText<YamlReader>(text, error, path);
+    case TableKind::Whitespace: return readText<WhitespaceReader>(text, error, path);
     case TableKind::Json: break;
     }
-    return parsePlotJson(file, error);
+    return parseJson(file, error, path);
 }
 
 // ---- the readers on text
@@ -864,7 +901,8 @@ PlotData parsePlotYaml(const QString &text, QString *error)
 
 // ---- JSON
 
-PlotData parsePlotJson(const QByteArray &file, QString *error)
+namespace {
+PlotData parseJson(const QByteArray &file, QString *error, const QString &path)
 {
     const QByteArrayView text = withoutByteOrderMark(file);
     const QByteArray bytes = text.size() == file.size() ? file : text.toByteArray();
@@ -887,7 +925,7 @@ PlotData parsePlotJson(const QByteArray &file, QString *error)
             return PlotData();
         }
         if (width > maxPlotColumns) {
-            fail(error, tooWideText());
+            fail(error, tooWideText(path));
             return PlotData();
         }
         data.setColumnNames(genericColumnNames(int(width)));
@@ -906,7 +944,7 @@ PlotData parsePlotJson(const QByteArray &file, QString *error)
     if (doc.isObject()) {
         const QJsonObject object = doc.object();
         if (object.size() > maxPlotColumns) {
-            fail(error, tooWideText());
+            fail(error, tooWideText(path));
             return PlotData();
         }
         qsizetype length = -1;
@@ -937,4 +975,10 @@ PlotData parsePlotJson(const QByteArray &file, QString *error)
     }
     fail(error, QStringLiteral("unsupported JSON document"));
     return PlotData();
+}
+} // namespace
+
+PlotData parsePlotJson(const QByteArray &file, QString *error)
+{
+    return parseJson(file, error, QString());
 }

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -27,32 +28,39 @@ struct PlotReadLimits {
     qint64 lineBytes = qint64(64) << 20;
 };
 
-// The widest table a reader accepts: a wider one is refused with tooWideText(), and
-// no reader splits more than one field beyond it on any line.
+// The widest table a reader accepts: a wider one is refused with tooWideText(path)
+// (the path left out by the readers of bytes, which have none), and no reader splits
+// more than one field beyond it on any line.
 constexpr int maxPlotColumns = 5000;
-QString tooWideText();
+QString tooWideText(const QString &path = QString());
 
 // Reads a user's data file: refuses what is not a regular file, and what reports a
 // size above the limit before reading it; stops with a message as soon as the file
 // (one that grows while read) or one line passes its limit, without reading on. A
 // missing file gives "cannot open file: <path>". False with *error set on failure.
+// A reader given `cancel` looks at it before every piece it reads and stops, false
+// with cancelledText(path), once it is set (from another thread).
 bool readPlotFile(const QString &path, QByteArray *bytes, QString *error,
-                  const PlotReadLimits &limits = PlotReadLimits());
+                  const PlotReadLimits &limits = PlotReadLimits(),
+                  const std::atomic_bool *cancel = nullptr);
+QString cancelledText(const QString &path); // "reading was cancelled: <path>"
 
-// Reads a user's data file as readPlotFile does, line by line: each line (split at
-// "\n", untrimmed, a leading byte-order mark dropped) goes to `line` as soon as it is
-// whole, and the file is never held whole. Reading stops early, successfully, when
-// `line` returns false.
-bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line, QString *error,
-                     const PlotReadLimits &limits = PlotReadLimits());
+// Reads a user's data file as readPlotFile does, line by line: each line (ended by
+// "\n", "\r\n" or a lone "\r", untrimmed, a leading byte-order mark dropped) goes to `line` as soon
+// as it is whole, and the file is never held whole. Reading stops early, successfully, when `line`
+// returns false.
+bool streamPlotLines(const QString &path, const std::function<bool(QByteArrayView)> &line,
+                     QString *error, const PlotReadLimits &limits = PlotReadLimits(),
+                     const std::atomic_bool *cancel = nullptr);
 
 // Reads a data file and picks the reader by suffix (csv, json, yaml, yml, in any
 // case) or, for other suffixes, by content: a YAML keywords line or key-value row,
 // else JSON when the text starts with '[' or '{', else whitespace columns. One
 // leading UTF-8 byte-order mark is skipped, here and by every byte reader. The line
 // readers take the file line by line (JSON is parsed whole), so that memory holds
-// the table and not the file as well.
-PlotData loadPlotData(const QString &path, QString *error);
+// the table and not the file as well. Cancelled as readPlotFile is.
+PlotData loadPlotData(const QString &path, QString *error,
+                      const std::atomic_bool *cancel = nullptr);
 // The same choice and reading on the bytes of a file already read; the path only
 // gives the suffix.
 PlotData decodePlotData(const QString &path, const QByteArray &bytes, QString *error);
@@ -72,7 +80,8 @@ PlotData parsePlotYamlBytes(QByteArrayView text, QString *error);
 QString unquote(QString s);
 // The text between the first '[' and the last ']'; empty when there is no such pair.
 QString bracketContents(const QString &s);
-// True when some line of the text, trimmed, starts with the prefix.
+// True when some line of the text (ended as the readers end lines), trimmed, starts
+// with the prefix.
 bool anyLineStartsWith(const QString &text, QLatin1String prefix);
 // "\s+", built once.
 const QRegularExpression &whitespaceRe();
@@ -98,16 +107,43 @@ QByteArrayView trimmed(QByteArrayView line);
 QByteArrayView normalizedLine(QByteArrayView line, QByteArray &buffer);
 // Length in bytes of the UTF-8 white-space character (as QChar::isSpace) at p, 0 if none.
 int spaceLength(const char *p, const char *end);
-// Calls f(line) for every line of the text, split at "\n", untrimmed.
+// Finds the ends of lines in one range of bytes: "\n", "\r\n" and a lone "\r" (classic
+// line ends) each end a line. The next "\n" is kept between calls, so that a text of
+// lone carriage returns is scanned once, not once per line.
+class LineEnds
+{
+public:
+    // The end of the line that starts at p: its '\r' or '\n', or end when it has none.
+    const char *find(const char *p, const char *end)
+    {
+        if (!lf || lf < p) {
+            const void *nl = std::memchr(p, '\n', std::size_t(end - p));
+            lf = nl ? static_cast<const char *>(nl) : end;
+        }
+        const void *cr = std::memchr(p, '\r', std::size_t(lf - p));
+        return cr ? static_cast<const char *>(cr) : lf;
+    }
+    // The start of the line after a line end found by find(); "\r\n" is one end.
+    static const char *next(const char *stop, const char *end)
+    {
+        return *stop == '\r' && end - stop > 1 && stop[1] == '\n' ? stop + 2 : stop + 1;
+    }
+
+private:
+    const char *lf = nullptr; // the next '\n' at or after the last p, or end
+};
+
+// Calls f(line) for every line of the text, ended as LineEnds ends it, untrimmed.
 template <class F> void forEachLine(QByteArrayView text, F &&f)
 {
     const char *p = text.data();
     const char *end = p + text.size();
+    LineEnds ends;
     while (p < end) {
-        const void *nl = std::memchr(p, '\n', std::size_t(end - p));
-        const char *stop = nl ? static_cast<const char *>(nl) : end;
+        const char *stop = ends.find(p, end);
         f(QByteArrayView(p, stop - p));
-        p = stop + 1;
+        if (stop == end) break;
+        p = LineEnds::next(stop, end);
     }
     // "a\n" holds the lines "a" and ""; the empty last line never matters to a reader.
 }

@@ -412,7 +412,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const QImage img = render(w, QSize(600, 400));
-        QVERIFY2(clock.elapsed() < 20000, "drawing took too long");
+        QVERIFY2(clock.elapsed() < vgtest::HANG_GUARD_MS, "drawing hangs");
         QCOMPARE(img.pixel(0, 0), qRgb(255, 255, 255));
         if (frame) {
             // Somewhere a frame-grey line runs down the middle rows.

@@ -1,7 +1,9 @@
 // The stand-alone viewer modes with the files a user may name on the command line.
 #include "core/startmodes.h"
 
+#include "charts/chartwindow.h"
 #include "output/fileviewer.h"
+#include "plotdata/plotdatadialog.h"
 #include "slideshow/slideshow.h"
 #include "testsupport.h"
 
@@ -12,10 +14,16 @@
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -180,6 +188,49 @@ private Q_SLOTS:
         QCOMPARE(answer.seen[0].title, QString("Plot Data File"));
         QCOMPARE(answer.seen[0].text, QString("Could not read data from file:"));
         QVERIFY(!answer.seen[0].informative.isEmpty());
+    }
+
+    // `-c` with a file read off the GUI thread (the size lowered here): Cancel on the
+    // progress dialog ends the mode as a cancelled column choice does, with no chart,
+    // no column dialog and no message; without Cancel the chart shows the file.
+    void chartModeCancelledWhileReading()
+    {
+        const QString path = dir.filePath("read.dat");
+        writeFile(path, "# x y\n1 2\n2 4\n3 8\n");
+        PlotReadSeam &seam = plotReadSeam();
+        const PlotReadSeam saved = seam;
+        const auto restore = qScopeGuard([&] { seam = saved; });
+        seam.backgroundBytes = 0;
+        auto release = std::make_shared<std::atomic_bool>(false);
+        auto worker = std::make_shared<std::atomic<QThread *>>(nullptr);
+        seam.beforeBackgroundRead = [release, worker]() {
+            *worker = QThread::currentThread();
+            while (!*release) QThread::msleep(5);
+        };
+        vgtest::AutoAnswer answer;
+        answer.setHook([&](QWidget *w) {
+            auto *progress = qobject_cast<QProgressDialog *>(w);
+            if (!progress) return false;
+            if (auto *cancel = progress->findChild<QPushButton *>()) cancel->click();
+            return true;
+        });
+        const ModeStart start = startChartMode(path);
+        QVERIFY(!start.window);
+        QCOMPARE(start.status, 0);
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].className, QString("QProgressDialog"));
+        QPointer<QThread> thread(worker->load());
+        QVERIFY(thread);
+        *release = true;
+        QTRY_VERIFY(thread.isNull());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<ChartWindow *>(w) && !qobject_cast<PlotDataDialog *>(w));
+
+        seam.beforeBackgroundRead = nullptr;
+        answer.setHook(nullptr);
+        const ModeStart shown = startChartMode(path);
+        QVERIFY(qobject_cast<ChartWindow *>(shown.window));
+        closeWindow(shown);
     }
 
     void imageModeIgnoresRepeats()

@@ -454,7 +454,8 @@ void TestCodeEditor::completionOnContinuedLine()
     new Highlighter(&syntax, editor->document());
     editor->setFixList({"nve", "nvt", "langevin"});
     setLine(*editor, "fix 1 all &\n");
-    QVERIFY(QTest::qWaitFor([&] { return editor->document()->firstBlock().userState() > 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return editor->document()->firstBlock().userState() > 0; },
+                            vgtest::HANG_GUARD_MS));
     QTest::keyClicks(editor, "  nv");
     QCOMPARE(editor->currentCompleter, editor->fixCompleter);
     QVERIFY(editor->fixCompleter->popup()->isVisible());
@@ -598,7 +599,8 @@ void TestCodeEditor::helpAddresses()
     editor->setHooks(hooks);
     editor->docver.clear();
     setLine(*editor, "fix 1 all &\n  nve");
-    QVERIFY(QTest::qWaitFor([&] { return editor->document()->firstBlock().userState() > 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return editor->document()->firstBlock().userState() > 0; },
+                            vgtest::HANG_GUARD_MS));
     QTest::keySequence(editor, QKeySequence::fromString("Ctrl+?"));
     QCOMPARE(urls.urls, QList<QUrl>({QUrl("https://docs.varnok.example/latest/pair_lj.html"),
                                      QUrl("https://docs.varnok.example/stable/fix_nve.html")}));
@@ -710,7 +712,8 @@ void TestCodeEditor::overrideTooltip()
     // A hidden tip fades out: each probe starts without one.
     auto tipAt = [&](int column) {
         QToolTip::hideText();
-        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) return QStringLiteral("stuck");
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, vgtest::HANG_GUARD_MS))
+            return QStringLiteral("stuck");
         hover(column);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };

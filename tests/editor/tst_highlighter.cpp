@@ -23,7 +23,7 @@ void settle(QTextDocument &doc)
             doc.setPlainText("run 1 # probe");
             return !doc.firstBlock().layout()->formats().isEmpty();
         },
-        5000));
+        vgtest::HANG_GUARD_MS));
 }
 
 // The format the highlighter put on one character of a block.

@@ -88,7 +88,7 @@ private slots:
         std::string text = input.toStdString();
         runner->setupRun(&w, std::move(text), std::move(file), false);
         QCOMPARE(runToEnd(runner), 1);
-        QTRY_VERIFY(guard.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 60000);
 
         for (const QString &v : defined) QVERIFY2(w.hasId("variable", v.toUtf8()), qPrintable(v));
         for (const QString &v : undefined) QVERIFY2(!w.hasId("variable", v.toUtf8()), qPrintable(v));

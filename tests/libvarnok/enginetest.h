@@ -153,7 +153,8 @@ private:
     std::thread t_;
 };
 
-template <class Pred> inline bool waitFor(Pred p, int ms = 20000)
+// A hang guard: generous enough for a loaded machine running the sanitizer build.
+template <class Pred> inline bool waitFor(Pred p, int ms = 60000)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!p()) {

@@ -51,7 +51,7 @@ QString shown(const CommandWindow &w)
     return text;
 }
 
-bool waitIdle(const CommandWindow &w, int ms = 20000)
+bool waitIdle(const CommandWindow &w, int ms = vgtest::HANG_GUARD_MS)
 {
     QElapsedTimer t;
     t.start();
@@ -147,12 +147,13 @@ private Q_SLOTS:
         QVERIFY2(match.hasMatch() && match.captured(1).toInt() >= 20, qPrintable(shown(w)));
 
         QVERIFY(run(w, "gui-open a.png b.png notes.txt"));
-        QTRY_COMPARE_WITH_TIMEOUT(gui.calls.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui.calls.size(), 2, vgtest::HANG_GUARD_MS);
         QCOMPARE(gui.calls.at(0), "view " + sub + "/notes.txt");
         QCOMPARE(gui.calls.at(1), "images " + sub + "/a.png " + sub + "/b.png");
         gui.calls.clear();
         QVERIFY(run(w, "gui-edit missing.in"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("edit: no such file: missing.in"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("edit: no such file: missing.in"),
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(gui.calls.isEmpty());
 
         // The default aliases are defined.
@@ -176,8 +177,9 @@ private Q_SLOTS:
         // Exit ends the shell; typed commands are refused afterwards.
         w.prompt()->setText("exit");
         w.submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), vgtest::HANG_GUARD_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"),
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(!w.isBusy());
         w.prompt()->setText("echo again");
         w.submit();
@@ -206,7 +208,7 @@ private Q_SLOTS:
         w.prompt()->setText("head -n 1");
         w.submit();
         QVERIFY(w.isBusy());
-        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("_VGUI_"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("_VGUI_"), vgtest::HANG_GUARD_MS);
         QVERIFY2(!shown(w).contains(w.doneMarkerText()), qPrintable(shown(w)));
         QVERIFY(w.isBusy());
         QCOMPARE(w.workingDirectory(), before);
@@ -253,12 +255,13 @@ private Q_SLOTS:
         auto sleeping = [pid] {
             QProcess pgrep;
             pgrep.start("pgrep", {"-g", QString::number(pid), "-x", "sleep"});
-            return pgrep.waitForFinished(10000) && !pgrep.readAllStandardOutput().isEmpty();
+            return pgrep.waitForFinished(vgtest::HANG_GUARD_MS)
+                && !pgrep.readAllStandardOutput().isEmpty();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(sleeping(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sleeping(), vgtest::HANG_GUARD_MS);
         w.restartShell();
         QVERIFY(waitIdle(w));
-        QTRY_VERIFY_WITH_TIMEOUT(!sleeping(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sleeping(), vgtest::HANG_GUARD_MS);
     }
 
     void terminalSize()
@@ -307,8 +310,9 @@ private Q_SLOTS:
         vgtest::PathFixture path;
         useShell(path.addScript("sh", "echo leaving; exit 0"));
         CommandWindow w(nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isShellRunning(), vgtest::HANG_GUARD_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(w).contains("[the shell exited; use File > Restart Shell"),
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(!w.isBusy());
         w.prompt()->setText("ls");
         w.submit();
@@ -464,7 +468,7 @@ private Q_SLOTS:
         w.changeDirectory(dir.path());
         QVERIFY(waitIdle(w));
         QVERIFY(!w.prompt()->isReadOnly());
-        QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), dir.path(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), dir.path(), vgtest::HANG_GUARD_MS);
         QVERIFY(!shown(w).contains("[exit status"));
     }
 
@@ -626,13 +630,14 @@ private Q_SLOTS:
         const qint64 shellPid = w.shellProcess()->processId();
         // A job started in the background is no part of the command.
         QVERIFY(run(w, "sleep 60 &"));
-        QTRY_VERIFY_WITH_TIMEOUT(foregroundProcesses(shellPid).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(foregroundProcesses(shellPid).isEmpty(), vgtest::HANG_GUARD_MS);
 
         w.prompt()->setText(command);
         w.submit();
         QVERIFY(w.isBusy());
-        QTRY_VERIFY_WITH_TIMEOUT(!foregroundProcesses(shellPid).isEmpty(), 10000);
-        if (command.startsWith("tail")) QTRY_VERIFY_WITH_TIMEOUT(shown(w).endsWith("first line"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!foregroundProcesses(shellPid).isEmpty(), vgtest::HANG_GUARD_MS);
+        if (command.startsWith("tail"))
+            QTRY_VERIFY_WITH_TIMEOUT(shown(w).endsWith("first line"), vgtest::HANG_GUARD_MS);
         if (kill)
             w.killCommand();
         else
@@ -645,7 +650,7 @@ private Q_SLOTS:
         // The background job lives on.
         QProcess pgrep;
         pgrep.start("pgrep", {"-P", QString::number(shellPid), "-x", "sleep"});
-        QVERIFY(pgrep.waitForFinished(10000));
+        QVERIFY(pgrep.waitForFinished(vgtest::HANG_GUARD_MS));
         const QByteArray background = pgrep.readAllStandardOutput().trimmed();
         QVERIFY2(!background.isEmpty(), qPrintable(shown(w)));
         // The job would outlive the test: end it, its group and the shell's group.
@@ -683,7 +688,7 @@ private Q_SLOTS:
         QVERIFY(waitIdle(w));
         const qint64 shellPid = w.shellProcess()->processId();
         QVERIFY(run(w, "sleep 61 &"));
-        QTRY_VERIFY_WITH_TIMEOUT(shellDescendants(shellPid).size() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shellDescendants(shellPid).size() == 1, vgtest::HANG_GUARD_MS);
         const qint64 background = shellDescendants(shellPid).first().pid;
         const auto endBackground = qScopeGuard([&] {
             ::kill(pid_t(background), SIGKILL);
@@ -692,13 +697,13 @@ private Q_SLOTS:
 
         w.prompt()->setText("sleep 30");
         w.submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!foregroundProcesses(shellPid).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!foregroundProcesses(shellPid).isEmpty(), vgtest::HANG_GUARD_MS);
         w.interrupt();
         QVERIFY2(waitIdle(w), qPrintable(shown(w)));
 
         w.prompt()->setText("sh -c 'trap \"\" INT; sleep 31; true'");
         w.submit();
-        QTRY_VERIFY_WITH_TIMEOUT(shellDescendants(shellPid).size() == 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shellDescendants(shellPid).size() == 3, vgtest::HANG_GUARD_MS);
         w.interrupt();
         QVERIFY(shown(w).endsWith("[nothing to interrupt: no process of the running command takes SIGINT; "
                                   "use File > Kill Command]"));
@@ -752,7 +757,8 @@ private Q_SLOTS:
             QVERIFY(waitIdle(w));
             QVERIFY(run(w, "echo typed here"));
             w.changeDirectory(privateHome.path());
-            QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), privateHome.path(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), privateHome.path(),
+                                      vgtest::HANG_GUARD_MS);
             // The window ends the shell as a user would: its input ends.
         }
         QFile file(history);
@@ -785,7 +791,7 @@ private Q_SLOTS:
         QVERIFY(run(w, "echo earlier"));
         QDir::setCurrent(bang);
         w.changeToInputDirectory();
-        QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), bang, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.workingDirectory(), bang, vgtest::HANG_GUARD_MS);
         QVERIFY(run(w, "cheer"));
         QVERIFY2(shown(w).endsWith("\nhurray!"), qPrintable(shown(w)));
         QVERIFY(!shown(w).contains("Event not found"));

@@ -173,11 +173,11 @@ private Q_SLOTS:
         const QString packed = dir.filePath("slow.gz");
         QVERIFY(writeFile(packed, "x"));
         vgtest::PathFixture path;
-        path.addScript("gzip", "echo partial\nexec sleep 60");
+        path.addScript("gzip", "echo partial\nexec sleep 600");
         QElapsedTimer clock;
         clock.start();
         const QString shown = readViewerText(packed, 1000);
-        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(clock.elapsed() < vgtest::HANG_GUARD_MS);
         QVERIFY(shown.startsWith("partial\n"));
         QVERIFY(shown.contains("Decompression of file " + packed + " with program gzip failed"));
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
         const QString packed = dir.filePath("stuck.gz");
         QVERIFY(writeFile(packed, "x"));
         vgtest::PathFixture path;
-        path.addScript("gzip", "echo partial\nexec sleep 60");
+        path.addScript("gzip", "echo partial\nexec sleep 600");
         int asked = 0;
         const QString shown = readViewerText(packed, 60000, [&] { return ++asked >= 3; });
         QCOMPARE(asked, 3);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         FileViewer viewer(packed);
-        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(clock.elapsed() < vgtest::HANG_GUARD_MS);
         QCOMPARE(dialogs, QStringList{"Decompressing " + packed + " ..."});
         QVERIFY(viewer.toPlainText().startsWith("partial\n"));
         QVERIFY(viewer.toPlainText().contains("(cancelled)"));
@@ -327,7 +327,7 @@ private Q_SLOTS:
         clock.start();
         QCOMPARE(readViewerText(zeros),
                  QString("\nThe decompressed contents of %1 look binary; they are not shown.\n").arg(zeros));
-        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(clock.elapsed() < vgtest::HANG_GUARD_MS);
         // Text that unpacks past the limit stops there; the program does not run on.
         const QString yes = dir.filePath("yes.gz");
         shell.start("sh", {"-c", QString("yes 'text line' | head -c 300000000 | gzip -c > '%1'").arg(yes)});

@@ -134,6 +134,55 @@ private Q_SLOTS:
                  QString("avg"));
     }
 
+    // "\n", "\r\n" and a lone "\r" each end a line in the block readers, read whole or
+    // line by line.
+    void lineEnds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        const QList<QPair<QString, QByteArray>> files = {
+            {"b.dat",
+             QByteArray(AVE)
+                 + "1000 3\n1 0.5 2\n2 0.6 3\n3 0.7 4\n2000 3\n1 1.5 5\n2 1.6 6\n3 1.7 7\n"},
+            {"c.dat",
+             "# Timestep: 1000\n1 0.5 2\n2 0.6 3\n3 0.7 4\n# Timestep: 2000\n1 1.5 5\n2 1.6 6\n3 "
+             "1.7 7\n"},
+            {"b.txt",
+             "keywords: [a, b]\ndata:\n  1000:\n  - [0.5, 2]\n  - [0.6, 3]\n  - [0.7, 4]\n"
+             "  2000:\n  - [1.5, 5]\n  - [1.6, 6]\n  - [1.7, 7]\n"},
+        };
+        const QList<QPair<const char *, QList<QByteArray>>> styles = {
+            {"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r", "\n", "\r\n"}}};
+        for (const auto &[name, text] : files) {
+            for (const auto &[style, ends] : styles) {
+                QByteArray out;
+                qsizetype i = 0;
+                for (const char c : text)
+                    out += c == '\n' ? ends[i++ % ends.size()] : QByteArray(1, c);
+                QTest::newRow(qPrintable(name + " " + style)) << QString(style) + "-" + name << out;
+            }
+        }
+    }
+    void lineEnds()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        const QString path = write(name, text);
+        QString error;
+        const PlotBlockData streamed = loadPlotBlockData(path, &error);
+        const PlotBlockData whole = decodePlotBlockData(path, text, &error);
+        QCOMPARE(error, QString());
+        for (const PlotBlockData &d : {streamed, whole}) {
+            QCOMPARE(d.blocks.size(), std::size_t(2));
+            QCOMPARE(d.blocks[1].timestep, qint64(2000));
+            for (const PlotDataBlock &b : d.blocks) {
+                QCOMPARE(b.data.columns.size(), std::size_t(3));
+                QCOMPARE(b.data.columns[0], std::vector<double>({1, 2, 3}));
+            }
+            QCOMPARE(d.blocks[1].data.columns[2], std::vector<double>({5, 6, 7}));
+        }
+    }
+
     // Block files read line by line give the blocks of the same bytes read whole,
     // over several read chunks.
     void streamedEqualsWhole()

@@ -12,13 +12,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -339,7 +344,75 @@ private Q_SLOTS:
         // where room for a row per line once ended the program.
         const QString wide = write("wide.dat", QByteArray("1 ").repeated(1000000) + QByteArray(2000000, '\n'));
         QVERIFY(!PlotDataDialog::fromFile(wide, nullptr, &error));
-        QCOMPARE(error, tooWideText());
+        QCOMPARE(error, "the table has more than 5000 columns, more than can be read: " + wide);
+    }
+
+    // A file at the size that is read off the GUI thread (lowered here): Cancel on its
+    // progress dialog while the reading thread is held leaves no column dialog and no
+    // message, and the thread ends; without Cancel the choice holds the table that is
+    // read at once below that size.
+    void largeFileReadInBackground()
+    {
+        QTemporaryDir dir;
+        QByteArray text = "# step temp press\n";
+        for (int i = 0; i < 5000; ++i)
+            text += QByteArray::number(i) + " " + QByteArray::number(i * 0.25) + " "
+                + QByteArray::number(-i) + "\n";
+        const QString path = dir.filePath("big.dat");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        PlotReadSeam &seam = plotReadSeam();
+        const PlotReadSeam saved = seam;
+        const auto restore = qScopeGuard([&] { seam = saved; });
+
+        // At once, as below the size.
+        vgtest::AutoAnswer answer;
+        const PlotChoice atOnce = askPlotChoice(path, nullptr);
+        QVERIFY(atOnce.accepted);
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(answer.seen[0].className, QString("PlotDataDialog"));
+
+        seam.backgroundBytes = 0;
+        answer.seen.clear();
+        QWidget parent;
+        const PlotChoice background = askPlotChoice(path, &parent);
+        QVERIFY(background.read && background.accepted && !background.cancelled);
+        QCOMPARE(background.data.names, QStringList({"step", "temp", "press"}));
+        QVERIFY(background.data.columns == atOnce.data.columns);
+        QCOMPARE(background.xColumn, atOnce.xColumn);
+        QCOMPARE(background.yColumns, atOnce.yColumns);
+
+        auto release = std::make_shared<std::atomic_bool>(false);
+        auto worker = std::make_shared<std::atomic<QThread *>>(nullptr);
+        seam.beforeBackgroundRead = [release, worker]() {
+            *worker = QThread::currentThread();
+            while (!*release) QThread::msleep(5);
+        };
+        QStringList labels;
+        answer.setHook([&](QWidget *w) {
+            auto *progress = qobject_cast<QProgressDialog *>(w);
+            if (!progress) return false;
+            labels << progress->labelText();
+            if (auto *cancel = progress->findChild<QPushButton *>()) cancel->click();
+            return true;
+        });
+        answer.seen.clear();
+        const PlotChoice cancelled = askPlotChoice(path, &parent);
+        QVERIFY(cancelled.cancelled);
+        QVERIFY(!cancelled.read && !cancelled.accepted);
+        QVERIFY(cancelled.error.isEmpty());
+        QVERIFY(cancelled.data.columns.empty());
+        QCOMPARE(labels, QStringList{"Reading big.dat ..."});
+        QCOMPARE(answer.count(), 1); // the progress dialog only
+        QVERIFY(worker->load());
+        QPointer<QThread> thread(worker->load());
+        *release = true;
+        QTRY_VERIFY(thread.isNull());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<PlotDataDialog *>(w) || !w->isVisible());
     }
 };
 

@@ -3,12 +3,14 @@
 // the row preselection and the dialog's texts.
 #include "numerics/compiledexpression.h"
 #include "plotdata/plotimport.h"
+#include "plotdata/plotreaders.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,6 +88,46 @@ private Q_SLOTS:
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(!s.blocks.blocks.empty(), blocks);
         QCOMPARE(tableRowCount(s.table) > 0, !blocks);
+    }
+
+    // A reader looks at the cancel flag as it goes: set while a table, a block file or
+    // a JSON file is read, it stops them at the next piece, and nothing is kept.
+    void cancelStopsTheReaders()
+    {
+        QTemporaryDir dir;
+        std::atomic_bool cancel(false);
+        // Over several read pieces; the flag is set when the first line arrives.
+        const QString path = writeFile(dir, "big.dat", QByteArray("1 2 3 4\n").repeated(1 << 20));
+        qsizetype lines = 0;
+        QString error;
+        const bool read = streamPlotLines(
+            path,
+            [&](QByteArrayView) {
+                ++lines;
+                cancel = true;
+                return true;
+            },
+            &error, PlotReadLimits(), &cancel);
+        QVERIFY(!read);
+        QCOMPARE(error, "reading was cancelled: " + path);
+        QVERIFY2(lines < (1 << 20) / 2, qPrintable(QString::number(lines)));
+
+        const QString json =
+            writeFile(dir, "big.json", "[" + QByteArray("[1, 2],").repeated(1 << 20) + "[1, 2]]");
+        QVERIFY(loadPlotData(json, &error, &cancel).columns.empty());
+        QCOMPARE(error, "reading was cancelled: " + json);
+        QVERIFY(
+            loadPlotBlockData(vgtest::fixturePath("plotdata/fixtures/histo.dat"), &error, &cancel)
+                .blocks.empty());
+        for (const QString &file :
+             {path, json, vgtest::fixturePath("plotdata/fixtures/histo.dat")}) {
+            const ImportSource s = readImportSource(file, &cancel);
+            QVERIFY(s.cancelled);
+            QVERIFY(!s.ok && s.error.isEmpty());
+            QVERIFY(s.table.columns.empty() && s.blocks.blocks.empty());
+        }
+        cancel = false;
+        QVERIFY(readImportSource(path, &cancel).ok);
     }
 
     void refusesWhatIsNoTable()

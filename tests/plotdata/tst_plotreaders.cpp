@@ -34,6 +34,20 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
     return f.fileName();
 }
+
+// The text with its "\n" line ends in one style: "LF", "CRLF", "CR" or "mixed" (the
+// three in turn, line by line).
+QByteArray withLineEnds(const QByteArray &text, const QString &style)
+{
+    const QList<QByteArray> ends = style == "LF" ? QList<QByteArray>{"\n"}
+        : style == "CRLF"                        ? QList<QByteArray>{"\r\n"}
+        : style == "CR"                          ? QList<QByteArray>{"\r"}
+                                                 : QList<QByteArray>{"\r", "\n", "\r\n"};
+    QByteArray out;
+    qsizetype i = 0;
+    for (const char c : text) out += c == '\n' ? ends[i++ % ends.size()] : QByteArray(1, c);
+    return out;
+}
 } // namespace
 
 class TstPlotReaders : public QObject
@@ -71,8 +85,9 @@ private Q_SLOTS:
         QTest::newRow("ws one number") << "ws" << QByteArray("42") << QStringList{"column1"} << Rows{{42}} << "";
         QTest::newRow("ws empty") << "ws" << QByteArray() << QStringList() << Rows() << "no whitespace-separated data found";
         QTest::newRow("ws no numbers") << "ws" << QByteArray("# a b\nx\n") << QStringList() << Rows() << "no whitespace-separated data found";
-        QTest::newRow("ws old mac ends") << "ws" << QByteArray("1 2\r3 4\r") << QStringList{"column1", "column2", "column3", "column4"}
-                                         << Rows{{1, 2, 3, 4}} << "";
+        QTest::newRow("ws old mac ends")
+            << "ws" << QByteArray("1 2\r3 4\r") << QStringList{"column1", "column2"}
+            << Rows{{1, 2}, {3, 4}} << "";
         QTest::newRow("yaml list rows") << "yaml" << QByteArray("---\nkeywords: ['Step', \"Temp\"]\ndata:\n  - [0, 1.5]\n  - [1, 2, ]\n  - [1, x]\n...\n")
                                         << QStringList{"Step", "Temp"} << Rows{{0, 1.5}, {1, 2}} << "";
         QTest::newRow("yaml keywords count differs") << "yaml" << QByteArray("keywords: [a, b, c]\n- [1, 2]\n") << g2 << Rows{{1, 2}} << "";
@@ -311,6 +326,66 @@ private Q_SLOTS:
         QVERIFY2(reserved <= 4 * std::size_t(wide.size()) + 8 * 1000, qPrintable(QString::number(reserved)));
     }
 
+    // "\n", "\r\n" and a lone "\r" each end a line, in every reader, read whole or line
+    // by line; a table too wide is refused naming the file.
+    void lineEnds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("style");
+        const QList<QPair<QString, QByteArray>> files = {
+            {"t.csv", "t,v\n1,10\n2,20\n3,30\n4,40\n5,50\n6,60\n"},
+            {"t.dat", "# t v\n1 10\n2 20\n3 30\n\n4 40\n5 50\n6 60"},
+            {"t.yaml",
+             "keywords: [t, v]\ndata:\n  - [1, 10]\n  - [2, 20]\n  - [3, 30]\n  - [4, 40]\n  - [5, "
+             "50]\n"
+             "  - [6, 60]\n...\n"},
+            {"kv.txt",
+             "- {t: 1, v: 10}\n- {t: 2, v: 20}\n- {t: 3, v: 30}\n- {t: 4, v: 40}\n- {t: 5, v: 50}\n"
+             "- {t: 6, v: 60}\n"},
+            {"t.json", "{\n\"t\": [1, 2, 3,\n4, 5, 6],\n\"v\": [10, 20, 30,\n40, 50, 60]\n}\n"},
+        };
+        for (const auto &[name, text] : files)
+            for (const char *style : {"LF", "CRLF", "CR", "mixed"})
+                QTest::newRow(qPrintable(name + " " + style))
+                    << name << withLineEnds(text, style) << QString(style);
+    }
+    void lineEnds()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, style);
+        const Rows expected = {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}};
+        const QString path = writeFile(dir, style + "-" + name, text);
+        QString error;
+        const PlotData streamed = loadPlotData(path, &error);
+        QCOMPARE(error, QString());
+        QCOMPARE(rowsOf(streamed), expected);
+        QCOMPARE(streamed.names, QStringList({"t", "v"}));
+        const PlotData whole = decodePlotData(path, text, &error);
+        QCOMPARE(error, QString());
+        QCOMPARE(rowsOf(whole), expected);
+        QCOMPARE(whole.names, streamed.names);
+
+        // Too wide: the first row, then one row to keep.
+        const int wide = maxPlotColumns + 1;
+        QByteArray row;
+        for (int i = 0; i < wide; ++i)
+            row += (name.endsWith(".dat") ? " " : ",") + QByteArray::number(i % 10);
+        row = row.mid(1);
+        QByteArray table = name.endsWith(".yaml") ? "- [" + row + "]\n- [1, 2]\n"
+            : name.endsWith(".json")              ? "[[" + row + "],\n[1, 2]]\n"
+            : name.endsWith(".txt")               ? "- {" + row.replace(",", ": 1, x") + ": 1}\n"
+                                    : row + "\n1" + (name.endsWith(".dat") ? " " : ",") + "2\n";
+        table = withLineEnds(table, style);
+        const QString widePath = writeFile(dir, style + "-wide-" + name, table);
+        QVERIFY(loadPlotData(widePath, &error).columns.empty());
+        QCOMPARE(error, "the table has more than 5000 columns, more than can be read: " + widePath);
+        error.clear();
+        QVERIFY(decodePlotData(widePath, table, &error).columns.empty());
+        QCOMPARE(error, "the table has more than 5000 columns, more than can be read: " + widePath);
+    }
+
     // Files read line by line give the tables of the same bytes read whole, for files
     // of several read chunks whose rows change length (so that the room reserved from
     // the first rows runs out) and whose lines cross the chunks' edges.
@@ -337,9 +412,12 @@ private Q_SLOTS:
         for (int r = 0; text.size() < (3 << 20); ++r) {
             // long rows first, then short ones; now and then a line no reader keeps
             const bool early = text.size() < (1 << 20);
-            text += before + QByteArray::number(r) + separator +
-                    QByteArray::number(early ? r * 1.000123456789 : r % 7) + separator +
-                    QByteArray::number(early ? -r * 3.25e-7 : 1) + after + (r % 97 ? "\n" : "\r\n");
+            text += before + QByteArray::number(r) + separator
+                + QByteArray::number(early ? r * 1.000123456789 : r % 7) + separator
+                + QByteArray::number(early ? -r * 3.25e-7 : 1) + after
+                + (r % 89 == 0  ? "\r"
+                       : r % 97 ? "\n"
+                                : "\r\n");
             if (r % 1013 == 0) text += "\n# note\n\xc2\xa0\n";
         }
         const QString path = writeFile(dir, name, text);

@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(dialog.lastFrame(), 30);
         first->setValue(45);
         QCOMPARE(dialog.lastFrame(), 45);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.sampleFrameNumber(), 45, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.sampleFrameNumber(), 45, vgtest::HANG_GUARD_MS);
     }
 
     // Names that ffmpeg would read as a protocol or an option, given relative to the

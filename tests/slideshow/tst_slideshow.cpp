@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(show.currentIndex(), 1); // reset to the range's first image, not redrawn
         QCOMPARE(shownWidth(show), 10);
         // Runs to the range's end and stops there by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!show.isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!show.isPlaying(), vgtest::HANG_GUARD_MS);
         QCOMPARE(show.currentIndex(), 3);
         QCOMPARE(shownWidth(show), 13);
         QVERIFY(!play->isChecked());
@@ -267,7 +267,7 @@ private slots:
         // Looping plays on until stopped.
         show.loop();
         show.play();
-        QTRY_VERIFY_WITH_TIMEOUT(show.currentIndex() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(show.currentIndex() == 1, vgtest::HANG_GUARD_MS);
         show.play();
         QVERIFY(!show.isPlaying());
     }
@@ -669,10 +669,11 @@ private slots:
         const qint64 one = QImage(imageAt(7)).sizeInBytes();
         ImagePrefetcher prefetch(one * 3);
         prefetch.request(files.mid(0, 3));
-        QTRY_COMPARE_WITH_TIMEOUT(prefetch.imagesHeld(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(prefetch.imagesHeld(), 3, vgtest::HANG_GUARD_MS);
         QCOMPARE(prefetch.take(files[1]).width(), 11);
         prefetch.request(files.mid(3, 3));
-        QTRY_VERIFY_WITH_TIMEOUT(prefetch.decodesUnderWay() == 0 && prefetch.imagesHeld() == 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(prefetch.decodesUnderWay() == 0 && prefetch.imagesHeld() == 3,
+                                 vgtest::HANG_GUARD_MS);
         QVERIFY(prefetch.bytesHeld() <= prefetch.budget());
         QCOMPARE(prefetch.take(files[5]).width(), 15);
         // A file changed after its decode is not served.
@@ -722,7 +723,7 @@ private slots:
         SlideShow show(files[0], nullptr);
         fill(show, files);
         show.next();
-        QTRY_VERIFY_WITH_TIMEOUT(show.prefetcher().imagesHeld() >= 6, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(show.prefetcher().imagesHeld() >= 6, vgtest::HANG_GUARD_MS);
         for (int i = 0; i < 6; ++i) show.next();
         QCOMPARE(show.currentIndex(), 7);
         QCOMPARE(shownWidth(show), 17);

@@ -12,12 +12,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
 namespace vgtest {
+
+// A wait in a test is a hang guard, never a speed check: it must hold on a loaded
+// machine running the sanitizer build.
+constexpr int HANG_GUARD_MS = 60000;
 
 // Call before the application object exists: points the settings store, the
 // standard locations and the temporary folder of this process at a private folder.
@@ -134,6 +139,34 @@ public:
 QString fixturePath(const QString &sub);
 
 } // namespace vgtest
+
+// The QTRY_ macros without a time-out wait as long as the hang guard, not the
+// toolkit's 5 s: they return as soon as the condition holds.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#undef QTRY_COMPARE_EQ
+#undef QTRY_COMPARE_NE
+#undef QTRY_COMPARE_LT
+#undef QTRY_COMPARE_LE
+#undef QTRY_COMPARE_GT
+#undef QTRY_COMPARE_GE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, vgtest::HANG_GUARD_MS)
+#define QTRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT(expr, message, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE(expr, expected)                                                               \
+    QTRY_COMPARE_WITH_TIMEOUT(expr, expected, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_EQ(left, right)                                                               \
+    QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_NE(left, right)                                                               \
+    QTRY_COMPARE_NE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_LT(left, right)                                                               \
+    QTRY_COMPARE_LT_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_LE(left, right)                                                               \
+    QTRY_COMPARE_LE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_GT(left, right)                                                               \
+    QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
+#define QTRY_COMPARE_GE(left, right)                                                               \
+    QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, vgtest::HANG_GUARD_MS)
 
 #define VG_TEST_MAIN(TestObject)                                                                   \
     int main(int argc, char **argv)                                                                \

@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,18 +172,16 @@ private Q_SLOTS:
         QCOMPARE(m.refused, refused);
     }
 
-    // A manifest of 100,000 lines is read at once.
+    // A manifest of 100,000 lines is read whole (its speed is bench_tutorials' to show).
     void longManifest()
     {
         QByteArray text;
         for (int i = 0; i < 100000; ++i)
             text += (i % 2 ? "# comment\n" : "in." + QByteArray::number(i) + "\n");
-        QElapsedTimer clock;
-        clock.start();
         const TutorialManifest m = parseTutorialManifest(text, 1, false);
         QCOMPARE(m.files.size(), 50000);
         QCOMPARE(m.firstInput, QString("in.0"));
-        QVERIFY2(clock.elapsed() < 5000, "reading the manifest is linear");
+        QCOMPARE(m.files.last().file, QString("in.99998"));
     }
 
     // Each path segment goes into the address percent-encoded, and the checksum is
