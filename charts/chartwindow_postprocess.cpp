@@ -6,7 +6,7 @@
 #include "charts/eosequation.h"
 #include "charts/postprocess.h"
 #include "charts/postprocessdialog.h"
-#include "charts/postprocessjob.h"
+#include "core/backgroundjob.h"
 
 #include "core/messages.h"
 

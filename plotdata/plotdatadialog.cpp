@@ -1,6 +1,6 @@
 #include "plotdata/plotdatadialog.h"
 
-#include "charts/postprocessjob.h"
+#include "core/backgroundjob.h"
 #include "core/messages.h"
 
 #include <QButtonGroup>

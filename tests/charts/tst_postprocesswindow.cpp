@@ -4,7 +4,7 @@
 #include "charts/chartviewer.h"
 #include "charts/chartwindow.h"
 #include "charts/postprocessdialog.h"
-#include "charts/postprocessjob.h"
+#include "core/backgroundjob.h"
 
 #include "testsupport.h"
 

@@ -1,5 +1,5 @@
-// Long computations of the chart window run on a thread of their own, so the windows
-// keep repainting and a job that takes a while can be cancelled.
+// Long computations (post-processing, reading large data files) run on a thread of
+// their own, so the windows keep repainting and a job that takes a while can be cancelled.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "charts/postprocessjob.h"
+#include "core/backgroundjob.h"
 
 #include <QEventLoop>
 #include <QPointer>
