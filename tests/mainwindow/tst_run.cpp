@@ -680,6 +680,8 @@ private slots:
         QFETCH(QString, operation);
         vgtest::AutoAnswer answer(QMessageBox::Ok);
         TestGui gui;
+        // The test's log must not wait on the engine's full pipe, as the window never does.
+        const ToolkitMessagesToStderr quiet;
         // A small hold limit, reached at once.
         delete gui.capture;
         gui.capture = new StdCapture(64 * 1024);
@@ -693,8 +695,6 @@ private slots:
         // processes events), until the capture holds no more and the engine waits in a
         // write to the full pipe.
         gui.updateTimer->stop();
-        // The test's own log must not wait on that pipe, as the window never does.
-        const ToolkitMessagesToStderr quiet;
         QDeadlineTimer held(60000);
         while (!stdoutPipeFull() && !held.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
