@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
+#include "engine/enginecommands.h"
 #include "engine/varnokwrapper.h"
 
 #include <QDir>
@@ -10,16 +11,56 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
-int defaultThreadCount(int idealThreads, const QByteArray &ompNumThreads, bool ompSet)
+int defaultThreadCount(int ideal, const QByteArray &ompNumThreads, bool ompSet)
 {
-    int threads = idealThreads >= 34 ? 16 : qMax(1, idealThreads / 2);
+    int threads = ideal >= 34 ? 16 : qMax(1, ideal / 2);
     if (ompSet) {
         bool ok = false;
         const int fromEnv = ompNumThreads.trimmed().toInt(&ok, 10);
         if (ok && fromEnv > 0) threads = fromEnv;
     }
     return threads;
+}
+
+int (*idealThreads)() = [] { return QThread::idealThreadCount(); };
+
+namespace {
+
+// What setOmpThreadCount found before it first wrote the variable, and what it wrote
+// last: a variable that still holds the program's own value was not set by the user.
+struct OmpRecord {
+    bool written = false;
+    QByteArray writtenValue;
+    OmpNumThreads user;
+};
+
+OmpRecord &ompRecord()
+{
+    static OmpRecord record;
+    return record;
+}
+
+OmpNumThreads currentOmpNumThreads()
+{
+    return {qEnvironmentVariableIsSet("OMP_NUM_THREADS"), qgetenv("OMP_NUM_THREADS")};
+}
+
+} // namespace
+
+OmpNumThreads userOmpNumThreads()
+{
+    const OmpRecord &record = ompRecord();
+    const OmpNumThreads now = currentOmpNumThreads();
+    if (record.written && now.set && now.value == record.writtenValue) return record.user;
+    return now;
+}
+
+int fallbackThreadCount()
+{
+    const OmpNumThreads omp = userOmpNumThreads();
+    return defaultThreadCount(idealThreads(), omp.value, omp.set);
 }
 
 const char *acceleratorPackage(int accelerator)
@@ -104,14 +145,27 @@ QList<QByteArray> engineStartArgs(const EngineStart &start, bool hasOpenMp)
 
 void setOmpThreadCount(int threads)
 {
-    qputenv("OMP_NUM_THREADS", QByteArray::number(threads));
+    OmpRecord &record = ompRecord();
+    record.user = userOmpNumThreads();
+    record.written = true;
+    record.writtenValue = QByteArray::number(threads);
+    qputenv("OMP_NUM_THREADS", record.writtenValue);
 }
 
 void applyProxySetting(VarnokWrapper &wrapper, QSettings &settings)
 {
     QString proxy = QString::fromLocal8Bit(qgetenv("https_proxy"));
     if (proxy.isEmpty()) proxy = readSetting(settings, Decl::HTTPS_PROXY);
-    if (!proxy.isEmpty()) wrapper.command("shell putenv https_proxy=" + proxy);
+    if (proxy.isEmpty()) return;
+    const QString command = proxyCommand(proxy);
+    if (command.isEmpty()) {
+        // Nothing was asked by the user at this moment: the process's error stream is
+        // where such a failure goes.
+        qWarning("The HTTPS proxy setting cannot be handed to the engine: it holds a line "
+                 "break or a mix of quotes that no quoting can carry.");
+        return;
+    }
+    wrapper.command(command);
 }
 
 void purgeLibraryLeftovers()
