@@ -380,7 +380,8 @@ bool VarnokGui::readyToLeave(const QString &stopInformative, const QString &save
 
 void VarnokGui::quit()
 {
-    if (!readyToLeave("Do you want to stop the run and exit?", "Do you want to save the file before exiting?"))
+    if (!readyToLeave("Do you want to stop the run and exit?",
+                      "Do you want to save the file before exiting?"))
         return;
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->clear();
     removeEventFilter(this);

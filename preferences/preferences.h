@@ -39,7 +39,10 @@ public:
     // Asked before a relaunch, after the settings are stored: the questions that keep
     // unsaved text and a running run from being lost. Without it the program relaunches
     // with no input file.
-    void setRelaunchQuestions(std::function<RelaunchAnswer()> ask) { relaunchQuestions = std::move(ask); }
+    void setRelaunchQuestions(std::function<RelaunchAnswer()> ask)
+    {
+        relaunchQuestions = std::move(ask);
+    }
 
 public Q_SLOTS:
     void accept() override;

@@ -176,9 +176,10 @@ private slots:
         QTest::addColumn<QString>("proxy");
         QTest::addColumn<QByteArray>("expected"); // empty: nothing handed over
         for (const char *value :
-             {"http://127.0.0.1:3128", "http://user:pa#ss@127.0.0.1:3128", "http://u:$ecret@127.0.0.1:8080",
-              "http://u:${x}$(1+1)@127.0.0.1", "http://a b@127.0.0.1", "http://o'neil:pw@127.0.0.1",
-              "http://\"q\"@127.0.0.1", "http://it's \"$x\" #1@127.0.0.1", "http://x@h/#frag"})
+             {"http://127.0.0.1:3128", "http://user:pa#ss@127.0.0.1:3128",
+              "http://u:$ecret@127.0.0.1:8080", "http://u:${x}$(1+1)@127.0.0.1",
+              "http://a b@127.0.0.1", "http://o'neil:pw@127.0.0.1", "http://\"q\"@127.0.0.1",
+              "http://it's \"$x\" #1@127.0.0.1", "http://x@h/#frag"})
             QTest::newRow(value) << QString::fromUtf8(value) << QByteArray(value);
         // No quoting carries a line break: nothing is sent rather than a second command.
         QTest::newRow("line break") << "http://h\nshell putenv INJECTED=1" << QByteArray();

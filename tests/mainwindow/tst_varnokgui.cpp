@@ -1339,7 +1339,8 @@ private slots:
         QTest::addColumn<bool>("relaunched");
         const int none = int(QMessageBox::NoButton);
         QTest::newRow("saved file") << false << false << none << none << true;
-        QTest::newRow("unsaved, cancel") << true << false << none << int(QMessageBox::Cancel) << false;
+        QTest::newRow("unsaved, cancel")
+            << true << false << none << int(QMessageBox::Cancel) << false;
         QTest::newRow("unsaved, discard") << true << false << none << int(QMessageBox::No) << true;
         QTest::newRow("unsaved, save") << true << false << none << int(QMessageBox::Yes) << true;
         QTest::newRow("run, cancel") << false << true << int(QMessageBox::Cancel) << none << false;
@@ -1353,9 +1354,10 @@ private slots:
         QFETCH(int, saveAnswer);
         QFETCH(bool, relaunched);
         const QString path = work.filePath("in.melt");
-        const QByteArray input = vgtest::ljMeltInput(vgtest::ljMeltCube(4, "velocity all create 3.0 87287",
-                                                                       "fix 1 all nve\nthermo 10\n"))
-                                 + "run 1000000\n";
+        const QByteArray input =
+            vgtest::ljMeltInput(vgtest::ljMeltCube(4, "velocity all create 3.0 87287",
+                                                   "fix 1 all nve\nthermo 10\n"))
+            + "run 1000000\n";
         writeText(path, input);
         qputenv("VARNOK_ENGINE_STEP_DELAY_US", running ? "5000" : "0");
         TestGui gui;
@@ -1376,7 +1378,8 @@ private slots:
         bool okReturned = false;
         vgtest::AutoAnswer answer;
         answer.setHook([&](QWidget *w) {
-            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && w->objectName() == "preferences") {
+            if (auto *dialog = qobject_cast<QDialog *>(w);
+                dialog && w->objectName() == "preferences") {
                 // OK from the event loop, so that its boxes are answered here too; a
                 // failed relaunch returns to the dialog, which is closed then.
                 if (okReturned) dialog->reject();
@@ -1393,8 +1396,8 @@ private slots:
             if (!box) return false;
             asked << box->text();
             const int button = box->text().contains("still running") ? stopAnswer
-                               : box->text().contains("has changes") ? saveAnswer
-                                                                      : int(QMessageBox::Ok);
+                : box->text().contains("has changes")                ? saveAnswer
+                                                                     : int(QMessageBox::Ok);
             QAbstractButton *chosen = box->button(QMessageBox::StandardButton(button));
             if (!chosen) {
                 asked << "<no such button>";
@@ -1413,7 +1416,8 @@ private slots:
         if (relaunched) {
             QCOMPARE(relaunches, QList<QStringList>{{path}});
             QVERIFY(!gui.runInProgress());
-            QCOMPARE(readAll(path).toUtf8(), saveAnswer == int(QMessageBox::Yes) ? input + extra.toUtf8() : input);
+            QCOMPARE(readAll(path).toUtf8(),
+                     saveAnswer == int(QMessageBox::Yes) ? input + extra.toUtf8() : input);
         } else {
             QVERIFY(relaunches.isEmpty());
             QCOMPARE(exitStatus, -1);

@@ -484,7 +484,7 @@ private slots:
     {
         QTest::addColumn<QVariant>("storedCount"); // invalid: nothing stored
         QTest::addColumn<QByteArray>("omp");       // empty: unset
-        QTest::addColumn<bool>("programWrote"); // the program set OMP_NUM_THREADS itself
+        QTest::addColumn<bool>("programWrote");    // the program set OMP_NUM_THREADS itself
         QTest::addColumn<QString>("shown");
         QTest::newRow("fresh store") << QVariant() << QByteArray() << false << "4";
         QTest::newRow("OMP_NUM_THREADS=3") << QVariant() << QByteArray("3") << false << "3";
