@@ -26,41 +26,10 @@ int defaultThreadCount(int ideal, const QByteArray &ompNumThreads, bool ompSet)
 
 int (*idealThreads)() = [] { return QThread::idealThreadCount(); };
 
-namespace {
-
-// What setOmpThreadCount found before it first wrote the variable, and what it wrote
-// last: a variable that still holds the program's own value was not set by the user.
-struct OmpRecord {
-    bool written = false;
-    QByteArray writtenValue;
-    OmpNumThreads user;
-};
-
-OmpRecord &ompRecord()
-{
-    static OmpRecord record;
-    return record;
-}
-
-OmpNumThreads currentOmpNumThreads()
-{
-    return {qEnvironmentVariableIsSet("OMP_NUM_THREADS"), qgetenv("OMP_NUM_THREADS")};
-}
-
-} // namespace
-
-OmpNumThreads userOmpNumThreads()
-{
-    const OmpRecord &record = ompRecord();
-    const OmpNumThreads now = currentOmpNumThreads();
-    if (record.written && now.set && now.value == record.writtenValue) return record.user;
-    return now;
-}
-
 int fallbackThreadCount()
 {
-    const OmpNumThreads omp = userOmpNumThreads();
-    return defaultThreadCount(idealThreads(), omp.value, omp.set);
+    return defaultThreadCount(idealThreads(), qgetenv("OMP_NUM_THREADS"),
+                              qEnvironmentVariableIsSet("OMP_NUM_THREADS"));
 }
 
 const char *acceleratorPackage(int accelerator)
@@ -145,11 +114,7 @@ QList<QByteArray> engineStartArgs(const EngineStart &start, bool hasOpenMp)
 
 void setOmpThreadCount(int threads)
 {
-    OmpRecord &record = ompRecord();
-    record.user = userOmpNumThreads();
-    record.written = true;
-    record.writtenValue = QByteArray::number(threads);
-    qputenv("OMP_NUM_THREADS", record.writtenValue);
+    qputenv("OMP_NUM_THREADS", QByteArray::number(threads));
 }
 
 void applyProxySetting(VarnokWrapper &wrapper, QSettings &settings)

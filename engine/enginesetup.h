@@ -15,15 +15,9 @@ int defaultThreadCount(int ideal, const QByteArray &ompNumThreads, bool ompSet);
 
 // Seam for tests: the machine's ideal thread count (QThread::idealThreadCount).
 extern int (*idealThreads)();
-// OMP_NUM_THREADS as the user set it: the program overwrites the variable for every
-// engine start, so once it has, the value found before its first write.
-struct OmpNumThreads {
-    bool set = false;
-    QByteArray value;
-};
-OmpNumThreads userOmpNumThreads();
 // The thread count of an engine start when none is stored: the default above for this
-// machine and the user's OMP_NUM_THREADS. The preferences show it for a missing count.
+// machine and OMP_NUM_THREADS (which the program sets to the count of each engine
+// start). The preferences show it for a missing count.
 int fallbackThreadCount();
 
 // The engine package that belongs to an accelerator choice (empty for none/other).

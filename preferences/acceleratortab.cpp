@@ -103,7 +103,7 @@ AcceleratorTab::AcceleratorTab(QSettings *settings, SettingControls &controls, V
     auto *threads = new QLineEdit(this);
     threads->setObjectName(Keys::NTHREADS);
     if (ompSupport) {
-        const int limit = acceleratorThreadLimit(idealThreads(), userOmpNumThreads().value);
+        const int limit = acceleratorThreadLimit(idealThreads(), qgetenv("OMP_NUM_THREADS"));
         threadLabel->setText(QString("Number of threads (max %1):").arg(limit));
         threads->setValidator(new QIntValidator(1, limit, threads));
     } else {

@@ -484,28 +484,21 @@ private slots:
     {
         QTest::addColumn<QVariant>("storedCount"); // invalid: nothing stored
         QTest::addColumn<QByteArray>("omp");       // empty: unset
-        QTest::addColumn<bool>("programWrote");    // the program set OMP_NUM_THREADS itself
         QTest::addColumn<QString>("shown");
-        QTest::newRow("fresh store") << QVariant() << QByteArray() << false << "4";
-        QTest::newRow("OMP_NUM_THREADS=3") << QVariant() << QByteArray("3") << false << "3";
-        QTest::newRow("OMP_NUM_THREADS=abc") << QVariant() << QByteArray("abc") << false << "4";
-        QTest::newRow("stored 2") << QVariant(2) << QByteArray("3") << false << "2";
-        QTest::newRow("stored damaged") << QVariant("many") << QByteArray() << false << "4";
-        // One thread written for an engine without a threaded accelerator is not the
-        // user's choice.
-        QTest::newRow("program wrote 1") << QVariant() << QByteArray() << true << "4";
-        QTest::newRow("program wrote 1 over 3") << QVariant() << QByteArray("3") << true << "3";
+        QTest::newRow("fresh store") << QVariant() << QByteArray() << "4";
+        QTest::newRow("OMP_NUM_THREADS=3") << QVariant() << QByteArray("3") << "3";
+        QTest::newRow("OMP_NUM_THREADS=abc") << QVariant() << QByteArray("abc") << "4";
+        QTest::newRow("stored 2") << QVariant(2) << QByteArray("3") << "2";
+        QTest::newRow("stored damaged") << QVariant("many") << QByteArray() << "4";
     }
     void threadCountInEffect()
     {
         QFETCH(QVariant, storedCount);
         QFETCH(QByteArray, omp);
-        QFETCH(bool, programWrote);
         QFETCH(QString, shown);
         const auto oldIdeal = idealThreads;
         idealThreads = [] { return 8; };
         if (!omp.isEmpty()) qputenv("OMP_NUM_THREADS", omp);
-        if (programWrote) setOmpThreadCount(1);
         qputenv("VARNOK_ENGINE_PACKAGES", "OPENMP");
         QVariantMap values{{Keys::ACCELERATOR, 2}};
         if (storedCount.isValid()) values.insert(Keys::NTHREADS, storedCount);
