@@ -39,7 +39,9 @@ inline const IntSetting DOWNLOAD_TIMEOUT{{{}, Keys::DOWNLOAD_TIMEOUT}, 10, 5, 30
 // 0 none, 1 opt, 2 openmp, 3 intel, 4 kokkos, 5 gpu. A first start with nothing stored
 // picks OpenMP where the library has it and stores the choice (the main window's set-up).
 inline const IntSetting ACCELERATOR{{{}, Keys::ACCELERATOR}, 0, 0, 5, OutOfRange::Default};
-// A first start with nothing stored uses the count derived from the machine.
+// Read with a derived default, never with `def`: a missing or damaged count is the
+// machine's count (fallbackThreadCount in engine/enginesetup.h) for the engine start
+// and the preferences alike.
 inline const IntSetting NTHREADS{{{}, Keys::NTHREADS}, 1, 1, INT_MAX, OutOfRange::Default};
 // 0 double, 1 mixed, 2 single.
 inline const IntSetting INTELPREC{{{}, Keys::INTELPREC}, 1, 0, 2, OutOfRange::Default};

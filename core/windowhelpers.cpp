@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -334,21 +336,24 @@ void setRelaunchCleanup(const void *owner, std::function<void()> cleanup)
     if (cleanup) cleanups.append({owner, std::move(cleanup)});
 }
 
-void relaunchApplication()
+void relaunchApplication(const QString &inputFile)
 {
     for (const auto &entry : relaunchCleanups()) entry.second();
     QSettings().sync();
     const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
     const QStringList args = QCoreApplication::arguments();
     const QByteArray argv0 = args.isEmpty() ? path : args.first().toLocal8Bit();
-    // The new process starts without options and without an input file.
-    char *argv[] = {const_cast<char *>(argv0.constData()), nullptr};
+    // The new process starts without options; an absolute input path cannot be taken
+    // for one.
+    const QByteArray file = QFile::encodeName(QFileInfo(inputFile).absoluteFilePath());
+    char *argv[] = {const_cast<char *>(argv0.constData()), nullptr, nullptr};
+    if (!inputFile.isEmpty()) argv[1] = const_cast<char *>(file.constData());
     relaunchExec(path.constData(), argv);
 }
 
-void relaunchOrExit(QWidget *parent)
+void relaunchOrExit(QWidget *parent, const QString &inputFile)
 {
-    relaunchApplication();
+    relaunchApplication(inputFile);
     critical(parent, "VARNOK-GUI Error", "Relaunching VARNOK-GUI failed.",
              "The changed settings have been saved and take effect when VARNOK-GUI is started "
              "again. Click on 'Close' to exit.");

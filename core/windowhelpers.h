@@ -104,9 +104,10 @@ bool isLightTheme();
 QImage grayscaleImage(const QImage &image);
 QPixmap grayscalePixmap(const QPixmap &pixmap);
 
-// Replaces the process by a fresh start of the program (settings synced first);
+// Replaces the process by a fresh start of the program (settings synced first),
+// without options and with the input file as its only argument when one is given;
 // returns only on failure.
-void relaunchApplication();
+void relaunchApplication(const QString &inputFile = QString());
 // Hands the address to the desktop's browser; when none takes it, says so in a
 // warning box that shows the address, so that a click never does nothing.
 void openUrlOrWarn(QWidget *parent, const QUrl &url);
@@ -118,7 +119,7 @@ void openUrlOrWarn(QWidget *parent, const QUrl &url);
 void setRelaunchCleanup(const void *owner, std::function<void()> cleanup);
 // Relaunches, or shows an error box and exits with status 1 (returns only when a
 // test replaced the exit).
-void relaunchOrExit(QWidget *parent);
+void relaunchOrExit(QWidget *parent, const QString &inputFile = QString());
 // Seams for tests: the process-image replacement (execv by default) and the exit
 // used by relaunchOrExit (std::exit by default; a replacement must not return).
 using RelaunchExecFunc = int (*)(const char *path, char *const argv[]);

@@ -136,6 +136,12 @@ QString writeDataCommand(const QString &path, const QString &options)
     return command;
 }
 
+QString proxyCommand(const QString &proxy)
+{
+    const QString quoted = quoteForEngine(QStringLiteral("https_proxy=") + proxy);
+    return quoted.isEmpty() ? QString() : QStringLiteral("shell putenv ") + quoted;
+}
+
 QString snapshotSetupText(const QString &buffer)
 {
     static const QRegularExpression runLine(QStringLiteral("^\\s*(run|minimize)\\s+"),

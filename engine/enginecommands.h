@@ -36,6 +36,10 @@ QString extendRunSeparator(int steps);
 QString writeRestartCommand(const QString &path);
 QString readRestartCommand(const QString &path);
 QString writeDataCommand(const QString &path, const QString &options = QString());
+// Hands the HTTPS proxy to the engine's environment. The whole assignment is one
+// quoted word, so that "#", "$", blanks and quotes in the address reach the
+// environment unchanged; empty when it cannot be quoted.
+QString proxyCommand(const QString &proxy);
 
 // The buffer up to the line before its first run or minimize command, followed by a
 // zero-step run; empty when the buffer has no such line.

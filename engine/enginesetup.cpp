@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
+#include "engine/enginecommands.h"
 #include "engine/varnokwrapper.h"
 
 #include <QDir>
@@ -10,16 +11,25 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
-int defaultThreadCount(int idealThreads, const QByteArray &ompNumThreads, bool ompSet)
+int defaultThreadCount(int ideal, const QByteArray &ompNumThreads, bool ompSet)
 {
-    int threads = idealThreads >= 34 ? 16 : qMax(1, idealThreads / 2);
+    int threads = ideal >= 34 ? 16 : qMax(1, ideal / 2);
     if (ompSet) {
         bool ok = false;
         const int fromEnv = ompNumThreads.trimmed().toInt(&ok, 10);
         if (ok && fromEnv > 0) threads = fromEnv;
     }
     return threads;
+}
+
+int (*idealThreads)() = [] { return QThread::idealThreadCount(); };
+
+int fallbackThreadCount()
+{
+    return defaultThreadCount(idealThreads(), qgetenv("OMP_NUM_THREADS"),
+                              qEnvironmentVariableIsSet("OMP_NUM_THREADS"));
 }
 
 const char *acceleratorPackage(int accelerator)
@@ -111,7 +121,16 @@ void applyProxySetting(VarnokWrapper &wrapper, QSettings &settings)
 {
     QString proxy = QString::fromLocal8Bit(qgetenv("https_proxy"));
     if (proxy.isEmpty()) proxy = readSetting(settings, Decl::HTTPS_PROXY);
-    if (!proxy.isEmpty()) wrapper.command("shell putenv https_proxy=" + proxy);
+    if (proxy.isEmpty()) return;
+    const QString command = proxyCommand(proxy);
+    if (command.isEmpty()) {
+        // Nothing was asked by the user at this moment: the process's error stream is
+        // where such a failure goes.
+        qWarning("The HTTPS proxy setting cannot be handed to the engine: it holds a line "
+                 "break or a mix of quotes that no quoting can carry.");
+        return;
+    }
+    wrapper.command(command);
 }
 
 void purgeLibraryLeftovers()

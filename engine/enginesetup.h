@@ -11,7 +11,14 @@ class VarnokWrapper;
 // Default thread count: 16 from 34 ideal threads on, else half of them, at least 1;
 // a positive integer in OMP_NUM_THREADS replaces it. Anything else in the
 // variable ("abc", 0, negative, too large) keeps the derived value.
-int defaultThreadCount(int idealThreads, const QByteArray &ompNumThreads, bool ompSet);
+int defaultThreadCount(int ideal, const QByteArray &ompNumThreads, bool ompSet);
+
+// Seam for tests: the machine's ideal thread count (QThread::idealThreadCount).
+extern int (*idealThreads)();
+// The thread count of an engine start when none is stored: the default above for this
+// machine and OMP_NUM_THREADS (which the program sets to the count of each engine
+// start). The preferences show it for a missing count.
+int fallbackThreadCount();
 
 // The engine package that belongs to an accelerator choice (empty for none/other).
 const char *acceleratorPackage(int accelerator);

@@ -287,6 +287,9 @@ private:
     void refreshBufferLists();
     // The unsaved-changes question; false when the operation must be abandoned.
     bool askToSave(const QString &informative);
+    // Quit's questions about a running run and unsaved text, then the run ended and the
+    // window size stored; false when the user keeps the program as it is.
+    bool readyToLeave(const QString &stopInformative, const QString &saveInformative);
 
     bool saveFailed = false;
     // The buffer's file is saved back in the encoding it was read in.

@@ -58,6 +58,15 @@ void VarnokGui::preferences()
     Preferences dialog(&wrapper, this, nullptr);
     dialog.setFont(font());
     dialog.setObjectName("preferences");
+    // A new layout relaunches the program: nothing the user has open may be lost, and
+    // the buffer's file comes back in the new program.
+    dialog.setRelaunchQuestions([this] {
+        RelaunchAnswer answer;
+        answer.ok = readyToLeave("Do you want to stop the run and relaunch?",
+                                 "Do you want to save the file before relaunching?");
+        answer.inputFile = currentFilePath();
+        return answer;
+    });
     if (dialog.exec() != QDialog::Accepted) return;
 
     QSettings after;

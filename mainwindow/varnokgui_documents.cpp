@@ -361,12 +361,12 @@ void VarnokGui::purgeInspectList()
     }
 }
 
-void VarnokGui::quit()
+bool VarnokGui::readyToLeave(const QString &stopInformative, const QString &saveInformative)
 {
     // Every question comes before the abort: Cancel on any of them keeps the run too.
-    if (runInProgress() && !confirmStopRun(this, "Do you want to stop the run and exit?")) return;
+    if (runInProgress() && !confirmStopRun(this, stopInformative)) return false;
     autoSave();
-    if (!askToSave("Do you want to save the file before exiting?")) return;
+    if (!askToSave(saveInformative)) return false;
     abortRun(RunOutput::Drop);
     QSettings settings;
     if (!isMaximized()) {
@@ -375,6 +375,14 @@ void VarnokGui::quit()
         settings.setValue(docked ? Keys::DOCKMAINY : Keys::MAINY, height());
     }
     settings.sync();
+    return true;
+}
+
+void VarnokGui::quit()
+{
+    if (!readyToLeave("Do you want to stop the run and exit?",
+                      "Do you want to save the file before exiting?"))
+        return;
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->clear();
     removeEventFilter(this);
     {

@@ -13,7 +13,6 @@
 
 #include <QLabel>
 #include <QSettings>
-#include <QThread>
 
 #include <cstdlib>
 #include <vector>
@@ -53,10 +52,8 @@ void VarnokGui::setupAccelerators(QSettings &settings)
     storeSetting(settings, Decl::GPUPAIRONLY, readSetting(settings, Decl::GPUPAIRONLY));
     storeSetting(settings, Decl::INTELPREC, readSetting(settings, Decl::INTELPREC));
 
-    const bool ompSet = qEnvironmentVariableIsSet("OMP_NUM_THREADS");
-    const int fallback = defaultThreadCount(QThread::idealThreadCount(), qgetenv("OMP_NUM_THREADS"), ompSet);
-    engineStart = readEngineStart(settings, fallback);
-    if (!ompSet) setOmpThreadCount(engineStart.threads);
+    engineStart = readEngineStart(settings, fallbackThreadCount());
+    if (!qEnvironmentVariableIsSet("OMP_NUM_THREADS")) setOmpThreadCount(engineStart.threads);
 }
 
 void VarnokGui::startVarnok()

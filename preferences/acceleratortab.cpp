@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
+#include "engine/enginesetup.h"
 #include "engine/varnokwrapper.h"
 #include "preferences/settingcontrols.h"
 
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -103,7 +103,7 @@ AcceleratorTab::AcceleratorTab(QSettings *settings, SettingControls &controls, V
     auto *threads = new QLineEdit(this);
     threads->setObjectName(Keys::NTHREADS);
     if (ompSupport) {
-        const int limit = acceleratorThreadLimit(QThread::idealThreadCount(), qgetenv("OMP_NUM_THREADS"));
+        const int limit = acceleratorThreadLimit(idealThreads(), qgetenv("OMP_NUM_THREADS"));
         threadLabel->setText(QString("Number of threads (max %1):").arg(limit));
         threads->setValidator(new QIntValidator(1, limit, threads));
     } else {
@@ -175,7 +175,9 @@ void AcceleratorTab::updateAccel()
     if (auto *gpuBox = findChild<QGroupBox *>("gpuchoice")) gpuBox->setEnabled(choice == 5);
     if (auto *threads = findChild<QLineEdit *>(Keys::NTHREADS)) {
         const bool threaded = choice >= 2 && ompSupport;
-        threads->setText(threaded ? settingString(*settings, Keys::NTHREADS, QString::number(Decl::NTHREADS.def)) : QString("1"));
+        // The count the engine starts with: the stored one, else the same fallback.
+        const int count = readSetting(*settings, Decl::NTHREADS, fallbackThreadCount());
+        threads->setText(threaded ? QString::number(count) : QString("1"));
         threads->setEnabled(threaded);
     }
 }

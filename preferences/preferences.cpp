@@ -90,8 +90,15 @@ void Preferences::accept()
         warning(this, "Relaunching VARNOK-GUI", relaunchReasons.join(' '),
                 "VARNOK-GUI must be relaunched to activate it.");
         settings->sync();
+        const RelaunchAnswer answer = relaunchQuestions ? relaunchQuestions() : RelaunchAnswer{};
+        // Kept running: the new layout is stored for the next start, the other changes
+        // apply now as after any OK.
+        if (!answer.ok) {
+            QDialog::accept();
+            return;
+        }
         // Replaces the process; returns only where a test replaced the relaunch.
-        relaunchOrExit(this);
+        relaunchOrExit(this, answer.inputFile);
         return;
     }
     QDialog::accept();

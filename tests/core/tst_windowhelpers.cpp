@@ -321,6 +321,15 @@ private Q_SLOTS:
         QCOMPARE(answer.count(), 1);
         QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI Error"));
         QCOMPARE(answer.seen[0].text, QString("Relaunching VARNOK-GUI failed."));
+
+        // The buffer's file is the new program's only argument, as an absolute path
+        // (a relative one might begin with "-" and be read as an option).
+        const QString file = QDir::temp().filePath("a folder/-in.melt");
+        for (const QString &given : {file, QString("-in.melt")}) {
+            relaunchOrExit(nullptr, given);
+            QCOMPARE(execArgs.size(), 2);
+            QCOMPARE(QString::fromLocal8Bit(execArgs[1]), QFileInfo(given).absoluteFilePath());
+        }
     }
 };
 

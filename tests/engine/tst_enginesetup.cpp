@@ -3,6 +3,8 @@
 #include "engine/enginesetup.h"
 
 #include "core/constants.h"
+#include "core/outputsilencer.h"
+#include "engine/varnokwrapper.h"
 #include "testsupport.h"
 
 #include <QSettings>
@@ -165,6 +167,46 @@ private slots:
         QFETCH(QString, expected);
         const EngineStart start{accelerator, threads, precision, neigh, pairOnly, echo, false};
         QCOMPARE(QString::fromLatin1(engineStartArgs(start, openmp).join(' ')), expected);
+    }
+
+    // The stored proxy reaches the bundled engine's environment as typed: no comment
+    // cut at "#", no substitution of "$", blanks and quotes kept.
+    void proxyReachesTheEngine_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QByteArray>("expected"); // empty: nothing handed over
+        for (const char *value :
+             {"http://127.0.0.1:3128", "http://user:pa#ss@127.0.0.1:3128",
+              "http://u:$ecret@127.0.0.1:8080", "http://u:${x}$(1+1)@127.0.0.1",
+              "http://a b@127.0.0.1", "http://o'neil:pw@127.0.0.1", "http://\"q\"@127.0.0.1",
+              "http://it's \"$x\" #1@127.0.0.1", "http://x@h/#frag"})
+            QTest::newRow(value) << QString::fromUtf8(value) << QByteArray(value);
+        // No quoting carries a line break: nothing is sent rather than a second command.
+        QTest::newRow("line break") << "http://h\nshell putenv INJECTED=1" << QByteArray();
+    }
+    void proxyReachesTheEngine()
+    {
+        QFETCH(QString, proxy);
+        QFETCH(QByteArray, expected);
+        qunsetenv("https_proxy");
+        qunsetenv("INJECTED");
+        vgtest::clearSettings();
+        QSettings settings;
+        settings.setValue(Keys::HTTPS_PROXY, proxy);
+        VarnokWrapper wrapper;
+        char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+        char *argv[] = {a0, a1, a2, nullptr};
+        {
+            ScopedStdoutSilencer silenced;
+            wrapper.open(3, argv);
+            applyProxySetting(wrapper, settings);
+        }
+        QCOMPARE(wrapper.lastErrorMessage(), QString());
+        QCOMPARE(qgetenv("https_proxy"), expected);
+        QCOMPARE(qEnvironmentVariableIsSet("https_proxy"), !expected.isEmpty());
+        QVERIFY(!qEnvironmentVariableIsSet("INJECTED"));
+        wrapper.close();
+        qunsetenv("https_proxy");
     }
 };
 

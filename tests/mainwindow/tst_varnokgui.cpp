@@ -15,6 +15,7 @@
 #include "output/logwindow.h"
 #include "slideshow/slideshow.h"
 #include "snapshot/imageviewer.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -27,11 +28,13 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -120,6 +123,16 @@ void recordExit(int status)
     exitStatus = status;
 }
 
+// The relaunch seam: the arguments after the program name, per call.
+QList<QStringList> relaunches;
+int recordRelaunch(const char *, char *const argv[])
+{
+    QStringList args;
+    for (int i = 1; argv[i]; ++i) args << QString::fromLocal8Bit(argv[i]);
+    relaunches << args;
+    return -1;
+}
+
 // Engine-related environment that each test sets anew.
 const char *const ENGINE_ENV[] = {"VARNOK_ENGINE_PACKAGES", "VARNOK_ENGINE_FAIL_OPEN",
                                   "VARNOK_ENGINE_VERSION", "VARNOK_ENGINE_GIT_BRANCH",
@@ -143,6 +156,8 @@ private slots:
         argvLog = work.filePath("argv.log");
         qputenv("VARNOK_ENGINE_ARGV_LOG", argvLog.toLocal8Bit());
         VarnokGui::exitProgram = recordExit;
+        relaunchExec = recordRelaunch;
+        relaunchExit = recordExit;
     }
 
     void init()
@@ -152,6 +167,7 @@ private slots:
         QFile::remove(argvLog);
         QDir::setCurrent(work.path());
         exitStatus = -1;
+        relaunches.clear();
     }
 
     void startUp()
@@ -1329,6 +1345,139 @@ private slots:
         QCOMPARE(qgetenv("OMP_NUM_THREADS"), omp);
         QCOMPARE(gui.engineStart.threads, omp.toInt());
         QCOMPARE(gui.editor->reformatOnReturn, accept && control == "retval");
+    }
+
+    // A fresh store on a machine of 8 threads: runs use 4, the Accelerators tab shows
+    // 4, and OK after another change keeps 4 and the instance.
+    void preferencesShowThreadsInEffect()
+    {
+        const auto oldIdeal = idealThreads;
+        idealThreads = [] { return 8; };
+        TestGui gui;
+        QCOMPARE(gui.engineStart.accelerator, 2);
+        QCOMPARE(gui.engineStart.threads, 4);
+        QString shown;
+        vgtest::AutoAnswer answer;
+        answer.setHook([&](QWidget *w) {
+            if (w->objectName() != "preferences") return false;
+            shown = w->findChild<QLineEdit *>("nthreads")->text();
+            w->findChild<QAbstractButton *>("retval")->toggle();
+            return false;
+        });
+        gui.preferences();
+        idealThreads = oldIdeal;
+        QCOMPARE(shown, QString("4"));
+        QCOMPARE(gui.engineStart.threads, 4);
+        QVERIFY(gui.engineOpen());
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), QByteArray("4"));
+        QVERIFY(QSettings().value(Keys::NTHREADS, 4).toInt() == 4);
+    }
+
+    // A new window layout relaunches the program, but first asks Quit's questions: Cancel
+    // keeps the buffer, the run and the program; otherwise the file comes back.
+    void layoutRelaunchAsksFirst_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("stopAnswer");
+        QTest::addColumn<int>("saveAnswer");
+        QTest::addColumn<bool>("relaunched");
+        const int none = int(QMessageBox::NoButton);
+        QTest::newRow("saved file") << false << false << none << none << true;
+        QTest::newRow("unsaved, cancel")
+            << true << false << none << int(QMessageBox::Cancel) << false;
+        QTest::newRow("unsaved, discard") << true << false << none << int(QMessageBox::No) << true;
+        QTest::newRow("unsaved, save") << true << false << none << int(QMessageBox::Yes) << true;
+        QTest::newRow("run, cancel") << false << true << int(QMessageBox::Cancel) << none << false;
+        QTest::newRow("run, stop") << false << true << int(QMessageBox::Ok) << none << true;
+    }
+    void layoutRelaunchAsksFirst()
+    {
+        QFETCH(bool, typed);
+        QFETCH(bool, running);
+        QFETCH(int, stopAnswer);
+        QFETCH(int, saveAnswer);
+        QFETCH(bool, relaunched);
+        const QString path = work.filePath("in.melt");
+        const QByteArray input =
+            vgtest::ljMeltInput(vgtest::ljMeltCube(4, "velocity all create 3.0 87287",
+                                                   "fix 1 all nve\nthermo 10\n"))
+            + "run 1000000\n";
+        writeText(path, input);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", running ? "5000" : "0");
+        TestGui gui;
+        gui.openFile(path);
+        QCOMPARE(gui.currentFilePath(), path);
+        const QString extra = "# typed before the relaunch\n";
+        if (typed) {
+            gui.editor->moveCursor(QTextCursor::End);
+            gui.editor->insertPlainText(extra);
+        }
+        if (running) {
+            gui.runBuffer();
+            QVERIFY(gui.runInProgress());
+        }
+
+        QStringList asked;
+        bool okPressed = false;
+        bool okReturned = false;
+        vgtest::AutoAnswer answer;
+        answer.setHook([&](QWidget *w) {
+            if (auto *dialog = qobject_cast<QDialog *>(w);
+                dialog && w->objectName() == "preferences") {
+                // OK from the event loop, so that its boxes are answered here too; a
+                // failed relaunch returns to the dialog, which is closed then.
+                if (okReturned) dialog->reject();
+                if (okPressed) return true;
+                okPressed = true;
+                w->findChild<QRadioButton *>("layoutdocked")->setChecked(true);
+                QTimer::singleShot(0, dialog, [dialog, &okReturned] {
+                    dialog->accept();
+                    okReturned = true;
+                });
+                return true;
+            }
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box) return false;
+            asked << box->text();
+            const int button = box->text().contains("still running") ? stopAnswer
+                : box->text().contains("has changes")                ? saveAnswer
+                                                                     : int(QMessageBox::Ok);
+            QAbstractButton *chosen = box->button(QMessageBox::StandardButton(button));
+            if (!chosen) {
+                asked << "<no such button>";
+                return false;
+            }
+            chosen->click();
+            return true;
+        });
+        gui.preferences();
+
+        QVERIFY(!asked.contains("<no such button>"));
+        QCOMPARE(asked.value(0), QString("The window layout was changed."));
+        QCOMPARE(asked.contains("VARNOK is still running"), running);
+        QCOMPARE(asked.contains("The buffer in.melt has changes"), typed);
+        QCOMPARE(QSettings().value(Keys::DOCKED).toBool(), true);
+        if (relaunched) {
+            QCOMPARE(relaunches, QList<QStringList>{{path}});
+            QVERIFY(!gui.runInProgress());
+            QCOMPARE(readAll(path).toUtf8(),
+                     saveAnswer == int(QMessageBox::Yes) ? input + extra.toUtf8() : input);
+        } else {
+            QVERIFY(relaunches.isEmpty());
+            QCOMPARE(exitStatus, -1);
+            QCOMPARE(gui.editor->toPlainText().endsWith(extra), typed);
+            QCOMPARE(gui.editor->document()->isModified(), typed);
+            QCOMPARE(readAll(path).toUtf8(), input);
+            QCOMPARE(gui.runInProgress(), running);
+            if (running) {
+                QVERIFY(gui.wrapper.isRunning());
+                gui.stopRun();
+                QDeadlineTimer deadline(60000);
+                while (gui.runInProgress() && !deadline.hasExpired()) QTest::qWait(5);
+                QVERIFY(!gui.runInProgress());
+            }
+        }
     }
 };
 

@@ -74,11 +74,14 @@ QString stored(const QString &key)
 
 // Relaunch seams: record instead of replacing the process or exiting.
 QStringList execCalls;
+QStringList execArgs; // of the last call, after the program name
 bool dockedAtExec = false;
 int exitCalls = 0;
-int recordExec(const char *path, char *const[])
+int recordExec(const char *path, char *const argv[])
 {
     execCalls << QString::fromLocal8Bit(path);
+    execArgs.clear();
+    for (int i = 1; argv[i]; ++i) execArgs << QString::fromLocal8Bit(argv[i]);
     dockedAtExec = storedFile().value(Keys::DOCKED) == "true";
     return -1;
 }
@@ -124,6 +127,7 @@ private slots:
         vgtest::clearSettings();
         for (const char *name : {"VARNOK_ENGINE_PACKAGES", "OMP_NUM_THREADS", "https_proxy"}) qunsetenv(name);
         execCalls.clear();
+        execArgs.clear();
         exitCalls = 0;
     }
 
@@ -437,15 +441,16 @@ private slots:
 
         struct Case {
             const char *button;
-            QString typed;      // empty: leave the field as shown
+            QString shownFirst;  // the field before typing
+            QString typed;       // empty: leave the field as shown
             QString storedAfter; // "nthreads" after OK
         };
         const Case cases[] = {
-            {"openmp", "", "1"},                               // field shows 1 when nothing is stored
-            {"openmp", "2", "2"},
-            {"intel", "0", "<unset>"},                         // below the range
-            {"kokkos", QString::number(limit + 1), "<unset>"}, // above the limit
-            {"opt", "", "<unset>"},                            // no threads for OPT
+            {"openmp", "2", "", "2"}, // nothing stored: the count of OMP_NUM_THREADS
+            {"openmp", "2", "1", "1"},
+            {"intel", "2", "0", "<unset>"},                         // below the range
+            {"kokkos", "2", QString::number(limit + 1), "<unset>"}, // above the limit
+            {"opt", "1", "", "<unset>"},                            // no threads for OPT
         };
         for (const Case &c : cases) {
             vgtest::clearSettings();
@@ -455,7 +460,7 @@ private slots:
             dialog->findChild<QRadioButton *>(c.button)->click();
             auto *field = dialog->findChild<QLineEdit *>("nthreads");
             QCOMPARE(field->isEnabled(), QByteArray(c.button) != "opt");
-            QCOMPARE(field->text(), QString("1"));
+            QCOMPARE(field->text(), c.shownFirst);
             if (!c.typed.isEmpty()) field->setText(c.typed);
             acceptAndClose(dialog);
             QVERIFY2(stored("nthreads") == c.storedAfter, c.button);
@@ -471,6 +476,43 @@ private slots:
         dialog.findChild<QRadioButton *>("intelsingle")->click();
         QCOMPARE(field->text(), QString("2"));
         QVERIFY(dialog.findChild<QGroupBox *>("intelprec")->isEnabled());
+    }
+
+    // The field shows the count the engine starts with, and OK stores what it shows:
+    // the stored count, else the machine's default or the user's OMP_NUM_THREADS.
+    void threadCountInEffect_data()
+    {
+        QTest::addColumn<QVariant>("storedCount"); // invalid: nothing stored
+        QTest::addColumn<QByteArray>("omp");       // empty: unset
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fresh store") << QVariant() << QByteArray() << "4";
+        QTest::newRow("OMP_NUM_THREADS=3") << QVariant() << QByteArray("3") << "3";
+        QTest::newRow("OMP_NUM_THREADS=abc") << QVariant() << QByteArray("abc") << "4";
+        QTest::newRow("stored 2") << QVariant(2) << QByteArray("3") << "2";
+        QTest::newRow("stored damaged") << QVariant("many") << QByteArray() << "4";
+    }
+    void threadCountInEffect()
+    {
+        QFETCH(QVariant, storedCount);
+        QFETCH(QByteArray, omp);
+        QFETCH(QString, shown);
+        const auto oldIdeal = idealThreads;
+        idealThreads = [] { return 8; };
+        if (!omp.isEmpty()) qputenv("OMP_NUM_THREADS", omp);
+        qputenv("VARNOK_ENGINE_PACKAGES", "OPENMP");
+        QVariantMap values{{Keys::ACCELERATOR, 2}};
+        if (storedCount.isValid()) values.insert(Keys::NTHREADS, storedCount);
+        auto dialog = open(values);
+        auto *field = dialog->findChild<QLineEdit *>("nthreads");
+        QCOMPARE(field->text(), shown);
+        QVERIFY(field->hasAcceptableInput());
+        // What the engine would start with, had the dialog never been opened.
+        const int engineCount = readEngineStart(QSettings(), fallbackThreadCount()).threads;
+        QCOMPARE(QString::number(engineCount), shown);
+        acceptAndClose(dialog);
+        idealThreads = oldIdeal;
+        QCOMPARE(stored("nthreads"), shown);
+        QCOMPARE(readEngineStart(QSettings(), 1).threads, engineCount);
     }
 
     void intelPrecision()
@@ -509,6 +551,49 @@ private slots:
         QVERIFY(dialog->result() != QDialog::Accepted);
         // The seam returned, so the failure path ran: its message, then the exit.
         QCOMPARE(exitCalls, 1);
+    }
+
+    // Before the relaunch the host asks its questions; Cancel keeps the program running
+    // with the new layout stored, and the buffer's file is handed to the new program.
+    void layoutRelaunchAsksTheHost_data()
+    {
+        QTest::addColumn<bool>("keepRunning");
+        QTest::addColumn<QString>("inputFile");
+        QTest::newRow("cancelled") << true << "/work/in.melt";
+        QTest::newRow("with the open file") << false << "/work/in.melt";
+        QTest::newRow("unnamed buffer") << false << "";
+    }
+    void layoutRelaunchAsksTheHost()
+    {
+        QFETCH(bool, keepRunning);
+        QFETCH(QString, inputFile);
+        vgtest::AutoAnswer answer;
+        auto dialog = open();
+        int asked = 0;
+        int boxesBeforeAsking = -1;
+        dialog->setRelaunchQuestions([&] {
+            ++asked;
+            boxesBeforeAsking = answer.count();
+            return RelaunchAnswer{!keepRunning, inputFile};
+        });
+        dialog->findChild<QRadioButton *>("layoutdocked")->setChecked(true);
+        dialog->findChild<QCheckBox *>("echo")->setChecked(true);
+        dialog->accept();
+        QCOMPARE(asked, 1);
+        QCOMPARE(boxesBeforeAsking, 1); // the relaunch notice first
+        QCOMPARE(answer.seen.first().title, QString("Relaunching VARNOK-GUI"));
+        if (keepRunning) {
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            QVERIFY(execCalls.isEmpty());
+            QCOMPARE(exitCalls, 0);
+            dialog.reset();
+            QCOMPARE(stored("docked"), QString("true"));
+            QCOMPARE(stored("echo"), QString("true"));
+        } else {
+            QCOMPARE(execCalls, QStringList{QCoreApplication::applicationFilePath()});
+            QCOMPARE(execArgs, inputFile.isEmpty() ? QStringList() : QStringList{inputFile});
+            QVERIFY(dockedAtExec);
+        }
     }
 
     void layoutSwitchedBackNeedsNoRelaunch()
