@@ -7,7 +7,8 @@
 // time between two turns of the event loop, the memory growth when the view is first
 // full and at the end. Goals: memory flat after the cap and at most 1.2 times the
 // plain view's at the cap, ingest at least 0.9 times the plain view's, no gap over
-// 50 ms. Arguments: [total lines] [lines per tick].
+// 50 ms. Arguments: [total lines] [lines per tick]; without them, 1,000,000 and
+// 3,000,000 lines.
 #include "bench/benchsupport.h"
 #include "output/flagwarnings.h"
 #include "output/logwindow.h"
@@ -126,26 +127,31 @@ int main(int argc, char **argv)
     if (args.size() == 5 && (args[1] == "plain" || args[1] == "log"))
         return runView(args[1] == "plain", args[2].toLongLong(), args[3].toInt(), args[4].toInt());
 
-    const qint64 total = args.size() > 1 ? args[1].toLongLong() : 10000000;
+    // Without arguments: one million and three million lines, both far past the cap.
+    QList<qint64> totals{1000000, 3000000};
+    if (args.size() > 1) totals = {args[1].toLongLong()};
     const int perTick = args.size() > 2 ? args[2].toInt() : 5000;
     const int cap = LogWindow::defaultMaxLines;
-    if (total <= 0 || perTick <= 0) {
+    if (totals.first() <= 0 || perTick <= 0) {
         std::fprintf(stderr, "usage: %s [total lines] [lines per tick]\n", argv[0]);
         return 2;
     }
-    std::printf("%lld engine lines, %d per tick, views keep %d lines\n", static_cast<long long>(total), perTick, cap);
-    const Figures plain = child(QStringLiteral("plain"), total, perTick, cap);
-    const Figures log = child(QStringLiteral("log"), total, perTick, cap);
-    if (!plain.ok || !log.ok) {
-        std::fprintf(stderr, "a view run failed\n");
-        return 1;
+    for (const qint64 total : totals) {
+        std::printf("%lld engine lines, %d per tick, views keep %d lines\n", static_cast<long long>(total), perTick,
+                    cap);
+        const Figures plain = child(QStringLiteral("plain"), total, perTick, cap);
+        const Figures log = child(QStringLiteral("log"), total, perTick, cap);
+        if (!plain.ok || !log.ok) {
+            std::fprintf(stderr, "a view run failed\n");
+            return 1;
+        }
+        print("baseline (plain view)", plain, total);
+        print("output view", log, total);
+        std::printf("ingest ratio (goal >= 0.9):             %.2f\n", plain.secs / log.secs);
+        std::printf("memory ratio when full (goal <= 1.2):   %.2f\n", double(log.atCap) / double(plain.atCap));
+        std::printf("memory growth after full (goal flat):   %+ld MiB (plain view %+ld MiB)\n",
+                    (log.atEnd - log.atCap) / 1024, (plain.atEnd - plain.atCap) / 1024);
+        std::printf("worst event-loop gap (goal <= 50 ms):   %lld ms\n", log.gap);
     }
-    print("baseline (plain view)", plain, total);
-    print("output view", log, total);
-    std::printf("ingest ratio (goal >= 0.9):             %.2f\n", plain.secs / log.secs);
-    std::printf("memory ratio when full (goal <= 1.2):   %.2f\n", double(log.atCap) / double(plain.atCap));
-    std::printf("memory growth after full (goal flat):   %+ld MiB (plain view %+ld MiB)\n",
-                (log.atEnd - log.atCap) / 1024, (plain.atEnd - plain.atCap) / 1024);
-    std::printf("worst event-loop gap (goal <= 50 ms):   %lld ms\n", log.gap);
     return 0;
 }

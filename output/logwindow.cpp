@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -147,6 +148,9 @@ void LogWindow::reset(const QString &file)
     runFile = file;
     clear();
     flagWarnings->reset();
+    delete std::exchange(oldSpool, nullptr);
+    oldSpoolLines = 0;
+    spoolLines = 0;
     if (spoolFile && spoolFile->isOpen() && !spoolBroken) {
         spoolBroken = !spoolFile->resize(0) || !spoolFile->seek(0);
     }
@@ -170,16 +174,39 @@ void LogWindow::spool(const QString &more)
     }
     if (!spoolBroken) {
         const QByteArray bytes = more.toUtf8();
-        if (spoolFile->write(bytes) == bytes.size()) {
-            if (spoolFile->pos() > spoolLimit) trimSpool();
+        // A file that holds half the cap is closed at a line end, or anywhere once it
+        // holds the whole cap without one (the text is whole characters).
+        qsizetype split = bytes.size();
+        if (spoolFile->pos() + bytes.size() >= spoolLimit / 2) {
+            const qsizetype nl = bytes.lastIndexOf('\n');
+            if (nl >= 0) split = nl + 1;
+        }
+        auto put = [this](const char *data, qsizetype size) {
+            if (size == 0) return true;
+            if (spoolFile->write(data, size) != size) return false;
+            spoolLines += QByteArrayView(data, size).count('\n');
+            return true;
+        };
+        bool written = put(bytes.constData(), split);
+        if (written && spoolFile->pos() >= spoolLimit / 2 &&
+            ((split > 0 && bytes.at(split - 1) == '\n') || spoolFile->pos() >= spoolLimit))
+            written = rotateSpool();
+        written = written && put(bytes.constData() + split, bytes.size() - split);
+        if (written) {
+            if (oldSpool && oldSpool->size() + spoolFile->pos() > spoolLimit) dropOldSpool();
             return;
         }
         // A full disk: from here on the text is kept in memory, after what was spooled.
         spoolBroken = true;
-        spoolFile->flush();
-        const qint64 kept = spoolFile->size();
-        spoolFile->seek(0);
-        unspooled = QString::fromUtf8(spoolFile->read(kept));
+        QByteArray kept;
+        for (QTemporaryFile *file : {oldSpool, spoolFile}) {
+            if (!file) continue;
+            file->flush();
+            file->seek(0);
+            kept += file->readAll();
+        }
+        dropOldSpool();
+        unspooled = QString::fromUtf8(kept);
         trimUnspooled();
         return;
     }
@@ -187,62 +214,31 @@ void LogWindow::spool(const QString &more)
     trimUnspooled();
 }
 
-// Moves the newest half of the spool to its start. The cut is at a line start when
-// the part holds one, never inside a character.
-void LogWindow::trimSpool()
+// Starts a new spool file; the current one becomes the older, and the older one goes.
+bool LogWindow::rotateSpool()
 {
-    if (!spoolFile->flush()) return;
-    const qint64 size = spoolFile->size();
-    QFile reader(spoolFile->fileName());
-    if (!reader.open(QIODevice::ReadOnly)) return;
-    qint64 cut = size - spoolLimit / 2;
-    constexpr qint64 BLOCK = 1 << 20;
-    reader.seek(cut);
-    for (qint64 at = cut; at < size;) {
-        const QByteArray block = reader.read(BLOCK);
-        if (block.isEmpty()) break;
-        const qsizetype nl = block.indexOf('\n');
-        if (nl >= 0) {
-            cut = at + nl + 1;
-            break;
-        }
-        at += block.size();
+    if (!spoolFile->flush()) return false;
+    auto *next = new QTemporaryFile(scratchTemplate(Scratch::SPOOL), this);
+    if (!next->open()) {
+        delete next;
+        return false;
     }
-    if (cut >= size) cut = size - spoolLimit / 2;
-    // Within one long line: step past the continuation bytes of a character.
-    reader.seek(cut);
-    const QByteArray head = reader.read(4);
-    for (char c : head) {
-        if ((uchar(c) & 0xC0) != 0x80) break;
-        ++cut;
+    dropOldSpool();
+    oldSpool = std::exchange(spoolFile, next);
+    oldSpoolLines = std::exchange(spoolLines, 0);
+    return true;
+}
+
+void LogWindow::dropOldSpool()
+{
+    if (!oldSpool) return;
+    if (!spoolBroken) {
+        cutLines += oldSpoolLines;
+        cutBytes += oldSpool->size();
     }
-    qint64 lines = 0;
-    reader.seek(0);
-    for (qint64 at = 0; at < cut;) {
-        const QByteArray block = reader.read(qMin(BLOCK, cut - at));
-        if (block.isEmpty()) break;
-        lines += block.count('\n');
-        at += block.size();
-    }
-    reader.seek(cut);
-    qint64 written = 0;
-    spoolFile->seek(0);
-    while (!reader.atEnd()) {
-        const QByteArray block = reader.read(BLOCK);
-        if (block.isEmpty()) break;
-        if (spoolFile->write(block) != block.size()) {
-            spoolBroken = true;
-            break;
-        }
-        written += block.size();
-    }
-    if (spoolBroken || !spoolFile->flush() || !spoolFile->resize(written) || !spoolFile->seek(written)) {
-        // What is left cannot be trusted: the kept output starts over in memory.
-        spoolBroken = true;
-        unspooled.clear();
-    }
-    cutLines += lines;
-    cutBytes += cut;
+    delete oldSpool;
+    oldSpool = nullptr;
+    oldSpoolLines = 0;
 }
 
 void LogWindow::trimUnspooled()
@@ -295,7 +291,7 @@ void LogWindow::appendEngineOutput(const QString &piece)
 {
     // The first half of a surrogate pair waits for its second half, so that neither
     // the spool nor the view ever holds half a character.
-    QString more = std::exchange(pendingHigh, QString()) + piece;
+    QString more = pendingHigh.isEmpty() ? piece : std::exchange(pendingHigh, QString()) + piece;
     if (!more.isEmpty() && more.back().isHighSurrogate()) {
         pendingHigh = more.back();
         more.chop(1);
@@ -310,7 +306,11 @@ void LogWindow::appendEngineOutput(const QString &piece)
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     // Lines that would leave the view within this append are counted, not laid out.
-    const qsizetype start = lastLinesStart(shown, maxLines);
+    qsizetype start = lastLinesStart(shown, maxLines);
+    if (shown.size() - start > maxChars) {
+        const qsizetype nl = shown.indexOf(u'\n', shown.size() - maxChars);
+        if (nl >= 0) start = nl + 1;
+    }
     if (start > 0) {
         int flagged = 0;
         QStringView head = QStringView(shown).left(start - 1);
@@ -370,7 +370,13 @@ void LogWindow::trimTo(int lines)
 {
     QTextDocument *doc = document();
     const int noteBlocks = trimmedLines > 0 ? 1 : 0;
-    const int excess = doc->blockCount() - noteBlocks - lines;
+    int excess = doc->blockCount() - noteBlocks - lines;
+    // Past the character budget, the lines up to the one it falls in go too.
+    const qsizetype over = doc->characterCount() - maxChars;
+    if (over > 0) {
+        const int firstKept = doc->findBlock(int(over)).blockNumber() + 1;
+        excess = qMax(excess, qMin(firstKept, doc->blockCount() - 1) - noteBlocks);
+    }
     if (excess <= 0) return;
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
@@ -404,10 +410,15 @@ QString LogWindow::defaultName(const QString &suffix) const
 QString LogWindow::fullText() const
 {
     if (spoolBroken || !spoolFile) return cutNote() + unspooled;
-    spoolFile->flush();
-    QFile in(spoolFile->fileName());
-    if (!in.open(QIODevice::ReadOnly)) return QString();
-    return cutNote() + QString::fromUtf8(in.readAll());
+    QByteArray kept;
+    for (QTemporaryFile *file : {oldSpool, spoolFile}) {
+        if (!file) continue;
+        file->flush();
+        QFile in(file->fileName());
+        if (!in.open(QIODevice::ReadOnly)) return QString();
+        kept += in.readAll();
+    }
+    return cutNote() + QString::fromUtf8(kept);
 }
 
 // Writes the whole output, or only its YAML lines, from the spool to the file, a
@@ -415,18 +426,21 @@ QString LogWindow::fullText() const
 bool LogWindow::writeSpooled(const QString &name, bool yamlOnly)
 {
     auto write = [&](QIODevice &out) -> QString {
-        std::unique_ptr<QIODevice> in;
+        std::vector<std::unique_ptr<QIODevice>> inputs;
         if (!spoolBroken && spoolFile) {
-            spoolFile->flush();
-            auto file = std::make_unique<QFile>(spoolFile->fileName());
-            if (!file->open(QIODevice::ReadOnly))
-                return QStringLiteral("Cannot read the output kept for saving: ") + file->errorString();
-            in = std::move(file);
+            for (QTemporaryFile *spooled : {oldSpool, spoolFile}) {
+                if (!spooled) continue;
+                spooled->flush();
+                auto file = std::make_unique<QFile>(spooled->fileName());
+                if (!file->open(QIODevice::ReadOnly))
+                    return QStringLiteral("Cannot read the output kept for saving: ") + file->errorString();
+                inputs.push_back(std::move(file));
+            }
         } else {
             auto buffer = std::make_unique<QBuffer>();
             buffer->setData(unspooled.toUtf8());
             buffer->open(QIODevice::ReadOnly);
-            in = std::move(buffer);
+            inputs.push_back(std::move(buffer));
         }
         bool endsWithNewline = true;
         auto put = [&](const QByteArray &bytes) {
@@ -435,15 +449,22 @@ bool LogWindow::writeSpooled(const QString &name, bool yamlOnly)
             return out.write(bytes) == bytes.size();
         };
         if (!yamlOnly && !put(cutNote().toUtf8())) return out.errorString();
-        while (!in->atEnd()) {
-            if (!yamlOnly) {
-                if (!put(in->read(1 << 20))) return out.errorString();
-                continue;
+        // A line may go on from one spool file into the next.
+        QByteArray line;
+        for (const auto &in : inputs) {
+            while (!in->atEnd()) {
+                if (!yamlOnly) {
+                    if (!put(in->read(1 << 20))) return out.errorString();
+                    continue;
+                }
+                line += in->readLine();
+                if (!line.endsWith('\n') && in->atEnd()) break;
+                if (line.endsWith('\n')) line.chop(1);
+                if (isYamlLine(QString::fromUtf8(line)) && !put(line + '\n')) return out.errorString();
+                line.clear();
             }
-            QByteArray line = in->readLine();
-            if (line.endsWith('\n')) line.chop(1);
-            if (isYamlLine(QString::fromUtf8(line)) && !put(line + '\n')) return out.errorString();
         }
+        if (!line.isEmpty() && isYamlLine(QString::fromUtf8(line)) && !put(line + '\n')) return out.errorString();
         // The saved log always ends with a line end.
         if (!yamlOnly && !endsWithNewline && !put(QByteArrayLiteral("\n"))) return out.errorString();
         return QString();

@@ -51,6 +51,10 @@ public:
     QString fullText() const;
 
     static constexpr int defaultMaxLines = 200000;
+    // Characters the view keeps at most: long lines leave fewer lines in the view, so
+    // that a flood of them costs no more memory than the cap's worth of short lines.
+    static constexpr qsizetype defaultMaxChars = qsizetype(16) << 20;
+    void setMaxChars(qsizetype chars) { maxChars = qMax<qsizetype>(1, chars); }
     // The kept output's cap: beyond it the oldest part is dropped, at a line start,
     // down to half of it, and a saved log starts with a note of what was cut.
     static constexpr qint64 defaultSpoolLimit = qint64(256) << 20;
@@ -91,7 +95,8 @@ private:
     QString defaultName(const QString &suffix) const;
     bool writeSpooled(const QString &name, bool yamlOnly);
     void spool(const QString &more);
-    void trimSpool();
+    bool rotateSpool();
+    void dropOldSpool();
     void trimUnspooled();
     void trimTo(int lines);
     void scanLines(QStringView added);
@@ -110,8 +115,14 @@ private:
     QAction *quitAction;
 
     int maxLines = defaultMaxLines;
+    qsizetype maxChars = defaultMaxChars;
     // The whole output: on disk in the spool, or here when the spool cannot be written.
+    // The spool is two files: the older one is dropped whole once both together pass
+    // the cap, so that no tick ever rewrites the kept output.
     QTemporaryFile *spoolFile = nullptr;
+    QTemporaryFile *oldSpool = nullptr;
+    qint64 spoolLines = 0;
+    qint64 oldSpoolLines = 0;
     bool spoolBroken = false;
     QString unspooled;
     qint64 spoolLimit = defaultSpoolLimit;

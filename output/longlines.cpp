@@ -7,20 +7,41 @@ QString shortenedLineMark()
 
 QString LongLineLimiter::filter(QStringView input)
 {
+    bool whole = false;
+    const QString out = shorten(input, &whole);
+    return whole ? input.toString() : out;
+}
+
+QString LongLineLimiter::filter(const QString &input)
+{
+    bool whole = false;
+    const QString out = shorten(input, &whole);
+    return whole ? input : out;
+}
+
+QString LongLineLimiter::shorten(QStringView input, bool *whole)
+{
+    *whole = false;
     // A pair of surrogates split between two pieces is handled as one: the first half
     // waits for the second.
     QString joined;
     QStringView piece = input;
+    bool untouched = true; // `piece` is `input`
     if (!pendingHigh.isNull()) {
         joined = pendingHigh + input.toString();
         piece = joined;
         pendingHigh = QChar();
+        untouched = false;
     }
     if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
         pendingHigh = piece.back();
         piece.chop(1);
+        untouched = false;
     }
-    if (maxLength <= 0) return piece.toString();
+    if (maxLength <= 0) {
+        *whole = untouched;
+        return untouched ? QString() : piece.toString();
+    }
     QString out;
     bool copiedAll = true; // `out` would equal the piece so far
     qsizetype at = 0;
@@ -53,6 +74,10 @@ QString LongLineLimiter::filter(QStringView input)
         } else {
             at = end;
         }
+    }
+    if (copiedAll && untouched) {
+        *whole = true;
+        return QString();
     }
     return copiedAll ? piece.toString() : out;
 }

@@ -20,8 +20,9 @@ class LongLineLimiter
 public:
     explicit LongLineLimiter(int maxLength = maxShownLineLength) : maxLength(maxLength) {}
 
-    // What to show of the next piece of the text.
+    // What to show of the next piece of the text; a piece shown whole is shared, not copied.
     QString filter(QStringView piece);
+    QString filter(const QString &piece);
     // The next piece starts a new line.
     void reset()
     {
@@ -30,6 +31,9 @@ public:
     }
 
 private:
+    // The shortened piece, or a null string with `whole` set when the piece is shown as it is.
+    QString shorten(QStringView piece, bool *whole);
+
     int maxLength;
     qsizetype lineLength = 0; // characters of the current line seen so far
     QChar pendingHigh;        // first half of a pair whose second half is still to come

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "output/flagwarnings.h"
+#include "output/logtext.h"
 #include "output/longlines.h"
 #include "testsupport.h"
 
@@ -543,6 +544,98 @@ private Q_SLOTS:
         view.reset("in.next");
         view.appendEngineOutput("only line\n");
         QCOMPARE(view.fullText(), "only line\n");
+    }
+
+    // Long lines leave fewer lines in the view: it keeps a bounded number of
+    // characters too, with the note counting every line it dropped; the summary and
+    // the saved log still have every line.
+    void boundedCharacters_data()
+    {
+        QTest::addColumn<int>("linesPerAppend");
+        QTest::newRow("one line per append") << 1;
+        QTest::newRow("appends beyond the budget") << 60;
+    }
+    void boundedCharacters()
+    {
+        QFETCH(int, linesPerAppend);
+        LogWindow view("in.melt", nullptr);
+        const qsizetype budget = 20000;
+        view.setMaxChars(budget);
+        QString all;
+        QString text;
+        for (int i = 0; i < 300; ++i) {
+            text += QString("%1 ").arg(i, 4, 10, QLatin1Char('0')) + QString(995, QLatin1Char(i % 50 == 7 ? 'W' : 'x')) + "\n";
+            if ((i + 1) % linesPerAppend == 0) {
+                view.appendEngineOutput(text);
+                all += text;
+                text.clear();
+            }
+        }
+        view.appendEngineOutput(text + "WARNING: last");
+        all += text + "WARNING: last";
+
+        const QTextDocument *doc = view.document();
+        QVERIFY2(doc->characterCount() <= budget + 2000, qPrintable(QString::number(doc->characterCount())));
+        // The newest lines stay, whole and in order, after the note.
+        const int shown = doc->blockCount() - 1;
+        QVERIFY(shown >= 15);
+        QCOMPARE(doc->lastBlock().text(), "WARNING: last");
+        QCOMPARE(doc->lastBlock().previous().text().left(5), "0299 ");
+        QCOMPARE(doc->lastBlock().previous().text().size(), 1000);
+        QCOMPARE(doc->findBlockByNumber(1).text().left(5), QString("%1 ").arg(301 - shown, 4, 10, QLatin1Char('0')));
+        QCOMPARE(doc->firstBlock().text(),
+                 QString("[%1 earlier lines are not shown here; Save Log to File writes the whole output]")
+                     .arg(301 - shown));
+        QCOMPARE(view.totalLines(), 301);
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(1, 301));
+
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        QVERIFY(view.saveToFile(dir.filePath("all.log")));
+        QVERIFY(readFile(dir.filePath("all.log")) == all + "\n");
+        QCOMPARE(answers.count(), 0);
+    }
+
+    // At the cap the older part of the kept output goes whole; lines that cross from
+    // one part into the next, and a line longer than the cap, are saved and exported
+    // as they came.
+    void spoolCapKeepsLinesWhole()
+    {
+        LogWindow view("in.melt", nullptr);
+        const qint64 limit = 8 * 1024;
+        view.setSpoolLimit(limit);
+        QString all;
+        auto add = [&](const QString &text) {
+            // Pieces that end inside a line, as the capture hands them over.
+            for (qsizetype at = 0; at < text.size(); at += 333) view.appendEngineOutput(text.mid(at, 333));
+            all += text;
+        };
+        QString rows = "keywords: ['Step', 'Temp']\ndata:\n";
+        for (int i = 0; i < 400; ++i) rows += QString("  - [%1, 1.5]\n").arg(i);
+        add(rows);
+        add("x" + QString(3 * limit, QLatin1Char('y')) + "\n");
+        for (int i = 400; i < 1400; ++i) add(QString("  - [%1, 1.5]\n").arg(i));
+        add("...\n");
+
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        QVERIFY(view.saveToFile(dir.filePath("capped.log")));
+        const QString saved = readFile(dir.filePath("capped.log"));
+        const QString note = view.cutNote();
+        QVERIFY(!note.isEmpty());
+        QVERIFY(saved.startsWith(note));
+        const QString rest = saved.mid(note.size());
+        QVERIFY(saved.toUtf8().size() < limit + 200);
+        QVERIFY(all.endsWith(rest));
+        QVERIFY(rest.startsWith("  - ["));
+        QCOMPARE(view.fullText(), note + rest);
+        QVERIFY(view.extractYamlToFile(dir.filePath("capped.yaml")));
+        QString yaml;
+        for (const QString &line : rest.split('\n', Qt::SkipEmptyParts))
+            if (isYamlLine(line)) yaml += line + "\n";
+        QCOMPARE(readFile(dir.filePath("capped.yaml")), yaml);
+        QVERIFY(yaml.endsWith("  - [1399, 1.5]\n...\n"));
+        QCOMPARE(answers.count(), 0);
     }
 
     void closeStoresSize()

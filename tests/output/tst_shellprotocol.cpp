@@ -231,6 +231,19 @@ private Q_SLOTS:
                 joined += limiter.filter(QStringView(text).mid(at, piece));
             QCOMPARE(joined, shown);
         }
+        // Pieces handed over as strings come out the same; one shown whole is shared,
+        // so a flood of text is not held twice.
+        for (int piece = 1; piece <= 3; ++piece) {
+            LongLineLimiter limiter(4);
+            QString joined;
+            for (qsizetype at = 0; at < text.size(); at += piece) {
+                const QString part = text.mid(at, piece);
+                const QString out = limiter.filter(part);
+                if (shown == text) QVERIFY(out.isEmpty() || out.constData() == part.constData());
+                joined += out;
+            }
+            QCOMPARE(joined, shown);
+        }
     }
 
     void lastLines_data()

@@ -1,0 +1,183 @@
+// A flood of long engine lines through the real capture and the output view, taken
+// once per tick on the GUI thread as the main window does, with the resident memory
+// sampled at every tick. Baseline in the same run: the library writing the same
+// output to a file. Goals: resident memory at most 400 MB over the flood, and the
+// flood's wall time at most 1.05 times the baseline's.
+// Arguments: [rows] [columns per row] [tick in ms].
+#include "bench/benchsupport.h"
+#include "core/outputsilencer.h"
+#include "engine/stdcapture.h"
+#include "engine/varnokrunner.h"
+#include "engine/varnokwrapper.h"
+#include "output/logwindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+QString floodInput(long rows, int columns)
+{
+    // One atom without forces: the cost is the thermo output, one long row per step.
+    QString style = QStringLiteral("thermo_style custom step");
+    const QStringList kinds{"temp", "pe", "ke", "etotal", "press"};
+    for (int i = 0; i < columns; ++i) style += QLatin1Char(' ') + kinds.at(i % kinds.size());
+    return QString("units lj\n"
+                   "region box block 0 4 0 4 0 4 units box\n"
+                   "create_box 1 box\n"
+                   "create_atoms 1 single 1 1 1 units box\n"
+                   "mass 1 1.0\n"
+                   "pair_style zero 2.5\n"
+                   "pair_coeff * *\n"
+                   "velocity all set 0.1 0 0\n"
+                   "fix 1 all nve\n"
+                   "%1\n"
+                   "thermo 1\n"
+                   "run %2\n")
+        .arg(style)
+        .arg(rows);
+}
+
+struct Flood {
+    double secs = 0;
+    long peakKiB = 0;
+    long ticks = 0;
+    qint64 lines = 0;
+};
+
+Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
+{
+    Flood out;
+    LogWindow log(QStringLiteral("in.flood"), nullptr);
+    // As the main window sets up its output view.
+    log.setReadOnly(true);
+    log.setCenterOnScroll(true);
+    log.setLineWrapMode(QPlainTextEdit::NoWrap);
+    log.resize(800, 600);
+    log.show();
+    QApplication::processEvents();
+
+    StdCapture cap;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    cap.beginCapture();
+    if (!cap.ok) {
+        cap.endCapture();
+        std::fprintf(stderr, "capture not working: %s\n", cap.error.c_str());
+        return out;
+    }
+    const auto t0 = Clock::now();
+    VarnokRunner r;
+    r.setupRun(&w, std::string(), path.toStdString(), true);
+    r.start();
+    auto sample = [&] { out.peakKiB = qMax(out.peakKiB, statusKiB("VmRSS:")); };
+    QTimer tick;
+    tick.setInterval(tickMs);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const std::string chunk = cap.getChunk();
+        if (!chunk.empty()) log.appendEngineOutput(decoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size()))));
+        ++out.ticks;
+        sample();
+    });
+    tick.start();
+    while (!r.isFinished()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
+    // Ending the run drains the capture while waiting for the worker.
+    while (!r.wait(QDeadlineTimer(20))) {
+        const std::string chunk = cap.getChunk();
+        log.appendEngineOutput(decoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size()))));
+    }
+    cap.endCapture();
+    const std::string rest = cap.getCapture();
+    log.appendEngineOutput(decoder.decode(QByteArrayView(rest.data(), qsizetype(rest.size()))));
+    QApplication::processEvents();
+    out.secs = seconds(Clock::now() - t0);
+    sample();
+    out.lines = log.totalLines();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(varnokgui); // the icons live in the static library
+    const long rows = argc > 1 ? std::atol(argv[1]) : 300000;
+    const int columns = argc > 2 ? std::atoi(argv[2]) : 133;
+    const int tickMs = argc > 3 ? std::atoi(argv[3]) : 10;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.flood");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        f.write(floodInput(rows, columns).toUtf8());
+    }
+
+    VarnokWrapper w;
+    char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+    char *args[] = {a0, a1, a2};
+    silenceStdout();
+    w.open(3, args);
+    restoreStdout();
+    if (!w.version()) {
+        std::fprintf(stderr, "the engine could not be opened\n");
+        return 1;
+    }
+    const long before = statusKiB("VmRSS:");
+
+    // Baseline: the library alone, its output written to a file.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const QString outPath = dir.filePath("out.txt");
+    {
+        const int fd = ::open(outPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    auto t0 = Clock::now();
+    {
+        VarnokRunner r;
+        r.setupRun(&w, std::string(), path.toStdString(), true);
+        r.start();
+        r.wait();
+    }
+    const double fileSecs = seconds(Clock::now() - t0);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    const qint64 fileBytes = QFileInfo(outPath).size();
+    QFile::remove(outPath);
+
+    const Flood flood = runThroughView(w, path, tickMs);
+    w.close();
+    if (flood.secs <= 0) return 1;
+
+    std::printf("%ld rows of %d columns, %.0f MB of output (%.0f characters a line), %d ms ticks\n", rows,
+                columns, double(fileBytes) / 1e6, double(fileBytes) / double(qMax<qint64>(1, flood.lines)),
+                tickMs);
+    std::printf("baseline (library to a file):  %.3f s\n", fileSecs);
+    std::printf("capture and output view:       %.3f s (%ld ticks, %lld lines)\n", flood.secs, flood.ticks,
+                static_cast<long long>(flood.lines));
+    std::printf("resident memory before the flood: %ld MB\n", before / 1024);
+    std::printf("peak resident memory, MB (goal <= 400):        %ld\n", flood.peakKiB / 1024);
+    std::printf("flood wall time / library to a file (goal <= 1.05): %.2f\n", flood.secs / fileSecs);
+    return 0;
+}
