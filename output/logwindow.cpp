@@ -95,14 +95,17 @@ private:
         bool atEnd = false;
         bool operator==(const Look &o) const
         {
-            return valid == o.valid && handle == o.handle && atStart == o.atStart && atEnd == o.atEnd;
+            return valid == o.valid && handle == o.handle && atStart == o.atStart
+                && atEnd == o.atEnd;
         }
     };
     Look shown() const
     {
         QStyleOptionSlider option;
         initStyleOption(&option);
-        return {true, style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+        return {true,
+                style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
                 value() == minimum(), value() == maximum()};
     }
     Look drawn;
