@@ -588,7 +588,11 @@ private Q_SLOTS:
     // handle still page.
     void scrollBarFollowsQuietly()
     {
+        // Set up as the main window sets it up.
         LogWindow view("in.melt", nullptr);
+        view.setReadOnly(true);
+        view.setCenterOnScroll(true);
+        view.setLineWrapMode(QPlainTextEdit::NoWrap);
         view.resize(400, 300);
         QString lines;
         for (int i = 0; i < 20000; ++i) lines += QString("%1 1.5 2.5\n").arg(i);
@@ -601,8 +605,8 @@ private Q_SLOTS:
         for (int tick = 0; tick < 40; ++tick) {
             view.appendEngineOutput(QString("row %1\n").arg(tick));
             QCoreApplication::processEvents();
-            QCOMPARE(bar->value(), bar->maximum());
             QCOMPARE(view.textCursor().position(), view.document()->characterCount() - 1);
+            QVERIFY(view.viewport()->rect().contains(view.cursorRect()));
         }
         // A pixel of handle travel takes about 80 lines of 20,000 here.
         QVERIFY2(paints <= 5, qPrintable(QString::number(paints)));
