@@ -26,6 +26,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSpacerItem>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -50,6 +52,66 @@ QAction *makeAction(QWidget *view, const QString &text, const QString &icon)
     auto *action = new QAction(QIcon(icon), text, view);
     return action;
 }
+
+// While a run appends a few lines per tick, the range and the value change every time
+// but the handle moves a pixel only now and then; a repaint of the whole bar on every
+// change (whose fill the toolkit spreads over its thread pool) is paid for nothing.
+// The bar repaints when what it draws changes: the handle, or an end reached or left.
+class OutputScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    // An append changes the range, then the value: the look is compared once both are
+    // done, so that the passing state in between (the end left) costs no repaint.
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderValueChange) && drawn.valid) {
+            if (!checkQueued) {
+                checkQueued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this]() {
+                        checkQueued = false;
+                        if (!(shown() == drawn)) update();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        drawn = shown();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        bool valid = false;
+        QRect handle;
+        bool atStart = false;
+        bool atEnd = false;
+        bool operator==(const Look &o) const
+        {
+            return valid == o.valid && handle == o.handle && atStart == o.atStart
+                && atEnd == o.atEnd;
+        }
+    };
+    Look shown() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {true,
+                style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+    Look drawn;
+    bool checkQueued = false;
+};
 } // namespace
 
 namespace {
@@ -79,6 +141,10 @@ LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     document()->setDefaultFont(monoFontFromSettings());
     // Nobody edits the log: an undo record of every append would only cost time and memory.
     document()->setUndoRedoEnabled(false);
+    // The text edit pages through the document itself on clicks beside the handle.
+    setVerticalScrollBar(new OutputScrollBar(Qt::Vertical, this));
+    connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this,
+            SLOT(_q_verticalScrollbarActionTriggered(int)));
 
     summary = new QLabel(FlagWarnings::summaryText(0, 0));
     summary->setMargin(1);

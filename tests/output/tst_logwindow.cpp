@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -41,6 +42,21 @@ const QStringList yamlExpected = {"---", "keywords: ['Step', 'Temp', 'Press']", 
                                   "  - [100, 1.58548167743278, 6.05595016753123]", "..."};
 
 using RecordingGui = vgtest::FakeHost;
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *widget, int *count) : count(count) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++*count;
+        return false;
+    }
+
+private:
+    int *count;
+};
 
 void feed(LogWindow &view)
 {
@@ -659,6 +675,41 @@ private Q_SLOTS:
         view.close();
         QSettings settings;
         QCOMPARE(settings.value(Keys::LOGX).toInt(), 640);
+    }
+    // Appends follow the end; the vertical bar repaints when its handle moves or an end
+    // is reached or left, not on every line added to a long view; clicks beside the
+    // handle still page.
+    void scrollBarFollowsQuietly()
+    {
+        // Set up as the main window sets it up.
+        LogWindow view("in.melt", nullptr);
+        view.setReadOnly(true);
+        view.setCenterOnScroll(true);
+        view.setLineWrapMode(QPlainTextEdit::NoWrap);
+        view.resize(400, 300);
+        QString lines;
+        for (int i = 0; i < 20000; ++i) lines += QString("%1 1.5 2.5\n").arg(i);
+        view.appendEngineOutput(lines);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QScrollBar *bar = view.verticalScrollBar();
+        int paints = 0;
+        PaintCounter counter(bar, &paints);
+        for (int tick = 0; tick < 40; ++tick) {
+            view.appendEngineOutput(QString("row %1\n").arg(tick));
+            QCoreApplication::processEvents();
+            QCOMPARE(view.textCursor().position(), view.document()->characterCount() - 1);
+            QVERIFY(view.viewport()->rect().contains(view.cursorRect()));
+        }
+        // A pixel of handle travel takes about 80 lines of 20,000 here.
+        QVERIFY2(paints <= 5, qPrintable(QString::number(paints)));
+
+        paints = 0;
+        bar->setValue(0);
+        QTRY_VERIFY(paints > 0);
+        QTRY_COMPARE(bar->value(), 0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(bar->value(), bar->pageStep());
     }
 };
 
