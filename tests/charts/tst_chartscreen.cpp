@@ -136,10 +136,10 @@ private slots:
         const qsizetype seen = temp.size();
         keep(early, "chart-live-early.png");
         QTRY_VERIFY_WITH_TIMEOUT(temp.size() >= seen + 5, 60000);
+        // The repaint that shows the new rows may come a tick after them.
         QImage later;
-        QTRY_VERIFY((later = shotOf(charts), seriesPixels(later, charts, charts->currentChart()) > 20));
+        QTRY_VERIFY((later = shotOf(charts), later != early && seriesPixels(later, charts, charts->currentChart()) > 20));
         keep(later, "chart-live-later.png");
-        QVERIFY(later != early);
         gui.stopRun();
         QTRY_VERIFY_WITH_TIMEOUT(!gui.runInProgress(), 60000);
         qunsetenv("VARNOK_ENGINE_STEP_DELAY_US");
