@@ -4,7 +4,10 @@
 // run. Peak memory is the growth of the resident size while reading, against the
 // file's size, for the reader alone and for the import dialog's read (block reader
 // first, then the plain one). Goal: peak at most 1.0x the file size for CSV,
-// whitespace, YAML and block files. Usage: bench_plotdata [rows] (default 1000000).
+// whitespace, YAML and block files; time at most 0.8 of pandas' on the uniform CSV and
+// on a skewed one whose first 2,000 rows hold 17-digit numbers and the rest small
+// integers (sized from its head, the columns would be regrown again and again).
+// Usage: bench_plotdata [rows] (default 1000000).
 #include "bench/benchsupport.h"
 #include "plotdata/plotblockdata.h"
 #include "plotdata/plotimport.h"
@@ -93,6 +96,29 @@ void makeBlocks(const QString &dir, int blocks, int rows)
     writeFile(dir + "/blocks.dat", text);
 }
 
+// 8 columns: the first 2,000 rows (or a 500th of them) of 17-digit numbers, the rest
+// small integers, about 23 bytes a row.
+void makeSkewed(const QString &dir, int rows)
+{
+    QRandomGenerator rng(41);
+    const int cols = 8;
+    const int longRows = std::min(2000, std::max(1, rows / 500));
+    QByteArray csv;
+    for (int c = 0; c < cols; ++c) csv += (c ? "," : "") + QByteArray("s") + QByteArray::number(c);
+    csv += "\n";
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (c) csv += ',';
+            if (r < longRows)
+                csv += QByteArray::number(rng.generateDouble(), 'f', 17);
+            else
+                csv += QByteArray::number(rng.bounded(100));
+        }
+        csv += '\n';
+    }
+    writeFile(dir + "/skewed.csv", csv);
+}
+
 struct Figure {
     double seconds = 0, peakMiB = 0;
     long long rows = 0;
@@ -123,6 +149,7 @@ d, name = sys.argv[1], sys.argv[2]
 def peak(): return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 kw = {
   'table.csv': dict(sep=','),
+  'skewed.csv': dict(sep=','),
   'table.dat': dict(sep=r'\s+', comment='#', header=None),
   'blocks.dat': dict(sep=r'\s+', comment='#', header=None, names=range(4)),
 }[name]
@@ -139,7 +166,7 @@ print(name, best, peak() - base, n)
 )PY";
     QMap<QString, Figure> out;
     // one process per file, so that each peak is its own
-    for (const QString name : {"table.csv", "table.dat", "blocks.dat"}) {
+    for (const QString name : {"table.csv", "skewed.csv", "table.dat", "blocks.dat"}) {
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dir, name});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
@@ -154,6 +181,12 @@ print(name, best, peak() - base, n)
     return out;
 }
 
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,12 +195,19 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     makeTables(dir.path(), rows);
+    makeSkewed(dir.path(), rows);
     makeBlocks(dir.path(), 1000, rows / 1000);
     const QMap<QString, Figure> pandas = pandasFigures(dir.path());
 
     std::printf("%-12s %9s %9s %12s %9s %10s %12s | %9s %9s %8s\n", "file", "MB", "MB/s", "rows/s", "peak MiB",
                 "peak/size", "import/size", "pandas s", "ratio", "pd peak");
-    for (const QString name : {"table.csv", "table.dat", "table.yaml", "table.json", "blocks.dat"}) {
+    struct Goal {
+        double time = -1, peakBySize = 0,
+               peakByTable = 0; // against pandas, the file, the table's values
+    };
+    QMap<QString, Goal> goals;
+    for (const QString name :
+         {"table.csv", "skewed.csv", "table.dat", "table.yaml", "table.json", "blocks.dat"}) {
         const QString path = dir.path() + "/" + name;
         const double mb = QFile(path).size() / 1e6;
         const Figure f = measure([&]() -> long long {
@@ -189,6 +229,10 @@ int main(int argc, char **argv)
         });
         const double size = mb * 1e6 / 1048576.0; // MiB
         const auto pd = pandas.find(name);
+        const double tableMiB =
+            double(f.rows) * (name == "skewed.csv" ? 8 : 10) * sizeof(double) / 1048576.0;
+        goals[name] = {pd != pandas.end() ? f.seconds / pd->seconds : -1.0, f.peakMiB / size,
+                       f.peakMiB / tableMiB};
         if (pd != pandas.end())
             std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f %12.2f | %9.3f %8.2fx %8.1f\n", qPrintable(name), mb,
                         mb / f.seconds, f.rows / f.seconds, f.peakMiB, f.peakMiB / size, import.peakMiB / size,
@@ -199,5 +243,15 @@ int main(int argc, char **argv)
     }
     std::printf("ratio = pandas time / our time (above 1: faster than pandas); peak = resident growth while reading;\n"
                 "import = the import dialog's read (block reader, then the plain reader); goal: peak/size <= 1.00\n");
+    std::printf("load: %s\n", loadAverage().constData());
+    for (const QString name : {"table.csv", "skewed.csv"}) {
+        const auto g = goals.value(name);
+        std::printf("%s time vs pandas (goal <= 0.8): %.2f\n", qPrintable(name), g.time);
+        std::printf("%s peak vs file size (goal <= 1.0): %.2f\n", qPrintable(name), g.peakBySize);
+        // Small integers take ~3 bytes a value in the file and 8 in the table: there the
+        // table alone is well above the file's size, and the peak can only match the table.
+        std::printf("%s peak vs the table's values (goal <= 1.0): %.2f\n", qPrintable(name),
+                    g.peakByTable);
+    }
     return 0;
 }

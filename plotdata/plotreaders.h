@@ -160,19 +160,31 @@ struct Sniff {
 };
 Sniff sniffBytes(QByteArrayView text);
 
-// Room in a table's columns for the rows still to come, from the density of the rows
-// so far and the bytes left of the expected size: columns are not copied at every
-// doubling, and never get room for more rows than the bytes can hold (a row of w
-// numbers takes at least 2w bytes), however wide a first row is.
+// The number of lines of a text or file, estimated from windows spread evenly through
+// it rather than from its head, so that a table whose first rows are longer (or
+// shorter) than the rest is sized by all of them. Small texts are counted whole; 0
+// when nothing can be told (no line end seen, or a file that cannot be read).
+qint64 estimateLines(QByteArrayView text);
+qint64 estimateFileLines(const QString &path);
+
+// Room in a table's columns for the rows still to come: at the first row, from the
+// estimated line count when there is one, so that the columns are sized once;
+// afterwards from the density of the rows so far and the bytes left of the expected
+// size. Columns are not copied at every doubling, and never get room for more rows
+// than the bytes can hold (a row of w numbers takes at least 2w bytes), however wide
+// a first row is.
 class RowRoom
 {
 public:
-    explicit RowRoom(qint64 expectedBytes) : total(expectedBytes) {}
+    explicit RowRoom(qint64 expectedBytes, qint64 expectedLines = 0)
+        : total(expectedBytes), lines(expectedLines)
+    {}
     // Every line read, before its row, if any, is appended.
     void advance(qsizetype lineBytes)
     {
         last = lineBytes + 1;
         done += last;
+        ++linesDone;
     }
     // Room for one more row in every column.
     void beforeAppend(PlotData &data);
@@ -181,5 +193,6 @@ public:
 
 private:
     qint64 total = 0, done = 0, last = 0, start = -1;
+    qint64 lines = 0, linesDone = 0;
 };
 } // namespace plotparse

@@ -430,6 +430,88 @@ private Q_SLOTS:
         QVERIFY(streamed.columns == whole.columns);
     }
 
+    // Columns are sized from lines spread through the whole text, not from its first
+    // rows: whatever the shape of the rows, a table of a few MB grows in at most two
+    // steps (each step copies every column), ends with little spare room, and is read
+    // the same line by line and whole.
+    void regrowth_data()
+    {
+        QTest::addColumn<int>("longRows");
+        QTest::addColumn<int>("shortRows");
+        QTest::addColumn<bool>("longFirst");
+        QTest::addColumn<int>("zeros"); // leading zeros of each long field
+        QTest::addColumn<int>("maxSteps");
+        QTest::newRow("long first rows, then short") << 2000 << 400000 << true << 0 << 1;
+        QTest::newRow("short rows, then long") << 60000 << 200000 << false << 0 << 2;
+        QTest::newRow("uniform") << 0 << 300000 << true << 0 << 1;
+        QTest::newRow("a few rows") << 3 << 2 << true << 0 << 1;
+        QTest::newRow("one huge row over short ones") << 1 << 200000 << true << 200000 << 1;
+    }
+    void regrowth()
+    {
+        QFETCH(int, longRows);
+        QFETCH(int, shortRows);
+        QFETCH(bool, longFirst);
+        QFETCH(int, zeros);
+        QFETCH(int, maxSteps);
+        const int width = 4;
+        std::vector<std::vector<double>> expected(width);
+        QByteArray text = "a,b,c,d\n";
+        const auto add = [&](int r, bool isLong) {
+            for (int c = 0; c < width; ++c) {
+                const QByteArray field = isLong
+                    ? QByteArray(zeros, '0') + QByteArray::number(r * 0.1234567890123 + c, 'f', 13)
+                    : QByteArray::number((r + c) % 100);
+                text += (c ? "," : "") + field;
+                expected[std::size_t(c)].push_back(field.toDouble());
+            }
+            text += '\n';
+        };
+        int r = 0;
+        for (int part = 0; part < 2; ++part)
+            for (int i = 0, n = (part == 0) == longFirst ? longRows : shortRows; i < n; ++i)
+                add(r++, (part == 0) == longFirst);
+
+        // The reader's growth, step by step.
+        plotparse::RowRoom room(text.size(), plotparse::estimateLines(text));
+        PlotData grown;
+        grown.setColumnNames(genericColumnNames(width));
+        int steps = 0;
+        std::vector<double> row;
+        bool header = true;
+        plotparse::forEachLine(text, [&](QByteArrayView line) {
+            room.advance(line.size());
+            if (header || line.isEmpty()) {
+                header = false;
+                return;
+            }
+            row.clear();
+            for (const QByteArray &f : line.toByteArray().split(',')) row.push_back(f.toDouble());
+            const std::size_t before = grown.columns.front().capacity();
+            room.beforeAppend(grown);
+            if (grown.columns.front().capacity() != before) ++steps;
+            grown.appendRow(row);
+        });
+        const std::size_t rows = expected.front().size();
+        QVERIFY2(steps <= maxSteps, qPrintable(QString::number(steps)));
+        QVERIFY2(grown.columns.front().capacity() <= rows + rows / 16 + 128,
+                 qPrintable(QString::number(grown.columns.front().capacity())));
+
+        const QString path = writeFile(
+            dir,
+            QStringLiteral("regrowth-%1-%2-%3.csv").arg(longRows).arg(shortRows).arg(longFirst),
+            text);
+        QString error;
+        const PlotData streamed = loadPlotData(path, &error);
+        QCOMPARE(error, QString());
+        QVERIFY(streamed.columns == expected);
+        const PlotData whole = decodePlotData(path, text, &error);
+        QCOMPARE(error, QString());
+        QVERIFY(whole.columns == expected);
+        for (const PlotData *d : {&streamed, &whole})
+            for (const auto &c : d->columns) QVERIFY(c.capacity() <= rows + rows / 8 + 64);
+    }
+
     // A 100 MiB line (a sparse file: nothing is written to disk) is refused after
     // reading little more than the line limit.
     void hugeLine()
