@@ -18,6 +18,7 @@
 #include "engine/varnokwrapper.h"
 #include "mainwindow/varnokgui.h"
 #include "charts/chartwindow.h"
+#include "bench/benchsupport.h"
 #include "output/logwindow.h"
 #include "tests/support/ljmelt.h"
 
@@ -45,29 +46,6 @@ QString meltInput(int steps)
         10, "velocity all create 3.0 87287 loop geom",
         "neighbor 0.3 bin\nneigh_modify every 20 delay 0 check no\nfix 1 all nve\nthermo 50\nrun "
             + QByteArray::number(steps) + "\n")));
-}
-
-QString floodInput(int steps)
-{
-    return QString("units lj\n"
-                   "region box block 0 4 0 4 0 4 units box\n"
-                   "create_box 1 box\n"
-                   "create_atoms 1 single 1 1 1 units box\n"
-                   "mass 1 1.0\n"
-                   "pair_style zero 2.5\n"
-                   "pair_coeff * *\n"
-                   "velocity all set 0.1 0 0\n"
-                   "fix 1 all nve\n"
-                   "thermo_style custom step temp pe ke etotal press\n"
-                   "thermo 1\n"
-                   "run %1\n")
-        .arg(steps);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double cpuSeconds()

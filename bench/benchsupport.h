@@ -50,6 +50,29 @@ inline QString makeScript(int lines)
     return text;
 }
 
+// An input whose cost is its thermo output: one atom without forces, one row of
+// `columns` values after the step per step, for `rows` steps.
+inline QString floodInput(long rows, int columns = 5)
+{
+    QString style = QStringLiteral("thermo_style custom step");
+    const QStringList kinds{"temp", "pe", "ke", "etotal", "press"};
+    for (int i = 0; i < columns; ++i) style += QLatin1Char(' ') + kinds.at(i % kinds.size());
+    return QString("units lj\n"
+                   "region box block 0 4 0 4 0 4 units box\n"
+                   "create_box 1 box\n"
+                   "create_atoms 1 single 1 1 1 units box\n"
+                   "mass 1 1.0\n"
+                   "pair_style zero 2.5\n"
+                   "pair_coeff * *\n"
+                   "velocity all set 0.1 0 0\n"
+                   "fix 1 all nve\n"
+                   "%1\n"
+                   "thermo 1\n"
+                   "run %2\n")
+        .arg(style)
+        .arg(rows);
+}
+
 // The median of a few timings (0 for none).
 inline double median(std::vector<double> v)
 {
