@@ -130,13 +130,7 @@ int main(int argc, char **argv)
     // thread means the plain engine.
     const int accelerator = threads > 1 ? 2 : 0;
 
-    {
-        QSettings settings;
-        settings.setValue(Keys::UPDFREQ, 10);
-        settings.setValue(Keys::ACCELERATOR, accelerator);
-        settings.setValue(Keys::NTHREADS, threads);
-        settings.setValue(Keys::LINTCHECK, false);
-    }
+    storeRunSettings(accelerator, threads);
 
     EngineStart start;
     start.accelerator = accelerator;

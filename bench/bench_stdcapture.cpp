@@ -4,6 +4,7 @@
 // Baselines: the same run with standard output on /dev/null, and written to a file.
 // Arguments: [steps] [tick in ms].
 #include "core/outputsilencer.h"
+#include "bench/benchsupport.h"
 #include "engine/stdcapture.h"
 #include "engine/varnokrunner.h"
 #include "engine/varnokwrapper.h"
@@ -99,21 +100,7 @@ int main(int argc, char **argv)
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly)) return 1;
-        // One atom without forces: the cost is the thermo output, one row per step.
-        f.write(QString("units lj\n"
-                        "region box block 0 4 0 4 0 4 units box\n"
-                        "create_box 1 box\n"
-                        "create_atoms 1 single 1 1 1 units box\n"
-                        "mass 1 1.0\n"
-                        "pair_style zero 2.5\n"
-                        "pair_coeff * *\n"
-                        "velocity all set 0.1 0 0\n"
-                        "fix 1 all nve\n"
-                        "thermo_style custom step temp pe ke etotal press\n"
-                        "thermo 1\n"
-                        "run %1\n")
-                    .arg(lines)
-                    .toUtf8());
+        f.write(floodInput(lines).toUtf8());
     }
 
     VarnokWrapper w;

@@ -12,6 +12,7 @@
 //        (defaults 5 5000 4 10 10; 10 cells are 4,000 atoms)
 // Needs Xvfb and xdotool. VARNOK_GUI names the program (default: beside this build's
 // bench folder).
+#include "bench/benchsupport.h"
 #include "core/constants.h"
 #include "engine/enginesetup.h"
 #include "engine/varnokwrapper.h"
@@ -40,12 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double seconds(const timeval &tv)
 {
@@ -281,13 +276,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationDomain("varnok-gui.example");
     QCoreApplication::setApplicationName("VARNOK-GUI (QT6)");
     const int accelerator = threads > 1 ? 2 : 0;
-    {
-        QSettings settings;
-        settings.setValue(Keys::UPDFREQ, 10);
-        settings.setValue(Keys::ACCELERATOR, accelerator);
-        settings.setValue(Keys::NTHREADS, threads);
-        settings.setValue(Keys::LINTCHECK, false);
-    }
+    storeRunSettings(accelerator, threads);
     // Both sides record the engine's start words, to be compared.
     const QString argvLog = work.filePath("argv.log");
     qputenv("VARNOK_ENGINE_ARGV_LOG", argvLog.toLocal8Bit());

@@ -1,8 +1,11 @@
 // Helpers the benchmark programs share.
 #pragma once
 
+#include "core/constants.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +74,17 @@ inline QString floodInput(long rows, int columns = 5)
                    "run %2\n")
         .arg(style)
         .arg(rows);
+}
+
+// The settings a benchmarked run starts from: a 10 ms update interval, the given
+// accelerator and thread count, no input check before the run.
+inline void storeRunSettings(int accelerator, int threads)
+{
+    QSettings settings;
+    settings.setValue(Keys::UPDFREQ, 10);
+    settings.setValue(Keys::ACCELERATOR, accelerator);
+    settings.setValue(Keys::NTHREADS, threads);
+    settings.setValue(Keys::LINTCHECK, false);
 }
 
 // The median of a few timings (0 for none).
