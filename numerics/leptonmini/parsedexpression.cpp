@@ -101,9 +101,9 @@ long derivativeBound(const Node &node, long &size)
 
 using TakeChild = auto(Node &) -> Node &&;
 
-// What the rewrite rules of one operation see: the node's rewritten children, which are
+// The rewrite of one node by the rules of its operation: its rewritten children, which are
 // theirs to move into the result, and the values of the first two that are constants.
-struct RuleInput {
+struct Rewrite {
     std::vector<Node> &children;
     Node *c0;
     Node *c1;
@@ -113,20 +113,20 @@ struct RuleInput {
     double second;
     // Moves the only child out of a child.
     TakeChild *inner;
+
+    // The rule sets give the simpler equivalent of their operation, or nothing when none
+    // of their rules applies.
+    std::optional<Node> addition();
+    std::optional<Node> subtraction();
+    std::optional<Node> multiplication();
+    std::optional<Node> division();
+    std::optional<Node> power();
+    // The operations of one operand (and the choice, whose two branches may be equal).
+    std::optional<Node> unary(const Node &node);
 };
 
-// The rule sets give the simpler equivalent of their operation, or nothing when none of
-// their rules applies.
-
-std::optional<Node> additionRules(RuleInput &in)
+std::optional<Node> Rewrite::addition()
 {
-    Node *c0 = in.c0;
-    Node *c1 = in.c1;
-    const bool firstConst = in.firstConst;
-    const bool secondConst = in.secondConst;
-    const double first = in.first;
-    const double second = in.second;
-    const auto inner = in.inner;
     if (firstConst)
         return first != 0.0 ? Node(new Op::AddConstant(first), std::move(*c1)) : std::move(*c1);
     if (secondConst)
@@ -136,15 +136,8 @@ std::optional<Node> additionRules(RuleInput &in)
     return std::nullopt;
 }
 
-std::optional<Node> subtractionRules(RuleInput &in)
+std::optional<Node> Rewrite::subtraction()
 {
-    Node *c0 = in.c0;
-    Node *c1 = in.c1;
-    const bool firstConst = in.firstConst;
-    const bool secondConst = in.secondConst;
-    const double first = in.first;
-    const double second = in.second;
-    const auto inner = in.inner;
     if (*c0 == *c1) return constant(0.0);
     if (firstConst && first == 0.0) return Node(new Op::Negate(), std::move(*c1));
     if (secondConst)
@@ -153,15 +146,8 @@ std::optional<Node> subtractionRules(RuleInput &in)
     return std::nullopt;
 }
 
-std::optional<Node> multiplicationRules(RuleInput &in)
+std::optional<Node> Rewrite::multiplication()
 {
-    Node *c0 = in.c0;
-    Node *c1 = in.c1;
-    const bool firstConst = in.firstConst;
-    const bool secondConst = in.secondConst;
-    const double first = in.first;
-    const double second = in.second;
-    const auto inner = in.inner;
     if ((firstConst && first == 0.0) || (secondConst && second == 0.0)) return constant(0.0);
     if (firstConst && first == 1.0) return std::move(*c1);
     if (secondConst && second == 1.0) return std::move(*c0);
@@ -195,15 +181,8 @@ std::optional<Node> multiplicationRules(RuleInput &in)
     return std::nullopt;
 }
 
-std::optional<Node> divisionRules(RuleInput &in)
+std::optional<Node> Rewrite::division()
 {
-    Node *c0 = in.c0;
-    Node *c1 = in.c1;
-    const bool firstConst = in.firstConst;
-    const bool secondConst = in.secondConst;
-    const double first = in.first;
-    const double second = in.second;
-    const auto inner = in.inner;
     if (*c0 == *c1) return constant(1.0);
     if (firstConst && first == 0.0) return constant(0.0);
     if (firstConst && first == 1.0) return Node(new Op::Reciprocal(), std::move(*c1));
@@ -226,13 +205,8 @@ std::optional<Node> divisionRules(RuleInput &in)
     return std::nullopt;
 }
 
-std::optional<Node> powerRules(RuleInput &in)
+std::optional<Node> Rewrite::power()
 {
-    Node *c0 = in.c0;
-    const bool firstConst = in.firstConst;
-    const bool secondConst = in.secondConst;
-    const double first = in.first;
-    const double second = in.second;
     // 0^0 is 1 and 0 to a negative power is infinite: only a positive exponent gives 0.
     if (firstConst && first == 0.0 && secondConst && second > 0.0) return constant(0.0);
     if (firstConst && first == 1.0) return constant(1.0);
@@ -248,14 +222,8 @@ std::optional<Node> powerRules(RuleInput &in)
     return std::nullopt;
 }
 
-// The operations of one operand (and the choice, whose two branches may be equal).
-std::optional<Node> unaryRules(const Node &node, RuleInput &in)
+std::optional<Node> Rewrite::unary(const Node &node)
 {
-    Node *c0 = in.c0;
-    const bool firstConst = in.firstConst;
-    const double first = in.first;
-    const auto inner = in.inner;
-    std::vector<Node> &children = in.children;
     switch (node.getOperation().getId()) {
     case Op::NEGATE:
         if (is(*c0, Op::MULTIPLY_CONSTANT))
@@ -450,16 +418,16 @@ ExpressionTreeNode ParsedExpression::substituteSimplerExpression(const Expressio
     // The rewritten children are ours: rules move them (and their only children) into the
     // result instead of copying whole subtrees on every pass.
     auto inner = [](Node &node) -> Node && { return std::move(node.m_children[0]); };
-    RuleInput in{children, c0, c1, firstConst, secondConst, first, second, inner};
+    Rewrite rewrite{children, c0, c1, firstConst, secondConst, first, second, inner};
 
     std::optional<Node> simpler;
     switch (node.getOperation().getId()) {
-    case Op::ADD: simpler = additionRules(in); break;
-    case Op::SUBTRACT: simpler = subtractionRules(in); break;
-    case Op::MULTIPLY: simpler = multiplicationRules(in); break;
-    case Op::DIVIDE: simpler = divisionRules(in); break;
-    case Op::POWER: simpler = powerRules(in); break;
-    default: simpler = unaryRules(node, in); break;
+    case Op::ADD: simpler = rewrite.addition(); break;
+    case Op::SUBTRACT: simpler = rewrite.subtraction(); break;
+    case Op::MULTIPLY: simpler = rewrite.multiplication(); break;
+    case Op::DIVIDE: simpler = rewrite.division(); break;
+    case Op::POWER: simpler = rewrite.power(); break;
+    default: simpler = rewrite.unary(node); break;
     }
     if (simpler) return std::move(*simpler);
     return Node(node.getOperation().clone(), std::move(children));
