@@ -28,8 +28,9 @@ endfunction()
 # vg_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [LOGIC] [XVFB]
 #             [TIMEOUT <s>] [ENV <k=v...>])
 # CORE tests link the headless core library alone, LOGIC tests the logic tier (and the
-# core below it), others the widget library. Every test runs on the offscreen platform,
-# XVFB tests in a real X server through xvfb-run.
+# core below it), others the widget library; each links the test helpers of its tier
+# (tests/support) unless NOSUPPORT. Every test runs on the offscreen platform, XVFB
+# tests in a real X server through xvfb-run.
 function(vg_add_test)
   cmake_parse_arguments(T "CORE;LOGIC;GUI;XVFB;NOSUPPORT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(T_GUI)
@@ -37,15 +38,18 @@ function(vg_add_test)
                         "offscreen platform unless it says XVFB")
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  if(NOT T_NOSUPPORT)
-    target_link_libraries(${T_NAME} PRIVATE vgtestsupport)
-  endif()
   if(T_CORE)
+    set(_tier core)
     target_link_libraries(${T_NAME} PRIVATE varnokcore Qt6::Test ${T_LIBS})
   elseif(T_LOGIC)
+    set(_tier gui)
     target_link_libraries(${T_NAME} PRIVATE varnoklogic Qt6::Test ${T_LIBS})
   else()
+    set(_tier widgets)
     target_link_libraries(${T_NAME} PRIVATE varnokgui Qt6::Test ${T_LIBS})
+  endif()
+  if(NOT T_NOSUPPORT)
+    target_link_libraries(${T_NAME} PRIVATE vgtestsupport_${_tier})
   endif()
   set(_flags)
   if(T_XVFB)
@@ -57,20 +61,11 @@ function(vg_add_test)
   vg_register_test(NAME ${T_NAME} ${_flags} ENV ${T_ENV})
 endfunction()
 
-# In a private build narrowed to a few folders, other subsystems' benchmarks and fuzz
-# targets may miss their code: build them only on request there.
-function(vg_exclude_when_narrowed target)
-  if(NOT "${VG_FOLDERS}" STREQUAL "${VG_ALL_FOLDERS}")
-    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
-endfunction()
-
 # vg_add_bench(NAME <name> SOURCES <files...> [LIBS <libs...>]): built with the tests, run by hand.
 function(vg_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE varnokgui ${B_LIBS})
-  vg_exclude_when_narrowed(${B_NAME})
 endfunction()
 
 # vg_add_fuzz(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORE] [SECONDS <s>]):
@@ -85,7 +80,6 @@ function(vg_add_fuzz)
     target_link_libraries(${F_NAME} PRIVATE varnokgui ${F_LIBS})
   endif()
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
-  vg_exclude_when_narrowed(${F_NAME})
   if(NOT F_SECONDS)
     set(F_SECONDS 10)
   endif()

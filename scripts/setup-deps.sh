@@ -5,6 +5,7 @@ set -euo pipefail
 
 PKGS=(
   cmake ninja-build ccache pkg-config g++ clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  clang-format-14 git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
   libqt6svg6 libgl-dev
   xvfb xauth imagemagick ffmpeg

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <unordered_map>
 
@@ -96,6 +97,160 @@ long derivativeBound(const Node &node, long &size)
     }
     size += childSizes;
     return linear ? bound : bound + copies * childSizes;
+}
+
+using TakeChild = auto(Node &) -> Node &&;
+
+// The rewrite of one node by the rules of its operation: its rewritten children, which are
+// theirs to move into the result, and the values of the first two that are constants.
+struct Rewrite {
+    std::vector<Node> &children;
+    Node *c0;
+    Node *c1;
+    bool firstConst;
+    bool secondConst;
+    double first;
+    double second;
+    // Moves the only child out of a child.
+    TakeChild *inner;
+
+    // The rule sets give the simpler equivalent of their operation, or nothing when none
+    // of their rules applies.
+    std::optional<Node> addition();
+    std::optional<Node> subtraction();
+    std::optional<Node> multiplication();
+    std::optional<Node> division();
+    std::optional<Node> power();
+    // The operations of one operand (and the choice, whose two branches may be equal).
+    std::optional<Node> unary(const Node &node);
+};
+
+std::optional<Node> Rewrite::addition()
+{
+    if (firstConst)
+        return first != 0.0 ? Node(new Op::AddConstant(first), std::move(*c1)) : std::move(*c1);
+    if (secondConst)
+        return second != 0.0 ? Node(new Op::AddConstant(second), std::move(*c0)) : std::move(*c0);
+    if (is(*c1, Op::NEGATE)) return Node(new Op::Subtract(), std::move(*c0), inner(*c1));
+    if (is(*c0, Op::NEGATE)) return Node(new Op::Subtract(), std::move(*c1), inner(*c0));
+    return std::nullopt;
+}
+
+std::optional<Node> Rewrite::subtraction()
+{
+    if (*c0 == *c1) return constant(0.0);
+    if (firstConst && first == 0.0) return Node(new Op::Negate(), std::move(*c1));
+    if (secondConst)
+        return second != 0.0 ? Node(new Op::AddConstant(-second), std::move(*c0)) : std::move(*c0);
+    if (is(*c1, Op::NEGATE)) return Node(new Op::Add(), std::move(*c0), inner(*c1));
+    return std::nullopt;
+}
+
+std::optional<Node> Rewrite::multiplication()
+{
+    if ((firstConst && first == 0.0) || (secondConst && second == 0.0)) return constant(0.0);
+    if (firstConst && first == 1.0) return std::move(*c1);
+    if (secondConst && second == 1.0) return std::move(*c0);
+    if (firstConst) {
+        if (is(*c1, Op::MULTIPLY_CONSTANT))
+            return Node(new Op::MultiplyConstant(first * multiplier(*c1)), inner(*c1));
+        return Node(new Op::MultiplyConstant(first), std::move(*c1));
+    }
+    if (secondConst) {
+        if (is(*c0, Op::MULTIPLY_CONSTANT))
+            return Node(new Op::MultiplyConstant(second * multiplier(*c0)), inner(*c0));
+        return Node(new Op::MultiplyConstant(second), std::move(*c0));
+    }
+    if (is(*c0, Op::NEGATE) && is(*c1, Op::NEGATE))
+        return Node(new Op::Multiply(), inner(*c0), inner(*c1));
+    if (is(*c0, Op::NEGATE) && is(*c1, Op::MULTIPLY_CONSTANT))
+        return Node(new Op::Multiply(), inner(*c0),
+                    Node(new Op::MultiplyConstant(-multiplier(*c1)), inner(*c1)));
+    if (is(*c1, Op::NEGATE) && is(*c0, Op::MULTIPLY_CONSTANT))
+        return Node(new Op::Multiply(),
+                    Node(new Op::MultiplyConstant(-multiplier(*c0)), inner(*c0)), inner(*c1));
+    if (is(*c0, Op::NEGATE))
+        return Node(new Op::Negate(), Node(new Op::Multiply(), inner(*c0), std::move(*c1)));
+    if (is(*c1, Op::NEGATE))
+        return Node(new Op::Negate(), Node(new Op::Multiply(), std::move(*c0), inner(*c1)));
+    if (is(*c1, Op::RECIPROCAL)) return Node(new Op::Divide(), std::move(*c0), inner(*c1));
+    if (is(*c0, Op::RECIPROCAL)) return Node(new Op::Divide(), std::move(*c1), inner(*c0));
+    if (*c0 == *c1) return Node(new Op::Square(), std::move(*c0));
+    if (is(*c0, Op::SQUARE) && onlyChild(*c0) == *c1) return Node(new Op::Cube(), std::move(*c1));
+    if (is(*c1, Op::SQUARE) && onlyChild(*c1) == *c0) return Node(new Op::Cube(), std::move(*c0));
+    return std::nullopt;
+}
+
+std::optional<Node> Rewrite::division()
+{
+    if (*c0 == *c1) return constant(1.0);
+    if (firstConst && first == 0.0) return constant(0.0);
+    if (firstConst && first == 1.0) return Node(new Op::Reciprocal(), std::move(*c1));
+    if (secondConst && second == 1.0) return std::move(*c0);
+    if (secondConst) {
+        if (is(*c0, Op::MULTIPLY_CONSTANT))
+            return Node(new Op::MultiplyConstant(multiplier(*c0) / second), inner(*c0));
+        return Node(new Op::MultiplyConstant(1.0 / second), std::move(*c0));
+    }
+    if (is(*c0, Op::NEGATE) && is(*c1, Op::NEGATE))
+        return Node(new Op::Divide(), inner(*c0), inner(*c1));
+    if (is(*c1, Op::NEGATE) && is(*c0, Op::MULTIPLY_CONSTANT))
+        return Node(new Op::Divide(), Node(new Op::MultiplyConstant(-multiplier(*c0)), inner(*c0)),
+                    inner(*c1));
+    if (is(*c0, Op::NEGATE))
+        return Node(new Op::Negate(), Node(new Op::Divide(), inner(*c0), std::move(*c1)));
+    if (is(*c1, Op::NEGATE))
+        return Node(new Op::Negate(), Node(new Op::Divide(), std::move(*c0), inner(*c1)));
+    if (is(*c1, Op::RECIPROCAL)) return Node(new Op::Multiply(), std::move(*c0), inner(*c1));
+    return std::nullopt;
+}
+
+std::optional<Node> Rewrite::power()
+{
+    // 0^0 is 1 and 0 to a negative power is infinite: only a positive exponent gives 0.
+    if (firstConst && first == 0.0 && secondConst && second > 0.0) return constant(0.0);
+    if (firstConst && first == 1.0) return constant(1.0);
+    if (secondConst) {
+        if (second == 0.0) return constant(1.0);
+        if (second == 1.0) return std::move(*c0);
+        if (second == -1.0) return Node(new Op::Reciprocal(), std::move(*c0));
+        if (second == 2.0) return Node(new Op::Square(), std::move(*c0));
+        if (second == 3.0) return Node(new Op::Cube(), std::move(*c0));
+        if (second == 0.5) return Node(new Op::Sqrt(), std::move(*c0));
+        return Node(new Op::PowerConstant(second), std::move(*c0));
+    }
+    return std::nullopt;
+}
+
+std::optional<Node> Rewrite::unary(const Node &node)
+{
+    switch (node.getOperation().getId()) {
+    case Op::NEGATE:
+        if (is(*c0, Op::MULTIPLY_CONSTANT))
+            return Node(new Op::MultiplyConstant(-multiplier(*c0)), inner(*c0));
+        if (firstConst) return constant(-first);
+        if (is(*c0, Op::NEGATE)) return inner(*c0);
+        break;
+    case Op::SQRT:
+        if (is(*c0, Op::SQUARE)) return Node(new Op::Abs(), inner(*c0));
+        break;
+    case Op::SQUARE:
+        if (is(*c0, Op::SQRT)) return inner(*c0);
+        break;
+    case Op::MULTIPLY_CONSTANT: {
+        const double m = multiplier(node);
+        if (is(*c0, Op::MULTIPLY_CONSTANT))
+            return Node(new Op::MultiplyConstant(m * multiplier(*c0)), inner(*c0));
+        if (firstConst) return constant(first * m);
+        if (is(*c0, Op::NEGATE)) return Node(new Op::MultiplyConstant(-m), inner(*c0));
+        break;
+    }
+    case Op::SELECT:
+        if (children[1] == children[2]) return std::move(children[1]);
+        break;
+    default: break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -263,151 +418,18 @@ ExpressionTreeNode ParsedExpression::substituteSimplerExpression(const Expressio
     // The rewritten children are ours: rules move them (and their only children) into the
     // result instead of copying whole subtrees on every pass.
     auto inner = [](Node &node) -> Node && { return std::move(node.m_children[0]); };
+    Rewrite rewrite{children, c0, c1, firstConst, secondConst, first, second, inner};
 
+    std::optional<Node> simpler;
     switch (node.getOperation().getId()) {
-    case Op::ADD:
-        if (firstConst)
-            return first != 0.0 ? Node(new Op::AddConstant(first), std::move(*c1)) : std::move(*c1);
-        if (secondConst)
-            return second != 0.0 ? Node(new Op::AddConstant(second), std::move(*c0)) : std::move(*c0);
-        if (is(*c1, Op::NEGATE))
-            return Node(new Op::Subtract(), std::move(*c0), inner(*c1));
-        if (is(*c0, Op::NEGATE))
-            return Node(new Op::Subtract(), std::move(*c1), inner(*c0));
-        break;
-    case Op::SUBTRACT:
-        if (*c0 == *c1)
-            return constant(0.0);
-        if (firstConst && first == 0.0)
-            return Node(new Op::Negate(), std::move(*c1));
-        if (secondConst)
-            return second != 0.0 ? Node(new Op::AddConstant(-second), std::move(*c0)) : std::move(*c0);
-        if (is(*c1, Op::NEGATE))
-            return Node(new Op::Add(), std::move(*c0), inner(*c1));
-        break;
-    case Op::MULTIPLY:
-        if ((firstConst && first == 0.0) || (secondConst && second == 0.0))
-            return constant(0.0);
-        if (firstConst && first == 1.0)
-            return std::move(*c1);
-        if (secondConst && second == 1.0)
-            return std::move(*c0);
-        if (firstConst) {
-            if (is(*c1, Op::MULTIPLY_CONSTANT))
-                return Node(new Op::MultiplyConstant(first * multiplier(*c1)), inner(*c1));
-            return Node(new Op::MultiplyConstant(first), std::move(*c1));
-        }
-        if (secondConst) {
-            if (is(*c0, Op::MULTIPLY_CONSTANT))
-                return Node(new Op::MultiplyConstant(second * multiplier(*c0)), inner(*c0));
-            return Node(new Op::MultiplyConstant(second), std::move(*c0));
-        }
-        if (is(*c0, Op::NEGATE) && is(*c1, Op::NEGATE))
-            return Node(new Op::Multiply(), inner(*c0), inner(*c1));
-        if (is(*c0, Op::NEGATE) && is(*c1, Op::MULTIPLY_CONSTANT))
-            return Node(new Op::Multiply(), inner(*c0),
-                        Node(new Op::MultiplyConstant(-multiplier(*c1)), inner(*c1)));
-        if (is(*c1, Op::NEGATE) && is(*c0, Op::MULTIPLY_CONSTANT))
-            return Node(new Op::Multiply(),
-                        Node(new Op::MultiplyConstant(-multiplier(*c0)), inner(*c0)),
-                        inner(*c1));
-        if (is(*c0, Op::NEGATE))
-            return Node(new Op::Negate(), Node(new Op::Multiply(), inner(*c0), std::move(*c1)));
-        if (is(*c1, Op::NEGATE))
-            return Node(new Op::Negate(), Node(new Op::Multiply(), std::move(*c0), inner(*c1)));
-        if (is(*c1, Op::RECIPROCAL))
-            return Node(new Op::Divide(), std::move(*c0), inner(*c1));
-        if (is(*c0, Op::RECIPROCAL))
-            return Node(new Op::Divide(), std::move(*c1), inner(*c0));
-        if (*c0 == *c1)
-            return Node(new Op::Square(), std::move(*c0));
-        if (is(*c0, Op::SQUARE) && onlyChild(*c0) == *c1)
-            return Node(new Op::Cube(), std::move(*c1));
-        if (is(*c1, Op::SQUARE) && onlyChild(*c1) == *c0)
-            return Node(new Op::Cube(), std::move(*c0));
-        break;
-    case Op::DIVIDE:
-        if (*c0 == *c1)
-            return constant(1.0);
-        if (firstConst && first == 0.0)
-            return constant(0.0);
-        if (firstConst && first == 1.0)
-            return Node(new Op::Reciprocal(), std::move(*c1));
-        if (secondConst && second == 1.0)
-            return std::move(*c0);
-        if (secondConst) {
-            if (is(*c0, Op::MULTIPLY_CONSTANT))
-                return Node(new Op::MultiplyConstant(multiplier(*c0) / second), inner(*c0));
-            return Node(new Op::MultiplyConstant(1.0 / second), std::move(*c0));
-        }
-        if (is(*c0, Op::NEGATE) && is(*c1, Op::NEGATE))
-            return Node(new Op::Divide(), inner(*c0), inner(*c1));
-        if (is(*c1, Op::NEGATE) && is(*c0, Op::MULTIPLY_CONSTANT))
-            return Node(new Op::Divide(),
-                        Node(new Op::MultiplyConstant(-multiplier(*c0)), inner(*c0)),
-                        inner(*c1));
-        if (is(*c0, Op::NEGATE))
-            return Node(new Op::Negate(), Node(new Op::Divide(), inner(*c0), std::move(*c1)));
-        if (is(*c1, Op::NEGATE))
-            return Node(new Op::Negate(), Node(new Op::Divide(), std::move(*c0), inner(*c1)));
-        if (is(*c1, Op::RECIPROCAL))
-            return Node(new Op::Multiply(), std::move(*c0), inner(*c1));
-        break;
-    case Op::POWER:
-        // 0^0 is 1 and 0 to a negative power is infinite: only a positive exponent gives 0.
-        if (firstConst && first == 0.0 && secondConst && second > 0.0)
-            return constant(0.0);
-        if (firstConst && first == 1.0)
-            return constant(1.0);
-        if (secondConst) {
-            if (second == 0.0)
-                return constant(1.0);
-            if (second == 1.0)
-                return std::move(*c0);
-            if (second == -1.0)
-                return Node(new Op::Reciprocal(), std::move(*c0));
-            if (second == 2.0)
-                return Node(new Op::Square(), std::move(*c0));
-            if (second == 3.0)
-                return Node(new Op::Cube(), std::move(*c0));
-            if (second == 0.5)
-                return Node(new Op::Sqrt(), std::move(*c0));
-            return Node(new Op::PowerConstant(second), std::move(*c0));
-        }
-        break;
-    case Op::NEGATE:
-        if (is(*c0, Op::MULTIPLY_CONSTANT))
-            return Node(new Op::MultiplyConstant(-multiplier(*c0)), inner(*c0));
-        if (firstConst)
-            return constant(-first);
-        if (is(*c0, Op::NEGATE))
-            return inner(*c0);
-        break;
-    case Op::SQRT:
-        if (is(*c0, Op::SQUARE))
-            return Node(new Op::Abs(), inner(*c0));
-        break;
-    case Op::SQUARE:
-        if (is(*c0, Op::SQRT))
-            return inner(*c0);
-        break;
-    case Op::MULTIPLY_CONSTANT: {
-        const double m = multiplier(node);
-        if (is(*c0, Op::MULTIPLY_CONSTANT))
-            return Node(new Op::MultiplyConstant(m * multiplier(*c0)), inner(*c0));
-        if (firstConst)
-            return constant(first * m);
-        if (is(*c0, Op::NEGATE))
-            return Node(new Op::MultiplyConstant(-m), inner(*c0));
-        break;
+    case Op::ADD: simpler = rewrite.addition(); break;
+    case Op::SUBTRACT: simpler = rewrite.subtraction(); break;
+    case Op::MULTIPLY: simpler = rewrite.multiplication(); break;
+    case Op::DIVIDE: simpler = rewrite.division(); break;
+    case Op::POWER: simpler = rewrite.power(); break;
+    default: simpler = rewrite.unary(node); break;
     }
-    case Op::SELECT:
-        if (children[1] == children[2])
-            return std::move(children[1]);
-        break;
-    default:
-        break;
-    }
+    if (simpler) return std::move(*simpler);
     return Node(node.getOperation().clone(), std::move(children));
 }
 

@@ -1,0 +1,126 @@
+#include "testsupport_core.h"
+
+#include "core/version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace vgtest {
+
+namespace {
+QTemporaryDir *g_root = nullptr;
+}
+
+void initTestEnvironment()
+{
+    if (!g_root) {
+        g_root = new QTemporaryDir(QDir::tempPath() + "/vgtest-XXXXXX");
+        g_root->setAutoRemove(true);
+        std::atexit([] {
+            delete g_root;
+            g_root = nullptr;
+        });
+    }
+    const QByteArray root = g_root->path().toLocal8Bit();
+    QDir(g_root->path()).mkpath("config");
+    QDir(g_root->path()).mkpath("data");
+    QDir(g_root->path()).mkpath("cache");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    // No QStandardPaths test mode: it would put every test process into the one shared
+    // ~/.qttest folder, and tests running side by side would see each other's files.
+}
+
+void initTestApplication()
+{
+    // Same identity as the program, but the store lives in the private folder.
+    QCoreApplication::setOrganizationName("VARNOK-GUI-test");
+    QCoreApplication::setOrganizationDomain("varnok-gui.test");
+    QCoreApplication::setApplicationName("VARNOK-GUI (QT6)");
+    QCoreApplication::setApplicationVersion(VARNOK_GUI_VERSION);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testRoot() + "/config");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, testRoot() + "/config");
+    clearSettings();
+}
+
+QString testRoot()
+{
+    return g_root ? g_root->path() : QDir::tempPath();
+}
+
+void clearSettings()
+{
+    QSettings s;
+    s.clear();
+    s.sync();
+}
+
+PathFixture::PathFixture() : m_oldPath(qgetenv("PATH"))
+{
+    qputenv("PATH", m_dir.path().toLocal8Bit() + ":" + m_oldPath);
+}
+
+PathFixture::~PathFixture()
+{
+    qputenv("PATH", m_oldPath);
+}
+
+QString PathFixture::addScript(const QString &name, const QString &body)
+{
+    const QString path = m_dir.path() + "/" + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream ts(&f);
+        ts << "#!/bin/sh\n" << body << "\n";
+    }
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return path;
+}
+
+QString PathFixture::addRecorder(const QString &name)
+{
+    const QString log = m_dir.path() + "/" + name + ".args";
+    return addScript(name,
+                     QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                             "printf '%s\\n' '--end--' >> '%1'\nexit 0")
+                         .arg(log));
+}
+
+QStringList PathFixture::recordedArgs(const QString &name) const
+{
+    QFile f(m_dir.path() + "/" + name + ".args");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+void PathFixture::isolate(const QStringList &keep)
+{
+    QStringList parts{m_dir.path()};
+    parts += keep;
+    qputenv("PATH", parts.join(':').toLocal8Bit());
+}
+
+bool FakeHost::plotFile(const QString &path)
+{
+    calls << "plot " + path;
+    return !cancelPlots.contains(QFileInfo(path).fileName());
+}
+
+QString fixturePath(const QString &sub)
+{
+    const QByteArray base = qgetenv("VG_TEST_DATA");
+    return QString::fromLocal8Bit(base) + "/" + sub;
+}
+
+} // namespace vgtest
