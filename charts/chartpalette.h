@@ -24,6 +24,9 @@ constexpr int CHART_PALETTE_SIZE = 10;
 
 // Colour of palette entry `index`; Black outside 0 .. 9.
 QColor chartPaletteColor(int index);
+// Colour of the k-th series added to a chart from another file: five colours in turn,
+// set apart from the palette's defaults for raw and smoothed data.
+QColor chartOverlayColor(qsizetype k);
 // The palette colour whose index `key` of group "charts" stores, `defaultIndex` when
 // the key is missing; Black for an index outside the palette.
 QColor configuredChartColor(const IntSetting &brush);

@@ -543,22 +543,10 @@ void ChartWindow::loadData(const PlotData &data, int xColumn, const QList<int> &
     for (int y : yColumns) {
         if (y < 0 || y >= count) continue;
         addChart(data.names.value(y), k);
-        ChartColumn &column = *columns.back();
         QList<QPointF> points;
         QList<double> upper, lower;
         columnSeries(data, errors, xColumn, y, points, upper, lower);
-        column.raw->points = points;
-        column.raw->upper.clear();
-        column.raw->lower.clear();
-        if (upper.size() == points.size()) {
-            column.raw->upper = upper;
-            if (lower.size() == points.size()) column.raw->lower = lower;
-        }
-        if (!points.isEmpty()) {
-            column.lastStep = points.last().x();
-            column.bounds = DataBounds();
-            column.bounds.includeWithErrors(column.raw->points, column.raw->upper, column.raw->lower);
-        }
+        setColumnPoints(*columns.back(), points, upper, lower);
         ++k;
     }
 

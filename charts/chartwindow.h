@@ -113,6 +113,7 @@ protected:
 
 private:
     friend class ChartWindowTest;
+    class PostProcessCommand; // the stages of postProcess
     ChartColumn *shownColumn() const;
     ChartColumn *columnById(int id) const;
     void addThermoRow(qint64 step, const QStringList &keywords, const QList<double> &values);
