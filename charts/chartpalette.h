@@ -1,7 +1,7 @@
 // The vocabulary of chart looks: display modes, the ten-colour palette whose indices
-// the settings store, the configured fallback colours, and the widget factories that
-// the chart style dialog and the preferences' chart tab share, so both offer the same
-// ranges, steps and items. The widgets come without a parent.
+// the settings store, the colours of added series, the configured fallback colours, and the widget
+// factories that the chart style dialog and the preferences' chart tab share, so both offer the
+// same ranges, steps and items. The widgets come without a parent.
 #pragma once
 
 #include <QColor>
