@@ -85,6 +85,7 @@ ReferenceLinesDialog::ReferenceLinesDialog(const ReferenceLines &lines, QWidget 
     gapSpin->setRange(0, 50);
     gapSpin->setValue(int(lines.labelGap));
     boxed = new QCheckBox(QStringLiteral("Boxed labels"));
+    boxed->setObjectName(QStringLiteral("labelBoxed"));
     boxed->setChecked(lines.labelBoxed);
     options->addWidget(new QLabel(QStringLiteral("Label font:")));
     options->addWidget(sizeSpin);
