@@ -138,6 +138,16 @@ ReferenceLines someLines()
 
 const QColor GREY(80, 80, 80);
 
+// with(change): a copy of `base` with `change` applied, for the rows of a table.
+template <class Record> auto changedFrom(const Record &base)
+{
+    return [base](auto change) {
+        Record record = base;
+        change(record);
+        return record;
+    };
+}
+
 } // namespace
 
 class TstChartDialogs : public QObject
@@ -154,11 +164,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<ChartStyle>("expected");
         const ChartStyle base = someStyle();
-        auto with = [&base](auto change) {
-            ChartStyle s = base;
-            change(s);
-            return s;
-        };
+        const auto with = changedFrom(base);
         QTest::newRow("unchanged") << base << ""
                                    << "" << base;
         QTest::newRow("raw as points")
@@ -223,11 +229,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("edits");
         QTest::addColumn<ReferenceLines>("expected");
         const ReferenceLines base = someLines();
-        auto with = [&base](auto change) {
-            ReferenceLines r = base;
-            change(r);
-            return r;
-        };
+        const auto with = changedFrom(base);
         QTest::newRow("unchanged") << base << QStringList() << base;
         QTest::newRow("unset colour is grey")
             << with([](ReferenceLines &r) { r.lines[1].color = QColor(); }) << QStringList()
