@@ -34,6 +34,24 @@ void setErrorStyle(PlotSeries *series, const QColor &color, double width)
     series->errorWidth = width;
 }
 
+// The error-bar ends are taken only when as long as the points (see PlotSeries).
+void setSeriesPoints(PlotSeries &series, const QList<QPointF> &points, const QList<double> &upper,
+                     const QList<double> &lower)
+{
+    series.points = points;
+    series.upper.clear();
+    series.lower.clear();
+    if (upper.size() == points.size()) {
+        series.upper = upper;
+        if (lower.size() == points.size()) series.lower = lower;
+    }
+}
+
+QColor orConfigured(const QColor &color, const IntSetting &brush)
+{
+    return color.isValid() ? color : configuredChartColor(brush);
+}
+
 } // namespace
 
 ChartColumn::ChartColumn(int id, const QString &name)
@@ -115,13 +133,9 @@ void renderColumnSeries(PlotWidget *plot, PlotSeries &series, std::unique_ptr<Pl
 
 void refreshColumn(PlotWidget *plot, ChartColumn &column)
 {
-    const QColor rawColor =
-        column.rawColor.isValid() ? column.rawColor : configuredChartColor(Decl::RAWBRUSH);
-    const QColor smoothColor = column.smoothColor.isValid()
-                                   ? column.smoothColor
-                                   : configuredChartColor(Decl::SMOOTHBRUSH);
-    const QColor errorColor =
-        column.errorColor.isValid() ? column.errorColor : configuredChartColor(Decl::ERRBRUSH);
+    const QColor rawColor = orConfigured(column.rawColor, Decl::RAWBRUSH);
+    const QColor smoothColor = orConfigured(column.smoothColor, Decl::SMOOTHBRUSH);
+    const QColor errorColor = orConfigured(column.errorColor, Decl::ERRBRUSH);
 
     if (column.showRaw)
         renderColumnSeries(plot, *column.raw, column.rawPoints, column.rawMode, rawColor,
@@ -230,11 +244,7 @@ void addColumnOverlay(PlotWidget *plot, ChartColumn &column, const QList<QPointF
                       const QList<double> &lower)
 {
     auto series = newSeries(name);
-    series->points = points;
-    if (upper.size() == points.size()) {
-        series->upper = upper;
-        if (lower.size() == points.size()) series->lower = lower;
-    }
+    setSeriesPoints(*series, points, upper, lower);
     series->color = color;
     series->lineWidth = column.rawWidth;
     plot->addSeries(series.get());
@@ -317,6 +327,30 @@ bool columnStartsWith(const ChartColumn &column, const QList<QPointF> &points)
 int columnOverlayCount(const ChartColumn &column)
 {
     return int(column.overlays.size());
+}
+
+void setColumnPoints(ChartColumn &column, const QList<QPointF> &points, const QList<double> &upper,
+                     const QList<double> &lower)
+{
+    PlotSeries &raw = *column.raw;
+    setSeriesPoints(raw, points, upper, lower);
+    if (points.isEmpty()) return;
+    column.lastStep = points.last().x();
+    column.bounds = DataBounds();
+    column.bounds.includeWithErrors(raw.points, raw.upper, raw.lower);
+}
+
+ChartStyle columnStyle(const ChartColumn &column, LegendPos legend)
+{
+    ChartStyle style;
+    style.raw = {column.rawMode, orConfigured(column.rawColor, Decl::RAWBRUSH), column.rawWidth,
+                 column.rawPointSize};
+    style.smooth = {column.smoothMode, orConfigured(column.smoothColor, Decl::SMOOTHBRUSH),
+                    column.smoothWidth, column.smoothPointSize};
+    style.errorColor = orConfigured(column.errorColor, Decl::ERRBRUSH);
+    style.errorWidth = column.errorWidth;
+    style.legend = legend;
+    return style;
 }
 
 ChartExportColumn columnExport(const ChartColumn &column)

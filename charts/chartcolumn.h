@@ -26,6 +26,31 @@ struct RefLine {
     RefAnchor anchor = RefAnchor::TopLeft;
 };
 
+// A window's reference lines with the look of their labels.
+struct ReferenceLines {
+    QList<RefLine> lines;
+    double labelSize = 9.0; // point size
+    double labelGap = 4.0;  // pixels between line and label
+    bool labelBoxed = false;
+};
+
+// How one series of a chart is drawn.
+struct SeriesStyle {
+    ChartDisplayMode mode = ChartDisplayMode::Lines;
+    QColor color;
+    double width = 3.0;
+    double pointSize = 8.0;
+};
+
+// The looks of one chart and the window's legend placement.
+struct ChartStyle {
+    SeriesStyle raw;
+    SeriesStyle smooth;
+    QColor errorColor;
+    double errorWidth = 1.5;
+    LegendPos legend = LegendPos::Off;
+};
+
 struct ChartColumn {
     ChartColumn(int id, const QString &name);
     ~ChartColumn();
@@ -108,6 +133,13 @@ ColumnPoints columnPoints(const ChartColumn &column);
 // The raw points still begin with `points`.
 bool columnStartsWith(const ChartColumn &column, const QList<QPointF> &points);
 int columnOverlayCount(const ChartColumn &column);
+
+// Replaces the raw points, with their error-bar ends where the lists are as long as the
+// points; a non-empty list also sets the last step and the bounds (with the bars).
+void setColumnPoints(ChartColumn &column, const QList<QPointF> &points, const QList<double> &upper,
+                     const QList<double> &lower);
+// The column's style with the configured colours in place of unset ones.
+ChartStyle columnStyle(const ChartColumn &column, LegendPos legend);
 
 // What an export takes of the column (see chartExportTable).
 ChartExportColumn columnExport(const ChartColumn &column);

@@ -33,6 +33,14 @@ const Palette &palette()
     return entries;
 }
 
+const std::array<QColor, 5> &overlayColors()
+{
+    static const std::array<QColor, 5> colors = {QColor(220, 80, 40), QColor(40, 160, 40),
+                                                 QColor(160, 40, 220), QColor(180, 140, 0),
+                                                 QColor(0, 160, 180)};
+    return colors;
+}
+
 void showColor(QPushButton *button, const QColor &color)
 {
     const QString name = color.name();
@@ -57,6 +65,12 @@ QColor chartPaletteColor(int index)
 {
     if (index < 0 || index >= CHART_PALETTE_SIZE) index = 0;
     return palette()[index].color;
+}
+
+QColor chartOverlayColor(qsizetype k)
+{
+    const qsizetype count = qsizetype(overlayColors().size());
+    return overlayColors()[std::size_t(((k % count) + count) % count)];
 }
 
 QColor configuredChartColor(const IntSetting &brush)

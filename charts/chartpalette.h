@@ -1,7 +1,7 @@
 // The vocabulary of chart looks: display modes, the ten-colour palette whose indices
-// the settings store, the configured fallback colours, and the widget factories that
-// the chart style dialog and the preferences' chart tab share, so both offer the same
-// ranges, steps and items. The widgets come without a parent.
+// the settings store, the colours of added series, the configured fallback colours, and
+// the widget factories that the chart style dialog and the preferences' chart tab share,
+// so both offer the same ranges, steps and items. The widgets come without a parent.
 #pragma once
 
 #include <QColor>
@@ -24,6 +24,9 @@ constexpr int CHART_PALETTE_SIZE = 10;
 
 // Colour of palette entry `index`; Black outside 0 .. 9.
 QColor chartPaletteColor(int index);
+// Colour of the k-th series (from 0) added to a chart from another file: five colours
+// in turn.
+QColor chartOverlayColor(qsizetype k);
 // The palette colour whose index `key` of group "charts" stores, `defaultIndex` when
 // the key is missing; Black for an index outside the palette.
 QColor configuredChartColor(const IntSetting &brush);

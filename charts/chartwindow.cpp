@@ -87,6 +87,43 @@ ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget 
     installViewMenuBar(menuBar, fileMenu, mainWindow ? mainWindow->sharedMenus() : QList<QMenu *>());
     menuBar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 
+    buildTopRow(top);
+    buildBottomRow(bottom);
+    controls->addLayout(top);
+    controls->addWidget(new QHline);
+    controls->addLayout(bottom);
+    controls->addWidget(new QHline);
+
+    populateFileMenu();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(6);
+    layout->addLayout(controls);
+    viewer = new ChartViewer(this);
+    layout->addWidget(viewer, 1);
+    applyChartSettings();
+
+    connect(titleEdit, &QLineEdit::editingFinished, this, &ChartWindow::updateTLabel);
+    connect(yLabelEdit, &QLineEdit::editingFinished, this, &ChartWindow::updateYLabel);
+    if (xLabelEdit)
+        connect(xLabelEdit, &QLineEdit::editingFinished, this, &ChartWindow::updateXLabel);
+    connect(smoothCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ChartWindow::selectSmooth);
+    connect(smoothWindowSpin, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ChartWindow::updateSmooth);
+    connect(smoothOrderSpin, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ChartWindow::updateSmooth);
+    connect(columnsCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ChartWindow::changeChart);
+    connect(xRangeSlider, &RangeSlider::sliderMoved, this, &ChartWindow::updateXRange);
+    connect(yRangeSlider, &RangeSlider::sliderMoved, this, &ChartWindow::updateYRange);
+
+    applyWindowFlags(this);
+    if (!dockedLayout()) resize(storedWindowSize(Decl::CHARTX, Decl::CHARTY));
+}
+
+void ChartWindow::buildTopRow(QHBoxLayout *top)
+{
     titleEdit = new QLineEdit;
     yLabelEdit = new QLineEdit;
     if (!mainWindow) xLabelEdit = new QLineEdit;
@@ -120,7 +157,10 @@ ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget 
     }
     top->addWidget(new QLabel(QStringLiteral(" Data:")));
     top->addWidget(columnsCombo, 1);
+}
 
+void ChartWindow::buildBottomRow(QHBoxLayout *bottom)
+{
     xRangeSlider = makeRangeSlider(QStringLiteral("Adjust x-axis data range"));
     yRangeSlider = makeRangeSlider(QStringLiteral("Adjust y-axis data range"));
 
@@ -147,12 +187,10 @@ ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget 
     bottom->addWidget(new QLabel(QStringLiteral(" Smooth:")));
     bottom->addWidget(smoothWindowSpin);
     bottom->addWidget(smoothOrderSpin);
+}
 
-    controls->addLayout(top);
-    controls->addWidget(new QHline);
-    controls->addLayout(bottom);
-    controls->addWidget(new QHline);
-
+void ChartWindow::populateFileMenu()
+{
     addMenuAction(fileMenu, QStringLiteral("&Save Graph As..."),
                   QStringLiteral(":/icons/document-save-as.svg"), this, &ChartWindow::saveAs);
     auto *copyAction = addMenuAction(fileMenu, QStringLiteral("Copy &Graph to Clipboard"),
@@ -191,26 +229,6 @@ ChartWindow::ChartWindow(const QString &fileName, ViewHost *mainWindow, QWidget 
         stopAction->setVisible(false);
         quitAction->setVisible(false);
     }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(6);
-    layout->addLayout(controls);
-    viewer = new ChartViewer(this);
-    layout->addWidget(viewer, 1);
-    applyChartSettings();
-
-    connect(titleEdit, &QLineEdit::editingFinished, this, &ChartWindow::updateTLabel);
-    connect(yLabelEdit, &QLineEdit::editingFinished, this, &ChartWindow::updateYLabel);
-    if (xLabelEdit) connect(xLabelEdit, &QLineEdit::editingFinished, this, &ChartWindow::updateXLabel);
-    connect(smoothCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &ChartWindow::selectSmooth);
-    connect(smoothWindowSpin, qOverload<int>(&QSpinBox::valueChanged), this, &ChartWindow::updateSmooth);
-    connect(smoothOrderSpin, qOverload<int>(&QSpinBox::valueChanged), this, &ChartWindow::updateSmooth);
-    connect(columnsCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &ChartWindow::changeChart);
-    connect(xRangeSlider, &RangeSlider::sliderMoved, this, &ChartWindow::updateXRange);
-    connect(yRangeSlider, &RangeSlider::sliderMoved, this, &ChartWindow::updateYRange);
-
-    applyWindowFlags(this);
-    if (!dockedLayout()) resize(storedWindowSize(Decl::CHARTX, Decl::CHARTY));
 }
 
 ChartWindow::~ChartWindow()
@@ -543,22 +561,10 @@ void ChartWindow::loadData(const PlotData &data, int xColumn, const QList<int> &
     for (int y : yColumns) {
         if (y < 0 || y >= count) continue;
         addChart(data.names.value(y), k);
-        ChartColumn &column = *columns.back();
         QList<QPointF> points;
         QList<double> upper, lower;
         columnSeries(data, errors, xColumn, y, points, upper, lower);
-        column.raw->points = points;
-        column.raw->upper.clear();
-        column.raw->lower.clear();
-        if (upper.size() == points.size()) {
-            column.raw->upper = upper;
-            if (lower.size() == points.size()) column.raw->lower = lower;
-        }
-        if (!points.isEmpty()) {
-            column.lastStep = points.last().x();
-            column.bounds = DataBounds();
-            column.bounds.includeWithErrors(column.raw->points, column.raw->upper, column.raw->lower);
-        }
+        setColumnPoints(*columns.back(), points, upper, lower);
         ++k;
     }
 

@@ -18,6 +18,7 @@
 class ChartViewer;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -113,6 +114,12 @@ protected:
 
 private:
     friend class ChartWindowTest;
+    class PostProcessCommand; // the stages of postProcess
+    // Parts of the constructor, in the order it calls them: the edits, selectors and
+    // smoothing spins with the top row; the sliders and tool buttons with the bottom row.
+    void buildTopRow(QHBoxLayout *top);
+    void buildBottomRow(QHBoxLayout *bottom);
+    void populateFileMenu();
     ChartColumn *shownColumn() const;
     ChartColumn *columnById(int id) const;
     void addThermoRow(qint64 step, const QStringList &keywords, const QList<double> &values);

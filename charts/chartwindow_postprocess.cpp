@@ -3,7 +3,7 @@
 // thread and then drawn into the chart, reported, or opened as result windows.
 #include "charts/chartviewer.h"
 #include "charts/chartwindow.h"
-#include "charts/eosequation.h"
+#include "charts/eosdialogs.h"
 #include "charts/postprocess.h"
 #include "charts/postprocessdialog.h"
 #include "core/backgroundjob.h"
@@ -11,95 +11,195 @@
 #include "core/messages.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QPixmap>
 #include <QPointer>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString POSTPROCESS = QStringLiteral("Postprocess");
 const QString WORKING = QStringLiteral("Postprocessing the chart data...");
 
-// The atom count per conventional cell, after showing which columns the fit will use;
-// 0 when the user cancels.
-int askEosAtoms(QWidget *parent, const QString &xTitle, const QString &yTitle)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Birch-Murnaghan EOS Fit \u2014 Column Setup"));
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("The Birch-Murnaghan EOS fit expects volume on the "
-                                                "x-axis and cohesive energy on the y-axis.\n\n"
-                                                "This chart has:")));
-    auto *axes = new QFormLayout;
-    // Axis titles are the user's text: shown as typed inside the bold markup.
-    auto *xLabel = new QLabel(QStringLiteral("<b>") + xTitle.toHtmlEscaped() + QStringLiteral("</b>"));
-    auto *yLabel = new QLabel(QStringLiteral("<b>") + yTitle.toHtmlEscaped() + QStringLiteral("</b>"));
-    xLabel->setObjectName(QStringLiteral("xAxis"));
-    yLabel->setObjectName(QStringLiteral("yAxis"));
-    xLabel->setTextFormat(Qt::RichText);
-    yLabel->setTextFormat(Qt::RichText);
-    axes->addRow(QStringLiteral("x-axis:"), xLabel);
-    axes->addRow(QStringLiteral("y-axis:"), yLabel);
-    layout->addLayout(axes);
-    layout->addWidget(new QLabel(QStringLiteral(
-        "\nAtoms per unit cell N: the lattice constant is derived as\n  a\u2080 = \u221B(N \u00D7 V\u2080)\n"
-        "Use the conventional unit cell (e.g. N=4 for FCC, N=2 for BCC/HCP).\n"
-        "Set N=1 only when the x-axis is already the conventional cell volume.")));
-    auto *atomsForm = new QFormLayout;
-    auto *atoms = new QSpinBox;
-    atoms->setObjectName(QStringLiteral("atoms"));
-    atoms->setRange(1, 1000);
-    atoms->setValue(1);
-    atoms->setToolTip(QStringLiteral("Number of atoms in the conventional unit cell\n(e.g. 4 for FCC, "
-                                     "2 for BCC/HCP).\nUse N=1 when x is already the conventional "
-                                     "cell volume."));
-    atomsForm->addRow(QStringLiteral("Atoms per unit cell N:"), atoms);
-    layout->addLayout(atomsForm);
-    auto *buttons = okCancelButtons(&dialog);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return 0;
-    return atoms->value();
-}
-
-void showEosResult(QWidget *parent, const EosOutcome &outcome, int atoms)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Birch-Murnaghan EOS Fit"));
-    auto *layout = new QVBoxLayout(dialog);
-    auto *picture = new QLabel;
-    picture->setObjectName(QStringLiteral("equation"));
-    picture->setPixmap(QPixmap::fromImage(birchMurnaghanEquationImage()));
-    picture->setAlignment(Qt::AlignCenter);
-    layout->addWidget(picture);
-    auto *where = new QLabel(QStringLiteral("where <i>V</i> is the unit cell volume and "
-                                            "<i>V</i><sub>0</sub> the equilibrium volume."));
-    where->setAlignment(Qt::AlignCenter);
-    layout->addWidget(where);
-    auto *form = new QFormLayout;
-    int row = 0;
-    for (const auto &[text, value] : eosReportRows(outcome, atoms)) {
-        auto *label = new QLabel(text);
-        label->setTextFormat(Qt::RichText);
-        auto *number = new QLabel(value);
-        number->setObjectName(QStringLiteral("value%1").arg(row++));
-        number->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(label, number);
-    }
-    layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    styleDialogButtons(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    dialog->exec();
-}
-
 } // namespace
+
+// One Postprocess command from the accepted dialog on: the chart it started on, the
+// points it was given, and the stages that turn the choice into a curve in the chart,
+// a result window or a message. The window may close while a job runs off the GUI
+// thread, so every stage after one looks at `window` first.
+class ChartWindow::PostProcessCommand
+{
+public:
+    PostProcessCommand(ChartWindow *window, ChartColumn *column, ColumnPoints taken)
+        : window(window), column(column), taken(std::move(taken)),
+          chartName(window->viewer->getName())
+    {}
+
+    void run(const PostProcessChoice &choice);
+
+private:
+    bool stillShown() const;
+    void restore();
+    void overlay(int index);
+    void autocorrelation(const WorkingData &data, int maxLag);
+    void transform(const WorkingData &data, const PostProcessChoice &choice);
+    void equationOfState(const WorkingData &data, double xLo, double xHi);
+    void fitCurve(const WorkingData &data, const PostProcessChoice &choice, double xLo, double xHi);
+    void applyCurve(const CurveOutcome &outcome);
+    void openResult(const TransformOutcome &outcome);
+
+    QPointer<ChartWindow> window;
+    ChartColumn *column;
+    const ColumnPoints taken;
+    const QString chartName;
+};
+
+// The chart the command started on, still on display with the points it was given;
+// a chart that replaced it (a new run's columns) is left alone.
+bool ChartWindow::PostProcessCommand::stillShown() const
+{
+    if (!window || window->viewer->shownColumn() != column) return false;
+    const auto &columns = window->columns;
+    if (std::none_of(columns.begin(), columns.end(),
+                     [this](const std::unique_ptr<ChartColumn> &c) { return c.get() == column; }))
+        return false;
+    return columnStartsWith(*column, taken.points);
+}
+
+void ChartWindow::PostProcessCommand::run(const PostProcessChoice &choice)
+{
+    if (!stillShown()) return;
+    if (choice.op == PostProcessOp::Restore) return restore();
+    WorkingData data =
+        workingData(taken.points, taken.upper, taken.lower, int(taken.points.size()));
+    if (choice.op == PostProcessOp::Overlay) return overlay(choice.overlayIndex);
+    if (choice.op == PostProcessOp::Autocorrelation) return autocorrelation(data, choice.parameter);
+
+    bool tooFew = false;
+    data = restrictToRange(data, choice.rangeFrom, choice.rangeTo, choice.rangeDecimals, &tooFew);
+    if (tooFew)
+        warning(
+            window, POSTPROCESS,
+            QStringLiteral("Fewer than 2 data points in the selected x-range; using full data."));
+    if (!stillShown()) return;
+    if (choice.op == PostProcessOp::Fourier || choice.op == PostProcessOp::StructureFactor)
+        return transform(data, choice);
+
+    const auto [xLoIt, xHiIt] = std::minmax_element(data.x.begin(), data.x.end());
+    if (choice.op == PostProcessOp::BirchMurnaghan) return equationOfState(data, *xLoIt, *xHiIt);
+    fitCurve(data, choice, *xLoIt, *xHiIt);
+}
+
+void ChartWindow::PostProcessCommand::restore()
+{
+    clearColumnFitCurve(window->viewer->plot, *column);
+    window->setProcessedLabel(QStringLiteral("Smooth"));
+    window->resetRangeSliders();
+    window->selectSmooth(0);
+}
+
+void ChartWindow::PostProcessCommand::overlay(int index)
+{
+    if (index < 0 || index >= int(window->columns.size())) return;
+    const ChartColumn &other = *window->columns[std::size_t(index)];
+    applyCurve(overlayOutcome(other.raw ? &other.raw->points : nullptr,
+                              window->columnsCombo->itemText(index)));
+}
+
+void ChartWindow::PostProcessCommand::autocorrelation(const WorkingData &data, int maxLag)
+{
+    const auto outcome = runOffGuiThread<TransformOutcome>(
+        window, WORKING, [y = data.y, maxLag, name = chartName]() {
+            return autocorrelationOutcome(y, maxLag, name);
+        });
+    if (outcome && window) openResult(*outcome);
+}
+
+void ChartWindow::PostProcessCommand::transform(const WorkingData &data,
+                                                const PostProcessChoice &choice)
+{
+    const auto outcome =
+        runOffGuiThread<TransformOutcome>(window, WORKING, [data, choice, name = chartName]() {
+            if (choice.op == PostProcessOp::Fourier)
+                return fourierOutcome(data.x, data.y, choice.kFrom, choice.kTo, choice.points,
+                                      choice.kind, choice.window, name);
+            return structureFactorOutcome(data.x, data.y, choice.density, choice.kFrom, choice.kTo,
+                                          choice.points, choice.window, name);
+        });
+    if (outcome && window) openResult(*outcome);
+}
+
+void ChartWindow::PostProcessCommand::equationOfState(const WorkingData &data, double xLo,
+                                                      double xHi)
+{
+    ChartViewer *viewer = window->viewer;
+    PlotWidget *plot = viewer->plot;
+    EosSetup setup;
+    setup.xTitle = plot->xTitle();
+    setup.yTitle = plot->yTitle().isEmpty() ? chartName : plot->yTitle();
+    int atoms = 0;
+    {
+        EosAtomsDialog dialog(setup, window);
+        if (dialog.exec() == QDialog::Accepted) atoms = dialog.setup().atoms;
+    }
+    if (atoms < 1 || !stillShown()) return;
+    const auto outcome = runOffGuiThread<EosOutcome>(window, WORKING, [data, xLo, xHi, atoms]() {
+        return birchMurnaghanOutcome(data, xLo, xHi, atoms);
+    });
+    if (!outcome || !stillShown()) return;
+    if (!outcome->ok) {
+        warning(window, POSTPROCESS, outcome->message);
+        return;
+    }
+    window->installCustomCurve(viewer, outcome->points, QStringLiteral("EOS fit"),
+                               QStringLiteral("EOS fit"));
+    viewer->setDisplayStyle(ChartDisplayMode::Points, column->rawColor, column->rawWidth,
+                            column->rawPointSize);
+    // Deleted with the window should it close while the result is shown.
+    auto *result = new EosResultDialog(eosReportRows(*outcome, atoms), window);
+    result->setAttribute(Qt::WA_DeleteOnClose);
+    result->exec();
+}
+
+void ChartWindow::PostProcessCommand::fitCurve(const WorkingData &data,
+                                               const PostProcessChoice &choice, double xLo,
+                                               double xHi)
+{
+    const auto outcome = runOffGuiThread<CurveOutcome>(window, WORKING, [data, choice, xLo, xHi]() {
+        switch (choice.op) {
+        case PostProcessOp::Polynomial: return polynomialOutcome(data, choice.parameter, xLo, xHi);
+        case PostProcessOp::CustomFit:
+            return customFitOutcome(choice.expression, choice.parameters, choice.label, data, xLo,
+                                    xHi);
+        case PostProcessOp::MaxwellBoltzmann:
+            return maxwellBoltzmannOutcome(data, choice.parameter, choice.weighting);
+        default: return customFunctionOutcome(choice.expression, xLo, xHi);
+        }
+    });
+    if (outcome && stillShown()) applyCurve(*outcome);
+}
+
+void ChartWindow::PostProcessCommand::applyCurve(const CurveOutcome &outcome)
+{
+    if (!outcome.ok) {
+        warning(window, outcome.title, outcome.message);
+        return;
+    }
+    window->installCustomCurve(window->viewer, outcome.points, outcome.curveName,
+                               outcome.processedLabel);
+    if (!outcome.message.isEmpty()) information(window, outcome.title, outcome.message);
+}
+
+void ChartWindow::PostProcessCommand::openResult(const TransformOutcome &outcome)
+{
+    if (!outcome.ok) {
+        warning(window, POSTPROCESS, outcome.message);
+        return;
+    }
+    auto *result = new ChartWindow(window->fileName + outcome.fileSuffix, nullptr, nullptr);
+    result->setWindowTitle(outcome.windowTitle);
+    result->loadData(outcome.table, 0, {1}, PlotErrors());
+    window->presentResultWindow(result, outcome.announcement);
+}
 
 void ChartWindow::postProcess()
 {
@@ -107,19 +207,15 @@ void ChartWindow::postProcess()
     ChartColumn *column = viewer->shownColumn();
     if (!column) return;
     // Taken now: a run may add points to the chart, or replace it, while the dialog is open.
-    const ColumnPoints taken = columnPoints(*column);
-    const int n = int(taken.points.size());
-    if (n < 2) {
+    ColumnPoints taken = columnPoints(*column);
+    const QList<QPointF> &points = taken.points;
+    if (points.size() < 2) {
         warning(this, POSTPROCESS, QStringLiteral("Not enough data points to analyze."));
         return;
     }
-    const QList<QPointF> &points = taken.points;
-    const QList<double> &upper = taken.upper;
-    const QList<double> &lower = taken.lower;
-    const QString chartName = viewer->getName();
 
     PostProcessSetup setup;
-    setup.n = n;
+    setup.n = int(points.size());
     const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
                                               [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
     setup.xMin = lo->x();
@@ -136,118 +232,5 @@ void ChartWindow::postProcess()
         if (dialog.exec() != QDialog::Accepted) return;
         choice = dialog.choice();
     }
-
-    QPointer<ChartWindow> self(this);
-    // The chart the command started on, still on display with the points it was given;
-    // a chart that replaced it (a new run's columns) is left alone.
-    const auto stillShown = [&]() {
-        if (!self || viewer->shownColumn() != column) return false;
-        if (std::none_of(columns.begin(), columns.end(),
-                         [column](const std::unique_ptr<ChartColumn> &c) { return c.get() == column; }))
-            return false;
-        return columnStartsWith(*column, points);
-    };
-    if (!stillShown()) return;
-
-    const auto applyCurve = [&](const CurveOutcome &outcome) {
-        if (!outcome.ok) {
-            warning(this, outcome.title, outcome.message);
-            return;
-        }
-        installCustomCurve(viewer, outcome.points, outcome.curveName, outcome.processedLabel);
-        if (!outcome.message.isEmpty()) information(this, outcome.title, outcome.message);
-    };
-    const auto openResult = [&](const TransformOutcome &outcome) {
-        if (!outcome.ok) {
-            warning(this, POSTPROCESS, outcome.message);
-            return;
-        }
-        auto *window = new ChartWindow(fileName + outcome.fileSuffix, nullptr, nullptr);
-        window->setWindowTitle(outcome.windowTitle);
-        window->loadData(outcome.table, 0, {1}, PlotErrors());
-        presentResultWindow(window, outcome.announcement);
-    };
-
-    if (choice.op == PostProcessOp::Restore) {
-        clearColumnFitCurve(viewer->plot, *column);
-        setProcessedLabel(QStringLiteral("Smooth"));
-        resetRangeSliders();
-        selectSmooth(0);
-        return;
-    }
-
-    WorkingData data = workingData(points, upper, lower, n);
-
-    if (choice.op == PostProcessOp::Overlay) {
-        const int idx = choice.overlayIndex;
-        if (idx < 0 || idx >= int(columns.size())) return;
-        const ChartColumn &other = *columns[std::size_t(idx)];
-        applyCurve(overlayOutcome(other.raw ? &other.raw->points : nullptr, columnsCombo->itemText(idx)));
-        return;
-    }
-
-    if (choice.op == PostProcessOp::Autocorrelation) {
-        const int maxLag = choice.parameter;
-        const auto outcome = runOffGuiThread<TransformOutcome>(this, WORKING, [y = data.y, maxLag, chartName]() {
-            return autocorrelationOutcome(y, maxLag, chartName);
-        });
-        if (outcome && self) openResult(*outcome);
-        return;
-    }
-
-    bool tooFew = false;
-    data = restrictToRange(data, choice.rangeFrom, choice.rangeTo, choice.rangeDecimals, &tooFew);
-    if (tooFew)
-        warning(this, POSTPROCESS,
-                QStringLiteral("Fewer than 2 data points in the selected x-range; using full data."));
-    if (!stillShown()) return;
-
-    if (choice.op == PostProcessOp::Fourier || choice.op == PostProcessOp::StructureFactor) {
-        const auto outcome = runOffGuiThread<TransformOutcome>(this, WORKING, [data, choice, chartName]() {
-            if (choice.op == PostProcessOp::Fourier)
-                return fourierOutcome(data.x, data.y, choice.kFrom, choice.kTo, choice.points,
-                                      choice.kind, choice.window, chartName);
-            return structureFactorOutcome(data.x, data.y, choice.density, choice.kFrom, choice.kTo,
-                                          choice.points, choice.window, chartName);
-        });
-        if (outcome && self) openResult(*outcome);
-        return;
-    }
-
-    const auto [xLoIt, xHiIt] = std::minmax_element(data.x.begin(), data.x.end());
-    const double xLo = *xLoIt;
-    const double xHi = *xHiIt;
-
-    if (choice.op == PostProcessOp::BirchMurnaghan) {
-        const QString yTitle = viewer->plot->yTitle().isEmpty() ? chartName : viewer->plot->yTitle();
-        const int atoms = askEosAtoms(this, viewer->plot->xTitle(), yTitle);
-        if (atoms < 1 || !stillShown()) return;
-        const auto outcome = runOffGuiThread<EosOutcome>(this, WORKING, [data, xLo, xHi, atoms]() {
-            return birchMurnaghanOutcome(data, xLo, xHi, atoms);
-        });
-        if (!outcome || !stillShown()) return;
-        if (!outcome->ok) {
-            warning(this, POSTPROCESS, outcome->message);
-            return;
-        }
-        installCustomCurve(viewer, outcome->points, QStringLiteral("EOS fit"), QStringLiteral("EOS fit"));
-        viewer->setDisplayStyle(ChartDisplayMode::Points, column->rawColor, column->rawWidth,
-                                column->rawPointSize);
-        showEosResult(this, *outcome, atoms);
-        return;
-    }
-
-    const auto outcome = runOffGuiThread<CurveOutcome>(this, WORKING, [data, choice, xLo, xHi]() {
-        switch (choice.op) {
-        case PostProcessOp::Polynomial:
-            return polynomialOutcome(data, choice.parameter, xLo, xHi);
-        case PostProcessOp::CustomFit:
-            return customFitOutcome(choice.expression, choice.parameters, choice.label, data, xLo, xHi);
-        case PostProcessOp::MaxwellBoltzmann:
-            return maxwellBoltzmannOutcome(data, choice.parameter, choice.weighting);
-        default:
-            return customFunctionOutcome(choice.expression, xLo, xHi);
-        }
-    });
-    if (outcome && stillShown()) applyCurve(*outcome);
+    PostProcessCommand(this, column, std::move(taken)).run(choice);
 }

@@ -125,6 +125,305 @@ DrawScratch &drawScratch()
     return scratch;
 }
 
+bool drawn(const PlotSeries *s)
+{
+    return s && s->visible;
+}
+
+bool insideX(const QRectF &area, double px)
+{
+    return px >= area.left() - 0.5 && px <= area.right() + 0.5;
+}
+
+bool insideY(const QRectF &area, double py)
+{
+    return py >= area.top() - 0.5 && py <= area.bottom() + 0.5;
+}
+
+// The painter's font for tick labels and legend, bold for the axis titles, and bold a
+// quarter larger for the title, with their metrics on the painter's device.
+struct ChartFonts {
+    explicit ChartFonts(const QPainter &p)
+        : base(p.font()), bold(boldOf(base)), title(largerOf(bold)), fm(base, p.device()),
+          boldFm(bold, p.device()), titleFm(title, p.device())
+    {}
+
+    static QFont boldOf(QFont font)
+    {
+        font.setWeight(QFont::Weight(700));
+        return font;
+    }
+
+    static QFont largerOf(QFont font)
+    {
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 1.25);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(int(font.pixelSize() * 1.25));
+        return font;
+    }
+
+    QFont base;
+    QFont bold;
+    QFont title;
+    QFontMetricsF fm;
+    QFontMetricsF boldFm;
+    QFontMetricsF titleFm;
+};
+
+// The range an axis shows, its major ticks and their labels.
+struct AxisTicks {
+    double lo = 0;
+    double hi = 1;
+    double step = 1;
+    std::vector<double> ticks;
+    QStringList labels;
+};
+
+AxisTicks axisTicks(const PlotWidget::Axis &axis)
+{
+    using namespace PlotAxisMath;
+    AxisTicks t;
+    usedRange(axis, t.lo, t.hi);
+    t.step = niceTickInterval(t.lo, t.hi, 4);
+    t.ticks = distinctTicks(t.lo, t.hi, t.step);
+    const QString format = effectiveFormat(axis.labelFormat, t.step, largestMagnitude(t.ticks));
+    for (double v : t.ticks) t.labels << labelText(v, format);
+    return t;
+}
+
+// Minor grid lines first, the major ones over them, then the frame.
+void drawGrid(QPainter &p, const PlotMapping &map, const PlotWidget::Axis &xAxis,
+              const AxisTicks &x, const PlotWidget::Axis &yAxis, const AxisTicks &y)
+{
+    const QRectF &area = map.area;
+    auto verticals = [&](const std::vector<double> &at) {
+        for (double v : at) {
+            const double px = map.px(v);
+            if (insideX(area, px)) p.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+        }
+    };
+    auto horizontals = [&](const std::vector<double> &at) {
+        for (double v : at) {
+            const double py = map.py(v);
+            if (insideY(area, py)) p.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+        }
+    };
+    p.setBrush(Qt::NoBrush);
+    p.setPen(hairline(MINOR_GRID, Qt::DotLine));
+    if (xAxis.minorGrid && xAxis.minorTicks > 0)
+        verticals(distinctTicks(x.lo, x.hi, x.step / (xAxis.minorTicks + 1)));
+    if (yAxis.minorGrid && yAxis.minorTicks > 0)
+        horizontals(distinctTicks(y.lo, y.hi, y.step / (yAxis.minorTicks + 1)));
+    p.setPen(hairline(MAJOR_GRID));
+    if (xAxis.grid) verticals(x.ticks);
+    if (yAxis.grid) horizontals(y.ticks);
+
+    p.setPen(hairline(FRAME_COLOR));
+    p.drawRect(area);
+}
+
+void drawTickLabels(QPainter &p, const PlotMapping &map, const AxisTicks &x, const AxisTicks &y,
+                    const ChartFonts &fonts)
+{
+    const QRectF &area = map.area;
+    const QFontMetricsF &fm = fonts.fm;
+    p.setPen(Qt::black);
+    p.setFont(fonts.base);
+    for (std::size_t i = 0; i < x.ticks.size(); ++i) {
+        const double px = map.px(x.ticks[i]);
+        if (!insideX(area, px)) continue;
+        p.drawLine(QPointF(px, area.bottom()), QPointF(px, area.bottom() + 5));
+        const double w = fm.horizontalAdvance(x.labels[int(i)]);
+        p.drawText(QPointF(px - w / 2, area.bottom() + 5 + 5 + fm.ascent()), x.labels[int(i)]);
+    }
+    for (std::size_t i = 0; i < y.ticks.size(); ++i) {
+        const double py = map.py(y.ticks[i]);
+        if (!insideY(area, py)) continue;
+        p.drawLine(QPointF(area.left() - 5, py), QPointF(area.left(), py));
+        const double w = fm.horizontalAdvance(y.labels[int(i)]);
+        p.drawText(QPointF(area.left() - 5 - 5 - w, py + fm.ascent() / 2 - fm.descent() / 2),
+                   y.labels[int(i)]);
+    }
+}
+
+struct ChartTitles {
+    QString x;
+    QString y;
+    QString chart;
+};
+
+// The axis titles centred on the plot area's sides, the y one turned upwards, and the
+// chart's title above.
+void drawTitles(QPainter &p, const QRectF &rect, const QRectF &area, const ChartTitles &titles,
+                const ChartFonts &fonts)
+{
+    const QFontMetricsF &boldFm = fonts.boldFm;
+    p.setFont(fonts.bold);
+    if (!titles.x.isEmpty()) {
+        const double w = boldFm.horizontalAdvance(titles.x);
+        p.drawText(QPointF(area.center().x() - w / 2, rect.bottom() - 10 - boldFm.descent()),
+                   titles.x);
+    }
+    if (!titles.y.isEmpty()) {
+        const double w = boldFm.horizontalAdvance(titles.y);
+        p.save();
+        p.translate(rect.left() + 10 + boldFm.ascent(), area.center().y());
+        p.rotate(-90);
+        p.drawText(QPointF(-w / 2, 0), titles.y);
+        p.restore();
+    }
+    if (!titles.chart.isEmpty()) {
+        p.setFont(fonts.title);
+        const double w = fonts.titleFm.horizontalAdvance(titles.chart);
+        p.drawText(QPointF(area.center().x() - w / 2, rect.top() + 12 + fonts.titleFm.ascent()),
+                   titles.chart);
+    }
+}
+
+void drawErrorBars(QPainter &p, const QList<const PlotSeries *> &series, const PlotMapping &map,
+                   double reduceAbove)
+{
+    for (const PlotSeries *s : series) {
+        if (!drawn(s) || s->upper.size() != s->points.size() || s->points.isEmpty()) continue;
+        const QColor color = s->errorColor.isValid() ? s->errorColor : s->color;
+        const QPen pen(color, std::max(s->errorWidth, 0.5), Qt::SolidLine, Qt::FlatCap,
+                       Qt::BevelJoin);
+        const double capHalf = std::max(2 * pen.widthF(), 3.0);
+        if (s->points.size() > reduceAbove) s->summary.syncBars(s->points, s->upper, s->lower);
+        std::vector<QLineF> &lines = drawScratch().barLines;
+        errorBarLines(s->points, s->upper, s->lower, map, capHalf, qsizetype(reduceAbove),
+                      &s->summary, lines);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawLines(lines.data(), int(lines.size()));
+    }
+}
+
+// Polylines or dots, reduced to what the pixels can show above `reduceAbove` points.
+void drawSeries(QPainter &p, const QList<const PlotSeries *> &series, const PlotMapping &map,
+                double reduceAbove)
+{
+    Polylines &runs = drawScratch().runs;
+    WideLineStrokes &wide = drawScratch().wide;
+    for (const PlotSeries *s : series) {
+        if (!drawn(s) || s->points.isEmpty()) continue;
+        if (s->mode == ChartDisplayMode::Lines) {
+            const double pad = std::max(s->lineWidth, 1.0) / 2 + 2;
+            const QRectF clip = map.area.adjusted(-pad, -pad, pad, pad);
+            if (s->points.size() > reduceAbove)
+                reduceLines(s->points, map, clip, &s->summary, runs);
+            else
+                rawLines(s->points, map, clip, runs);
+            const QPen pen(s->color, s->lineWidth, s->penStyle, Qt::RoundCap, Qt::RoundJoin);
+            if (s->lineWidth > 1 && s->penStyle == Qt::SolidLine)
+                drawWideLine(p, pen, runs, wide);
+            else
+                drawRuns(p, pen, runs);
+        } else {
+            const double r = s->pointSize / 2;
+            if (s->points.size() > reduceAbove) s->summary.syncSteps(s->points);
+            std::vector<QPointF> &dots = drawScratch().dots;
+            reduceDots(s->points, map, r, qsizetype(reduceAbove), &s->summary, dots);
+            drawDots(p, s->color, r, dots, runs);
+        }
+    }
+}
+
+// The labels of the reference lines at their anchors, `gap` pixels off the line and
+// kept inside the plot area.
+void drawRefLabels(QPainter &p, const QList<const PlotSeries *> &series, const PlotMapping &map,
+                   const QFont &font, double gap, bool boxed)
+{
+    const QRectF &area = map.area;
+    const QFontMetricsF rfm(font, p.device());
+    p.setFont(font);
+    for (const PlotSeries *s : series) {
+        if (!drawn(s) || !s->isRefLine || s->label.isEmpty() || s->points.size() < 2) continue;
+        const QPointF first = s->points.first();
+        const QPointF last = s->points.last();
+        const double w = rfm.horizontalAdvance(s->label);
+        const double a = rfm.ascent();
+        const double d = rfm.descent();
+        double lx, baseline;
+        if (first.x() != last.x()) {
+            const double y = map.py(first.y());
+            if (!insideY(area, y)) continue;
+            if (s->labelAnchor == RefAnchor::TopLeft)
+                lx = area.left() + 2;
+            else if (s->labelAnchor == RefAnchor::BottomRight)
+                lx = area.right() - w - 2;
+            else
+                lx = area.left() + area.width() / 2 - w / 2;
+            baseline = y - gap;
+            if (baseline - a < area.top()) baseline = y + a + gap;
+        } else {
+            const double x0 = map.px(first.x());
+            if (!insideX(area, x0)) continue;
+            lx = x0 + gap;
+            if (x0 + gap + w > area.right()) lx = x0 - gap - w;
+            if (s->labelAnchor == RefAnchor::TopLeft)
+                baseline = area.top() + a + 2;
+            else if (s->labelAnchor == RefAnchor::BottomRight)
+                baseline = area.bottom() - d - 2;
+            else
+                baseline = area.top() + area.height() / 2 + (a - d) / 2;
+        }
+        if (boxed) {
+            p.setPen(hairline(s->color));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(lx - 2, baseline - a - 1, w + 4, rfm.height() + 2));
+        }
+        p.setPen(s->color);
+        p.drawText(QPointF(lx, baseline), s->label);
+    }
+}
+
+// One row per distinct name of the drawn series but reference lines, in a box in the
+// plot area's corner.
+void drawLegend(QPainter &p, const QList<const PlotSeries *> &series, const QRectF &area,
+                LegendPos legendPos, const ChartFonts &fonts)
+{
+    const QFontMetricsF &fm = fonts.fm;
+    QList<LegendEntry> entries;
+    double widest = 0;
+    for (const PlotSeries *s : series) {
+        if (!drawn(s) || s->isRefLine || s->name.isEmpty()) continue;
+        if (std::any_of(entries.cbegin(), entries.cend(),
+                        [s](const LegendEntry &e) { return e.name == s->name; }))
+            continue;
+        entries.append({s->name, s->color, s->mode == ChartDisplayMode::Lines});
+        widest = std::max(widest, fm.horizontalAdvance(s->name));
+    }
+    if (entries.isEmpty()) return;
+    const double H = fm.height();
+    p.setFont(fonts.base);
+    const double boxW = widest + 31 + 5;
+    const double boxH = entries.size() * H + 5 + 5;
+    const bool atRight = legendPos == LegendPos::TopRight || legendPos == LegendPos::BottomRight;
+    const bool atBottom = legendPos == LegendPos::BottomLeft || legendPos == LegendPos::BottomRight;
+    const double bx = atRight ? area.right() - 8 - boxW : area.left() + 8;
+    const double by = atBottom ? area.bottom() - 8 - boxH : area.top() + 8;
+    p.setPen(hairline(FRAME_COLOR));
+    p.setBrush(QColor(255, 255, 255, 230));
+    p.drawRect(QRectF(bx, by, boxW, boxH));
+    double r = by + 5;
+    for (const LegendEntry &e : entries) {
+        const double c = r + H / 2;
+        if (e.line) {
+            p.setPen(QPen(e.color, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            p.drawLine(QPointF(bx + 5, c), QPointF(bx + 25, c));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(e.color);
+            p.drawEllipse(QPointF(bx + 15, c), 3.5, 3.5);
+        }
+        p.setPen(Qt::black);
+        p.drawText(QPointF(bx + 31, r + fm.ascent()), e.name);
+        r += H;
+    }
+}
+
 } // namespace
 
 PlotWidget::PlotWidget(QWidget *parent) : QWidget(parent)
@@ -224,255 +523,50 @@ void PlotWidget::paintEvent(QPaintEvent *)
 
 void PlotWidget::doRender(QPainter &p, const QRectF &rect) const
 {
-    using namespace PlotAxisMath;
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(rect, Qt::white);
 
-    const QFont baseFont = p.font();
-    QFont boldFont = baseFont;
-    boldFont.setWeight(QFont::Weight(700));
-    QFont titleFont = boldFont;
-    if (titleFont.pointSizeF() > 0)
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-    else if (titleFont.pixelSize() > 0)
-        titleFont.setPixelSize(int(titleFont.pixelSize() * 1.25));
-    const QFontMetricsF fm(baseFont, p.device());
-    const QFontMetricsF boldFm(boldFont, p.device());
-    const QFontMetricsF titleFm(titleFont, p.device());
-    const double H = fm.height();
-    const double BH = boldFm.height();
-    const double TH = titleFm.height();
-
-    double xlo, xhi, ylo, yhi;
-    usedRange(xAxis, xlo, xhi);
-    usedRange(yAxis, ylo, yhi);
-    const double xstep = niceTickInterval(xlo, xhi, 4);
-    const double ystep = niceTickInterval(ylo, yhi, 4);
-    const std::vector<double> xticks = distinctTicks(xlo, xhi, xstep);
-    const std::vector<double> yticks = distinctTicks(ylo, yhi, ystep);
-    const QString xfmt = effectiveFormat(xAxis.labelFormat, xstep, largestMagnitude(xticks));
-    const QString yfmt = effectiveFormat(yAxis.labelFormat, ystep, largestMagnitude(yticks));
-    QStringList xlabels, ylabels;
-    for (double v : xticks) xlabels << labelText(v, xfmt);
+    const ChartFonts fonts(p);
+    const AxisTicks x = axisTicks(xAxis);
+    const AxisTicks y = axisTicks(yAxis);
     double widestY = 0;
-    for (double v : yticks) {
-        ylabels << labelText(v, yfmt);
-        widestY = std::max(widestY, fm.horizontalAdvance(ylabels.back()));
-    }
+    for (const QString &label : y.labels)
+        widestY = std::max(widestY, fonts.fm.horizontalAdvance(label));
 
+    const double H = fonts.fm.height();
+    const double BH = fonts.boldFm.height();
     const double left = widestY + 5 + 5 + (yAxis.title.isEmpty() ? 10 : BH + 8 + 10);
     const double bottom = H + 5 + 5 + (xAxis.title.isEmpty() ? 10 : BH + 8 + 10);
-    const double top = title.isEmpty() ? 0.5 * H + 10 : TH + 12 + 12;
-    const double right = 10 + (xlabels.isEmpty() ? 0 : fm.horizontalAdvance(xlabels.back()) / 2);
+    const double top = title.isEmpty() ? 0.5 * H + 10 : fonts.titleFm.height() + 12 + 12;
+    const double right =
+        10 + (x.labels.isEmpty() ? 0 : fonts.fm.horizontalAdvance(x.labels.back()) / 2);
     const QRectF area = rect.adjusted(left, top, -right, -bottom);
     if (area.width() <= 1 || area.height() <= 1) return;
 
     PlotMapping map;
     map.area = area;
-    map.xmin = xlo;
-    map.xmax = xhi;
-    map.ymin = ylo;
-    map.ymax = yhi;
+    map.xmin = x.lo;
+    map.xmax = x.hi;
+    map.ymin = y.lo;
+    map.ymax = y.hi;
     map.fitSpans();
-    auto insideX = [&](double px) { return px >= area.left() - 0.5 && px <= area.right() + 0.5; };
-    auto insideY = [&](double py) { return py >= area.top() - 0.5 && py <= area.bottom() + 0.5; };
 
-    // Grid: minor lines first, the major ones over them.
-    auto verticals = [&](const std::vector<double> &at) {
-        for (double v : at) {
-            const double x = map.px(v);
-            if (insideX(x)) p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-        }
-    };
-    auto horizontals = [&](const std::vector<double> &at) {
-        for (double v : at) {
-            const double y = map.py(v);
-            if (insideY(y)) p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        }
-    };
-    p.setBrush(Qt::NoBrush);
-    p.setPen(hairline(MINOR_GRID, Qt::DotLine));
-    if (xAxis.minorGrid && xAxis.minorTicks > 0)
-        verticals(distinctTicks(xlo, xhi, xstep / (xAxis.minorTicks + 1)));
-    if (yAxis.minorGrid && yAxis.minorTicks > 0)
-        horizontals(distinctTicks(ylo, yhi, ystep / (yAxis.minorTicks + 1)));
-    p.setPen(hairline(MAJOR_GRID));
-    if (xAxis.grid) verticals(xticks);
-    if (yAxis.grid) horizontals(yticks);
-
-    p.setPen(hairline(FRAME_COLOR));
-    p.drawRect(area);
-
-    p.setPen(Qt::black);
-    p.setFont(baseFont);
-    for (std::size_t i = 0; i < xticks.size(); ++i) {
-        const double x = map.px(xticks[i]);
-        if (!insideX(x)) continue;
-        p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 5));
-        const double w = fm.horizontalAdvance(xlabels[int(i)]);
-        p.drawText(QPointF(x - w / 2, area.bottom() + 5 + 5 + fm.ascent()), xlabels[int(i)]);
-    }
-    for (std::size_t i = 0; i < yticks.size(); ++i) {
-        const double y = map.py(yticks[i]);
-        if (!insideY(y)) continue;
-        p.drawLine(QPointF(area.left() - 5, y), QPointF(area.left(), y));
-        const double w = fm.horizontalAdvance(ylabels[int(i)]);
-        p.drawText(QPointF(area.left() - 5 - 5 - w, y + fm.ascent() / 2 - fm.descent() / 2),
-                   ylabels[int(i)]);
-    }
-
-    p.setFont(boldFont);
-    if (!xAxis.title.isEmpty()) {
-        const double w = boldFm.horizontalAdvance(xAxis.title);
-        p.drawText(QPointF(area.center().x() - w / 2, rect.bottom() - 10 - boldFm.descent()),
-                   xAxis.title);
-    }
-    if (!yAxis.title.isEmpty()) {
-        const double w = boldFm.horizontalAdvance(yAxis.title);
-        p.save();
-        p.translate(rect.left() + 10 + boldFm.ascent(), area.center().y());
-        p.rotate(-90);
-        p.drawText(QPointF(-w / 2, 0), yAxis.title);
-        p.restore();
-    }
-    if (!title.isEmpty()) {
-        p.setFont(titleFont);
-        const double w = titleFm.horizontalAdvance(title);
-        p.drawText(QPointF(area.center().x() - w / 2, rect.top() + 12 + titleFm.ascent()), title);
-    }
+    drawGrid(p, map, xAxis, x, yAxis, y);
+    drawTickLabels(p, map, x, y, fonts);
+    drawTitles(p, rect, area, {xAxis.title, yAxis.title, title}, fonts);
 
     p.save();
     p.setClipRect(area);
     const double reduceAbove = REDUCE_PER_COLUMN * area.width();
-    auto drawn = [](const PlotSeries *s) { return s && s->visible; };
     for (const PlotSeries *s : series)
         if (drawn(s)) s->summary.sync(s->points);
-
     // Every bar lies below every line and dot.
-    for (const PlotSeries *s : series) {
-        if (!drawn(s) || s->upper.size() != s->points.size() || s->points.isEmpty()) continue;
-        const QColor color = s->errorColor.isValid() ? s->errorColor : s->color;
-        const QPen pen(color, std::max(s->errorWidth, 0.5), Qt::SolidLine, Qt::FlatCap,
-                       Qt::BevelJoin);
-        const double capHalf = std::max(2 * pen.widthF(), 3.0);
-        if (s->points.size() > reduceAbove) s->summary.syncBars(s->points, s->upper, s->lower);
-        std::vector<QLineF> &lines = drawScratch().barLines;
-        errorBarLines(s->points, s->upper, s->lower, map, capHalf, qsizetype(reduceAbove),
-                      &s->summary, lines);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawLines(lines.data(), int(lines.size()));
-    }
-
-    Polylines &runs = drawScratch().runs;
-    WideLineStrokes &wide = drawScratch().wide;
-    for (const PlotSeries *s : series) {
-        if (!drawn(s) || s->points.isEmpty()) continue;
-        if (s->mode == ChartDisplayMode::Lines) {
-            const double pad = std::max(s->lineWidth, 1.0) / 2 + 2;
-            const QRectF clip = area.adjusted(-pad, -pad, pad, pad);
-            if (s->points.size() > reduceAbove)
-                reduceLines(s->points, map, clip, &s->summary, runs);
-            else
-                rawLines(s->points, map, clip, runs);
-            const QPen pen(s->color, s->lineWidth, s->penStyle, Qt::RoundCap, Qt::RoundJoin);
-            if (s->lineWidth > 1 && s->penStyle == Qt::SolidLine)
-                drawWideLine(p, pen, runs, wide);
-            else
-                drawRuns(p, pen, runs);
-        } else {
-            const double r = s->pointSize / 2;
-            if (s->points.size() > reduceAbove) s->summary.syncSteps(s->points);
-            std::vector<QPointF> &dots = drawScratch().dots;
-            reduceDots(s->points, map, r, qsizetype(reduceAbove), &s->summary, dots);
-            drawDots(p, s->color, r, dots, runs);
-        }
-    }
-
-    QFont refFont = baseFont;
+    drawErrorBars(p, series, map, reduceAbove);
+    drawSeries(p, series, map, reduceAbove);
+    QFont refFont = fonts.base;
     if (refLabelSize > 0) refFont.setPointSizeF(refLabelSize);
-    const QFontMetricsF rfm(refFont, p.device());
-    p.setFont(refFont);
-    for (const PlotSeries *s : series) {
-        if (!drawn(s) || !s->isRefLine || s->label.isEmpty() || s->points.size() < 2) continue;
-        const QPointF first = s->points.first();
-        const QPointF last = s->points.last();
-        const double w = rfm.horizontalAdvance(s->label);
-        const double a = rfm.ascent();
-        const double d = rfm.descent();
-        double lx, baseline;
-        if (first.x() != last.x()) {
-            const double y = map.py(first.y());
-            if (!insideY(y)) continue;
-            if (s->labelAnchor == RefAnchor::TopLeft)
-                lx = area.left() + 2;
-            else if (s->labelAnchor == RefAnchor::BottomRight)
-                lx = area.right() - w - 2;
-            else
-                lx = area.left() + area.width() / 2 - w / 2;
-            baseline = y - refLabelGap;
-            if (baseline - a < area.top()) baseline = y + a + refLabelGap;
-        } else {
-            const double x0 = map.px(first.x());
-            if (!insideX(x0)) continue;
-            lx = x0 + refLabelGap;
-            if (x0 + refLabelGap + w > area.right()) lx = x0 - refLabelGap - w;
-            if (s->labelAnchor == RefAnchor::TopLeft)
-                baseline = area.top() + a + 2;
-            else if (s->labelAnchor == RefAnchor::BottomRight)
-                baseline = area.bottom() - d - 2;
-            else
-                baseline = area.top() + area.height() / 2 + (a - d) / 2;
-        }
-        if (refLabelBoxed) {
-            p.setPen(hairline(s->color));
-            p.setBrush(Qt::white);
-            p.drawRect(QRectF(lx - 2, baseline - a - 1, w + 4, rfm.height() + 2));
-        }
-        p.setPen(s->color);
-        p.drawText(QPointF(lx, baseline), s->label);
-    }
-
-    if (legendPos != LegendPos::Off) {
-        QList<LegendEntry> entries;
-        double widest = 0;
-        for (const PlotSeries *s : series) {
-            if (!drawn(s) || s->isRefLine || s->name.isEmpty()) continue;
-            if (std::any_of(entries.cbegin(), entries.cend(),
-                            [s](const LegendEntry &e) { return e.name == s->name; }))
-                continue;
-            entries.append({s->name, s->color, s->mode == ChartDisplayMode::Lines});
-            widest = std::max(widest, fm.horizontalAdvance(s->name));
-        }
-        if (!entries.isEmpty()) {
-            p.setFont(baseFont);
-            const double boxW = widest + 31 + 5;
-            const double boxH = entries.size() * H + 5 + 5;
-            const bool atRight = legendPos == LegendPos::TopRight || legendPos == LegendPos::BottomRight;
-            const bool atBottom =
-                legendPos == LegendPos::BottomLeft || legendPos == LegendPos::BottomRight;
-            const double bx = atRight ? area.right() - 8 - boxW : area.left() + 8;
-            const double by = atBottom ? area.bottom() - 8 - boxH : area.top() + 8;
-            p.setPen(hairline(FRAME_COLOR));
-            p.setBrush(QColor(255, 255, 255, 230));
-            p.drawRect(QRectF(bx, by, boxW, boxH));
-            double r = by + 5;
-            for (const LegendEntry &e : entries) {
-                const double c = r + H / 2;
-                if (e.line) {
-                    p.setPen(QPen(e.color, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-                    p.drawLine(QPointF(bx + 5, c), QPointF(bx + 25, c));
-                } else {
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(e.color);
-                    p.drawEllipse(QPointF(bx + 15, c), 3.5, 3.5);
-                }
-                p.setPen(Qt::black);
-                p.drawText(QPointF(bx + 31, r + fm.ascent()), e.name);
-                r += H;
-            }
-        }
-    }
+    drawRefLabels(p, series, map, refFont, refLabelGap, refLabelBoxed);
+    if (legendPos != LegendPos::Off) drawLegend(p, series, area, legendPos, fonts);
     p.restore();
 }

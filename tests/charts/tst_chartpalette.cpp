@@ -34,6 +34,15 @@ private Q_SLOTS:
         QCOMPARE(chartPaletteColor(-1), QColor(Qt::black));
     }
 
+    // Series added from other files take five colours in turn.
+    void overlayColorsInTurn()
+    {
+        const QList<QColor> expected = {QColor(220, 80, 40), QColor(40, 160, 40),
+                                        QColor(160, 40, 220), QColor(180, 140, 0),
+                                        QColor(0, 160, 180)};
+        for (int k = 0; k < 12; ++k) QCOMPARE(chartOverlayColor(k), expected[k % 5]);
+    }
+
     void configuredColor_data()
     {
         // The declared brush settings: 0 raw, 1 smoothed, 2 error bars.

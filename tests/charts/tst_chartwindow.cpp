@@ -5,6 +5,7 @@
 
 #include "core/constants.h"
 #include "core/rangeslider.h"
+#include "core/settingdecls.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -454,6 +455,102 @@ private slots:
         QCOMPARE(window.columns[1]->refSeries.size(), std::size_t(1));
     }
 
+    // The style dialog starts from the shown chart with the configured colours for unset
+    // ones; Cancel changes nothing, Ok restyles that chart alone and stores the legend.
+    void chartStyleDialog()
+    {
+        ChartWindowTest window("x.csv", nullptr);
+        window.loadData(threeColumnTable(), 0, {1, 3}, PlotErrors());
+        vgtest::AutoAnswer answer(QMessageBox::Ok, false);
+        QString shownColor;
+        answer.setHook([&shownColor](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || dialog->windowTitle() != "Chart Style") return false;
+            shownColor = dialog->findChild<QPushButton *>("rawColor")->text();
+            return false; // cancelled
+        });
+        window.changeStyle();
+        QCOMPARE(shownColor, QString("#6496ff"));
+        ChartColumn &first = *window.columns[0];
+        QVERIFY(!first.rawColor.isValid());
+        QCOMPARE(first.rawMode, ChartDisplayMode::Lines);
+
+        answer.setHook([](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || dialog->windowTitle() != "Chart Style") return false;
+            dialog->findChild<QComboBox *>("rawMode")->setCurrentIndex(1);
+            dialog->findChild<QDoubleSpinBox *>("smoothWidth")->setValue(5);
+            dialog->findChild<QDoubleSpinBox *>("errorWidth")->setValue(2.5);
+            dialog->findChild<QComboBox *>("legend")->setCurrentIndex(4);
+            dialog->accept();
+            return true;
+        });
+        window.changeStyle();
+        QCOMPARE(first.rawMode, ChartDisplayMode::Points);
+        QCOMPARE(first.rawColor, QColor(100, 150, 255));
+        QVERIFY(!first.raw->visible && first.rawPoints && first.rawPoints->visible);
+        QCOMPARE(first.smoothWidth, 5.0);
+        QCOMPARE(first.errorWidth, 2.5);
+        QCOMPARE(first.raw->errorWidth, 2.5);
+        QCOMPARE(window.columns[1]->rawMode, ChartDisplayMode::Lines);
+        QSettings settings;
+        settings.beginGroup(Keys::GROUP_CHARTS);
+        QCOMPARE(settings.value(Keys::LEGEND).toInt(), int(LegendPos::BottomLeft));
+    }
+
+    // The configured colours stand in for unset ones; set ones and the rest are kept.
+    void columnStyleResolvesColors()
+    {
+        ChartColumn column(0, "y");
+        column.smoothColor = QColor(1, 2, 3);
+        column.rawMode = ChartDisplayMode::LinesPoints;
+        column.errorWidth = 4;
+        const ChartStyle style = columnStyle(column, LegendPos::TopLeft);
+        QCOMPARE(style.raw.color, configuredChartColor(Decl::RAWBRUSH));
+        QCOMPARE(style.smooth.color, QColor(1, 2, 3));
+        QCOMPARE(style.errorColor, configuredChartColor(Decl::ERRBRUSH));
+        QCOMPARE(style.raw.mode, ChartDisplayMode::LinesPoints);
+        QCOMPARE(style.errorWidth, 4.0);
+        QCOMPARE(style.legend, LegendPos::TopLeft);
+    }
+
+    void setColumnPointsTakesBars_data()
+    {
+        QTest::addColumn<int>("upperSize");
+        QTest::addColumn<int>("lowerSize");
+        QTest::addColumn<int>("expectUpper");
+        QTest::addColumn<int>("expectLower");
+        QTest::addColumn<double>("yMax"); // of the bounds
+        QTest::newRow("both bars") << 3 << 3 << 3 << 3 << 4.5;
+        QTest::newRow("symmetric") << 3 << 0 << 3 << 0 << 4.5;
+        QTest::newRow("lower too short") << 3 << 2 << 3 << 0 << 4.5;
+        QTest::newRow("upper too long") << 4 << 3 << 0 << 0 << 4.0;
+    }
+    void setColumnPointsTakesBars()
+    {
+        QFETCH(int, upperSize);
+        QFETCH(int, lowerSize);
+        QFETCH(int, expectUpper);
+        QFETCH(int, expectLower);
+        QFETCH(double, yMax);
+        ChartColumn column(0, "y");
+        column.raw->upper = {9, 9}; // from before: replaced
+        column.raw->lower = {9, 9};
+        setColumnPoints(column, {{0, 1}, {1, 2}, {2, 4}}, QList<double>(upperSize, 0.5),
+                        QList<double>(lowerSize, 0.25));
+        QCOMPARE(column.raw->points.size(), 3);
+        QCOMPARE(column.raw->upper.size(), expectUpper);
+        QCOMPARE(column.raw->lower.size(), expectLower);
+        QCOMPARE(column.lastStep, 2.0);
+        QCOMPARE(column.bounds.yMax, yMax);
+
+        // No points: nothing of the old last step or bounds is replaced.
+        setColumnPoints(column, {}, {}, {});
+        QVERIFY(column.raw->points.isEmpty());
+        QCOMPARE(column.lastStep, 2.0);
+        QCOMPARE(column.bounds.yMax, yMax);
+    }
+
     // A vertical line without label spans the padded y range and has no legend row.
     void verticalLineSpansTheChart()
     {
@@ -513,6 +610,27 @@ private slots:
         window.columnsCombo->setCurrentIndex(1);
         QVERIFY(window.columns[1]->overlays.empty());
         QVERIFY(!viewer->plot->hasSeries(window.columns[0]->overlays.front().get()));
+    }
+
+    // Columns of another file join the shown chart as overlays, coloured in turn.
+    void addDataFromFile()
+    {
+        const QString path = vgtest::testRoot() + "/more.csv";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("t,p,q\n0,1,2\n1,3,4\n2,5,6\n");
+        file.close();
+        ChartWindowTest window("x.csv", nullptr);
+        window.loadData(threeColumnTable(), 0, {1, 3}, PlotErrors());
+        vgtest::AutoAnswer answer;
+        vgtest::answerFileDialog(answer, path);
+        window.addDataFile();
+        const auto &overlays = window.columns[0]->overlays;
+        QCOMPARE(overlays.size(), std::size_t(2)); // p and q against t
+        QCOMPARE(overlays[0]->name, QString("p"));
+        QCOMPARE(overlays[0]->color, QColor(220, 80, 40));
+        QCOMPARE(overlays[1]->color, QColor(40, 160, 40));
+        QVERIFY(window.columns[1]->overlays.empty());
     }
 
     // Exports through the atomic save: the table text on success, a warning and no file
