@@ -9,7 +9,6 @@
 
 namespace {
 
-const QColor REF_LINE_COLOR(80, 80, 80);
 const QColor FIT_COLOR(220, 30, 30);
 
 // Below this many points a list is copied in microseconds.
@@ -266,7 +265,7 @@ void setColumnReferenceLines(PlotWidget *plot, ChartColumn &column, const QList<
             series->points = {QPointF(r.left(), line.value), QPointF(r.right(), line.value)};
         else
             series->points = {QPointF(line.value, r.bottom()), QPointF(line.value, r.top())};
-        series->color = line.color.isValid() ? line.color : REF_LINE_COLOR;
+        series->color = refLineColor(line);
         series->penStyle = Qt::DashLine;
         series->lineWidth = 1.5;
         if (!line.label.isEmpty()) {
@@ -370,4 +369,9 @@ ChartExportColumn columnExport(const ChartColumn &column)
     for (const auto &overlay : column.overlays)
         if (overlay->visible) out.overlays.append({overlay->name, overlay->points});
     return out;
+}
+
+QColor refLineColor(const RefLine &line)
+{
+    return line.color.isValid() ? line.color : QColor(80, 80, 80);
 }

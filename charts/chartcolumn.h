@@ -25,6 +25,8 @@ struct RefLine {
     QColor color;  // invalid: drawn in rgb(80,80,80)
     RefAnchor anchor = RefAnchor::TopLeft;
 };
+// The colour a reference line is drawn in.
+QColor refLineColor(const RefLine &line);
 
 // A window's reference lines with the look of their labels.
 struct ReferenceLines {

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QColor REF_LINE_COLOR(80, 80, 80);
-
 QString valueTitle(bool horizontal)
 {
     return horizontal ? QStringLiteral("y =") : QStringLiteral("x =");
@@ -105,7 +103,7 @@ void ReferenceLinesDialog::addRow(const RefLine &line)
     owned.push_back(std::make_unique<Row>());
     Row *row = owned.back().get();
     rows.append(row);
-    row->color = line.color.isValid() ? line.color : REF_LINE_COLOR;
+    row->color = refLineColor(line);
     auto *rowLayout = new QHBoxLayout;
     row->orientCombo = new QComboBox;
     row->orientCombo->setObjectName(QStringLiteral("orientation"));
