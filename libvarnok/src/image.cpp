@@ -427,6 +427,241 @@ static std::vector<double> atomValues(Engine &e, const std::string &w, bool modi
     return vals;
 }
 
+namespace {
+
+// Keywords of the dump image command: picture size and camera. False for other keywords.
+bool imageViewKeyword(Engine &e, ImageParams &p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "size") {
+        A.need(2);
+        long long wdt = A.integer(1, 1, MAX_IMAGE_SIDE), hgt = A.integer(2, 1, MAX_IMAGE_SIDE);
+        if ((double)wdt * hgt > MAX_IMAGE_PIXELS)
+            illegal("image of " + std::to_string(wdt) + " x " + std::to_string(hgt)
+                    + " pixels is too large (at most " + std::to_string((long long)MAX_IMAGE_PIXELS)
+                    + " pixels)");
+        p.width = (int)wdt;
+        p.height = (int)hgt;
+        i += 3;
+    } else if (kw == "view") {
+        A.need(2);
+        for (int k = 1; k <= 2; ++k) {
+            if (startsWith(a[i + k], "v_")) {
+                if (!e.findVariable(a[i + k].substr(2)))
+                    illegal("variable " + a[i + k].substr(2) + " does not exist");
+            } else if (k == 1)
+                A.numIn(1, 0.0, 180.0);
+            else
+                A.numIn(2, -360.0, 360.0);
+        }
+        p.thetaStr = a[i + 1];
+        p.phiStr = a[i + 2];
+        i += 3;
+    } else if (kw == "center") {
+        A.need(4);
+        p.centerDynamic = A.word(1, {"s", "d"}) == "d";
+        for (int k = 0; k < 3; ++k) {
+            const std::string &s = a[i + 2 + k];
+            if (startsWith(s, "v_")) {
+                if (!e.findVariable(s.substr(2)))
+                    illegal("variable " + s.substr(2) + " does not exist");
+            } else
+                A.numIn(2 + k, -1e6, 1e6);
+            p.centerStr[k] = s;
+        }
+        i += 5;
+    } else if (kw == "up") {
+        A.need(3);
+        for (int k = 0; k < 3; ++k) p.up[k] = A.numIn(1 + k, -1e10, 1e10);
+        if (p.up[0] == 0 && p.up[1] == 0 && p.up[2] == 0) illegal("up vector must not be zero");
+        i += 4;
+    } else if (kw == "zoom") {
+        A.need(1);
+        p.zoom = A.num(1);
+        if (!(p.zoom >= MIN_ZOOM && p.zoom <= MAX_ZOOM))
+            illegal("zoom must be between 0.001 and 1000");
+        i += 2;
+    } else if (kw == "persp") {
+        A.need(1);
+        A.numIn(1, 0.0, 1e10);
+        i += 2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Keywords of the dump image command: box, axes, lighting and effects.
+bool imageLookKeyword(Engine &e, ImageParams &p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "box") {
+        A.need(2);
+        p.box = A.yn(1);
+        p.boxDiam = A.numIn(2, 0.0, 1e10);
+        i += 3;
+    } else if (kw == "subbox") {
+        A.need(2);
+        p.subbox = A.yn(1);
+        p.subboxDiam = A.numIn(2, 0.0, 1e10);
+        i += 3;
+    } else if (kw == "axes") {
+        A.need(3);
+        const std::string &loc =
+            A.word(1, {"yes", "no", "upperleft", "lowerright", "upperright", "center"});
+        p.axes = loc != "no";
+        p.axesLoc = loc;
+        p.axesLen = A.numIn(2, 0.0, 1e10);
+        p.axesDiam = A.numIn(3, 0.0, 1e10);
+        i += 4;
+    } else if (kw == "shiny") {
+        A.need(1);
+        p.shiny = A.numIn(1, 0.0, 1.0);
+        i += 2;
+    } else if (kw == "fsaa") {
+        A.need(1);
+        p.fsaa = A.yn(1);
+        i += 2;
+    } else if (kw == "ssao") {
+        A.need(3);
+        p.ssao = A.yn(1);
+        A.integer(2, 1, 0x7fffffff);
+        p.ssaoStrength = A.numIn(3, 0.0, 1.0);
+        i += 4;
+    } else if (kw == "depthcue") {
+        A.need(4);
+        p.depthcue = A.yn(1);
+        p.cueIntensity = A.numIn(2, 0.0, 1.0);
+        p.cueAutoColor = a[i + 3] == "auto";
+        if (!p.cueAutoColor) p.cueColor = lookupColor(e, a[i + 3], false);
+        p.cueStart = a[i + 4] == "auto" ? 0.0 : A.numIn(4, 0.0, 1.0);
+        i += 5;
+    } else if (kw == "defocus") {
+        A.need(3);
+        p.defocus = A.yn(1);
+        p.defocusIntensity = A.numIn(2, 0.0, 1.0);
+        p.defocusStart = a[i + 3] == "auto" ? -1.0 : A.numIn(3, 0.0, 1.0);
+        i += 4;
+    } else if (kw == "outline") {
+        A.need(3);
+        p.outline = A.yn(1);
+        p.outlineWidth = (int)A.integer(2, 1, 20);
+        p.outlineColor = lookupColor(e, a[i + 3], false);
+        i += 4;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Keywords of the dump image command: what is drawn (atoms, bonds, regions, graphics of fixes and
+// computes).
+bool imageContentKeyword(Engine &e, ImageParams &p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "atom") {
+        A.need(1);
+        p.atoms = A.yn(1);
+        i += 2;
+    } else if (kw == "adiam") {
+        A.need(1);
+        double dd = A.numIn(1, 1e-10, 1e10);
+        for (auto &x : p.typeDiam) x = dd;
+        i += 2;
+    } else if (kw == "bond") {
+        A.need(2);
+        const std::string &c = a[i + 1], &dm = a[i + 2];
+        if (c == "none")
+            p.bonds = false;
+        else if (c == "atom" || c == "type")
+            p.bondColor = c;
+        else if (startsWith(c, "c_")) {
+            Compute *cc = e.findCompute(c.substr(2));
+            if (!cc) illegal("compute ID " + c.substr(2) + " does not exist");
+            if (cc->style != ComputeStyle::BondLocal)
+                illegal("compute " + c.substr(2) + " does not calculate per-bond values");
+            p.bondColor = c;
+        } else
+            illegal("invalid bond color setting " + c);
+        if (dm == "none")
+            p.bonds = false;
+        else if (dm == "atom" || dm == "type")
+            p.bondDiamMode = dm;
+        else {
+            p.bondDiamMode = "";
+            p.bondDiam = A.numIn(2, 1e-10, 1e10);
+        }
+        if (c != "none" && dm != "none") p.bonds = true;
+        i += 3;
+    } else if (kw == "autobond") {
+        A.need(2);
+        p.autobond = true;
+        p.autobondCut = A.numIn(1, 1e-10, 1e10);
+        p.autobondDiam = A.numIn(2, 1e-10, 1e10);
+        i += 3;
+    } else if (kw == "region") {
+        A.need(3);
+        RegionDraw r;
+        r.id = a[i + 1];
+        if (!e.regions.count(r.id)) illegal("region ID " + r.id + " does not exist");
+        r.color = lookupColor(e, a[i + 2], false);
+        r.style = A.word(3, {"frame", "filled", "transparent", "points"});
+        size_t extra = r.style == "points" ? 2 : r.style == "filled" ? 0 : 1;
+        A.need(3 + extra);
+        if (r.style == "frame")
+            r.diam = A.numIn(4, 1e-10, 1e10);
+        else if (r.style == "transparent")
+            r.opacity = A.numIn(4, 0.0, 1.0);
+        else if (r.style == "points") {
+            r.npoints = (long)A.integer(4, 1, 10000000);
+            r.diam = A.numIn(5, 1e-10, 1e10);
+        }
+        size_t k = i + 4 + extra;
+        i = k;
+        if (i < a.size() && a[i] == "hull_points") {
+            A.need(1);
+            r.npoints = (long)A.integer(1, 1, 10000000);
+            i += 2;
+        }
+        p.regions.push_back(r);
+    } else if (kw == "compute" || kw == "fix") {
+        A.need(4);
+        ObjectDraw o;
+        o.isFix = kw == "fix";
+        o.id = a[i + 1];
+        std::string style;
+        if (o.isFix) {
+            Fix *f = e.findFix(o.id);
+            if (!f) illegal("fix ID " + o.id + " does not exist");
+            style = f->styleName;
+        } else {
+            Compute *c = e.findCompute(o.id);
+            if (!c) illegal("compute ID " + o.id + " does not exist");
+            style = c->styleName;
+        }
+        if (!drawsGraphics(baseStyle(style), o.isFix))
+            illegal(kw + " " + o.id + " of style " + style + " draws no graphics");
+        o.colorStyle = A.word(2, {"type", "element", "const"});
+        o.flag1 = A.numIn(3, -1e10, 1e10);
+        o.flag2 = A.numIn(4, -1e10, 1e10);
+        p.objects.push_back(o);
+        i += 5;
+    } else if (kw == "body" || kw == "line" || kw == "tri" || kw == "ellipsoid") {
+        static const std::map<std::string, size_t> counts = {
+            {"body", 3}, {"line", 2}, {"tri", 3}, {"ellipsoid", 4}};
+        A.need(counts.at(kw));
+        illegal(kw + " keyword requires atom style " + kw);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t i)
 {
     d.image = std::make_unique<ImageParams>();
@@ -454,202 +689,68 @@ void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t 
     Args A{a, i, false};
     while (i < a.size()) {
         const std::string kw = a[i];
-        if (kw == "atom") {
-            A.need(1);
-            p.atoms = A.yn(1);
-            i += 2;
-        } else if (kw == "adiam") {
-            A.need(1);
-            double dd = A.numIn(1, 1e-10, 1e10);
-            for (auto &x : p.typeDiam) x = dd;
-            i += 2;
-        } else if (kw == "bond") {
-            A.need(2);
-            const std::string &c = a[i + 1], &dm = a[i + 2];
-            if (c == "none") p.bonds = false;
-            else if (c == "atom" || c == "type") p.bondColor = c;
-            else if (startsWith(c, "c_")) {
-                Compute *cc = findCompute(c.substr(2));
-                if (!cc) illegal("compute ID " + c.substr(2) + " does not exist");
-                if (cc->style != ComputeStyle::BondLocal) illegal("compute " + c.substr(2) + " does not calculate per-bond values");
-                p.bondColor = c;
-            } else illegal("invalid bond color setting " + c);
-            if (dm == "none") p.bonds = false;
-            else if (dm == "atom" || dm == "type") p.bondDiamMode = dm;
-            else {
-                p.bondDiamMode = "";
-                p.bondDiam = A.numIn(2, 1e-10, 1e10);
-            }
-            if (c != "none" && dm != "none") p.bonds = true;
-            i += 3;
-        } else if (kw == "size") {
-            A.need(2);
-            long long wdt = A.integer(1, 1, MAX_IMAGE_SIDE), hgt = A.integer(2, 1, MAX_IMAGE_SIDE);
-            if ((double)wdt * hgt > MAX_IMAGE_PIXELS)
-                illegal("image of " + std::to_string(wdt) + " x " + std::to_string(hgt) + " pixels is too large (at most " +
-                        std::to_string((long long)MAX_IMAGE_PIXELS) + " pixels)");
-            p.width = (int)wdt;
-            p.height = (int)hgt;
-            i += 3;
-        } else if (kw == "view") {
-            A.need(2);
-            for (int k = 1; k <= 2; ++k) {
-                if (startsWith(a[i + k], "v_")) {
-                    if (!findVariable(a[i + k].substr(2))) illegal("variable " + a[i + k].substr(2) + " does not exist");
-                } else if (k == 1) A.numIn(1, 0.0, 180.0);
-                else A.numIn(2, -360.0, 360.0);
-            }
-            p.thetaStr = a[i + 1];
-            p.phiStr = a[i + 2];
-            i += 3;
-        } else if (kw == "center") {
-            A.need(4);
-            p.centerDynamic = A.word(1, {"s", "d"}) == "d";
-            for (int k = 0; k < 3; ++k) {
-                const std::string &s = a[i + 2 + k];
-                if (startsWith(s, "v_")) {
-                    if (!findVariable(s.substr(2))) illegal("variable " + s.substr(2) + " does not exist");
-                } else A.numIn(2 + k, -1e6, 1e6);
-                p.centerStr[k] = s;
-            }
-            i += 5;
-        } else if (kw == "up") {
-            A.need(3);
-            for (int k = 0; k < 3; ++k) p.up[k] = A.numIn(1 + k, -1e10, 1e10);
-            if (p.up[0] == 0 && p.up[1] == 0 && p.up[2] == 0) illegal("up vector must not be zero");
-            i += 4;
-        } else if (kw == "zoom") {
-            A.need(1);
-            p.zoom = A.num(1);
-            if (!(p.zoom >= MIN_ZOOM && p.zoom <= MAX_ZOOM)) illegal("zoom must be between 0.001 and 1000");
-            i += 2;
-        } else if (kw == "persp") {
-            A.need(1);
-            A.numIn(1, 0.0, 1e10);
-            i += 2;
-        } else if (kw == "box") {
-            A.need(2);
-            p.box = A.yn(1);
-            p.boxDiam = A.numIn(2, 0.0, 1e10);
-            i += 3;
-        } else if (kw == "subbox") {
-            A.need(2);
-            p.subbox = A.yn(1);
-            p.subboxDiam = A.numIn(2, 0.0, 1e10);
-            i += 3;
-        } else if (kw == "axes") {
-            A.need(3);
-            const std::string &loc = A.word(1, {"yes", "no", "upperleft", "lowerright", "upperright", "center"});
-            p.axes = loc != "no";
-            p.axesLoc = loc;
-            p.axesLen = A.numIn(2, 0.0, 1e10);
-            p.axesDiam = A.numIn(3, 0.0, 1e10);
-            i += 4;
-        } else if (kw == "shiny") {
-            A.need(1);
-            p.shiny = A.numIn(1, 0.0, 1.0);
-            i += 2;
-        } else if (kw == "fsaa") {
-            A.need(1);
-            p.fsaa = A.yn(1);
-            i += 2;
-        } else if (kw == "ssao") {
-            A.need(3);
-            p.ssao = A.yn(1);
-            A.integer(2, 1, 0x7fffffff);
-            p.ssaoStrength = A.numIn(3, 0.0, 1.0);
-            i += 4;
-        } else if (kw == "depthcue") {
-            A.need(4);
-            p.depthcue = A.yn(1);
-            p.cueIntensity = A.numIn(2, 0.0, 1.0);
-            p.cueAutoColor = a[i + 3] == "auto";
-            if (!p.cueAutoColor) p.cueColor = lookupColor(*this, a[i + 3], false);
-            p.cueStart = a[i + 4] == "auto" ? 0.0 : A.numIn(4, 0.0, 1.0);
-            i += 5;
-        } else if (kw == "defocus") {
-            A.need(3);
-            p.defocus = A.yn(1);
-            p.defocusIntensity = A.numIn(2, 0.0, 1.0);
-            p.defocusStart = a[i + 3] == "auto" ? -1.0 : A.numIn(3, 0.0, 1.0);
-            i += 4;
-        } else if (kw == "outline") {
-            A.need(3);
-            p.outline = A.yn(1);
-            p.outlineWidth = (int)A.integer(2, 1, 20);
-            p.outlineColor = lookupColor(*this, a[i + 3], false);
-            i += 4;
-        } else if (kw == "autobond") {
-            A.need(2);
-            p.autobond = true;
-            p.autobondCut = A.numIn(1, 1e-10, 1e10);
-            p.autobondDiam = A.numIn(2, 1e-10, 1e10);
-            i += 3;
-        } else if (kw == "region") {
-            A.need(3);
-            RegionDraw r;
-            r.id = a[i + 1];
-            if (!regions.count(r.id)) illegal("region ID " + r.id + " does not exist");
-            r.color = lookupColor(*this, a[i + 2], false);
-            r.style = A.word(3, {"frame", "filled", "transparent", "points"});
-            size_t extra = r.style == "points" ? 2 : r.style == "filled" ? 0 : 1;
-            A.need(3 + extra);
-            if (r.style == "frame") r.diam = A.numIn(4, 1e-10, 1e10);
-            else if (r.style == "transparent") r.opacity = A.numIn(4, 0.0, 1.0);
-            else if (r.style == "points") {
-                r.npoints = (long)A.integer(4, 1, 10000000);
-                r.diam = A.numIn(5, 1e-10, 1e10);
-            }
-            size_t k = i + 4 + extra;
-            i = k;
-            if (i < a.size() && a[i] == "hull_points") {
-                A.need(1);
-                r.npoints = (long)A.integer(1, 1, 10000000);
-                i += 2;
-            }
-            p.regions.push_back(r);
-        } else if (kw == "compute" || kw == "fix") {
-            A.need(4);
-            ObjectDraw o;
-            o.isFix = kw == "fix";
-            o.id = a[i + 1];
-            std::string style;
-            if (o.isFix) {
-                Fix *f = findFix(o.id);
-                if (!f) illegal("fix ID " + o.id + " does not exist");
-                style = f->styleName;
-            } else {
-                Compute *c = findCompute(o.id);
-                if (!c) illegal("compute ID " + o.id + " does not exist");
-                style = c->styleName;
-            }
-            if (!drawsGraphics(baseStyle(style), o.isFix)) illegal(kw + " " + o.id + " of style " + style + " draws no graphics");
-            o.colorStyle = A.word(2, {"type", "element", "const"});
-            o.flag1 = A.numIn(3, -1e10, 1e10);
-            o.flag2 = A.numIn(4, -1e10, 1e10);
-            p.objects.push_back(o);
-            i += 5;
-        } else if (kw == "body" || kw == "line" || kw == "tri" || kw == "ellipsoid") {
-            static const std::map<std::string, size_t> counts = {{"body", 3}, {"line", 2}, {"tri", 3}, {"ellipsoid", 4}};
-            A.need(counts.at(kw));
-            illegal(kw + " keyword requires atom style " + kw);
-        } else {
+        if (!imageViewKeyword(*this, p, A, kw) && !imageLookKeyword(*this, p, A, kw)
+            && !imageContentKeyword(*this, p, A, kw))
             illegal("unknown keyword " + kw);
-        }
     }
 }
 
-void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
+namespace {
+
+// dump_modify keywords of the output: first, pad, every, the colour scale and the accepted no-ops.
+bool modifyOutputKeyword(Engine &e, Dump &d, const Args &A, const std::string &kw)
 {
-    if (i >= a.size()) illegalMod("no settings");
-    ImageParams *p = d.image.get();
-    Args A{a, i, true};
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "first") {
+        A.need(1);
+        d.first = A.yn(1);
+        i += 2;
+    } else if (kw == "pad") {
+        A.need(1);
+        d.pad = (int)A.integer(1, 0, 30);
+        i += 2;
+    } else if (kw == "every") {
+        A.need(1);
+        d.every = (int)A.integer(1, 1, 0x7fffffff);
+        i += 2;
+    } else if (kw == "flush" || kw == "append" || kw == "unwrap") {
+        A.need(1);
+        A.yn(1);
+        i += 2;
+    } else if (kw == "sort") {
+        A.need(1);
+        if (a[i + 1] != "off" && a[i + 1] != "id") A.integer(1, -0x7fffffff, 0x7fffffff);
+        i += 2;
+    } else if (kw == "framerate" || kw == "bitrate") {
+        A.need(1);
+        A.numIn(1, 1e-10, 1e10);
+        i += 2;
+    } else if (kw == "colorscale") {
+        A.need(1);
+        // the colour scale of the picture is this dump's atom colour map
+        if (A.yn(1))
+            e.colorScaleDump = d.id;
+        else if (e.colorScaleDump == d.id)
+            e.colorScaleDump.clear();
+        i += 2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// dump_modify keywords of colours, sizes and opacities of atoms, bonds, box and axes.
+bool modifyColorKeyword(Engine &e, ImageParams *p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
     auto colorList = [&](const std::string &s) {
         std::vector<Color> out;
         std::string cur;
         for (size_t k = 0; k <= s.size(); ++k) {
             if (k == s.size() || s[k] == '/') {
-                out.push_back(lookupColor(*this, cur, true));
+                out.push_back(lookupColor(e, cur, true));
                 cur.clear();
             } else cur += s[k];
         }
@@ -659,185 +760,206 @@ void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
         if (n < 1) illegalMod(a[i] + " without matching types");
         typeRange(a[i + k], n, lo, hi);
     };
+    if (kw == "color") {
+        A.need(4);
+        Color c;
+        for (int k = 0; k < 3; ++k) c[k] = A.numIn(2 + k, 0.0, 1.0);
+        e.userColors[a[i + 1]] = c;
+        i += 5;
+    } else if (kw == "backcolor" || kw == "backcolor2" || kw == "boxcolor") {
+        A.need(1);
+        Color c = lookupColor(e, a[i + 1], true);
+        if (p) {
+            if (kw == "backcolor")
+                p->back = c;
+            else if (kw == "boxcolor")
+                p->boxColor = c;
+            else {
+                p->back2 = c;
+                p->gradient = true;
+            }
+        }
+        i += 2;
+    } else if (kw == "acolor" || kw == "bcolor") {
+        A.need(2);
+        int lo, hi;
+        types(1, kw == "acolor" ? e.ntypes : e.nbondtypes, lo, hi);
+        auto cols = colorList(a[i + 2]);
+        if (p)
+            for (int t = lo; t <= hi; ++t)
+                (kw == "acolor" ? p->typeColor : p->bondTypeColor)[t] =
+                    cols[(t - lo) % cols.size()];
+        i += 3;
+    } else if (kw == "adiam" || kw == "bdiam") {
+        A.need(2);
+        int lo, hi;
+        types(1, kw == "adiam" ? e.ntypes : e.nbondtypes, lo, hi);
+        double dd = A.numIn(2, 1e-10, 1e10);
+        if (p)
+            for (int t = lo; t <= hi; ++t) (kw == "adiam" ? p->typeDiam : p->bondTypeDiam)[t] = dd;
+        i += 3;
+    } else if (kw == "atrans" || kw == "btrans") {
+        A.need(2);
+        int lo, hi;
+        types(1, kw == "atrans" ? e.ntypes : std::max(1, e.nbondtypes), lo, hi);
+        double o = A.numIn(2, 0.0, 1.0);
+        if (p) {
+            if (kw == "atrans")
+                for (int t = lo; t <= hi; ++t) p->typeOpacity[t] = o;
+            else
+                p->bondOpacity = o;
+        }
+        i += 3;
+    } else if (kw == "axestrans" || kw == "boxtrans") {
+        A.need(1);
+        double o = A.numIn(1, 0.0, 1.0);
+        if (p) (kw == "axestrans" ? p->axesOpacity : p->boxOpacity) = o;
+        i += 2;
+    } else if (kw == "element") {
+        if (i + (size_t)e.ntypes >= a.size()) illegalMod("element requires one name per atom type");
+        if (p)
+            for (int t = 1; t <= e.ntypes; ++t) {
+                p->elements[t] = a[i + t];
+                p->typeColor[t] = elementColor(a[i + t]);
+            }
+        i += e.ntypes + 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// dump_modify amap and bmap: the colour maps of per-atom and per-bond values.
+bool modifyColorMapKeyword(Engine &e, ImageParams *p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "amap" || kw == "bmap") {
+        A.need(5);
+        ImageParams::Map m;
+        m.lo = a[i + 1];
+        m.hi = a[i + 2];
+        const std::string &st = a[i + 3];
+        if (m.lo != "min" && m.lo != "auto") A.num(1);
+        if (m.hi != "max" && m.hi != "auto") A.num(2);
+        if (st.size() != 2 || std::string("cds").find(st[0]) == std::string::npos
+            || std::string("af").find(st[1]) == std::string::npos)
+            illegalMod("invalid color map style " + st);
+        m.style = st[0];
+        m.range = st[1];
+        m.delta = A.numIn(4, 0.0, 1e300);
+        if (m.style == 's' && !(m.delta > 0.0))
+            illegalMod("sequential color map needs a positive bin width");
+        long long n = A.integer(5, 1, 1000);
+        size_t per = m.style == 'c' ? 2 : m.style == 'd' ? 3 : 1;
+        if (i + 5 + n * per >= a.size()) illegalMod("color map entries are missing");
+        size_t k = i + 6;
+        for (long long entry = 0; entry < n; ++entry) {
+            ColorMapEntry me;
+            if (per >= 2) {
+                if (a[k] == "min")
+                    me.loMin = true;
+                else if (a[k] == "max")
+                    me.hiMax = true, me.lo = 1.0;
+                else if (isNumber(a[k]))
+                    me.lo = numeric(a[k]);
+                else
+                    illegalMod("invalid color map position " + a[k]);
+                ++k;
+            }
+            if (per == 3) {
+                if (a[k] == "max")
+                    me.hiMax = true;
+                else if (isNumber(a[k]))
+                    me.hi = numeric(a[k]);
+                else if (a[k] != "min")
+                    illegalMod("invalid color map position " + a[k]);
+                ++k;
+            }
+            me.color = lookupColor(e, a[k++], true);
+            m.entries.push_back(me);
+        }
+        if (m.style == 'c' && (!m.entries.front().loMin || !m.entries.back().hiMax))
+            illegalMod("continuous color map must start at min and end at max");
+        if (m.lo == "auto") m.lo = "min";
+        if (m.hi == "auto") m.hi = "max";
+        if (p) (kw == "amap" ? p->amap : p->bmap) = m;
+        i = k;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// dump_modify keywords of lighting, surfaces, gamma and the look of fix and compute graphics.
+bool modifyRenderKeyword(Engine &e, ImageParams *p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "lights") {
+        A.need(4);
+        for (int k = 0; k < 4; ++k) {
+            double v = A.numIn(1 + k, 0.0, 10.0);
+            if (p) p->lights[k] = v;
+        }
+        i += 5;
+    } else if (kw == "specular") {
+        A.need(1);
+        const std::string &w = A.word(1, {"auto", "none", "wide", "narrow", "tight"});
+        if (p) p->specular = w;
+        i += 2;
+    } else if (kw == "metal") {
+        A.need(1);
+        double m = A.numIn(1, 0.0, 1.0);
+        if (p) p->metal = m;
+        i += 2;
+    } else if (kw == "metalfinish") {
+        A.need(1);
+        const std::string &w = A.word(1, {"satin", "polished", "mirror"});
+        if (p) p->metalFinish = w;
+        i += 2;
+    } else if (kw == "gamma") {
+        A.need(1);
+        double g = A.numIn(1, 0.1, 10.0);
+        if (p) p->gamma = g;
+        i += 2;
+    } else if (kw == "ssaosamples") {
+        A.need(1);
+        int n = (int)A.integer(1, 1, 256);
+        if (p) p->ssaoSamples = n;
+        i += 2;
+    } else if (kw == "ccolor" || kw == "fcolor" || kw == "ctrans" || kw == "ftrans") {
+        A.need(2);
+        bool isC = kw[0] == 'c';
+        if (isC ? !e.findCompute(a[i + 1]) : !e.findFix(a[i + 1]))
+            illegalMod(std::string(isC ? "compute" : "fix") + " ID " + a[i + 1]
+                       + " does not exist");
+        if (endsWith(kw, "color")) {
+            Color c = lookupColor(e, a[i + 2], true);
+            if (p) p->objColor[isC ? 0 : 1][a[i + 1]] = c;
+        } else {
+            double o = A.numIn(2, 0.0, 1.0);
+            if (p) p->objOpacity[isC ? 0 : 1][a[i + 1]] = o;
+        }
+        i += 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
+{
+    if (i >= a.size()) illegalMod("no settings");
+    ImageParams *p = d.image.get();
+    Args A{a, i, true};
     while (i < a.size()) {
         const std::string kw = a[i];
-        if (kw == "first") {
-            A.need(1);
-            d.first = A.yn(1);
-            i += 2;
-        } else if (kw == "pad") {
-            A.need(1);
-            d.pad = (int)A.integer(1, 0, 30);
-            i += 2;
-        } else if (kw == "every") {
-            A.need(1);
-            d.every = (int)A.integer(1, 1, 0x7fffffff);
-            i += 2;
-        } else if (kw == "flush" || kw == "append" || kw == "unwrap") {
-            A.need(1);
-            A.yn(1);
-            i += 2;
-        } else if (kw == "sort") {
-            A.need(1);
-            if (a[i + 1] != "off" && a[i + 1] != "id") A.integer(1, -0x7fffffff, 0x7fffffff);
-            i += 2;
-        } else if (kw == "color") {
-            A.need(4);
-            Color c;
-            for (int k = 0; k < 3; ++k) c[k] = A.numIn(2 + k, 0.0, 1.0);
-            userColors[a[i + 1]] = c;
-            i += 5;
-        } else if (kw == "backcolor" || kw == "backcolor2" || kw == "boxcolor") {
-            A.need(1);
-            Color c = lookupColor(*this, a[i + 1], true);
-            if (p) {
-                if (kw == "backcolor") p->back = c;
-                else if (kw == "boxcolor") p->boxColor = c;
-                else {
-                    p->back2 = c;
-                    p->gradient = true;
-                }
-            }
-            i += 2;
-        } else if (kw == "acolor" || kw == "bcolor") {
-            A.need(2);
-            int lo, hi;
-            types(1, kw == "acolor" ? ntypes : nbondtypes, lo, hi);
-            auto cols = colorList(a[i + 2]);
-            if (p)
-                for (int t = lo; t <= hi; ++t) (kw == "acolor" ? p->typeColor : p->bondTypeColor)[t] = cols[(t - lo) % cols.size()];
-            i += 3;
-        } else if (kw == "adiam" || kw == "bdiam") {
-            A.need(2);
-            int lo, hi;
-            types(1, kw == "adiam" ? ntypes : nbondtypes, lo, hi);
-            double dd = A.numIn(2, 1e-10, 1e10);
-            if (p)
-                for (int t = lo; t <= hi; ++t) (kw == "adiam" ? p->typeDiam : p->bondTypeDiam)[t] = dd;
-            i += 3;
-        } else if (kw == "atrans" || kw == "btrans") {
-            A.need(2);
-            int lo, hi;
-            types(1, kw == "atrans" ? ntypes : std::max(1, nbondtypes), lo, hi);
-            double o = A.numIn(2, 0.0, 1.0);
-            if (p) {
-                if (kw == "atrans")
-                    for (int t = lo; t <= hi; ++t) p->typeOpacity[t] = o;
-                else p->bondOpacity = o;
-            }
-            i += 3;
-        } else if (kw == "axestrans" || kw == "boxtrans") {
-            A.need(1);
-            double o = A.numIn(1, 0.0, 1.0);
-            if (p) (kw == "axestrans" ? p->axesOpacity : p->boxOpacity) = o;
-            i += 2;
-        } else if (kw == "element") {
-            if (i + (size_t)ntypes >= a.size()) illegalMod("element requires one name per atom type");
-            if (p)
-                for (int t = 1; t <= ntypes; ++t) {
-                    p->elements[t] = a[i + t];
-                    p->typeColor[t] = elementColor(a[i + t]);
-                }
-            i += ntypes + 1;
-        } else if (kw == "amap" || kw == "bmap") {
-            A.need(5);
-            ImageParams::Map m;
-            m.lo = a[i + 1];
-            m.hi = a[i + 2];
-            const std::string &st = a[i + 3];
-            if (m.lo != "min" && m.lo != "auto") A.num(1);
-            if (m.hi != "max" && m.hi != "auto") A.num(2);
-            if (st.size() != 2 || std::string("cds").find(st[0]) == std::string::npos || std::string("af").find(st[1]) == std::string::npos)
-                illegalMod("invalid color map style " + st);
-            m.style = st[0];
-            m.range = st[1];
-            m.delta = A.numIn(4, 0.0, 1e300);
-            if (m.style == 's' && !(m.delta > 0.0)) illegalMod("sequential color map needs a positive bin width");
-            long long n = A.integer(5, 1, 1000);
-            size_t per = m.style == 'c' ? 2 : m.style == 'd' ? 3 : 1;
-            if (i + 5 + n * per >= a.size()) illegalMod("color map entries are missing");
-            size_t k = i + 6;
-            for (long long e = 0; e < n; ++e) {
-                ColorMapEntry me;
-                if (per >= 2) {
-                    if (a[k] == "min") me.loMin = true;
-                    else if (a[k] == "max") me.hiMax = true, me.lo = 1.0;
-                    else if (isNumber(a[k])) me.lo = numeric(a[k]);
-                    else illegalMod("invalid color map position " + a[k]);
-                    ++k;
-                }
-                if (per == 3) {
-                    if (a[k] == "max") me.hiMax = true;
-                    else if (isNumber(a[k])) me.hi = numeric(a[k]);
-                    else if (a[k] != "min") illegalMod("invalid color map position " + a[k]);
-                    ++k;
-                }
-                me.color = lookupColor(*this, a[k++], true);
-                m.entries.push_back(me);
-            }
-            if (m.style == 'c' && (!m.entries.front().loMin || !m.entries.back().hiMax))
-                illegalMod("continuous color map must start at min and end at max");
-            if (m.lo == "auto") m.lo = "min";
-            if (m.hi == "auto") m.hi = "max";
-            if (p) (kw == "amap" ? p->amap : p->bmap) = m;
-            i = k;
-        } else if (kw == "lights") {
-            A.need(4);
-            for (int k = 0; k < 4; ++k) {
-                double v = A.numIn(1 + k, 0.0, 10.0);
-                if (p) p->lights[k] = v;
-            }
-            i += 5;
-        } else if (kw == "specular") {
-            A.need(1);
-            const std::string &w = A.word(1, {"auto", "none", "wide", "narrow", "tight"});
-            if (p) p->specular = w;
-            i += 2;
-        } else if (kw == "metal") {
-            A.need(1);
-            double m = A.numIn(1, 0.0, 1.0);
-            if (p) p->metal = m;
-            i += 2;
-        } else if (kw == "metalfinish") {
-            A.need(1);
-            const std::string &w = A.word(1, {"satin", "polished", "mirror"});
-            if (p) p->metalFinish = w;
-            i += 2;
-        } else if (kw == "gamma") {
-            A.need(1);
-            double g = A.numIn(1, 0.1, 10.0);
-            if (p) p->gamma = g;
-            i += 2;
-        } else if (kw == "ssaosamples") {
-            A.need(1);
-            int n = (int)A.integer(1, 1, 256);
-            if (p) p->ssaoSamples = n;
-            i += 2;
-        } else if (kw == "framerate" || kw == "bitrate") {
-            A.need(1);
-            A.numIn(1, 1e-10, 1e10);
-            i += 2;
-        } else if (kw == "colorscale") {
-            A.need(1);
-            // the colour scale of the picture is this dump's atom colour map
-            if (A.yn(1)) colorScaleDump = d.id;
-            else if (colorScaleDump == d.id) colorScaleDump.clear();
-            i += 2;
-        } else if (kw == "ccolor" || kw == "fcolor" || kw == "ctrans" || kw == "ftrans") {
-            A.need(2);
-            bool isC = kw[0] == 'c';
-            if (isC ? !findCompute(a[i + 1]) : !findFix(a[i + 1])) illegalMod(std::string(isC ? "compute" : "fix") + " ID " + a[i + 1] + " does not exist");
-            if (endsWith(kw, "color")) {
-                Color c = lookupColor(*this, a[i + 2], true);
-                if (p) p->objColor[isC ? 0 : 1][a[i + 1]] = c;
-            } else {
-                double o = A.numIn(2, 0.0, 1.0);
-                if (p) p->objOpacity[isC ? 0 : 1][a[i + 1]] = o;
-            }
-            i += 3;
-        } else {
+        if (!modifyOutputKeyword(*this, d, A, kw) && !modifyColorKeyword(*this, p, A, kw)
+            && !modifyColorMapKeyword(*this, p, A, kw) && !modifyRenderKeyword(*this, p, A, kw))
             illegalMod("unknown keyword " + kw);
-        }
     }
 }
 
