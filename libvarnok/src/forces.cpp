@@ -491,12 +491,15 @@ void Engine::updateGhosts()
     });
 }
 
-void Engine::buildNeighbor()
+namespace {
+
+// Shrink-wrapped boundaries follow the atoms; fixed ones lose atoms that leave.
+void fitBoundaries(Engine &e)
 {
-    size_t n = natoms();
-    // shrink-wrapped boundaries follow the atoms; fixed ones lose atoms that leave
+    const size_t n = e.natoms();
+    const std::vector<double> &x = e.x;
     for (int d = 0; d < 3; ++d) {
-        if (periodic[d] || n == 0) continue;
+        if (e.periodic[d] || n == 0) continue;
         double lo = 1e300, hi = -1e300;
         for (size_t i = 0; i < n; ++i) {
             double xi = x[3 * i + d];
@@ -505,25 +508,230 @@ void Engine::buildNeighbor()
             hi = std::max(hi, xi);
         }
         for (int side = 0; side < 2; ++side) {
-            char b = boundary[d][side];
+            char b = e.boundary[d][side];
             if (b == 's' || b == 'm') {
                 double pad = 1e-6 * std::max(1.0, hi - lo);
-                if (side == 0) boxlo[d] = b == 'm' ? std::min(boxloOrig[d], lo - pad) : lo - pad;
-                else boxhi[d] = b == 'm' ? std::max(boxhiOrig[d], hi + pad) : hi + pad;
+                if (side == 0)
+                    e.boxlo[d] = b == 'm' ? std::min(e.boxloOrig[d], lo - pad) : lo - pad;
+                else
+                    e.boxhi[d] = b == 'm' ? std::max(e.boxhiOrig[d], hi + pad) : hi + pad;
             }
         }
-        if (d < dimension)
+        if (d < e.dimension)
             for (size_t i = 0; i < n; ++i) {
                 double xi = x[3 * i + d];
-                if (xi < boxlo[d] || xi > boxhi[d]) {
-                    const std::string what = "Lost atoms: atom " + std::to_string(tag[i]) + " left the box through a fixed boundary";
-                    if (thermoLost == "error") VK_FAILN(ERR_LOST_ATOMS, what);
+                if (xi < e.boxlo[d] || xi > e.boxhi[d]) {
+                    const std::string what = "Lost atoms: atom " + std::to_string(e.tag[i])
+                        + " left the box through a fixed boundary";
+                    if (e.thermoLost == "error") VK_FAILN(ERR_LOST_ATOMS, what);
                     // the atom stays in the system and moves on outside the box
-                    if (thermoLost == "warn" && !lostWarned) warning(what);
-                    lostWarned = true;
+                    if (e.thermoLost == "warn" && !e.lostWarned) e.warning(what);
+                    e.lostWarned = true;
                 }
             }
     }
+}
+
+// Types by place, and the ghosts of each atom by place, in ghost order (the
+// order their forces are added in).
+void indexPlaces(Engine &e)
+{
+    const size_t n = e.natoms(), ng = e.ghostOwner.size(), nall = n + ng;
+    const std::vector<int> &perm = e.perm, &ghostOwner = e.ghostOwner;
+    e.typeAll.resize(nall);
+    for (size_t k = 0; k < n; ++k) e.typeAll[k] = e.type[perm[k]];
+    for (size_t g = 0; g < ng; ++g) e.typeAll[n + g] = e.type[ghostOwner[g]];
+    std::vector<int> place(n);
+    for (size_t k = 0; k < n; ++k) place[perm[k]] = (int)k;
+    std::vector<int> &ghostStart = e.ghostStart;
+    ghostStart.assign(n + 1, 0);
+    for (size_t g = 0; g < ng; ++g) ghostStart[place[ghostOwner[g]] + 1]++;
+    for (size_t k = 0; k < n; ++k) ghostStart[k + 1] += ghostStart[k];
+    e.ghostOf.resize(ng);
+    std::vector<int> fill(ghostStart.begin(), ghostStart.end() - 1);
+    for (size_t g = 0; g < ng; ++g) e.ghostOf[fill[place[ghostOwner[g]]]++] = (int)g;
+}
+
+// The bins over all places: half-cutoff cells with two layers visit fewer
+// candidates than cutoff cells.
+struct BinGrid {
+    double lo[3], hi[3];
+    double binsize;
+    long nb[3];
+    long layers;
+
+    BinGrid(const std::vector<double> &xall, size_t nall, double rc)
+    {
+        for (int d = 0; d < 3; ++d) {
+            lo[d] = 1e300;
+            hi[d] = -1e300;
+        }
+        for (size_t i = 0; i < nall; ++i)
+            for (int d = 0; d < 3; ++d) {
+                lo[d] = std::min(lo[d], xall[3 * i + d]);
+                hi[d] = std::max(hi[d], xall[3 * i + d]);
+            }
+        binsize = 0.5 * rc;
+        auto countBins = [&]() {
+            double total = 1.0;
+            for (int d = 0; d < 3; ++d) {
+                double ext = hi[d] - lo[d];
+                nb[d] = std::max<long>(1, (long)std::min(1e9, std::floor(ext / binsize)));
+                total *= nb[d];
+            }
+            return total;
+        };
+        // a few far-flung atoms must not blow up the bin grid
+        double limit = std::max(64.0, 4.0 * (double)nall);
+        while (countBins() > limit) binsize *= 1.5;
+        layers = (long)std::ceil(rc / binsize - 1e-9);
+    }
+    long count() const { return nb[0] * nb[1] * nb[2]; }
+    long binOf(const double *p, long c[3]) const
+    {
+        for (int d = 0; d < 3; ++d) {
+            long b = (long)((p[d] - lo[d]) / (hi[d] - lo[d] > 0 ? (hi[d] - lo[d]) : 1.0) * nb[d]);
+            c[d] = std::min(std::max(b, 0L), nb[d] - 1);
+        }
+        return (c[2] * nb[1] + c[1]) * nb[0] + c[0];
+    }
+};
+
+// Sorts the atoms and, apart from them, the ghosts by bin (stable, so the
+// order is the same whatever the number of threads).
+void sortPlacesByBin(Engine &e, const BinGrid &grid)
+{
+    const size_t n = e.natoms(), ng = e.ghostOwner.size(), nall = n + ng;
+    const long nbins = grid.count();
+    std::vector<int> bin(nall);
+    e.forParts(nall, [&](int, size_t b, size_t end) {
+        long c[3];
+        for (size_t k = b; k < end; ++k) bin[k] = (int)grid.binOf(&e.xall[3 * k], c);
+    });
+    std::vector<int> &binStart = e.binStart, &binGhostStart = e.binGhostStart;
+    binStart.assign(nbins + 1, 0);
+    binGhostStart.assign(nbins + 1, 0);
+    for (size_t k = 0; k < n; ++k) binStart[bin[k] + 1]++;
+    for (size_t g = 0; g < ng; ++g) binGhostStart[bin[n + g] + 1]++;
+    for (long b = 0; b < nbins; ++b) {
+        binStart[b + 1] += binStart[b];
+        binGhostStart[b + 1] += binGhostStart[b];
+    }
+    std::vector<int> fill(binStart.begin(), binStart.end() - 1);
+    for (size_t k = 0; k < n; ++k) e.perm[fill[bin[k]]++] = (int)k;
+    std::vector<int> gfill(binGhostStart.begin(), binGhostStart.end() - 1), gorder(ng);
+    for (size_t g = 0; g < ng; ++g) gorder[gfill[bin[n + g]]++] = (int)g;
+    std::vector<int> owner(ng);
+    std::vector<double> shift(3 * ng);
+    for (size_t g = 0; g < ng; ++g) {
+        owner[g] = e.ghostOwner[gorder[g]];
+        std::copy_n(&e.ghostShift[3 * (size_t)gorder[g]], 3, &shift[3 * g]);
+    }
+    e.ghostOwner.swap(owner);
+    e.ghostShift.swap(shift);
+}
+
+// The neighbour list of the places i0..i1-1 into part P; true when some entry
+// carries the special-bond flag. Each pair once: the atom at place i lists the
+// partners "above" it (larger z, then y, then x; the larger place on a tie),
+// so only bins at or above its own layer in z are searched.
+bool collectNeighbors(Engine &e, const BinGrid &grid, Engine::ForcePart &P, size_t i0, size_t i1)
+{
+    const size_t n = e.natoms(), nall = n + e.ghostOwner.size();
+    const double rc = e.neighCutmax, rcsq = rc * rc;
+    const long layers = grid.layers;
+    const long *nb = grid.nb;
+    const bool excluding = !e.neighExcludes.empty();
+    const std::vector<double> &xall = e.xall;
+    const std::vector<int> &binStart = e.binStart, &binGhostStart = e.binGhostStart, &perm = e.perm,
+                           &ghostOwner = e.ghostOwner;
+    std::vector<int> &neighStart = e.neighStart;
+    const double specialLJ = e.specialLJ, specialCoul = e.specialCoul;
+    std::vector<int> &list = P.list; // entries [0, size); the rest is room
+    size_t size = 0;
+    if (list.size() < (i1 - i0) * 24 + 1024) list.resize((i1 - i0) * 24 + 1024);
+    size_t lmin = i0, lmax = i1, gmin = nall, gmax = n;
+    bool flagged = false;
+    for (size_t i = i0; i < i1; ++i) {
+        const double x0 = xall[3 * i], y0 = xall[3 * i + 1], z0 = xall[3 * i + 2];
+        long c[3];
+        grid.binOf(&xall[3 * i], c);
+        const size_t first = size;
+        // the candidates at places kb..ke-1 of one bin, appended without a branch
+        auto scan = [&](size_t kb, size_t ke, bool sameLayer) {
+            if (size + (ke - kb) > list.size()) list.resize(2 * (size + (ke - kb)));
+            int *out = list.data() + size;
+            for (size_t k = kb; k < ke; ++k) {
+                const double *xk = &xall[3 * k];
+                const double ddx = xk[0] - x0, ddy = xk[1] - y0, ddz = xk[2] - z0;
+                bool keep = ddx * ddx + ddy * ddy + ddz * ddz < rcsq;
+                // in a higher layer every candidate lies above
+                if (sameLayer)
+                    keep = keep
+                        && (ddz > 0.0
+                            || (ddz == 0.0
+                                && (ddy > 0.0
+                                    || (ddy == 0.0 && (ddx > 0.0 || (ddx == 0.0 && k > i))))));
+                *out = (int)k;
+                out += keep;
+            }
+            size = (size_t)(out - list.data());
+        };
+        for (long dz = 0; dz <= layers; ++dz) {
+            const long bz = c[2] + dz;
+            if (bz >= nb[2]) break;
+            for (long dy = -layers; dy <= layers; ++dy) {
+                const long by = c[1] + dy;
+                if (by < 0 || by >= nb[1]) continue;
+                for (long dx = -layers; dx <= layers; ++dx) {
+                    const long bx = c[0] + dx;
+                    if (bx < 0 || bx >= nb[0]) continue;
+                    const long b = (bz * nb[1] + by) * nb[0] + bx;
+                    scan((size_t)binStart[b], (size_t)binStart[b + 1], dz == 0);
+                    scan(n + (size_t)binGhostStart[b], n + (size_t)binGhostStart[b + 1], dz == 0);
+                }
+            }
+        }
+        // exclusions and special bonds of the new entries
+        const int ai = perm[i];
+        const std::vector<int> &sp = e.special[ai];
+        if (excluding || !sp.empty()) {
+            size_t w = first;
+            for (size_t r = first; r < size; ++r) {
+                const int k = list[r];
+                const int owner = (size_t)k < n ? perm[k] : ghostOwner[k - n];
+                if (excluding && e.pairExcluded((size_t)ai, (size_t)owner)) continue;
+                int entry = k;
+                if (!sp.empty() && std::find(sp.begin(), sp.end(), owner) != sp.end()) {
+                    if (specialLJ == 0.0 && specialCoul == 0.0) continue;
+                    entry |= SPECIAL_BIT;
+                    flagged = true;
+                }
+                list[w++] = entry;
+            }
+            size = w;
+        }
+        for (size_t r = first; r < size; ++r) {
+            const size_t k = (size_t)(list[r] & ~SPECIAL_BIT);
+            if (k < n)
+                lmin = std::min(lmin, k), lmax = std::max(lmax, k + 1);
+            else
+                gmin = std::min(gmin, k), gmax = std::max(gmax, k + 1);
+        }
+        if (size > 0x7fffffffUL) VK_FAIL("Neighbor list too big");
+        neighStart[i + 1] = (int)size; // within this part's list
+    }
+    P.lo = lmin, P.hi = lmax;
+    P.glo = gmin < gmax ? gmin : 0, P.ghi = gmin < gmax ? gmax : 0;
+    return flagged;
+}
+
+} // namespace
+
+void Engine::buildNeighbor()
+{
+    size_t n = natoms();
+    fitBoundaries(*this);
     remapAll();
     setupGhosts();
     const size_t ng = ghostOwner.size(), nall = n + ng;
@@ -545,174 +753,19 @@ void Engine::buildNeighbor()
     }
     binStart.clear();
     binGhostStart.clear();
-    auto finishPlaces = [&]() {
-        typeAll.resize(nall);
-        for (size_t k = 0; k < n; ++k) typeAll[k] = type[perm[k]];
-        for (size_t g = 0; g < ng; ++g) typeAll[n + g] = type[ghostOwner[g]];
-        // the ghosts of each atom, by place, in ghost order (the order their forces are added in)
-        std::vector<int> place(n);
-        for (size_t k = 0; k < n; ++k) place[perm[k]] = (int)k;
-        ghostStart.assign(n + 1, 0);
-        for (size_t g = 0; g < ng; ++g) ghostStart[place[ghostOwner[g]] + 1]++;
-        for (size_t k = 0; k < n; ++k) ghostStart[k + 1] += ghostStart[k];
-        ghostOf.resize(ng);
-        std::vector<int> fill(ghostStart.begin(), ghostStart.end() - 1);
-        for (size_t g = 0; g < ng; ++g) ghostOf[fill[place[ghostOwner[g]]]++] = (int)g;
-    };
     if (neighCutmax <= 0.0 || n == 0) {
-        finishPlaces();
+        indexPlaces(*this);
         return;
     }
-
-    double rc = neighCutmax, rcsq = rc * rc;
-    double lo[3], hi[3];
-    for (int d = 0; d < 3; ++d) {
-        lo[d] = 1e300;
-        hi[d] = -1e300;
-    }
-    for (size_t i = 0; i < nall; ++i)
-        for (int d = 0; d < 3; ++d) {
-            lo[d] = std::min(lo[d], xall[3 * i + d]);
-            hi[d] = std::max(hi[d], xall[3 * i + d]);
-        }
-    // half-cutoff cells with two layers visit fewer candidates than cutoff cells
-    double binsize = 0.5 * rc;
-    long nb[3];
-    auto countBins = [&]() {
-        double total = 1.0;
-        for (int d = 0; d < 3; ++d) {
-            double ext = hi[d] - lo[d];
-            nb[d] = std::max<long>(1, (long)std::min(1e9, std::floor(ext / binsize)));
-            total *= nb[d];
-        }
-        return total;
-    };
-    // a few far-flung atoms must not blow up the bin grid
-    double limit = std::max(64.0, 4.0 * (double)nall);
-    while (countBins() > limit) binsize *= 1.5;
-    const long nbins = nb[0] * nb[1] * nb[2];
-    auto binOf = [&](const double *p, long c[3]) {
-        for (int d = 0; d < 3; ++d) {
-            long b = (long)((p[d] - lo[d]) / (hi[d] - lo[d] > 0 ? (hi[d] - lo[d]) : 1.0) * nb[d]);
-            c[d] = std::min(std::max(b, 0L), nb[d] - 1);
-        }
-        return (c[2] * nb[1] + c[1]) * nb[0] + c[0];
-    };
-    // sort the atoms and, apart from them, the ghosts by bin (stable, so the
-    // order is the same whatever the number of threads)
-    std::vector<int> bin(nall);
-    forParts(nall, [&](int, size_t b, size_t e) {
-        long c[3];
-        for (size_t k = b; k < e; ++k) bin[k] = (int)binOf(&xall[3 * k], c);
-    });
-    binStart.assign(nbins + 1, 0);
-    binGhostStart.assign(nbins + 1, 0);
-    for (size_t k = 0; k < n; ++k) binStart[bin[k] + 1]++;
-    for (size_t g = 0; g < ng; ++g) binGhostStart[bin[n + g] + 1]++;
-    for (long b = 0; b < nbins; ++b) {
-        binStart[b + 1] += binStart[b];
-        binGhostStart[b + 1] += binGhostStart[b];
-    }
-    {
-        std::vector<int> fill(binStart.begin(), binStart.end() - 1);
-        for (size_t k = 0; k < n; ++k) perm[fill[bin[k]]++] = (int)k;
-        std::vector<int> gfill(binGhostStart.begin(), binGhostStart.end() - 1), gorder(ng);
-        for (size_t g = 0; g < ng; ++g) gorder[gfill[bin[n + g]]++] = (int)g;
-        std::vector<int> owner(ng);
-        std::vector<double> shift(3 * ng);
-        for (size_t g = 0; g < ng; ++g) {
-            owner[g] = ghostOwner[gorder[g]];
-            std::copy_n(&ghostShift[3 * (size_t)gorder[g]], 3, &shift[3 * g]);
-        }
-        ghostOwner.swap(owner);
-        ghostShift.swap(shift);
-    }
+    const BinGrid grid(xall, nall, neighCutmax);
+    sortPlacesByBin(*this, grid);
     updateGhosts();
-    finishPlaces();
-
-    const long layers = (long)std::ceil(rc / binsize - 1e-9);
-    const bool excluding = !neighExcludes.empty();
-    // Each pair once: the atom at place i lists the partners "above" it (larger
-    // z, then y, then x; the larger place on a tie), so only bins at or above
-    // its own layer in z are searched.
-    auto collect = [&](ForcePart &P, size_t i0, size_t i1) {
-        std::vector<int> &list = P.list; // entries [0, size); the rest is room
-        size_t size = 0;
-        if (list.size() < (i1 - i0) * 24 + 1024) list.resize((i1 - i0) * 24 + 1024);
-        size_t lmin = i0, lmax = i1, gmin = nall, gmax = n;
-        bool flagged = false;
-        for (size_t i = i0; i < i1; ++i) {
-            const double x0 = xall[3 * i], y0 = xall[3 * i + 1], z0 = xall[3 * i + 2];
-            long c[3];
-            binOf(&xall[3 * i], c);
-            const size_t first = size;
-            // the candidates at places kb..ke-1 of one bin, appended without a branch
-            auto scan = [&](size_t kb, size_t ke, bool sameLayer) {
-                if (size + (ke - kb) > list.size()) list.resize(2 * (size + (ke - kb)));
-                int *out = list.data() + size;
-                for (size_t k = kb; k < ke; ++k) {
-                    const double *xk = &xall[3 * k];
-                    const double ddx = xk[0] - x0, ddy = xk[1] - y0, ddz = xk[2] - z0;
-                    bool keep = ddx * ddx + ddy * ddy + ddz * ddz < rcsq;
-                    // in a higher layer every candidate lies above
-                    if (sameLayer)
-                        keep = keep && (ddz > 0.0 || (ddz == 0.0 && (ddy > 0.0 || (ddy == 0.0 && (ddx > 0.0 || (ddx == 0.0 && k > i))))));
-                    *out = (int)k;
-                    out += keep;
-                }
-                size = (size_t)(out - list.data());
-            };
-            for (long dz = 0; dz <= layers; ++dz) {
-                const long bz = c[2] + dz;
-                if (bz >= nb[2]) break;
-                for (long dy = -layers; dy <= layers; ++dy) {
-                    const long by = c[1] + dy;
-                    if (by < 0 || by >= nb[1]) continue;
-                    for (long dx = -layers; dx <= layers; ++dx) {
-                        const long bx = c[0] + dx;
-                        if (bx < 0 || bx >= nb[0]) continue;
-                        const long b = (bz * nb[1] + by) * nb[0] + bx;
-                        scan((size_t)binStart[b], (size_t)binStart[b + 1], dz == 0);
-                        scan(n + (size_t)binGhostStart[b], n + (size_t)binGhostStart[b + 1], dz == 0);
-                    }
-                }
-            }
-            // exclusions and special bonds of the new entries
-            const int ai = perm[i];
-            const std::vector<int> &sp = special[ai];
-            if (excluding || !sp.empty()) {
-                size_t w = first;
-                for (size_t r = first; r < size; ++r) {
-                    const int k = list[r];
-                    const int owner = (size_t)k < n ? perm[k] : ghostOwner[k - n];
-                    if (excluding && pairExcluded((size_t)ai, (size_t)owner)) continue;
-                    int entry = k;
-                    if (!sp.empty() && std::find(sp.begin(), sp.end(), owner) != sp.end()) {
-                        if (specialLJ == 0.0 && specialCoul == 0.0) continue;
-                        entry |= SPECIAL_BIT;
-                        flagged = true;
-                    }
-                    list[w++] = entry;
-                }
-                size = w;
-            }
-            for (size_t r = first; r < size; ++r) {
-                const size_t k = (size_t)(list[r] & ~SPECIAL_BIT);
-                if (k < n) lmin = std::min(lmin, k), lmax = std::max(lmax, k + 1);
-                else gmin = std::min(gmin, k), gmax = std::max(gmax, k + 1);
-            }
-            if (size > 0x7fffffffUL) VK_FAIL("Neighbor list too big");
-            neighStart[i + 1] = (int)size; // within this part's list
-        }
-        P.lo = lmin, P.hi = lmax;
-        P.glo = gmin < gmax ? gmin : 0, P.ghi = gmin < gmax ? gmax : 0;
-        return flagged;
-    };
+    indexPlaces(*this);
     std::vector<char> partSpecial(np, 0);
     auto buildPart = [&](int t) {
         size_t i0, i1;
         partRange(n, np, t, i0, i1);
-        partSpecial[t] = collect(parts[t], i0, i1);
+        partSpecial[t] = collectNeighbors(*this, grid, parts[t], i0, i1);
     };
     if (np <= 1) buildPart(0);
     else pool().run(np, buildPart);
@@ -814,236 +867,304 @@ inline void tallyPairForce(double dx, double dy, double dz, double fpair, double
     vir[5] += dy * dz * fpair;
 }
 
+// What the pair loops of one force evaluation need besides the positions.
+struct PairSetup {
+    bool eflag, tally;
+    bool lj, soft, coul, longc, kzero;
+    double qqrd2e, g, ercut, rc, fshift;
+};
+
+// The pair forces of the places i0..i1-1 of any pair style into fa (and their
+// energies into ea when tallied).
+void generalPairs(const Engine &en, const PairSetup &s, size_t i0, size_t i1, const int *list,
+                  double *fa, double *ea, Acc &acc)
+{
+    const size_t n = en.natoms();
+    const double *xa = en.xall.data();
+    const int *ta = en.typeAll.data();
+    const int tn = en.tN;
+    const int *end = en.neighStart.data();
+    const std::vector<double> &tCutsq = en.tCutsq, &tLj1 = en.tLj1, &tLj2 = en.tLj2,
+                              &tLj3 = en.tLj3, &tLj4 = en.tLj4, &tOff = en.tOff;
+    const std::vector<double> &tSoftA = en.tSoftA, &tSoftPref = en.tSoftPref, &q = en.q;
+    const std::vector<int> &perm = en.perm, &ghostOwner = en.ghostOwner;
+    const double specialLJ = en.specialLJ, specialCoul = en.specialCoul, cutCoulsq = en.cutCoulsq;
+    const bool eflag = s.eflag, tally = s.tally, lj = s.lj, soft = s.soft, coul = s.coul,
+               longc = s.longc, kzero = s.kzero;
+    const double qqrd2e = s.qqrd2e, g = s.g, ercut = s.ercut, rc = s.rc, fshift = s.fshift;
+    auto ownerOf = [&](size_t k) { return k < n ? perm[k] : ghostOwner[k - n]; };
+    int jb = 0;
+    for (size_t i = i0; i < i1; ++i) {
+        const int je = end[i + 1];
+        const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
+        const int it = ta[i];
+        const double *cutsqRow = &tCutsq[(size_t)it * tn];
+        double fxi = 0, fyi = 0, fzi = 0;
+        const double qi = coul ? q[perm[i]] : 0.0;
+        for (int jj = jb; jj < je; ++jj) {
+            int j = list[jj];
+            double flj = 1.0, fc = 1.0;
+            if (j & SPECIAL_BIT) {
+                j &= ~SPECIAL_BIT;
+                flj = specialLJ;
+                fc = specialCoul;
+            }
+            const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
+            const double rsq = dx * dx + dy * dy + dz * dz;
+            const int jt = ta[j];
+            double fpair = 0.0, epair = 0.0;
+            if (rsq < cutsqRow[jt]) {
+                size_t k = (size_t)it * tn + jt;
+                if (lj) {
+                    double r2inv = 1.0 / rsq;
+                    double r6inv = r2inv * r2inv * r2inv;
+                    fpair = flj * r6inv * (tLj1[k] * r6inv - tLj2[k]) * r2inv;
+                    if (eflag) {
+                        double e = flj * (r6inv * (tLj3[k] * r6inv - tLj4[k]) - tOff[k]);
+                        acc.ev += e;
+                        epair += e;
+                    }
+                } else if (soft) {
+                    double r = std::sqrt(rsq);
+                    double arg = tSoftPref[k] * r;
+                    if (r > 0.0) fpair = flj * tSoftA[k] * std::sin(arg) * tSoftPref[k] / r;
+                    if (eflag) {
+                        double e = flj * tSoftA[k] * (1.0 + std::cos(arg));
+                        acc.ev += e;
+                        epair += e;
+                    }
+                }
+            }
+            if (coul && rsq < cutCoulsq) {
+                double qq = qqrd2e * qi * q[ownerOf((size_t)j)] * fc;
+                if (qq != 0.0) {
+                    double r = std::sqrt(rsq);
+                    double fc_ = 0.0, e = 0.0;
+                    if (!longc) {
+                        fc_ = qq / (rsq * r);
+                        e = qq / r;
+                        if (eflag) acc.ec += e;
+                    } else {
+                        double erfcr = std::erfc(g * r);
+                        double dexp = std::exp(-g * g * rsq);
+                        if (kzero) {
+                            // real-space Ewald term only
+                            fc_ = qq * (erfcr / r + 2.0 / std::sqrt(M_PI) * g * dexp) / rsq;
+                            e = qq * erfcr / r;
+                        } else {
+                            // damped, shifted force: energy and force go to zero at the cutoff
+                            fc_ = qq * (erfcr / rsq + 2.0 / std::sqrt(M_PI) * g * dexp / r - fshift)
+                                / r;
+                            e = qq * (erfcr / r - ercut + fshift * (r - rc));
+                        }
+                        if (eflag) acc.el += e;
+                    }
+                    fpair += fc_;
+                    if (eflag) epair += e;
+                }
+            }
+            if (fpair != 0.0)
+                tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, acc.vir, eflag);
+            if (tally && epair != 0.0) {
+                ea[i] += 0.5 * epair;
+                ea[j] += 0.5 * epair;
+            }
+        }
+        fa[3 * i] += fxi;
+        fa[3 * i + 1] += fyi;
+        fa[3 * i + 2] += fzi;
+        jb = je;
+    }
+}
+
+// The pair forces of the places i0..i1-1 into fa (and their energies into ea).
+void pairKernel(const Engine &e, const PairSetup &s, size_t i0, size_t i1, const int *list,
+                double *fa, double *ea, Acc &acc)
+{
+    if (e.pairBase == "lj/cut" && !s.tally) {
+        // the common case gets lean loops of its own
+        const double *xa = e.xall.data();
+        const int *ta = e.typeAll.data();
+        const int *end = e.neighStart.data();
+        const double specialLJ = e.specialLJ;
+        const LjTables T{e.tCutsq.data(), e.tLj1.data(), e.tLj2.data(), e.tLj3.data(),
+                         e.tLj4.data(),   e.tOff.data(), (size_t)e.tN};
+        const bool one = e.ntypes == 1;
+        if (s.eflag) {
+            if (e.specialEntries)
+                ljLoop<true, true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+            else if (one)
+                ljLoop<true, false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+            else
+                ljLoop<true, false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+        } else {
+            if (e.specialEntries)
+                ljLoop<false, true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+            else if (one)
+                ljLoop<false, false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+            else
+                ljLoop<false, false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
+        }
+        return;
+    }
+    generalPairs(e, s, i0, i1, list, fa, ea, acc);
+}
+
+// Pair forces of all atoms into e.f (and per-atom energies into e.eatom); the
+// energies and virial of the parts are added to total.
+void pairForces(Engine &e, const PairSetup &s, Acc &total)
+{
+    const size_t n = e.natoms(), nall = n + e.ghostOwner.size();
+    const bool tally = s.tally;
+    std::vector<Engine::ForcePart> &parts = e.parts;
+    // each part zeroes and fills only the places its atoms and their partners have
+    const int np = (int)parts.size();
+    std::vector<Acc> accs(np);
+    auto work = [&](int t) {
+        Engine::ForcePart &P = parts[t];
+        size_t i0, i1;
+        partRange(n, np, t, i0, i1);
+        P.f.resize(3 * nall);
+        std::fill(P.f.begin() + 3 * P.lo, P.f.begin() + 3 * P.hi, 0.0);
+        std::fill(P.f.begin() + 3 * P.glo, P.f.begin() + 3 * P.ghi, 0.0);
+        if (tally) {
+            P.e.resize(nall);
+            std::fill(P.e.begin() + P.lo, P.e.begin() + P.hi, 0.0);
+            std::fill(P.e.begin() + P.glo, P.e.begin() + P.ghi, 0.0);
+        }
+        // sums on this thread's stack: neighbouring entries of accs share cache lines
+        Acc acc;
+        pairKernel(e, s, i0, i1, P.list.data(), P.f.data(), tally ? P.e.data() : nullptr, acc);
+        accs[t] = acc;
+    };
+    if (np == 1)
+        work(0);
+    else
+        e.pool().run(np, work);
+    // each atom's force: the parts' shares at its place, then at its ghosts',
+    // always in the same order, so the split of this loop does not matter
+    e.forParts(n, [&](int, size_t b, size_t end) {
+        for (size_t k = b; k < end; ++k) {
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, es = 0.0;
+            auto add = [&](size_t place, bool ghost) {
+                for (const Engine::ForcePart &P : parts) {
+                    if (ghost ? (place < P.glo || place >= P.ghi) : (place < P.lo || place >= P.hi))
+                        continue;
+                    const double *src = &P.f[3 * place];
+                    s0 += src[0];
+                    s1 += src[1];
+                    s2 += src[2];
+                    if (tally) es += P.e[place];
+                }
+            };
+            add(k, false);
+            for (int gi = e.ghostStart[k]; gi < e.ghostStart[k + 1]; ++gi)
+                add(n + (size_t)e.ghostOf[gi], true);
+            double *fd = &e.f[3 * (size_t)e.perm[k]];
+            fd[0] = s0;
+            fd[1] = s1;
+            fd[2] = s2;
+            if (tally) e.eatom[e.perm[k]] = es;
+        }
+    });
+    for (const Acc &acc : accs) {
+        total.ev += acc.ev, total.ec += acc.ec, total.el += acc.el;
+        for (int c = 0; c < 6; ++c) total.vir[c] += acc.vir[c];
+    }
+    if (s.longc && !s.kzero && s.eflag) {
+        // self energy of the damped, shifted sum
+        const std::vector<double> &q = e.q;
+        const double ercut = s.ercut, g = s.g, qqrd2e = s.qqrd2e;
+        double qsq = 0.0;
+        for (size_t i = 0; i < n; ++i) qsq += q[i] * q[i];
+        double eself = -(ercut / 2.0 + g / std::sqrt(M_PI)) * qqrd2e * qsq;
+        total.el += eself;
+        if (tally)
+            for (size_t i = 0; i < n; ++i)
+                e.eatom[i] += -(ercut / 2.0 + g / std::sqrt(M_PI)) * qqrd2e * q[i] * q[i];
+    }
+}
+
+// Harmonic bond forces, using the nearest image directly; the energy goes to eb.
+void bondForces(Engine &e, bool eflag, bool tally, double &eb, double *vir)
+{
+    const std::vector<double> &x = e.x;
+    std::vector<double> &f = e.f;
+    for (const Bond &b : e.bonds) {
+        double d[3] = {x[3 * b.a] - x[3 * b.b], x[3 * b.a + 1] - x[3 * b.b + 1],
+                       x[3 * b.a + 2] - x[3 * b.b + 2]};
+        e.minimumImage(d);
+        double rsq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        double r = std::sqrt(rsq);
+        double dr = r - e.bondR0[b.type];
+        double rk = e.bondK[b.type] * dr;
+        double fbond = r > 0.0 ? -2.0 * rk / r : 0.0;
+        if (eflag) {
+            eb += rk * dr;
+            if (tally) {
+                e.eatom[b.a] += 0.5 * rk * dr;
+                e.eatom[b.b] += 0.5 * rk * dr;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            f[3 * b.a + k] += d[k] * fbond;
+            f[3 * b.b + k] -= d[k] * fbond;
+        }
+        if (eflag) {
+            vir[0] += d[0] * d[0] * fbond;
+            vir[1] += d[1] * d[1] * fbond;
+            vir[2] += d[2] * d[2] * fbond;
+            vir[3] += d[0] * d[1] * fbond;
+            vir[4] += d[0] * d[2] * fbond;
+            vir[5] += d[1] * d[2] * fbond;
+        }
+    }
+}
+
 } // namespace
 
 void Engine::computeForces(bool eflag)
 {
-    const size_t n = natoms(), ng = ghostOwner.size(), nall = n + ng;
+    const size_t n = natoms();
     updateGhosts();
-    double ev = 0, ec = 0, el = 0, eb = 0;
-    double vir[6] = {0, 0, 0, 0, 0, 0};
-    const bool tally = tallyAtom && eflag;
-    const double *xa = xall.data();
-    const int *ta = typeAll.data();
-    const int tn = tN;
-    const bool lj = pairBase == "lj/cut" || pairBase == "lj/cut/coul/cut" || pairBase == "lj/cut/coul/long";
-    const bool soft = pairBase == "soft";
-    const bool coul = pairHasCoul();
-    const bool longc = pairNeedsKspace();
-    const bool kzero = kspaceStyle.rfind("zero", 0) == 0;
-    const double qqrd2e = units.qqr2e;
-    const double g = gEwald;
-    const double ercut = longc ? std::erfc(g * cutCoulGlobal) / cutCoulGlobal : 0.0;
-    const double rc = cutCoulGlobal;
-    const double fshift = longc ? (std::erfc(g * rc) / (rc * rc) + 2.0 / std::sqrt(M_PI) * g * std::exp(-g * g * rc * rc) / rc) : 0.0;
-    const int *end = neighStart.data();
-    auto ownerOf = [&](size_t k) { return k < n ? perm[k] : ghostOwner[k - n]; };
-    // the pair forces of the places i0..i1-1 into fa (and their energies into ea)
-    auto kernel = [&](size_t i0, size_t i1, const int *list, double *fa, double *ea, Acc &acc) {
-        if (pairBase == "lj/cut" && !tally) {
-            // the common case gets lean loops of its own
-            const LjTables T{tCutsq.data(), tLj1.data(), tLj2.data(), tLj3.data(), tLj4.data(), tOff.data(), (size_t)tn};
-            const bool one = ntypes == 1;
-            if (eflag) {
-                if (specialEntries) ljLoop<true, true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-                else if (one) ljLoop<true, false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-                else ljLoop<true, false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-            } else {
-                if (specialEntries) ljLoop<false, true, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-                else if (one) ljLoop<false, false, true>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-                else ljLoop<false, false, false>(i0, i1, end, list, xa, ta, T, specialLJ, fa, acc);
-            }
-            return;
-        }
-        int jb = 0;
-        for (size_t i = i0; i < i1; ++i) {
-            const int je = end[i + 1];
-            const double xi = xa[3 * i], yi = xa[3 * i + 1], zi = xa[3 * i + 2];
-            const int it = ta[i];
-            const double *cutsqRow = &tCutsq[(size_t)it * tn];
-            double fxi = 0, fyi = 0, fzi = 0;
-            const double qi = coul ? q[perm[i]] : 0.0;
-            for (int jj = jb; jj < je; ++jj) {
-                int j = list[jj];
-                double flj = 1.0, fc = 1.0;
-                if (j & SPECIAL_BIT) {
-                    j &= ~SPECIAL_BIT;
-                    flj = specialLJ;
-                    fc = specialCoul;
-                }
-                const double dx = xi - xa[3 * j], dy = yi - xa[3 * j + 1], dz = zi - xa[3 * j + 2];
-                const double rsq = dx * dx + dy * dy + dz * dz;
-                const int jt = ta[j];
-                double fpair = 0.0, epair = 0.0;
-                if (rsq < cutsqRow[jt]) {
-                    size_t k = (size_t)it * tn + jt;
-                    if (lj) {
-                        double r2inv = 1.0 / rsq;
-                        double r6inv = r2inv * r2inv * r2inv;
-                        fpair = flj * r6inv * (tLj1[k] * r6inv - tLj2[k]) * r2inv;
-                        if (eflag) {
-                            double e = flj * (r6inv * (tLj3[k] * r6inv - tLj4[k]) - tOff[k]);
-                            acc.ev += e;
-                            epair += e;
-                        }
-                    } else if (soft) {
-                        double r = std::sqrt(rsq);
-                        double arg = tSoftPref[k] * r;
-                        if (r > 0.0) fpair = flj * tSoftA[k] * std::sin(arg) * tSoftPref[k] / r;
-                        if (eflag) {
-                            double e = flj * tSoftA[k] * (1.0 + std::cos(arg));
-                            acc.ev += e;
-                            epair += e;
-                        }
-                    }
-                }
-                if (coul && rsq < cutCoulsq) {
-                    double qq = qqrd2e * qi * q[ownerOf((size_t)j)] * fc;
-                    if (qq != 0.0) {
-                        double r = std::sqrt(rsq);
-                        double fc_ = 0.0, e = 0.0;
-                        if (!longc) {
-                            fc_ = qq / (rsq * r);
-                            e = qq / r;
-                            if (eflag) acc.ec += e;
-                        } else {
-                            double erfcr = std::erfc(g * r);
-                            double dexp = std::exp(-g * g * rsq);
-                            if (kzero) {
-                                // real-space Ewald term only
-                                fc_ = qq * (erfcr / r + 2.0 / std::sqrt(M_PI) * g * dexp) / rsq;
-                                e = qq * erfcr / r;
-                            } else {
-                                // damped, shifted force: energy and force go to zero at the cutoff
-                                fc_ = qq * (erfcr / rsq + 2.0 / std::sqrt(M_PI) * g * dexp / r - fshift) / r;
-                                e = qq * (erfcr / r - ercut + fshift * (r - rc));
-                            }
-                            if (eflag) acc.el += e;
-                        }
-                        fpair += fc_;
-                        if (eflag) epair += e;
-                    }
-                }
-                if (fpair != 0.0) tallyPairForce(dx, dy, dz, fpair, fxi, fyi, fzi, fa + 3 * j, acc.vir, eflag);
-                if (tally && epair != 0.0) {
-                    ea[i] += 0.5 * epair;
-                    ea[j] += 0.5 * epair;
-                }
-            }
-            fa[3 * i] += fxi;
-            fa[3 * i + 1] += fyi;
-            fa[3 * i + 2] += fzi;
-            jb = je;
-        }
-    };
+    Acc sum; // pair energies (van der Waals, Coulomb, long-range) and the virial
+    double eb = 0;
+    PairSetup s;
+    s.eflag = eflag;
+    s.tally = tallyAtom && eflag;
+    s.lj = pairBase == "lj/cut" || pairBase == "lj/cut/coul/cut" || pairBase == "lj/cut/coul/long";
+    s.soft = pairBase == "soft";
+    s.coul = pairHasCoul();
+    s.longc = pairNeedsKspace();
+    s.kzero = kspaceStyle.rfind("zero", 0) == 0;
+    s.qqrd2e = units.qqr2e;
+    s.g = gEwald;
+    s.ercut = s.longc ? std::erfc(s.g * cutCoulGlobal) / cutCoulGlobal : 0.0;
+    s.rc = cutCoulGlobal;
+    const double g = s.g, rc = s.rc;
+    s.fshift = s.longc ? (std::erfc(g * rc) / (rc * rc)
+                          + 2.0 / std::sqrt(M_PI) * g * std::exp(-g * g * rc * rc) / rc)
+                       : 0.0;
     const bool pairOn = pairBase != "none" && pairBase != "zero";
     f.resize(3 * n);
-    if (tally) eatom.assign(n, 0.0);
-    if (pairOn && !parts.empty()) {
-        // each part zeroes and fills only the places its atoms and their partners have
-        const int np = (int)parts.size();
-        std::vector<Acc> accs(np);
-        auto work = [&](int t) {
-            ForcePart &P = parts[t];
-            size_t i0, i1;
-            partRange(n, np, t, i0, i1);
-            P.f.resize(3 * nall);
-            std::fill(P.f.begin() + 3 * P.lo, P.f.begin() + 3 * P.hi, 0.0);
-            std::fill(P.f.begin() + 3 * P.glo, P.f.begin() + 3 * P.ghi, 0.0);
-            if (tally) {
-                P.e.resize(nall);
-                std::fill(P.e.begin() + P.lo, P.e.begin() + P.hi, 0.0);
-                std::fill(P.e.begin() + P.glo, P.e.begin() + P.ghi, 0.0);
-            }
-            // sums on this thread's stack: neighbouring entries of accs share cache lines
-            Acc acc;
-            kernel(i0, i1, P.list.data(), P.f.data(), tally ? P.e.data() : nullptr, acc);
-            accs[t] = acc;
-        };
-        if (np == 1) work(0);
-        else pool().run(np, work);
-        // each atom's force: the parts' shares at its place, then at its ghosts',
-        // always in the same order, so the split of this loop does not matter
-        forParts(n, [&](int, size_t b, size_t e) {
-            for (size_t k = b; k < e; ++k) {
-                double s0 = 0.0, s1 = 0.0, s2 = 0.0, es = 0.0;
-                auto add = [&](size_t place, bool ghost) {
-                    for (const ForcePart &P : parts) {
-                        if (ghost ? (place < P.glo || place >= P.ghi) : (place < P.lo || place >= P.hi)) continue;
-                        const double *src = &P.f[3 * place];
-                        s0 += src[0];
-                        s1 += src[1];
-                        s2 += src[2];
-                        if (tally) es += P.e[place];
-                    }
-                };
-                add(k, false);
-                for (int gi = ghostStart[k]; gi < ghostStart[k + 1]; ++gi) add(n + (size_t)ghostOf[gi], true);
-                double *fd = &f[3 * (size_t)perm[k]];
-                fd[0] = s0;
-                fd[1] = s1;
-                fd[2] = s2;
-                if (tally) eatom[perm[k]] = es;
-            }
-        });
-        for (const Acc &acc : accs) {
-            ev += acc.ev, ec += acc.ec, el += acc.el;
-            for (int c = 0; c < 6; ++c) vir[c] += acc.vir[c];
-        }
-        if (longc && !kzero && eflag) {
-            // self energy of the damped, shifted sum
-            double qsq = 0.0;
-            for (size_t i = 0; i < n; ++i) qsq += q[i] * q[i];
-            double eself = -(ercut / 2.0 + g / std::sqrt(M_PI)) * qqrd2e * qsq;
-            el += eself;
-            if (tally)
-                for (size_t i = 0; i < n; ++i) eatom[i] += -(ercut / 2.0 + g / std::sqrt(M_PI)) * qqrd2e * q[i] * q[i];
-        }
-    } else {
+    if (s.tally) eatom.assign(n, 0.0);
+    if (pairOn && !parts.empty())
+        pairForces(*this, s, sum);
+    else
         std::fill(f.begin(), f.end(), 0.0);
-    }
-    // bonds use the nearest image directly
-    if (!bonds.empty() && stripSuffix(bondStyle) == "harmonic") {
-        for (const Bond &b : bonds) {
-            double d[3] = {x[3 * b.a] - x[3 * b.b], x[3 * b.a + 1] - x[3 * b.b + 1], x[3 * b.a + 2] - x[3 * b.b + 2]};
-            minimumImage(d);
-            double rsq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-            double r = std::sqrt(rsq);
-            double dr = r - bondR0[b.type];
-            double rk = bondK[b.type] * dr;
-            double fbond = r > 0.0 ? -2.0 * rk / r : 0.0;
-            if (eflag) {
-                eb += rk * dr;
-                if (tally) {
-                    eatom[b.a] += 0.5 * rk * dr;
-                    eatom[b.b] += 0.5 * rk * dr;
-                }
-            }
-            for (int k = 0; k < 3; ++k) {
-                f[3 * b.a + k] += d[k] * fbond;
-                f[3 * b.b + k] -= d[k] * fbond;
-            }
-            if (eflag) {
-                vir[0] += d[0] * d[0] * fbond;
-                vir[1] += d[1] * d[1] * fbond;
-                vir[2] += d[2] * d[2] * fbond;
-                vir[3] += d[0] * d[1] * fbond;
-                vir[4] += d[0] * d[2] * fbond;
-                vir[5] += d[1] * d[2] * fbond;
-            }
-        }
-    }
+    if (!bonds.empty() && stripSuffix(bondStyle) == "harmonic")
+        bondForces(*this, eflag, s.tally, eb, sum.vir);
     if (dimension == 2)
         for (size_t i = 0; i < n; ++i) f[3 * i + 2] = 0.0;
     forcesComputed = true;
     energyCurrent = eflag;
     if (eflag) {
-        evdwl = ev;
-        ecoul = ec;
-        elong = el;
+        evdwl = sum.ev;
+        ecoul = sum.ec;
+        elong = sum.el;
         ebond = eb;
         energyValid = true;
-        for (int k = 0; k < 6; ++k) virial[k] = vir[k];
+        for (int k = 0; k < 6; ++k) virial[k] = sum.vir[k];
     }
 }
 

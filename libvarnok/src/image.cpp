@@ -1,6 +1,7 @@
 // Image dumps: the keyword grammar, a small software renderer (orthographic
 // camera, shaded spheres in a depth buffer, bonds, box, axes) and the
 // PPM/PNG/JPEG writers.
+#include "image.h"
 #include "engine.h"
 
 #include <algorithm>
@@ -16,89 +17,6 @@
 #endif
 
 namespace vk {
-
-using Color = std::array<double, 3>;
-
-struct ColorMapEntry {
-    double lo = 0, hi = 0; // position (c: lo only; d: lo..hi)
-    bool loMin = false, hiMax = false;
-    Color color{1, 1, 1};
-};
-
-struct RegionDraw {
-    std::string id;
-    Color color{1, 1, 1};
-    std::string style; // frame, filled, transparent, points
-    double diam = 0.2, opacity = 1.0;
-    long npoints = 100000;
-};
-
-struct ObjectDraw {
-    bool isFix = false;
-    std::string id, colorStyle; // type, element, const
-    double flag1 = 0, flag2 = 0;
-};
-
-struct ImageParams {
-    std::string colorMode = "type", diamMode = "type";
-    int width = 512, height = 512;
-    std::string thetaStr = "60", phiStr = "30";
-    double zoom = 1.0;
-    bool centerDynamic = false;
-    std::string centerStr[3] = {"0.5", "0.5", "0.5"};
-    double up[3] = {0, 0, 1};
-    bool atoms = true;
-    bool bonds = true;
-    std::string bondColor = "atom", bondDiamMode = "";
-    double bondDiam = 0.5;
-    bool box = true;
-    double boxDiam = 0.02;
-    bool subbox = false;
-    double subboxDiam = 0.0;
-    bool axes = false;
-    std::string axesLoc = "yes";
-    double axesLen = 0.2, axesDiam = 0.05;
-    double shiny = 1.0;
-    bool fsaa = false;
-    bool ssao = false;
-    double ssaoStrength = 0.0;
-    int ssaoSamples = 16;
-    bool depthcue = false;
-    double cueIntensity = 0.0, cueStart = 0.0;
-    bool cueAutoColor = true;
-    Color cueColor{0, 0, 0};
-    bool defocus = false;
-    double defocusIntensity = 0.0, defocusStart = -1.0; // < 0: at the nearest rendered object
-    bool outline = false;
-    int outlineWidth = 1;
-    Color outlineColor{0, 0, 0};
-    bool autobond = false;
-    double autobondCut = 0.0, autobondDiam = 0.5;
-    std::string specular = "auto", metalFinish = "satin";
-    double metal = 0.0, gamma = 1.0;
-    double axesOpacity = 1.0, boxOpacity = 1.0, bondOpacity = 1.0;
-    std::vector<double> typeOpacity;
-    std::vector<Color> typeColor;
-    std::vector<double> typeDiam;
-    std::vector<Color> bondTypeColor;
-    std::vector<double> bondTypeDiam;
-    std::vector<std::string> elements; // per type, set by dump_modify element
-    Color boxColor{1.0, 0.843, 0.0};
-    Color back{0, 0, 0}, back2{0, 0, 0};
-    bool gradient = false;
-    double lights[4] = {0.0, 0.9, 0.45, 0.9};
-    std::vector<RegionDraw> regions;
-    std::vector<ObjectDraw> objects;
-    std::map<std::string, Color> objColor[2];     // compute, fix
-    std::map<std::string, double> objOpacity[2];
-    // colour maps for per-atom values and per-bond values
-    struct Map {
-        std::string lo = "min", hi = "max";
-        char style = 'c', range = 'f';
-        double delta = 0.0;
-        std::vector<ColorMapEntry> entries;
-    } amap, bmap;
-};
 
 Dump::~Dump() = default;
 
@@ -352,307 +270,6 @@ bool writeJPEG(const std::string &file, int w, int h, const std::vector<unsigned
 }
 #endif
 
-double vdot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void vcross(const double *a, const double *b, double *c)
-{
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-}
-bool vnorm(double *a)
-{
-    double l = std::sqrt(vdot(a, a));
-    if (l < 1e-12) return false;
-    for (int k = 0; k < 3; ++k) a[k] /= l;
-    return true;
-}
-
-// The frame: a depth buffer in camera space. Opaque objects write depth;
-// translucent ones are blended over what is in front of them, back to front.
-struct Canvas {
-    int w, h;
-    std::vector<float> depth;
-    std::vector<float> rgb;
-    double c[3], right[3], upv[3], dir[3];
-    double scale;
-    double key[3], fill[3], back[3], half[3];
-    double lamb, lkey, lfill, lback;
-    double specStrength = 0.6, specExp = 40.0, metal = 0.0;
-
-    void project(const double *p, double &sx, double &sy, double &z) const
-    {
-        double d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
-        sx = w * 0.5 + vdot(d, right) * scale;
-        sy = h * 0.5 - vdot(d, upv) * scale;
-        z = vdot(d, dir);
-    }
-
-    void setLighting(const ImageParams &p)
-    {
-        // key from the upper left front, fill from the right, back light behind
-        double k[3] = {-0.5, 0.6, 0.8}, f[3] = {0.7, -0.2, 0.6}, b[3] = {0.0, 0.3, -1.0};
-        vnorm(k);
-        vnorm(f);
-        vnorm(b);
-        std::memcpy(key, k, sizeof k);
-        std::memcpy(fill, f, sizeof f);
-        std::memcpy(back, b, sizeof b);
-        double hv[3] = {key[0], key[1], key[2] + 1.0};
-        vnorm(hv);
-        std::memcpy(half, hv, sizeof hv);
-        lamb = p.lights[0];
-        lkey = p.lights[1] * 0.8;
-        lfill = p.lights[2];
-        lback = p.lights[3];
-        // highlight width from the specular word; "auto" follows the shiny factor
-        static const std::map<std::string, double> widths = {{"auto", 40.0}, {"none", 0.0}, {"wide", 10.0}, {"narrow", 60.0}, {"tight", 150.0}};
-        specExp = widths.at(p.specular);
-        specStrength = p.specular == "none" ? 0.0 : p.shiny * 0.6;
-        metal = p.metal;
-        if (metal > 0.0) {
-            static const std::map<std::string, double> finish = {{"satin", 0.5}, {"polished", 1.0}, {"mirror", 2.5}};
-            double f2 = finish.at(p.metalFinish);
-            specExp *= f2;
-            specStrength = std::min(1.0, specStrength + 0.4 * metal * f2);
-        }
-    }
-
-    // The colour of a surface point with normal n (camera space).
-    void shade(const double *n, const Color &col, float *out) const
-    {
-        double dk = std::max(0.0, vdot(n, key)), df = std::max(0.0, vdot(n, fill)), db = std::max(0.0, vdot(n, back));
-        double inten = lamb + lkey * dk + lfill * 0.5 * df + lback * 0.15 * db + 0.15;
-        double sp = specExp > 0.0 ? specStrength * std::pow(std::max(0.0, vdot(n, half)), specExp) : 0.0;
-        for (int k = 0; k < 3; ++k) {
-            // a metal reflects its own colour; other surfaces reflect white
-            double spec = sp * (metal * col[k] + (1.0 - metal));
-            double diffuse = col[k] * inten * (1.0 - 0.6 * metal);
-            out[k] = (float)std::min(1.0, diffuse + spec);
-        }
-    }
-
-    void put(size_t idx, float zz, const float *c3, double opacity)
-    {
-        if (zz <= depth[idx]) return;
-        if (opacity >= 1.0) {
-            depth[idx] = zz;
-            for (int k = 0; k < 3; ++k) rgb[3 * idx + k] = c3[k];
-        } else {
-            for (int k = 0; k < 3; ++k) rgb[3 * idx + k] = (float)(opacity * c3[k] + (1.0 - opacity) * rgb[3 * idx + k]);
-        }
-    }
-
-    void sphere(const double *p, double radius, const Color &col, double opacity = 1.0)
-    {
-        double sx, sy, z;
-        project(p, sx, sy, z);
-        double r = radius * scale;
-        if (!(r > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(z) || !(opacity > 0.0)) return;
-        if (r < 0.5) r = 0.5;
-        if (sx + r < 0.0 || sy + r < 0.0 || sx - r > w || sy - r > h) return;
-        // pixel bounds are clamped as doubles: a sphere far larger than the
-        // picture must not overflow the conversion to int
-        int x0 = clampToInt(std::floor(sx - r), 0, w), x1 = clampToInt(std::ceil(sx + r), -1, w - 1);
-        int y0 = clampToInt(std::floor(sy - r), 0, h), y1 = clampToInt(std::ceil(sy + r), -1, h - 1);
-        if (x0 > x1 || y0 > y1) return;
-        double r2 = r * r;
-        float c3[3];
-        for (int py = y0; py <= y1; ++py) {
-            double dy = py + 0.5 - sy;
-            for (int px = x0; px <= x1; ++px) {
-                double dx = px + 0.5 - sx;
-                double d2 = dx * dx + dy * dy;
-                if (d2 > r2) continue;
-                double nz = std::sqrt(r2 - d2);
-                float zz = (float)(z + nz / scale);
-                size_t idx = (size_t)py * w + px;
-                if (zz <= depth[idx]) continue;
-                double n[3] = {dx / r, -dy / r, nz / r};
-                shade(n, col, c3);
-                put(idx, zz, c3, opacity);
-            }
-        }
-    }
-
-    // A cylinder drawn as a row of overlapping spheres.
-    void cylinder(const double *a, const double *b, double radius, const Color &ca, const Color &cb, double opacity = 1.0)
-    {
-        double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        double len = std::sqrt(vdot(d, d));
-        if (!(radius > 0.0) || !std::isfinite(len)) return;
-        double step = std::max(radius * 0.5, 0.7 / scale);
-        int n = (int)std::min(20000.0, std::ceil(len / step));
-        for (int i = 0; i <= n; ++i) {
-            double t = n ? (double)i / n : 0.0;
-            double p[3] = {a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]};
-            sphere(p, radius, t < 0.5 ? ca : cb, opacity);
-        }
-    }
-
-    // A flat triangle, lit by its normal, depth-tested per pixel.
-    void triangle(const double *p0, const double *p1, const double *p2, const Color &col, double opacity)
-    {
-        double s[3][3];
-        const double *pts[3] = {p0, p1, p2};
-        for (int k = 0; k < 3; ++k) project(pts[k], s[k][0], s[k][1], s[k][2]);
-        for (auto &q : s)
-            if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) return;
-        double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        double nw[3];
-        vcross(e1, e2, nw);
-        if (!vnorm(nw)) return;
-        double n[3] = {vdot(nw, right), vdot(nw, upv), vdot(nw, dir)};
-        if (n[2] < 0) n[0] = -n[0], n[1] = -n[1], n[2] = -n[2]; // both sides are lit
-        float c3[3];
-        shade(n, col, c3);
-        double area = (s[1][0] - s[0][0]) * (s[2][1] - s[0][1]) - (s[2][0] - s[0][0]) * (s[1][1] - s[0][1]);
-        if (std::fabs(area) < 1e-12) return;
-        int x0 = clampToInt(std::floor(std::min({s[0][0], s[1][0], s[2][0]})), 0, w);
-        int x1 = clampToInt(std::ceil(std::max({s[0][0], s[1][0], s[2][0]})), -1, w - 1);
-        int y0 = clampToInt(std::floor(std::min({s[0][1], s[1][1], s[2][1]})), 0, h);
-        int y1 = clampToInt(std::ceil(std::max({s[0][1], s[1][1], s[2][1]})), -1, h - 1);
-        for (int py = y0; py <= y1; ++py)
-            for (int px = x0; px <= x1; ++px) {
-                double X = px + 0.5, Y = py + 0.5;
-                double w0 = ((s[1][0] - X) * (s[2][1] - Y) - (s[2][0] - X) * (s[1][1] - Y)) / area;
-                double w1 = ((s[2][0] - X) * (s[0][1] - Y) - (s[0][0] - X) * (s[2][1] - Y)) / area;
-                double w2 = 1.0 - w0 - w1;
-                // an edge shared by the two triangles of a quad (w1 = 0 in
-                // the first, w2 = 0 in the second) belongs to one of them only
-                if (w0 < 0 || w1 < 0 || w2 <= 0) continue;
-                float zz = (float)(w0 * s[0][2] + w1 * s[1][2] + w2 * s[2][2]);
-                put((size_t)py * w + px, zz, c3, opacity);
-            }
-    }
-};
-
-// ---- per-pixel effects, applied after everything is drawn
-
-void applySsao(Canvas &cv, double strength, int samples)
-{
-    if (strength <= 0.0) return;
-    const int R = std::max(2, std::min(cv.w, cv.h) / 40);
-    const float eps = (float)(0.02 * R / cv.scale);
-    RanPark rng(453983);
-    std::vector<std::pair<int, int>> offs;
-    for (int k = 0; k < samples; ++k) {
-        double ang = 2 * M_PI * rng.uniform(), rad = R * std::sqrt(rng.uniform());
-        offs.push_back({(int)std::lround(rad * std::cos(ang)), (int)std::lround(rad * std::sin(ang))});
-    }
-    std::vector<float> out(cv.rgb);
-    for (int y = 0; y < cv.h; ++y)
-        for (int x = 0; x < cv.w; ++x) {
-            size_t idx = (size_t)y * cv.w + x;
-            float z = cv.depth[idx];
-            if (!std::isfinite(z)) continue;
-            int occluded = 0;
-            for (auto &o : offs) {
-                int xx = x + o.first, yy = y + o.second;
-                if (xx < 0 || yy < 0 || xx >= cv.w || yy >= cv.h) continue;
-                if (cv.depth[(size_t)yy * cv.w + xx] > z + eps) ++occluded;
-            }
-            double f = 1.0 - strength * occluded / (double)offs.size();
-            for (int k = 0; k < 3; ++k) out[3 * idx + k] = (float)(cv.rgb[3 * idx + k] * f);
-        }
-    cv.rgb.swap(out);
-}
-
-void depthRange(const Canvas &cv, float &zmin, float &zmax)
-{
-    zmin = std::numeric_limits<float>::infinity();
-    zmax = -zmin;
-    for (float z : cv.depth)
-        if (std::isfinite(z)) zmin = std::min(zmin, z), zmax = std::max(zmax, z);
-}
-
-// Far objects fade into the fog colour from the start fraction of the depth on.
-void applyDepthcue(Canvas &cv, double intensity, double start, const Color &fog)
-{
-    float zmin, zmax;
-    depthRange(cv, zmin, zmax);
-    if (!(zmax > zmin)) return;
-    for (size_t idx = 0; idx < cv.depth.size(); ++idx) {
-        float z = cv.depth[idx];
-        if (!std::isfinite(z)) continue;
-        double t = (zmax - z) / (zmax - zmin); // 0 front, 1 back
-        double f = intensity * std::min(1.0, std::max(0.0, (t - start) / std::max(1e-9, 1.0 - start)));
-        for (int k = 0; k < 3; ++k) cv.rgb[3 * idx + k] = (float)((1 - f) * cv.rgb[3 * idx + k] + f * fog[k]);
-    }
-}
-
-// The camera focuses on the front: pixels behind the depth where the blur
-// starts are mixed with a blurred copy, the more the farther they are, fully
-// (times the intensity) at the most distant object. The start is the nearest
-// rendered object (start < 0) or a fraction of the box depth from its near
-// side (boxNear) to its far side (boxFar). The background counts as farthest.
-// The blurred copy weighs each pixel by its own blur, so objects in focus keep
-// sharp outlines instead of bleeding into what lies behind them.
-void applyDefocus(Canvas &cv, double intensity, double start, double boxNear, double boxFar)
-{
-    float zmin, zmax;
-    depthRange(cv, zmin, zmax);
-    if (!(zmax >= zmin)) return;
-    const double zStart = start < 0.0 ? zmax : boxNear - start * (boxNear - boxFar);
-    const double span = zStart - zmin;
-    std::vector<double> weight(cv.depth.size());
-    for (size_t idx = 0; idx < cv.depth.size(); ++idx) {
-        float z = cv.depth[idx];
-        double t = 1.0; // behind the start by this fraction of the way to the farthest object
-        if (std::isfinite(z)) t = z >= zStart ? 0.0 : span > 0.0 ? std::min(1.0, (zStart - z) / span) : 1.0;
-        weight[idx] = intensity * t;
-    }
-    const int R = std::max(1, std::min(cv.w, cv.h) / 100);
-    // summed-area tables of the weighted colours and of the weights
-    std::vector<double> sat((size_t)(cv.w + 1) * (cv.h + 1) * 4, 0.0);
-    auto S = [&](int x, int y, int k) -> double & { return sat[4 * ((size_t)y * (cv.w + 1) + x) + k]; };
-    for (int y = 0; y < cv.h; ++y)
-        for (int x = 0; x < cv.w; ++x) {
-            size_t idx = (size_t)y * cv.w + x;
-            const double w = weight[idx];
-            for (int k = 0; k < 4; ++k) {
-                double val = k < 3 ? w * cv.rgb[3 * idx + k] : w;
-                S(x + 1, y + 1, k) = val + S(x, y + 1, k) + S(x + 1, y, k) - S(x, y, k);
-            }
-        }
-    for (int y = 0; y < cv.h; ++y)
-        for (int x = 0; x < cv.w; ++x) {
-            size_t idx = (size_t)y * cv.w + x;
-            double wgt = weight[idx];
-            if (wgt <= 0.0) continue;
-            int xa = std::max(0, x - R), xb = std::min(cv.w, x + R + 1), ya = std::max(0, y - R), yb = std::min(cv.h, y + R + 1);
-            auto box = [&](int k) { return S(xb, yb, k) - S(xa, yb, k) - S(xb, ya, k) + S(xa, ya, k); };
-            const double cnt = box(3); // at least the pixel's own weight
-            if (!(cnt > 0.0)) continue;
-            for (int k = 0; k < 3; ++k) cv.rgb[3 * idx + k] = (float)((1 - wgt) * cv.rgb[3 * idx + k] + wgt * box(k) / cnt);
-        }
-}
-
-// Edges of objects (against the background or a clearly farther object).
-void applyOutline(Canvas &cv, int width, const Color &col)
-{
-    const float jump = (float)(0.3 * std::max(1, width) / cv.scale * 4.0);
-    std::vector<char> edge(cv.depth.size(), 0);
-    for (int y = 0; y < cv.h; ++y)
-        for (int x = 0; x < cv.w; ++x) {
-            size_t idx = (size_t)y * cv.w + x;
-            float z = cv.depth[idx];
-            if (!std::isfinite(z)) continue;
-            for (int dy = -width; dy <= width && !edge[idx]; ++dy)
-                for (int dx = -width; dx <= width; ++dx) {
-                    int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= cv.w || yy >= cv.h) continue;
-                    float zn = cv.depth[(size_t)yy * cv.w + xx];
-                    if (!std::isfinite(zn) || z - zn > jump) {
-                        edge[idx] = 1;
-                        break;
-                    }
-                }
-        }
-    for (size_t idx = 0; idx < edge.size(); ++idx)
-        if (edge[idx])
-            for (int k = 0; k < 3; ++k) cv.rgb[3 * idx + k] = (float)col[k];
-}
-
 } // namespace
 
 static Color lookupColor(const Engine &e, const std::string &name, bool modify)
@@ -810,6 +427,241 @@ static std::vector<double> atomValues(Engine &e, const std::string &w, bool modi
     return vals;
 }
 
+namespace {
+
+// Keywords of the dump image command: picture size and camera. False for other keywords.
+bool imageViewKeyword(Engine &e, ImageParams &p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "size") {
+        A.need(2);
+        long long wdt = A.integer(1, 1, MAX_IMAGE_SIDE), hgt = A.integer(2, 1, MAX_IMAGE_SIDE);
+        if ((double)wdt * hgt > MAX_IMAGE_PIXELS)
+            illegal("image of " + std::to_string(wdt) + " x " + std::to_string(hgt)
+                    + " pixels is too large (at most " + std::to_string((long long)MAX_IMAGE_PIXELS)
+                    + " pixels)");
+        p.width = (int)wdt;
+        p.height = (int)hgt;
+        i += 3;
+    } else if (kw == "view") {
+        A.need(2);
+        for (int k = 1; k <= 2; ++k) {
+            if (startsWith(a[i + k], "v_")) {
+                if (!e.findVariable(a[i + k].substr(2)))
+                    illegal("variable " + a[i + k].substr(2) + " does not exist");
+            } else if (k == 1)
+                A.numIn(1, 0.0, 180.0);
+            else
+                A.numIn(2, -360.0, 360.0);
+        }
+        p.thetaStr = a[i + 1];
+        p.phiStr = a[i + 2];
+        i += 3;
+    } else if (kw == "center") {
+        A.need(4);
+        p.centerDynamic = A.word(1, {"s", "d"}) == "d";
+        for (int k = 0; k < 3; ++k) {
+            const std::string &s = a[i + 2 + k];
+            if (startsWith(s, "v_")) {
+                if (!e.findVariable(s.substr(2)))
+                    illegal("variable " + s.substr(2) + " does not exist");
+            } else
+                A.numIn(2 + k, -1e6, 1e6);
+            p.centerStr[k] = s;
+        }
+        i += 5;
+    } else if (kw == "up") {
+        A.need(3);
+        for (int k = 0; k < 3; ++k) p.up[k] = A.numIn(1 + k, -1e10, 1e10);
+        if (p.up[0] == 0 && p.up[1] == 0 && p.up[2] == 0) illegal("up vector must not be zero");
+        i += 4;
+    } else if (kw == "zoom") {
+        A.need(1);
+        p.zoom = A.num(1);
+        if (!(p.zoom >= MIN_ZOOM && p.zoom <= MAX_ZOOM))
+            illegal("zoom must be between 0.001 and 1000");
+        i += 2;
+    } else if (kw == "persp") {
+        A.need(1);
+        A.numIn(1, 0.0, 1e10);
+        i += 2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Keywords of the dump image command: box, axes, lighting and effects.
+bool imageLookKeyword(Engine &e, ImageParams &p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "box") {
+        A.need(2);
+        p.box = A.yn(1);
+        p.boxDiam = A.numIn(2, 0.0, 1e10);
+        i += 3;
+    } else if (kw == "subbox") {
+        A.need(2);
+        p.subbox = A.yn(1);
+        p.subboxDiam = A.numIn(2, 0.0, 1e10);
+        i += 3;
+    } else if (kw == "axes") {
+        A.need(3);
+        const std::string &loc =
+            A.word(1, {"yes", "no", "upperleft", "lowerright", "upperright", "center"});
+        p.axes = loc != "no";
+        p.axesLoc = loc;
+        p.axesLen = A.numIn(2, 0.0, 1e10);
+        p.axesDiam = A.numIn(3, 0.0, 1e10);
+        i += 4;
+    } else if (kw == "shiny") {
+        A.need(1);
+        p.shiny = A.numIn(1, 0.0, 1.0);
+        i += 2;
+    } else if (kw == "fsaa") {
+        A.need(1);
+        p.fsaa = A.yn(1);
+        i += 2;
+    } else if (kw == "ssao") {
+        A.need(3);
+        p.ssao = A.yn(1);
+        A.integer(2, 1, 0x7fffffff);
+        p.ssaoStrength = A.numIn(3, 0.0, 1.0);
+        i += 4;
+    } else if (kw == "depthcue") {
+        A.need(4);
+        p.depthcue = A.yn(1);
+        p.cueIntensity = A.numIn(2, 0.0, 1.0);
+        p.cueAutoColor = a[i + 3] == "auto";
+        if (!p.cueAutoColor) p.cueColor = lookupColor(e, a[i + 3], false);
+        p.cueStart = a[i + 4] == "auto" ? 0.0 : A.numIn(4, 0.0, 1.0);
+        i += 5;
+    } else if (kw == "defocus") {
+        A.need(3);
+        p.defocus = A.yn(1);
+        p.defocusIntensity = A.numIn(2, 0.0, 1.0);
+        p.defocusStart = a[i + 3] == "auto" ? -1.0 : A.numIn(3, 0.0, 1.0);
+        i += 4;
+    } else if (kw == "outline") {
+        A.need(3);
+        p.outline = A.yn(1);
+        p.outlineWidth = (int)A.integer(2, 1, 20);
+        p.outlineColor = lookupColor(e, a[i + 3], false);
+        i += 4;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Keywords of the dump image command: what is drawn (atoms, bonds, regions, graphics of fixes and
+// computes).
+bool imageContentKeyword(Engine &e, ImageParams &p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "atom") {
+        A.need(1);
+        p.atoms = A.yn(1);
+        i += 2;
+    } else if (kw == "adiam") {
+        A.need(1);
+        double dd = A.numIn(1, 1e-10, 1e10);
+        for (auto &x : p.typeDiam) x = dd;
+        i += 2;
+    } else if (kw == "bond") {
+        A.need(2);
+        const std::string &c = a[i + 1], &dm = a[i + 2];
+        if (c == "none")
+            p.bonds = false;
+        else if (c == "atom" || c == "type")
+            p.bondColor = c;
+        else if (startsWith(c, "c_")) {
+            Compute *cc = e.findCompute(c.substr(2));
+            if (!cc) illegal("compute ID " + c.substr(2) + " does not exist");
+            if (cc->style != ComputeStyle::BondLocal)
+                illegal("compute " + c.substr(2) + " does not calculate per-bond values");
+            p.bondColor = c;
+        } else
+            illegal("invalid bond color setting " + c);
+        if (dm == "none")
+            p.bonds = false;
+        else if (dm == "atom" || dm == "type")
+            p.bondDiamMode = dm;
+        else {
+            p.bondDiamMode = "";
+            p.bondDiam = A.numIn(2, 1e-10, 1e10);
+        }
+        if (c != "none" && dm != "none") p.bonds = true;
+        i += 3;
+    } else if (kw == "autobond") {
+        A.need(2);
+        p.autobond = true;
+        p.autobondCut = A.numIn(1, 1e-10, 1e10);
+        p.autobondDiam = A.numIn(2, 1e-10, 1e10);
+        i += 3;
+    } else if (kw == "region") {
+        A.need(3);
+        RegionDraw r;
+        r.id = a[i + 1];
+        if (!e.regions.count(r.id)) illegal("region ID " + r.id + " does not exist");
+        r.color = lookupColor(e, a[i + 2], false);
+        r.style = A.word(3, {"frame", "filled", "transparent", "points"});
+        size_t extra = r.style == "points" ? 2 : r.style == "filled" ? 0 : 1;
+        A.need(3 + extra);
+        if (r.style == "frame")
+            r.diam = A.numIn(4, 1e-10, 1e10);
+        else if (r.style == "transparent")
+            r.opacity = A.numIn(4, 0.0, 1.0);
+        else if (r.style == "points") {
+            r.npoints = (long)A.integer(4, 1, 10000000);
+            r.diam = A.numIn(5, 1e-10, 1e10);
+        }
+        size_t k = i + 4 + extra;
+        i = k;
+        if (i < a.size() && a[i] == "hull_points") {
+            A.need(1);
+            r.npoints = (long)A.integer(1, 1, 10000000);
+            i += 2;
+        }
+        p.regions.push_back(r);
+    } else if (kw == "compute" || kw == "fix") {
+        A.need(4);
+        ObjectDraw o;
+        o.isFix = kw == "fix";
+        o.id = a[i + 1];
+        std::string style;
+        if (o.isFix) {
+            Fix *f = e.findFix(o.id);
+            if (!f) illegal("fix ID " + o.id + " does not exist");
+            style = f->styleName;
+        } else {
+            Compute *c = e.findCompute(o.id);
+            if (!c) illegal("compute ID " + o.id + " does not exist");
+            style = c->styleName;
+        }
+        if (!drawsGraphics(baseStyle(style), o.isFix))
+            illegal(kw + " " + o.id + " of style " + style + " draws no graphics");
+        o.colorStyle = A.word(2, {"type", "element", "const"});
+        o.flag1 = A.numIn(3, -1e10, 1e10);
+        o.flag2 = A.numIn(4, -1e10, 1e10);
+        p.objects.push_back(o);
+        i += 5;
+    } else if (kw == "body" || kw == "line" || kw == "tri" || kw == "ellipsoid") {
+        static const std::map<std::string, size_t> counts = {
+            {"body", 3}, {"line", 2}, {"tri", 3}, {"ellipsoid", 4}};
+        A.need(counts.at(kw));
+        illegal(kw + " keyword requires atom style " + kw);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t i)
 {
     d.image = std::make_unique<ImageParams>();
@@ -837,202 +689,68 @@ void Engine::dumpImageCreate(Dump &d, const std::vector<std::string> &a, size_t 
     Args A{a, i, false};
     while (i < a.size()) {
         const std::string kw = a[i];
-        if (kw == "atom") {
-            A.need(1);
-            p.atoms = A.yn(1);
-            i += 2;
-        } else if (kw == "adiam") {
-            A.need(1);
-            double dd = A.numIn(1, 1e-10, 1e10);
-            for (auto &x : p.typeDiam) x = dd;
-            i += 2;
-        } else if (kw == "bond") {
-            A.need(2);
-            const std::string &c = a[i + 1], &dm = a[i + 2];
-            if (c == "none") p.bonds = false;
-            else if (c == "atom" || c == "type") p.bondColor = c;
-            else if (startsWith(c, "c_")) {
-                Compute *cc = findCompute(c.substr(2));
-                if (!cc) illegal("compute ID " + c.substr(2) + " does not exist");
-                if (cc->style != ComputeStyle::BondLocal) illegal("compute " + c.substr(2) + " does not calculate per-bond values");
-                p.bondColor = c;
-            } else illegal("invalid bond color setting " + c);
-            if (dm == "none") p.bonds = false;
-            else if (dm == "atom" || dm == "type") p.bondDiamMode = dm;
-            else {
-                p.bondDiamMode = "";
-                p.bondDiam = A.numIn(2, 1e-10, 1e10);
-            }
-            if (c != "none" && dm != "none") p.bonds = true;
-            i += 3;
-        } else if (kw == "size") {
-            A.need(2);
-            long long wdt = A.integer(1, 1, MAX_IMAGE_SIDE), hgt = A.integer(2, 1, MAX_IMAGE_SIDE);
-            if ((double)wdt * hgt > MAX_IMAGE_PIXELS)
-                illegal("image of " + std::to_string(wdt) + " x " + std::to_string(hgt) + " pixels is too large (at most " +
-                        std::to_string((long long)MAX_IMAGE_PIXELS) + " pixels)");
-            p.width = (int)wdt;
-            p.height = (int)hgt;
-            i += 3;
-        } else if (kw == "view") {
-            A.need(2);
-            for (int k = 1; k <= 2; ++k) {
-                if (startsWith(a[i + k], "v_")) {
-                    if (!findVariable(a[i + k].substr(2))) illegal("variable " + a[i + k].substr(2) + " does not exist");
-                } else if (k == 1) A.numIn(1, 0.0, 180.0);
-                else A.numIn(2, -360.0, 360.0);
-            }
-            p.thetaStr = a[i + 1];
-            p.phiStr = a[i + 2];
-            i += 3;
-        } else if (kw == "center") {
-            A.need(4);
-            p.centerDynamic = A.word(1, {"s", "d"}) == "d";
-            for (int k = 0; k < 3; ++k) {
-                const std::string &s = a[i + 2 + k];
-                if (startsWith(s, "v_")) {
-                    if (!findVariable(s.substr(2))) illegal("variable " + s.substr(2) + " does not exist");
-                } else A.numIn(2 + k, -1e6, 1e6);
-                p.centerStr[k] = s;
-            }
-            i += 5;
-        } else if (kw == "up") {
-            A.need(3);
-            for (int k = 0; k < 3; ++k) p.up[k] = A.numIn(1 + k, -1e10, 1e10);
-            if (p.up[0] == 0 && p.up[1] == 0 && p.up[2] == 0) illegal("up vector must not be zero");
-            i += 4;
-        } else if (kw == "zoom") {
-            A.need(1);
-            p.zoom = A.num(1);
-            if (!(p.zoom >= MIN_ZOOM && p.zoom <= MAX_ZOOM)) illegal("zoom must be between 0.001 and 1000");
-            i += 2;
-        } else if (kw == "persp") {
-            A.need(1);
-            A.numIn(1, 0.0, 1e10);
-            i += 2;
-        } else if (kw == "box") {
-            A.need(2);
-            p.box = A.yn(1);
-            p.boxDiam = A.numIn(2, 0.0, 1e10);
-            i += 3;
-        } else if (kw == "subbox") {
-            A.need(2);
-            p.subbox = A.yn(1);
-            p.subboxDiam = A.numIn(2, 0.0, 1e10);
-            i += 3;
-        } else if (kw == "axes") {
-            A.need(3);
-            const std::string &loc = A.word(1, {"yes", "no", "upperleft", "lowerright", "upperright", "center"});
-            p.axes = loc != "no";
-            p.axesLoc = loc;
-            p.axesLen = A.numIn(2, 0.0, 1e10);
-            p.axesDiam = A.numIn(3, 0.0, 1e10);
-            i += 4;
-        } else if (kw == "shiny") {
-            A.need(1);
-            p.shiny = A.numIn(1, 0.0, 1.0);
-            i += 2;
-        } else if (kw == "fsaa") {
-            A.need(1);
-            p.fsaa = A.yn(1);
-            i += 2;
-        } else if (kw == "ssao") {
-            A.need(3);
-            p.ssao = A.yn(1);
-            A.integer(2, 1, 0x7fffffff);
-            p.ssaoStrength = A.numIn(3, 0.0, 1.0);
-            i += 4;
-        } else if (kw == "depthcue") {
-            A.need(4);
-            p.depthcue = A.yn(1);
-            p.cueIntensity = A.numIn(2, 0.0, 1.0);
-            p.cueAutoColor = a[i + 3] == "auto";
-            if (!p.cueAutoColor) p.cueColor = lookupColor(*this, a[i + 3], false);
-            p.cueStart = a[i + 4] == "auto" ? 0.0 : A.numIn(4, 0.0, 1.0);
-            i += 5;
-        } else if (kw == "defocus") {
-            A.need(3);
-            p.defocus = A.yn(1);
-            p.defocusIntensity = A.numIn(2, 0.0, 1.0);
-            p.defocusStart = a[i + 3] == "auto" ? -1.0 : A.numIn(3, 0.0, 1.0);
-            i += 4;
-        } else if (kw == "outline") {
-            A.need(3);
-            p.outline = A.yn(1);
-            p.outlineWidth = (int)A.integer(2, 1, 20);
-            p.outlineColor = lookupColor(*this, a[i + 3], false);
-            i += 4;
-        } else if (kw == "autobond") {
-            A.need(2);
-            p.autobond = true;
-            p.autobondCut = A.numIn(1, 1e-10, 1e10);
-            p.autobondDiam = A.numIn(2, 1e-10, 1e10);
-            i += 3;
-        } else if (kw == "region") {
-            A.need(3);
-            RegionDraw r;
-            r.id = a[i + 1];
-            if (!regions.count(r.id)) illegal("region ID " + r.id + " does not exist");
-            r.color = lookupColor(*this, a[i + 2], false);
-            r.style = A.word(3, {"frame", "filled", "transparent", "points"});
-            size_t extra = r.style == "points" ? 2 : r.style == "filled" ? 0 : 1;
-            A.need(3 + extra);
-            if (r.style == "frame") r.diam = A.numIn(4, 1e-10, 1e10);
-            else if (r.style == "transparent") r.opacity = A.numIn(4, 0.0, 1.0);
-            else if (r.style == "points") {
-                r.npoints = (long)A.integer(4, 1, 10000000);
-                r.diam = A.numIn(5, 1e-10, 1e10);
-            }
-            size_t k = i + 4 + extra;
-            i = k;
-            if (i < a.size() && a[i] == "hull_points") {
-                A.need(1);
-                r.npoints = (long)A.integer(1, 1, 10000000);
-                i += 2;
-            }
-            p.regions.push_back(r);
-        } else if (kw == "compute" || kw == "fix") {
-            A.need(4);
-            ObjectDraw o;
-            o.isFix = kw == "fix";
-            o.id = a[i + 1];
-            std::string style;
-            if (o.isFix) {
-                Fix *f = findFix(o.id);
-                if (!f) illegal("fix ID " + o.id + " does not exist");
-                style = f->styleName;
-            } else {
-                Compute *c = findCompute(o.id);
-                if (!c) illegal("compute ID " + o.id + " does not exist");
-                style = c->styleName;
-            }
-            if (!drawsGraphics(baseStyle(style), o.isFix)) illegal(kw + " " + o.id + " of style " + style + " draws no graphics");
-            o.colorStyle = A.word(2, {"type", "element", "const"});
-            o.flag1 = A.numIn(3, -1e10, 1e10);
-            o.flag2 = A.numIn(4, -1e10, 1e10);
-            p.objects.push_back(o);
-            i += 5;
-        } else if (kw == "body" || kw == "line" || kw == "tri" || kw == "ellipsoid") {
-            static const std::map<std::string, size_t> counts = {{"body", 3}, {"line", 2}, {"tri", 3}, {"ellipsoid", 4}};
-            A.need(counts.at(kw));
-            illegal(kw + " keyword requires atom style " + kw);
-        } else {
+        if (!imageViewKeyword(*this, p, A, kw) && !imageLookKeyword(*this, p, A, kw)
+            && !imageContentKeyword(*this, p, A, kw))
             illegal("unknown keyword " + kw);
-        }
     }
 }
 
-void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
+namespace {
+
+// dump_modify keywords of the output: first, pad, every, the colour scale and the accepted no-ops.
+bool modifyOutputKeyword(Engine &e, Dump &d, const Args &A, const std::string &kw)
 {
-    if (i >= a.size()) illegalMod("no settings");
-    ImageParams *p = d.image.get();
-    Args A{a, i, true};
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "first") {
+        A.need(1);
+        d.first = A.yn(1);
+        i += 2;
+    } else if (kw == "pad") {
+        A.need(1);
+        d.pad = (int)A.integer(1, 0, 30);
+        i += 2;
+    } else if (kw == "every") {
+        A.need(1);
+        d.every = (int)A.integer(1, 1, 0x7fffffff);
+        i += 2;
+    } else if (kw == "flush" || kw == "append" || kw == "unwrap") {
+        A.need(1);
+        A.yn(1);
+        i += 2;
+    } else if (kw == "sort") {
+        A.need(1);
+        if (a[i + 1] != "off" && a[i + 1] != "id") A.integer(1, -0x7fffffff, 0x7fffffff);
+        i += 2;
+    } else if (kw == "framerate" || kw == "bitrate") {
+        A.need(1);
+        A.numIn(1, 1e-10, 1e10);
+        i += 2;
+    } else if (kw == "colorscale") {
+        A.need(1);
+        // the colour scale of the picture is this dump's atom colour map
+        if (A.yn(1))
+            e.colorScaleDump = d.id;
+        else if (e.colorScaleDump == d.id)
+            e.colorScaleDump.clear();
+        i += 2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// dump_modify keywords of colours, sizes and opacities of atoms, bonds, box and axes.
+bool modifyColorKeyword(Engine &e, ImageParams *p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
     auto colorList = [&](const std::string &s) {
         std::vector<Color> out;
         std::string cur;
         for (size_t k = 0; k <= s.size(); ++k) {
             if (k == s.size() || s[k] == '/') {
-                out.push_back(lookupColor(*this, cur, true));
+                out.push_back(lookupColor(e, cur, true));
                 cur.clear();
             } else cur += s[k];
         }
@@ -1042,185 +760,206 @@ void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
         if (n < 1) illegalMod(a[i] + " without matching types");
         typeRange(a[i + k], n, lo, hi);
     };
+    if (kw == "color") {
+        A.need(4);
+        Color c;
+        for (int k = 0; k < 3; ++k) c[k] = A.numIn(2 + k, 0.0, 1.0);
+        e.userColors[a[i + 1]] = c;
+        i += 5;
+    } else if (kw == "backcolor" || kw == "backcolor2" || kw == "boxcolor") {
+        A.need(1);
+        Color c = lookupColor(e, a[i + 1], true);
+        if (p) {
+            if (kw == "backcolor")
+                p->back = c;
+            else if (kw == "boxcolor")
+                p->boxColor = c;
+            else {
+                p->back2 = c;
+                p->gradient = true;
+            }
+        }
+        i += 2;
+    } else if (kw == "acolor" || kw == "bcolor") {
+        A.need(2);
+        int lo, hi;
+        types(1, kw == "acolor" ? e.ntypes : e.nbondtypes, lo, hi);
+        auto cols = colorList(a[i + 2]);
+        if (p)
+            for (int t = lo; t <= hi; ++t)
+                (kw == "acolor" ? p->typeColor : p->bondTypeColor)[t] =
+                    cols[(t - lo) % cols.size()];
+        i += 3;
+    } else if (kw == "adiam" || kw == "bdiam") {
+        A.need(2);
+        int lo, hi;
+        types(1, kw == "adiam" ? e.ntypes : e.nbondtypes, lo, hi);
+        double dd = A.numIn(2, 1e-10, 1e10);
+        if (p)
+            for (int t = lo; t <= hi; ++t) (kw == "adiam" ? p->typeDiam : p->bondTypeDiam)[t] = dd;
+        i += 3;
+    } else if (kw == "atrans" || kw == "btrans") {
+        A.need(2);
+        int lo, hi;
+        types(1, kw == "atrans" ? e.ntypes : std::max(1, e.nbondtypes), lo, hi);
+        double o = A.numIn(2, 0.0, 1.0);
+        if (p) {
+            if (kw == "atrans")
+                for (int t = lo; t <= hi; ++t) p->typeOpacity[t] = o;
+            else
+                p->bondOpacity = o;
+        }
+        i += 3;
+    } else if (kw == "axestrans" || kw == "boxtrans") {
+        A.need(1);
+        double o = A.numIn(1, 0.0, 1.0);
+        if (p) (kw == "axestrans" ? p->axesOpacity : p->boxOpacity) = o;
+        i += 2;
+    } else if (kw == "element") {
+        if (i + (size_t)e.ntypes >= a.size()) illegalMod("element requires one name per atom type");
+        if (p)
+            for (int t = 1; t <= e.ntypes; ++t) {
+                p->elements[t] = a[i + t];
+                p->typeColor[t] = elementColor(a[i + t]);
+            }
+        i += e.ntypes + 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// dump_modify amap and bmap: the colour maps of per-atom and per-bond values.
+bool modifyColorMapKeyword(Engine &e, ImageParams *p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "amap" || kw == "bmap") {
+        A.need(5);
+        ImageParams::Map m;
+        m.lo = a[i + 1];
+        m.hi = a[i + 2];
+        const std::string &st = a[i + 3];
+        if (m.lo != "min" && m.lo != "auto") A.num(1);
+        if (m.hi != "max" && m.hi != "auto") A.num(2);
+        if (st.size() != 2 || std::string("cds").find(st[0]) == std::string::npos
+            || std::string("af").find(st[1]) == std::string::npos)
+            illegalMod("invalid color map style " + st);
+        m.style = st[0];
+        m.range = st[1];
+        m.delta = A.numIn(4, 0.0, 1e300);
+        if (m.style == 's' && !(m.delta > 0.0))
+            illegalMod("sequential color map needs a positive bin width");
+        long long n = A.integer(5, 1, 1000);
+        size_t per = m.style == 'c' ? 2 : m.style == 'd' ? 3 : 1;
+        if (i + 5 + n * per >= a.size()) illegalMod("color map entries are missing");
+        size_t k = i + 6;
+        for (long long entry = 0; entry < n; ++entry) {
+            ColorMapEntry me;
+            if (per >= 2) {
+                if (a[k] == "min")
+                    me.loMin = true;
+                else if (a[k] == "max")
+                    me.hiMax = true, me.lo = 1.0;
+                else if (isNumber(a[k]))
+                    me.lo = numeric(a[k]);
+                else
+                    illegalMod("invalid color map position " + a[k]);
+                ++k;
+            }
+            if (per == 3) {
+                if (a[k] == "max")
+                    me.hiMax = true;
+                else if (isNumber(a[k]))
+                    me.hi = numeric(a[k]);
+                else if (a[k] != "min")
+                    illegalMod("invalid color map position " + a[k]);
+                ++k;
+            }
+            me.color = lookupColor(e, a[k++], true);
+            m.entries.push_back(me);
+        }
+        if (m.style == 'c' && (!m.entries.front().loMin || !m.entries.back().hiMax))
+            illegalMod("continuous color map must start at min and end at max");
+        if (m.lo == "auto") m.lo = "min";
+        if (m.hi == "auto") m.hi = "max";
+        if (p) (kw == "amap" ? p->amap : p->bmap) = m;
+        i = k;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// dump_modify keywords of lighting, surfaces, gamma and the look of fix and compute graphics.
+bool modifyRenderKeyword(Engine &e, ImageParams *p, const Args &A, const std::string &kw)
+{
+    const std::vector<std::string> &a = A.a;
+    size_t &i = A.i;
+    if (kw == "lights") {
+        A.need(4);
+        for (int k = 0; k < 4; ++k) {
+            double v = A.numIn(1 + k, 0.0, 10.0);
+            if (p) p->lights[k] = v;
+        }
+        i += 5;
+    } else if (kw == "specular") {
+        A.need(1);
+        const std::string &w = A.word(1, {"auto", "none", "wide", "narrow", "tight"});
+        if (p) p->specular = w;
+        i += 2;
+    } else if (kw == "metal") {
+        A.need(1);
+        double m = A.numIn(1, 0.0, 1.0);
+        if (p) p->metal = m;
+        i += 2;
+    } else if (kw == "metalfinish") {
+        A.need(1);
+        const std::string &w = A.word(1, {"satin", "polished", "mirror"});
+        if (p) p->metalFinish = w;
+        i += 2;
+    } else if (kw == "gamma") {
+        A.need(1);
+        double g = A.numIn(1, 0.1, 10.0);
+        if (p) p->gamma = g;
+        i += 2;
+    } else if (kw == "ssaosamples") {
+        A.need(1);
+        int n = (int)A.integer(1, 1, 256);
+        if (p) p->ssaoSamples = n;
+        i += 2;
+    } else if (kw == "ccolor" || kw == "fcolor" || kw == "ctrans" || kw == "ftrans") {
+        A.need(2);
+        bool isC = kw[0] == 'c';
+        if (isC ? !e.findCompute(a[i + 1]) : !e.findFix(a[i + 1]))
+            illegalMod(std::string(isC ? "compute" : "fix") + " ID " + a[i + 1]
+                       + " does not exist");
+        if (endsWith(kw, "color")) {
+            Color c = lookupColor(e, a[i + 2], true);
+            if (p) p->objColor[isC ? 0 : 1][a[i + 1]] = c;
+        } else {
+            double o = A.numIn(2, 0.0, 1.0);
+            if (p) p->objOpacity[isC ? 0 : 1][a[i + 1]] = o;
+        }
+        i += 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Engine::dumpModify(Dump &d, const std::vector<std::string> &a, size_t i)
+{
+    if (i >= a.size()) illegalMod("no settings");
+    ImageParams *p = d.image.get();
+    Args A{a, i, true};
     while (i < a.size()) {
         const std::string kw = a[i];
-        if (kw == "first") {
-            A.need(1);
-            d.first = A.yn(1);
-            i += 2;
-        } else if (kw == "pad") {
-            A.need(1);
-            d.pad = (int)A.integer(1, 0, 30);
-            i += 2;
-        } else if (kw == "every") {
-            A.need(1);
-            d.every = (int)A.integer(1, 1, 0x7fffffff);
-            i += 2;
-        } else if (kw == "flush" || kw == "append" || kw == "unwrap") {
-            A.need(1);
-            A.yn(1);
-            i += 2;
-        } else if (kw == "sort") {
-            A.need(1);
-            if (a[i + 1] != "off" && a[i + 1] != "id") A.integer(1, -0x7fffffff, 0x7fffffff);
-            i += 2;
-        } else if (kw == "color") {
-            A.need(4);
-            Color c;
-            for (int k = 0; k < 3; ++k) c[k] = A.numIn(2 + k, 0.0, 1.0);
-            userColors[a[i + 1]] = c;
-            i += 5;
-        } else if (kw == "backcolor" || kw == "backcolor2" || kw == "boxcolor") {
-            A.need(1);
-            Color c = lookupColor(*this, a[i + 1], true);
-            if (p) {
-                if (kw == "backcolor") p->back = c;
-                else if (kw == "boxcolor") p->boxColor = c;
-                else {
-                    p->back2 = c;
-                    p->gradient = true;
-                }
-            }
-            i += 2;
-        } else if (kw == "acolor" || kw == "bcolor") {
-            A.need(2);
-            int lo, hi;
-            types(1, kw == "acolor" ? ntypes : nbondtypes, lo, hi);
-            auto cols = colorList(a[i + 2]);
-            if (p)
-                for (int t = lo; t <= hi; ++t) (kw == "acolor" ? p->typeColor : p->bondTypeColor)[t] = cols[(t - lo) % cols.size()];
-            i += 3;
-        } else if (kw == "adiam" || kw == "bdiam") {
-            A.need(2);
-            int lo, hi;
-            types(1, kw == "adiam" ? ntypes : nbondtypes, lo, hi);
-            double dd = A.numIn(2, 1e-10, 1e10);
-            if (p)
-                for (int t = lo; t <= hi; ++t) (kw == "adiam" ? p->typeDiam : p->bondTypeDiam)[t] = dd;
-            i += 3;
-        } else if (kw == "atrans" || kw == "btrans") {
-            A.need(2);
-            int lo, hi;
-            types(1, kw == "atrans" ? ntypes : std::max(1, nbondtypes), lo, hi);
-            double o = A.numIn(2, 0.0, 1.0);
-            if (p) {
-                if (kw == "atrans")
-                    for (int t = lo; t <= hi; ++t) p->typeOpacity[t] = o;
-                else p->bondOpacity = o;
-            }
-            i += 3;
-        } else if (kw == "axestrans" || kw == "boxtrans") {
-            A.need(1);
-            double o = A.numIn(1, 0.0, 1.0);
-            if (p) (kw == "axestrans" ? p->axesOpacity : p->boxOpacity) = o;
-            i += 2;
-        } else if (kw == "element") {
-            if (i + (size_t)ntypes >= a.size()) illegalMod("element requires one name per atom type");
-            if (p)
-                for (int t = 1; t <= ntypes; ++t) {
-                    p->elements[t] = a[i + t];
-                    p->typeColor[t] = elementColor(a[i + t]);
-                }
-            i += ntypes + 1;
-        } else if (kw == "amap" || kw == "bmap") {
-            A.need(5);
-            ImageParams::Map m;
-            m.lo = a[i + 1];
-            m.hi = a[i + 2];
-            const std::string &st = a[i + 3];
-            if (m.lo != "min" && m.lo != "auto") A.num(1);
-            if (m.hi != "max" && m.hi != "auto") A.num(2);
-            if (st.size() != 2 || std::string("cds").find(st[0]) == std::string::npos || std::string("af").find(st[1]) == std::string::npos)
-                illegalMod("invalid color map style " + st);
-            m.style = st[0];
-            m.range = st[1];
-            m.delta = A.numIn(4, 0.0, 1e300);
-            if (m.style == 's' && !(m.delta > 0.0)) illegalMod("sequential color map needs a positive bin width");
-            long long n = A.integer(5, 1, 1000);
-            size_t per = m.style == 'c' ? 2 : m.style == 'd' ? 3 : 1;
-            if (i + 5 + n * per >= a.size()) illegalMod("color map entries are missing");
-            size_t k = i + 6;
-            for (long long e = 0; e < n; ++e) {
-                ColorMapEntry me;
-                if (per >= 2) {
-                    if (a[k] == "min") me.loMin = true;
-                    else if (a[k] == "max") me.hiMax = true, me.lo = 1.0;
-                    else if (isNumber(a[k])) me.lo = numeric(a[k]);
-                    else illegalMod("invalid color map position " + a[k]);
-                    ++k;
-                }
-                if (per == 3) {
-                    if (a[k] == "max") me.hiMax = true;
-                    else if (isNumber(a[k])) me.hi = numeric(a[k]);
-                    else if (a[k] != "min") illegalMod("invalid color map position " + a[k]);
-                    ++k;
-                }
-                me.color = lookupColor(*this, a[k++], true);
-                m.entries.push_back(me);
-            }
-            if (m.style == 'c' && (!m.entries.front().loMin || !m.entries.back().hiMax))
-                illegalMod("continuous color map must start at min and end at max");
-            if (m.lo == "auto") m.lo = "min";
-            if (m.hi == "auto") m.hi = "max";
-            if (p) (kw == "amap" ? p->amap : p->bmap) = m;
-            i = k;
-        } else if (kw == "lights") {
-            A.need(4);
-            for (int k = 0; k < 4; ++k) {
-                double v = A.numIn(1 + k, 0.0, 10.0);
-                if (p) p->lights[k] = v;
-            }
-            i += 5;
-        } else if (kw == "specular") {
-            A.need(1);
-            const std::string &w = A.word(1, {"auto", "none", "wide", "narrow", "tight"});
-            if (p) p->specular = w;
-            i += 2;
-        } else if (kw == "metal") {
-            A.need(1);
-            double m = A.numIn(1, 0.0, 1.0);
-            if (p) p->metal = m;
-            i += 2;
-        } else if (kw == "metalfinish") {
-            A.need(1);
-            const std::string &w = A.word(1, {"satin", "polished", "mirror"});
-            if (p) p->metalFinish = w;
-            i += 2;
-        } else if (kw == "gamma") {
-            A.need(1);
-            double g = A.numIn(1, 0.1, 10.0);
-            if (p) p->gamma = g;
-            i += 2;
-        } else if (kw == "ssaosamples") {
-            A.need(1);
-            int n = (int)A.integer(1, 1, 256);
-            if (p) p->ssaoSamples = n;
-            i += 2;
-        } else if (kw == "framerate" || kw == "bitrate") {
-            A.need(1);
-            A.numIn(1, 1e-10, 1e10);
-            i += 2;
-        } else if (kw == "colorscale") {
-            A.need(1);
-            // the colour scale of the picture is this dump's atom colour map
-            if (A.yn(1)) colorScaleDump = d.id;
-            else if (colorScaleDump == d.id) colorScaleDump.clear();
-            i += 2;
-        } else if (kw == "ccolor" || kw == "fcolor" || kw == "ctrans" || kw == "ftrans") {
-            A.need(2);
-            bool isC = kw[0] == 'c';
-            if (isC ? !findCompute(a[i + 1]) : !findFix(a[i + 1])) illegalMod(std::string(isC ? "compute" : "fix") + " ID " + a[i + 1] + " does not exist");
-            if (endsWith(kw, "color")) {
-                Color c = lookupColor(*this, a[i + 2], true);
-                if (p) p->objColor[isC ? 0 : 1][a[i + 1]] = c;
-            } else {
-                double o = A.numIn(2, 0.0, 1.0);
-                if (p) p->objOpacity[isC ? 0 : 1][a[i + 1]] = o;
-            }
-            i += 3;
-        } else {
+        if (!modifyOutputKeyword(*this, d, A, kw) && !modifyColorKeyword(*this, p, A, kw)
+            && !modifyColorMapKeyword(*this, p, A, kw) && !modifyRenderKeyword(*this, p, A, kw))
             illegalMod("unknown keyword " + kw);
-        }
     }
 }
 
@@ -1361,24 +1100,22 @@ void mapBounds(const ImageParams::Map &m, const std::vector<double> &vals, const
     hi = m.hi == "max" ? vmax : numeric(m.hi);
 }
 
-} // namespace
-
-void Engine::writeImage(Dump &d)
+// The file of the picture of a step: '*' becomes the step, padded when asked.
+std::string imageFile(const Dump &d, int64_t step)
 {
-    if (!d.image) return;
-    ImageParams &p = *d.image;
-    if (!colorScaleDump.empty() && !findDump(colorScaleDump) && d.id != colorScaleDump)
-        VK_FAIL("Dump ID " + colorScaleDump + " for colorscale not found");
-    // file name: '*' becomes the step, padded when asked
     std::string file = d.file;
     size_t star = file.find('*');
     if (star != std::string::npos) {
         char buf[64];
-        snprintf(buf, sizeof buf, "%0*lld", d.pad, (long long)ntimestep);
+        snprintf(buf, sizeof buf, "%0*lld", d.pad, (long long)step);
         file.replace(star, 1, buf);
     }
-    Fmt fmt = formatOf(file);
-    // type tables may be shorter when types were added after the dump was defined
+    return file;
+}
+
+// Type tables may be shorter when types were added after the dump was defined.
+void growTypeTables(ImageParams &p, int ntypes, int nbondtypes)
+{
     if ((int)p.typeColor.size() < ntypes + 1) {
         size_t old = p.typeColor.size();
         p.typeColor.resize(ntypes + 1);
@@ -1393,22 +1130,29 @@ void Engine::writeImage(Dump &d)
         p.bondTypeDiam.resize(nbondtypes + 1, -1.0);
         for (size_t t = std::max<size_t>(old, 1); t <= (size_t)nbondtypes; ++t) p.bondTypeColor[t] = DEFTYPE[(t - 1) % 16];
     }
-    // supersampling quadruples the canvas: very large pictures are drawn without it
-    const int ss = p.fsaa && (double)p.width * p.height <= MAX_FSAA_PIXELS ? 2 : 1;
-    Canvas cv;
-    cv.w = p.width * ss;
-    cv.h = p.height * ss;
-    cv.depth.assign((size_t)cv.w * cv.h, -std::numeric_limits<float>::infinity());
-    cv.rgb.assign((size_t)cv.w * cv.h * 3, 0.0f);
-    for (int y = 0; y < cv.h; ++y) {
-        // the gradient runs from backcolor2 at the top to backcolor at the bottom
-        double t = cv.h > 1 ? (double)y / (cv.h - 1) : 0.0;
-        for (int x = 0; x < cv.w; ++x)
-            for (int k = 0; k < 3; ++k)
-                cv.rgb[3 * ((size_t)y * cv.w + x) + k] = (float)(p.gradient ? p.back2[k] * (1 - t) + p.back[k] * t : p.back[k]);
-    }
-    auto value = [&](const std::string &s) { return startsWith(s, "v_") ? evalEqual("v_" + s.substr(2)) : numeric(s); };
-    double theta = value(p.thetaStr) * M_PI / 180.0, phi = value(p.phiStr) * M_PI / 180.0;
+}
+
+// A camera setting: a number or the value of an equal-style variable.
+double viewValue(Engine &e, const std::string &s)
+{
+    return startsWith(s, "v_") ? e.evalEqual("v_" + s.substr(2)) : numeric(s);
+}
+
+// Corner k of the box lo..hi: bit 0 picks hi in x, bit 1 in y, bit 2 in z.
+void boxCorner(int k, const double *lo, const double *hi, double *out)
+{
+    out[0] = (k & 1) ? hi[0] : lo[0];
+    out[1] = (k & 2) ? hi[1] : lo[1];
+    out[2] = (k & 4) ? hi[2] : lo[2];
+}
+
+// The camera looks along the view angles at the centre; the box diagonal fills
+// the picture at zoom 1.
+void aimCamera(Engine &e, const ImageParams &p, Canvas &cv, const double *len)
+{
+    const int dimension = e.dimension;
+    double theta = viewValue(e, p.thetaStr) * M_PI / 180.0,
+           phi = viewValue(e, p.phiStr) * M_PI / 180.0;
     if (dimension == 2) theta = phi = 0.0;
     cv.dir[0] = std::sin(theta) * std::cos(phi);
     cv.dir[1] = std::sin(theta) * std::sin(phi);
@@ -1424,330 +1168,446 @@ void Engine::writeImage(Dump &d)
     }
     vcross(cv.dir, cv.right, cv.upv);
     vnorm(cv.upv);
-    double len[3];
-    domainLengths(len);
-    for (int k = 0; k < 3; ++k) cv.c[k] = boxlo[k] + value(p.centerStr[k]) * len[k];
+    for (int k = 0; k < 3; ++k) cv.c[k] = e.boxlo[k] + viewValue(e, p.centerStr[k]) * len[k];
     if (dimension == 2) cv.c[2] = 0.0;
-    double diag = std::sqrt(len[0] * len[0] + len[1] * len[1] + (dimension == 3 ? len[2] * len[2] : 0.0));
-    double maxlen = std::max(len[0], std::max(len[1], dimension == 3 ? len[2] : 0.0));
+    double diag =
+        std::sqrt(len[0] * len[0] + len[1] * len[1] + (dimension == 3 ? len[2] * len[2] : 0.0));
     if (!(diag > 0.0)) diag = 1.0;
     cv.scale = std::min(cv.w, cv.h) / (1.1 * diag) * p.zoom;
     cv.setLighting(p);
+}
 
-    size_t n = natoms();
-    std::vector<char> inGroup(n);
-    for (size_t i = 0; i < n; ++i) inGroup[i] = (mask[i] & d.groupbit) != 0;
-    std::vector<Color> acol(n);
-    std::vector<double> adiam(n, 1.0);
-    // per-atom colours: by type, element or through the colour map
-    if (p.colorMode == "type" || p.colorMode == "element") {
-        for (size_t i = 0; i < n; ++i) acol[i] = p.typeColor[type[i]];
-    } else {
-        std::vector<double> vals = atomValues(*this, p.colorMode, false);
-        double lo, hi;
-        mapBounds(p.amap, vals, inGroup, lo, hi);
-        for (size_t i = 0; i < n; ++i) acol[i] = mapColor(p.amap, vals[i], lo, hi);
-    }
-    if (startsWith(p.diamMode, "v_")) {
-        adiam = atomValues(*this, p.diamMode, false);
-    } else if (p.diamMode == "element") {
-        for (size_t i = 0; i < n; ++i) {
-            const std::string &el = p.elements[type[i]];
-            adiam[i] = el.empty() ? p.typeDiam[type[i]] : 2.0 * elementRadius(el);
-        }
-    } else {
-        for (size_t i = 0; i < n; ++i) adiam[i] = p.typeDiam[type[i]];
-    }
-    // translucent objects are collected and drawn after all opaque ones, far ones first
+// A point on a sphere region at polar fraction u and azimuth fraction v (a
+// point of the circle in two dimensions).
+void spherePoint(const Region &reg, int dimension, double u, double v, double *pt)
+{
+    double th = M_PI * u, ph = 2 * M_PI * v;
+    pt[0] = reg.c[0] + reg.r * std::sin(th) * std::cos(ph);
+    pt[1] = reg.c[1] + reg.r * std::sin(th) * std::sin(ph);
+    pt[2] = dimension == 2 ? 0.0 : reg.c[2] + reg.r * std::cos(th);
+    if (dimension == 2)
+        pt[0] = reg.c[0] + reg.r * std::cos(ph), pt[1] = reg.c[1] + reg.r * std::sin(ph);
+}
+
+// One picture being drawn: the look of each atom, and the translucent objects
+// collected to be drawn after all opaque ones, far ones first.
+struct Scene {
+    Engine &e;
+    ImageParams &p;
+    Canvas &cv;
+    const int dimension;
+    const size_t n;
+    double len[3], maxlen;
+    std::vector<char> inGroup;
+    std::vector<Color> acol;
+    std::vector<double> adiam;
     struct Late {
         double z;
         std::function<void()> draw;
     };
     std::vector<Late> late;
-    auto depthOf = [&](const double *pt) {
+
+    Scene(Engine &engine, ImageParams &params, Canvas &canvas)
+        : e(engine), p(params), cv(canvas), dimension(engine.dimension), n(engine.natoms())
+    {
+        e.domainLengths(len);
+        maxlen = std::max(len[0], std::max(len[1], dimension == 3 ? len[2] : 0.0));
+    }
+
+    double depthOf(const double *pt) const
+    {
         double sx, sy, z;
         cv.project(pt, sx, sy, z);
         return z;
-    };
-    auto drawSphere = [&](const double *pt, double r, const Color &c, double op) {
+    }
+    void drawSphere(const double *pt, double r, const Color &c, double op)
+    {
         if (op >= 1.0) cv.sphere(pt, r, c);
         else if (op > 0.0) {
             std::array<double, 3> q = {pt[0], pt[1], pt[2]};
-            late.push_back({depthOf(pt), [&cv, q, r, c, op] { cv.sphere(q.data(), r, c, op); }});
+            Canvas *canvas = &cv;
+            late.push_back(
+                {depthOf(pt), [canvas, q, r, c, op] { canvas->sphere(q.data(), r, c, op); }});
         }
-    };
-    auto drawCylinder = [&](const double *s0, const double *s1, double r, const Color &c0, const Color &c1, double op) {
+    }
+    void drawCylinder(const double *s0, const double *s1, double r, const Color &c0,
+                      const Color &c1, double op)
+    {
         if (op >= 1.0) cv.cylinder(s0, s1, r, c0, c1);
         else if (op > 0.0) {
             std::array<double, 3> q0 = {s0[0], s0[1], s0[2]}, q1 = {s1[0], s1[1], s1[2]};
             double mid[3] = {0.5 * (s0[0] + s1[0]), 0.5 * (s0[1] + s1[1]), 0.5 * (s0[2] + s1[2])};
-            late.push_back({depthOf(mid), [&cv, q0, q1, r, c0, c1, op] { cv.cylinder(q0.data(), q1.data(), r, c0, c1, op); }});
+            Canvas *canvas = &cv;
+            late.push_back({depthOf(mid), [canvas, q0, q1, r, c0, c1, op] {
+                                canvas->cylinder(q0.data(), q1.data(), r, c0, c1, op);
+                            }});
         }
-    };
-    auto drawTriangle = [&](const double *t0, const double *t1, const double *t2, const Color &c, double op) {
+    }
+    void drawTriangle(const double *t0, const double *t1, const double *t2, const Color &c,
+                      double op)
+    {
         if (op >= 1.0) cv.triangle(t0, t1, t2, c, 1.0);
         else if (op > 0.0) {
             std::array<double, 3> q0 = {t0[0], t0[1], t0[2]}, q1 = {t1[0], t1[1], t1[2]}, q2 = {t2[0], t2[1], t2[2]};
             double mid[3] = {(t0[0] + t1[0] + t2[0]) / 3, (t0[1] + t1[1] + t2[1]) / 3, (t0[2] + t1[2] + t2[2]) / 3};
-            late.push_back({depthOf(mid), [&cv, q0, q1, q2, c, op] { cv.triangle(q0.data(), q1.data(), q2.data(), c, op); }});
+            Canvas *canvas = &cv;
+            late.push_back({depthOf(mid), [canvas, q0, q1, q2, c, op] {
+                                canvas->triangle(q0.data(), q1.data(), q2.data(), c, op);
+                            }});
         }
-    };
-
-    if (p.atoms) {
-        // nearest first: pixels hidden behind drawn atoms fail the depth test before they are shaded
-        std::vector<std::pair<double, size_t>> order;
-        order.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            if (inGroup[i]) order.push_back({-depthOf(&x[3 * i]), i});
-        std::stable_sort(order.begin(), order.end(),
-                         [](const std::pair<double, size_t> &a, const std::pair<double, size_t> &b) { return a.first < b.first; });
-        for (const auto &o : order) drawSphere(&x[3 * o.second], 0.5 * adiam[o.second], acol[o.second], p.typeOpacity[type[o.second]]);
+    }
+    void drawLate()
+    {
+        std::stable_sort(late.begin(), late.end(),
+                         [](const Late &l, const Late &r) { return l.z < r.z; });
+        for (auto &l : late) l.draw();
     }
 
-    // bonds: from the topology, or between atoms closer than the autobond cut-off
-    auto drawBond = [&](size_t ia, size_t ib, int btype, const Color *byValue) {
-        double dd[3] = {x[3 * ib] - x[3 * ia], x[3 * ib + 1] - x[3 * ia + 1], x[3 * ib + 2] - x[3 * ia + 2]};
-        minimumImage(dd);
-        double rad = 0.5 * p.bondDiam;
-        if (p.bondDiamMode == "type" && btype > 0 && (size_t)btype < p.bondTypeDiam.size() && p.bondTypeDiam[btype] > 0.0)
-            rad = 0.5 * p.bondTypeDiam[btype];
-        else if (p.bondDiamMode == "atom" || (p.bondDiamMode == "type" && btype <= 0)) rad = 0.25 * std::min(adiam[ia], adiam[ib]);
-        Color ca = byValue ? *byValue : p.bondColor == "type" && btype > 0 ? p.bondTypeColor[std::min<size_t>(btype, p.bondTypeColor.size() - 1)] : acol[ia];
-        Color cb = byValue || (p.bondColor == "type" && btype > 0) ? ca : acol[ib];
-        // each half starts at its own atom, so bonds across the boundary stay short
-        double mid1[3] = {x[3 * ia] + 0.5 * dd[0], x[3 * ia + 1] + 0.5 * dd[1], x[3 * ia + 2] + 0.5 * dd[2]};
-        double mid2[3] = {x[3 * ib] - 0.5 * dd[0], x[3 * ib + 1] - 0.5 * dd[1], x[3 * ib + 2] - 0.5 * dd[2]};
-        drawCylinder(&x[3 * ia], mid1, rad, ca, ca, p.bondOpacity);
-        drawCylinder(mid2, &x[3 * ib], rad, cb, cb, p.bondOpacity);
-    };
+    void atomLook(int groupbit);
+    void atoms();
+    void bond(size_t ia, size_t ib, int btype, const Color *byValue);
+    void bonds();
+    void boxEdges(const double *lo, const double *hi, double r, const Color &col, double op);
+    void boxAndAxes();
+    void region(const RegionDraw &rd);
+    void regionFrame(const RegionDraw &rd, const Region &reg, const double *lo, const double *hi);
+    void regionPoints(const RegionDraw &rd, const Region &reg, const double *lo, const double *hi);
+    void regionSurface(const RegionDraw &rd, const Region &reg, const double *lo, const double *hi,
+                       double op);
+    void object(const ObjectDraw &o);
+    void wallGraphics(const ObjectDraw &o, const Fix &f, const Color &constColor, double op);
+    void chunkGraphics(const ObjectDraw &o, Compute &c, const Color &constColor, double op);
+};
+
+// Who is drawn, in which colour and how large.
+void Scene::atomLook(int groupbit)
+{
+    inGroup.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) inGroup[i] = (e.mask[i] & groupbit) != 0;
+    acol.assign(n, Color{});
+    adiam.assign(n, 1.0);
+    // per-atom colours: by type, element or through the colour map
+    if (p.colorMode == "type" || p.colorMode == "element") {
+        for (size_t i = 0; i < n; ++i) acol[i] = p.typeColor[e.type[i]];
+    } else {
+        std::vector<double> vals = atomValues(e, p.colorMode, false);
+        double lo, hi;
+        mapBounds(p.amap, vals, inGroup, lo, hi);
+        for (size_t i = 0; i < n; ++i) acol[i] = mapColor(p.amap, vals[i], lo, hi);
+    }
+    if (startsWith(p.diamMode, "v_")) {
+        adiam = atomValues(e, p.diamMode, false);
+    } else if (p.diamMode == "element") {
+        for (size_t i = 0; i < n; ++i) {
+            const std::string &el = p.elements[e.type[i]];
+            adiam[i] = el.empty() ? p.typeDiam[e.type[i]] : 2.0 * elementRadius(el);
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) adiam[i] = p.typeDiam[e.type[i]];
+    }
+}
+
+void Scene::atoms()
+{
+    // nearest first: pixels hidden behind drawn atoms fail the depth test before they are shaded
+    const std::vector<double> &x = e.x;
+    std::vector<std::pair<double, size_t>> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (inGroup[i]) order.push_back({-depthOf(&x[3 * i]), i});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::pair<double, size_t> &a, const std::pair<double, size_t> &b) {
+                         return a.first < b.first;
+                     });
+    for (const auto &o : order)
+        drawSphere(&x[3 * o.second], 0.5 * adiam[o.second], acol[o.second],
+                   p.typeOpacity[e.type[o.second]]);
+}
+
+void Scene::bond(size_t ia, size_t ib, int btype, const Color *byValue)
+{
+    const std::vector<double> &x = e.x;
+    double dd[3] = {x[3 * ib] - x[3 * ia], x[3 * ib + 1] - x[3 * ia + 1],
+                    x[3 * ib + 2] - x[3 * ia + 2]};
+    e.minimumImage(dd);
+    double rad = 0.5 * p.bondDiam;
+    if (p.bondDiamMode == "type" && btype > 0 && (size_t)btype < p.bondTypeDiam.size()
+        && p.bondTypeDiam[btype] > 0.0)
+        rad = 0.5 * p.bondTypeDiam[btype];
+    else if (p.bondDiamMode == "atom" || (p.bondDiamMode == "type" && btype <= 0))
+        rad = 0.25 * std::min(adiam[ia], adiam[ib]);
+    Color ca = byValue ? *byValue
+        : p.bondColor == "type" && btype > 0
+        ? p.bondTypeColor[std::min<size_t>(btype, p.bondTypeColor.size() - 1)]
+        : acol[ia];
+    Color cb = byValue || (p.bondColor == "type" && btype > 0) ? ca : acol[ib];
+    // each half starts at its own atom, so bonds across the boundary stay short
+    double mid1[3] = {x[3 * ia] + 0.5 * dd[0], x[3 * ia + 1] + 0.5 * dd[1],
+                      x[3 * ia + 2] + 0.5 * dd[2]};
+    double mid2[3] = {x[3 * ib] - 0.5 * dd[0], x[3 * ib + 1] - 0.5 * dd[1],
+                      x[3 * ib + 2] - 0.5 * dd[2]};
+    drawCylinder(&x[3 * ia], mid1, rad, ca, ca, p.bondOpacity);
+    drawCylinder(mid2, &x[3 * ib], rad, cb, cb, p.bondOpacity);
+}
+
+// Bonds: from the topology, or between atoms closer than the autobond cut-off.
+void Scene::bonds()
+{
     if (p.bonds && p.autobond) {
-        for (auto &pr : pairsWithin(p.autobondCut))
+        for (auto &pr : e.pairsWithin(p.autobondCut))
             if (inGroup[pr.first] && inGroup[pr.second]) {
                 double saved = p.bondDiam;
                 std::string savedMode = p.bondDiamMode;
                 p.bondDiam = p.autobondDiam;
                 p.bondDiamMode = "";
-                drawBond(pr.first, pr.second, 0, nullptr);
+                bond(pr.first, pr.second, 0, nullptr);
                 p.bondDiam = saved;
                 p.bondDiamMode = savedMode;
             }
-    } else if (p.bonds && !bonds.empty()) {
+    } else if (p.bonds && !e.bonds.empty()) {
         std::vector<double> bvals;
         double blo = 0, bhi = 0;
         if (startsWith(p.bondColor, "c_")) {
-            Compute *c = findCompute(p.bondColor.substr(2));
+            Compute *c = e.findCompute(p.bondColor.substr(2));
             if (!c || c->style != ComputeStyle::BondLocal) illegal("compute " + p.bondColor.substr(2) + " for bond colors does not exist");
-            evalCompute(*c);
+            e.evalCompute(*c);
             bvals = c->local;
-            bvals.resize(bonds.size(), 0.0);
+            bvals.resize(e.bonds.size(), 0.0);
             mapBounds(p.bmap, bvals, {}, blo, bhi);
         }
-        for (size_t k = 0; k < bonds.size(); ++k) {
-            const Bond &b = bonds[k];
+        for (size_t k = 0; k < e.bonds.size(); ++k) {
+            const Bond &b = e.bonds[k];
             if (!inGroup[b.a] || !inGroup[b.b]) continue;
             Color bc;
             if (!bvals.empty()) bc = mapColor(p.bmap, bvals[k], blo, bhi);
-            drawBond(b.a, b.b, b.type, bvals.empty() ? nullptr : &bc);
+            bond(b.a, b.b, b.type, bvals.empty() ? nullptr : &bc);
         }
     }
+}
 
-    auto boxEdges = [&](const double *lo, const double *hi, double r, const Color &col, double op) {
-        double zlo = dimension == 2 ? 0.0 : lo[2], zhi = dimension == 2 ? 0.0 : hi[2];
-        double cs[8][3];
-        for (int k = 0; k < 8; ++k) {
-            cs[k][0] = (k & 1) ? hi[0] : lo[0];
-            cs[k][1] = (k & 2) ? hi[1] : lo[1];
-            cs[k][2] = (k & 4) ? zhi : zlo;
+void Scene::boxEdges(const double *lo, const double *hi, double r, const Color &col, double op)
+{
+    double cs[8][3];
+    for (int k = 0; k < 8; ++k) {
+        boxCorner(k, lo, hi, cs[k]);
+        if (dimension == 2) cs[k][2] = 0.0;
+    }
+    for (int a0 = 0; a0 < 8; ++a0)
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            int b0 = a0 | bit;
+            if (b0 == a0 || (dimension == 2 && bit == 4)) continue;
+            drawCylinder(cs[a0], cs[b0], r, col, col, op);
         }
-        for (int a0 = 0; a0 < 8; ++a0)
-            for (int bit = 1; bit < 8; bit <<= 1) {
-                int b0 = a0 | bit;
-                if (b0 == a0 || (dimension == 2 && bit == 4)) continue;
-                drawCylinder(cs[a0], cs[b0], r, col, col, op);
-            }
-    };
+}
+
+void Scene::boxAndAxes()
+{
+    const double *boxlo = e.boxlo, *boxhi = e.boxhi;
     if (p.box && p.boxDiam > 0.0) boxEdges(boxlo, boxhi, 0.5 * p.boxDiam * maxlen, p.boxColor, p.boxOpacity);
     // one process: the sub-domain is the whole box, drawn in its own thinner line
     if (p.subbox && p.subboxDiam > 0.0) boxEdges(boxlo, boxhi, 0.5 * p.subboxDiam * maxlen, Color{0.5, 0.5, 0.5}, p.boxOpacity);
-    if (p.axes && p.axesLen > 0.0) {
-        double r = 0.5 * p.axesDiam * maxlen, L = p.axesLen * maxlen;
-        Color cols[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        double o[3] = {boxlo[0], boxlo[1], dimension == 2 ? 0.0 : boxlo[2]};
-        if (p.axesLoc == "center") {
-            for (int k = 0; k < dimension; ++k) o[k] = 0.5 * (boxlo[k] + boxhi[k]);
-        } else if (p.axesLoc != "yes") {
-            // the box corner that appears closest to the named corner of the picture
-            double want[2] = {p.axesLoc.find("right") != std::string::npos ? (double)cv.w : 0.0, p.axesLoc.find("upper") != std::string::npos ? 0.0 : (double)cv.h};
-            double best = 1e300;
-            for (int k = 0; k < 8; ++k) {
-                double cpt[3] = {(k & 1) ? boxhi[0] : boxlo[0], (k & 2) ? boxhi[1] : boxlo[1], dimension == 2 ? 0.0 : ((k & 4) ? boxhi[2] : boxlo[2])};
-                double sx, sy, z;
-                cv.project(cpt, sx, sy, z);
-                double dist = (sx - want[0]) * (sx - want[0]) + (sy - want[1]) * (sy - want[1]);
-                if (dist < best) best = dist, std::memcpy(o, cpt, sizeof o);
-            }
-        }
-        for (int k = 0; k < dimension; ++k) {
-            double e[3] = {o[0], o[1], o[2]};
-            e[k] += L;
-            drawCylinder(o, e, r, cols[k], cols[k], p.axesOpacity);
+    if (!p.axes || !(p.axesLen > 0.0)) return;
+    double r = 0.5 * p.axesDiam * maxlen, L = p.axesLen * maxlen;
+    Color cols[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double o[3] = {boxlo[0], boxlo[1], dimension == 2 ? 0.0 : boxlo[2]};
+    if (p.axesLoc == "center") {
+        for (int k = 0; k < dimension; ++k) o[k] = 0.5 * (boxlo[k] + boxhi[k]);
+    } else if (p.axesLoc != "yes") {
+        // the box corner that appears closest to the named corner of the picture
+        double want[2] = {p.axesLoc.find("right") != std::string::npos ? (double)cv.w : 0.0,
+                          p.axesLoc.find("upper") != std::string::npos ? 0.0 : (double)cv.h};
+        double best = 1e300;
+        for (int k = 0; k < 8; ++k) {
+            double cpt[3];
+            boxCorner(k, boxlo, boxhi, cpt);
+            if (dimension == 2) cpt[2] = 0.0;
+            double sx, sy, z;
+            cv.project(cpt, sx, sy, z);
+            double dist = (sx - want[0]) * (sx - want[0]) + (sy - want[1]) * (sy - want[1]);
+            if (dist < best) best = dist, std::memcpy(o, cpt, sizeof o);
         }
     }
+    for (int k = 0; k < dimension; ++k) {
+        double end[3] = {o[0], o[1], o[2]};
+        end[k] += L;
+        drawCylinder(o, end, r, cols[k], cols[k], p.axesOpacity);
+    }
+}
 
-    // regions
-    for (const RegionDraw &rd : p.regions) {
-        auto it = regions.find(rd.id);
-        if (it == regions.end()) continue; // deleted after the dump was defined
-        const Region &reg = it->second;
-        double op = rd.style == "transparent" ? rd.opacity : 1.0;
-        double lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
-            // an infinite block is drawn up to the box
-            lo[k] = std::max(reg.lo[k], boxlo[k]);
-            hi[k] = std::min(reg.hi[k], boxhi[k]);
+void Scene::region(const RegionDraw &rd)
+{
+    auto it = e.regions.find(rd.id);
+    if (it == e.regions.end()) return; // deleted after the dump was defined
+    const Region &reg = it->second;
+    double op = rd.style == "transparent" ? rd.opacity : 1.0;
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        // an infinite block is drawn up to the box
+        lo[k] = std::max(reg.lo[k], e.boxlo[k]);
+        hi[k] = std::min(reg.hi[k], e.boxhi[k]);
+    }
+    if (dimension == 2) lo[2] = hi[2] = 0.0;
+    if (rd.style == "frame")
+        regionFrame(rd, reg, lo, hi);
+    else if (rd.style == "points")
+        regionPoints(rd, reg, lo, hi);
+    else
+        regionSurface(rd, reg, lo, hi, op); // filled or transparent surfaces as triangles
+}
+
+void Scene::regionFrame(const RegionDraw &rd, const Region &reg, const double *lo, const double *hi)
+{
+    double r = 0.5 * rd.diam;
+    if (reg.style == "block") {
+        boxEdges(lo, hi, r, rd.color, 1.0);
+        return;
+    }
+    const int seg = 96;
+    for (int ring = 0; ring < (dimension == 2 ? 1 : 3); ++ring)
+        for (int s = 0; s < seg; ++s) {
+            double p0[3], p1[3];
+            for (int q = 0; q < 2; ++q) {
+                double ang = 2 * M_PI * (s + q) / seg, *pt = q ? p1 : p0;
+                double cc = reg.r * std::cos(ang), sn = reg.r * std::sin(ang);
+                double off[3] = {0, 0, 0};
+                if (ring == 0)
+                    off[0] = cc, off[1] = sn;
+                else if (ring == 1)
+                    off[0] = cc, off[2] = sn;
+                else
+                    off[1] = cc, off[2] = sn;
+                for (int k = 0; k < 3; ++k) pt[k] = reg.c[k] + off[k];
+                if (dimension == 2) pt[2] = 0.0;
+            }
+            drawCylinder(p0, p1, r, rd.color, rd.color, 1.0);
         }
-        if (dimension == 2) lo[2] = hi[2] = 0.0;
-        auto spherePoint = [&](double u, double v, double *pt) {
-            double th = M_PI * u, ph = 2 * M_PI * v;
-            pt[0] = reg.c[0] + reg.r * std::sin(th) * std::cos(ph);
-            pt[1] = reg.c[1] + reg.r * std::sin(th) * std::sin(ph);
-            pt[2] = dimension == 2 ? 0.0 : reg.c[2] + reg.r * std::cos(th);
-            if (dimension == 2) pt[0] = reg.c[0] + reg.r * std::cos(ph), pt[1] = reg.c[1] + reg.r * std::sin(ph);
-        };
-        if (rd.style == "frame") {
-            double r = 0.5 * rd.diam;
-            if (reg.style == "block") boxEdges(lo, hi, r, rd.color, 1.0);
-            else {
-                const int seg = 96;
-                for (int ring = 0; ring < (dimension == 2 ? 1 : 3); ++ring)
-                    for (int s = 0; s < seg; ++s) {
-                        double p0[3], p1[3];
-                        for (int q = 0; q < 2; ++q) {
-                            double ang = 2 * M_PI * (s + q) / seg, *pt = q ? p1 : p0;
-                            double cc = reg.r * std::cos(ang), sn = reg.r * std::sin(ang);
-                            double off[3] = {0, 0, 0};
-                            if (ring == 0) off[0] = cc, off[1] = sn;
-                            else if (ring == 1) off[0] = cc, off[2] = sn;
-                            else off[1] = cc, off[2] = sn;
-                            for (int k = 0; k < 3; ++k) pt[k] = reg.c[k] + off[k];
-                            if (dimension == 2) pt[2] = 0.0;
-                        }
-                        drawCylinder(p0, p1, r, rd.color, rd.color, 1.0);
-                    }
-            }
-        } else if (rd.style == "points") {
-            // points spread over the surface, reproducible for a given count
-            RanPark rng(12345);
-            double r = 0.5 * rd.diam;
-            long np = std::min(rd.npoints, 2000000L);
-            for (long k = 0; k < np; ++k) {
-                double pt[3];
-                if (reg.style == "sphere") {
-                    double u = std::acos(1 - 2 * rng.uniform()) / M_PI;
-                    spherePoint(u, rng.uniform(), pt);
-                } else {
-                    int face = (int)(rng.uniform() * (dimension == 2 ? 4 : 6)) % (dimension == 2 ? 4 : 6);
-                    int dd = face / 2;
-                    for (int q = 0; q < 3; ++q) pt[q] = lo[q] + rng.uniform() * (hi[q] - lo[q]);
-                    pt[dd] = face % 2 ? hi[dd] : lo[dd];
-                    if (dimension == 2) pt[2] = 0.0;
-                }
-                drawSphere(pt, r, rd.color, 1.0);
-            }
+}
+
+// Points spread over the surface, reproducible for a given count.
+void Scene::regionPoints(const RegionDraw &rd, const Region &reg, const double *lo,
+                         const double *hi)
+{
+    RanPark rng(12345);
+    double r = 0.5 * rd.diam;
+    long np = std::min(rd.npoints, 2000000L);
+    for (long k = 0; k < np; ++k) {
+        double pt[3];
+        if (reg.style == "sphere") {
+            double u = std::acos(1 - 2 * rng.uniform()) / M_PI;
+            spherePoint(reg, dimension, u, rng.uniform(), pt);
         } else {
-            // filled or transparent surfaces as triangles
-            if (reg.style == "block") {
-                double cs[8][3];
-                for (int k = 0; k < 8; ++k) {
-                    cs[k][0] = (k & 1) ? hi[0] : lo[0];
-                    cs[k][1] = (k & 2) ? hi[1] : lo[1];
-                    cs[k][2] = (k & 4) ? hi[2] : lo[2];
-                }
-                static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-                for (auto &f : faces) {
-                    drawTriangle(cs[f[0]], cs[f[1]], cs[f[2]], rd.color, op);
-                    drawTriangle(cs[f[0]], cs[f[2]], cs[f[3]], rd.color, op);
-                }
-            } else {
-                // the tessellation follows the number of hull points asked for
-                int nu = clampToInt(std::sqrt((double)rd.npoints / 2.0), 6, 200), nv = 2 * nu;
-                for (int iu = 0; iu < nu; ++iu)
-                    for (int iv = 0; iv < nv; ++iv) {
-                        double q00[3], q01[3], q10[3], q11[3];
-                        spherePoint((double)iu / nu, (double)iv / nv, q00);
-                        spherePoint((double)iu / nu, (double)(iv + 1) / nv, q01);
-                        spherePoint((double)(iu + 1) / nu, (double)iv / nv, q10);
-                        spherePoint((double)(iu + 1) / nu, (double)(iv + 1) / nv, q11);
-                        drawTriangle(q00, q10, q11, rd.color, op);
-                        drawTriangle(q00, q11, q01, rd.color, op);
-                    }
-            }
+            int face = (int)(rng.uniform() * (dimension == 2 ? 4 : 6)) % (dimension == 2 ? 4 : 6);
+            int dd = face / 2;
+            for (int q = 0; q < 3; ++q) pt[q] = lo[q] + rng.uniform() * (hi[q] - lo[q]);
+            pt[dd] = face % 2 ? hi[dd] : lo[dd];
+            if (dimension == 2) pt[2] = 0.0;
         }
+        drawSphere(pt, r, rd.color, 1.0);
     }
+}
 
-    // compute and fix graphics
-    static const Color objDefault[4] = {{1, 0, 0}, {0, 0.5, 0}, {0, 0, 1}, {1, 1, 0}};
-    for (const ObjectDraw &o : p.objects) {
-        int kind = o.isFix ? 1 : 0;
-        auto cit = p.objColor[kind].find(o.id);
-        auto oit = p.objOpacity[kind].find(o.id);
-        double op = oit == p.objOpacity[kind].end() ? 1.0 : oit->second;
-        Color constColor = cit == p.objColor[kind].end() ? Color{1, 1, 1} : cit->second;
-        if (o.isFix) {
-            Fix *f = findFix(o.id);
-            if (!f || baseStyle(f->styleName) != "wall/reflect") continue;
-            // each wall as a plane across the box; flag1 > 0 draws it as a frame of that width
-            for (int w = 0; w < 6; ++w) {
-                if (!f->wallDim[w]) continue;
-                int dd = w / 2, e1 = (dd + 1) % 3, e2 = (dd + 2) % 3;
-                if (dimension == 2 && dd == 2) continue;
-                Color c = o.colorStyle == "const" ? constColor : objDefault[w % 4];
-                double q[4][3];
-                for (int k = 0; k < 4; ++k) {
-                    q[k][dd] = f->wallPos[w];
-                    q[k][e1] = (k == 1 || k == 2) ? boxhi[e1] : boxlo[e1];
-                    q[k][e2] = (k >= 2) ? boxhi[e2] : boxlo[e2];
-                    if (dimension == 2) q[k][2] = 0.0;
-                }
-                if (o.flag1 > 0.0 || dimension == 2) {
-                    double r = 0.5 * (o.flag1 > 0.0 ? o.flag1 : 0.02 * maxlen);
-                    for (int k = 0; k < 4; ++k) drawCylinder(q[k], q[(k + 1) % 4], r, c, c, op);
-                } else {
-                    drawTriangle(q[0], q[1], q[2], c, op);
-                    drawTriangle(q[0], q[2], q[3], c, op);
-                }
-            }
+void Scene::regionSurface(const RegionDraw &rd, const Region &reg, const double *lo,
+                          const double *hi, double op)
+{
+    if (reg.style == "block") {
+        double cs[8][3];
+        for (int k = 0; k < 8; ++k) boxCorner(k, lo, hi, cs[k]);
+        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+        for (auto &f : faces) {
+            drawTriangle(cs[f[0]], cs[f[1]], cs[f[2]], rd.color, op);
+            drawTriangle(cs[f[0]], cs[f[2]], cs[f[3]], rd.color, op);
+        }
+        return;
+    }
+    // the tessellation follows the number of hull points asked for
+    int nu = clampToInt(std::sqrt((double)rd.npoints / 2.0), 6, 200), nv = 2 * nu;
+    for (int iu = 0; iu < nu; ++iu)
+        for (int iv = 0; iv < nv; ++iv) {
+            double q00[3], q01[3], q10[3], q11[3];
+            spherePoint(reg, dimension, (double)iu / nu, (double)iv / nv, q00);
+            spherePoint(reg, dimension, (double)iu / nu, (double)(iv + 1) / nv, q01);
+            spherePoint(reg, dimension, (double)(iu + 1) / nu, (double)iv / nv, q10);
+            spherePoint(reg, dimension, (double)(iu + 1) / nu, (double)(iv + 1) / nv, q11);
+            drawTriangle(q00, q10, q11, rd.color, op);
+            drawTriangle(q00, q11, q01, rd.color, op);
+        }
+}
+
+// Compute and fix graphics.
+void Scene::object(const ObjectDraw &o)
+{
+    int kind = o.isFix ? 1 : 0;
+    auto cit = p.objColor[kind].find(o.id);
+    auto oit = p.objOpacity[kind].find(o.id);
+    double op = oit == p.objOpacity[kind].end() ? 1.0 : oit->second;
+    Color constColor = cit == p.objColor[kind].end() ? Color{1, 1, 1} : cit->second;
+    if (o.isFix) {
+        Fix *f = e.findFix(o.id);
+        if (f && baseStyle(f->styleName) == "wall/reflect") wallGraphics(o, *f, constColor, op);
+    } else {
+        Compute *c = e.findCompute(o.id);
+        if (c && c->style == ComputeStyle::ChunkAtom) chunkGraphics(o, *c, constColor, op);
+    }
+}
+
+const Color OBJECT_COLORS[4] = {{1, 0, 0}, {0, 0.5, 0}, {0, 0, 1}, {1, 1, 0}};
+
+// Each wall as a plane across the box; flag1 > 0 draws it as a frame of that width.
+void Scene::wallGraphics(const ObjectDraw &o, const Fix &f, const Color &constColor, double op)
+{
+    for (int w = 0; w < 6; ++w) {
+        if (!f.wallDim[w]) continue;
+        int dd = w / 2, e1 = (dd + 1) % 3, e2 = (dd + 2) % 3;
+        if (dimension == 2 && dd == 2) continue;
+        Color c = o.colorStyle == "const" ? constColor : OBJECT_COLORS[w % 4];
+        double q[4][3];
+        for (int k = 0; k < 4; ++k) {
+            q[k][dd] = f.wallPos[w];
+            q[k][e1] = (k == 1 || k == 2) ? e.boxhi[e1] : e.boxlo[e1];
+            q[k][e2] = (k >= 2) ? e.boxhi[e2] : e.boxlo[e2];
+            if (dimension == 2) q[k][2] = 0.0;
+        }
+        if (o.flag1 > 0.0 || dimension == 2) {
+            double r = 0.5 * (o.flag1 > 0.0 ? o.flag1 : 0.02 * maxlen);
+            for (int k = 0; k < 4; ++k) drawCylinder(q[k], q[(k + 1) % 4], r, c, c, op);
         } else {
-            Compute *c = findCompute(o.id);
-            if (!c || c->style != ComputeStyle::ChunkAtom) continue;
-            // one sphere at the centre of mass of each chunk; flag1 is its diameter
-            evalCompute(*c);
-            std::map<int, std::array<double, 4>> com;
-            for (size_t i = 0; i < n; ++i) {
-                int ch = (int)c->peratom[i];
-                if (ch <= 0) continue;
-                double m = mass[type[i]];
-                auto &acc = com[ch];
-                for (int k = 0; k < 3; ++k) acc[k] += m * (x[3 * i + k] + image[3 * i + k] * len[k]);
-                acc[3] += m;
-            }
-            double diam = o.flag1 > 0.0 ? o.flag1 : 1.0;
-            for (auto &kv : com) {
-                if (!(kv.second[3] > 0.0)) continue;
-                double pt[3];
-                for (int k = 0; k < 3; ++k) pt[k] = kv.second[k] / kv.second[3];
-                double dpt[3] = {pt[0] - boxlo[0], pt[1] - boxlo[1], pt[2] - boxlo[2]};
-                for (int k = 0; k < 3; ++k)
-                    if (periodic[k] && len[k] > 0) pt[k] = boxlo[k] + dpt[k] - len[k] * std::floor(dpt[k] / len[k]);
-                Color col = o.colorStyle == "const" ? constColor : DEFTYPE[(kv.first - 1) % 16];
-                drawSphere(pt, 0.5 * diam, col, op);
-            }
+            drawTriangle(q[0], q[1], q[2], c, op);
+            drawTriangle(q[0], q[2], q[3], c, op);
         }
     }
+}
 
-    std::stable_sort(late.begin(), late.end(), [](const Late &l, const Late &r) { return l.z < r.z; });
-    for (auto &l : late) l.draw();
+// One sphere at the centre of mass of each chunk; flag1 is its diameter.
+void Scene::chunkGraphics(const ObjectDraw &o, Compute &c, const Color &constColor, double op)
+{
+    e.evalCompute(c);
+    std::map<int, std::array<double, 4>> com;
+    for (size_t i = 0; i < n; ++i) {
+        int ch = (int)c.peratom[i];
+        if (ch <= 0) continue;
+        double m = e.mass[e.type[i]];
+        auto &acc = com[ch];
+        for (int k = 0; k < 3; ++k) acc[k] += m * (e.x[3 * i + k] + e.image[3 * i + k] * len[k]);
+        acc[3] += m;
+    }
+    double diam = o.flag1 > 0.0 ? o.flag1 : 1.0;
+    for (auto &kv : com) {
+        if (!(kv.second[3] > 0.0)) continue;
+        double pt[3];
+        for (int k = 0; k < 3; ++k) pt[k] = kv.second[k] / kv.second[3];
+        double dpt[3] = {pt[0] - e.boxlo[0], pt[1] - e.boxlo[1], pt[2] - e.boxlo[2]};
+        for (int k = 0; k < 3; ++k)
+            if (e.periodic[k] && len[k] > 0)
+                pt[k] = e.boxlo[k] + dpt[k] - len[k] * std::floor(dpt[k] / len[k]);
+        Color col = o.colorStyle == "const" ? constColor : DEFTYPE[(kv.first - 1) % 16];
+        drawSphere(pt, 0.5 * diam, col, op);
+    }
+}
 
+// Ambient occlusion, depth cue, defocus and outlines over the drawn frame.
+void applyEffects(const Engine &e, const ImageParams &p, Canvas &cv, int ss)
+{
     if (p.ssao) applySsao(cv, p.ssaoStrength, p.ssaoSamples);
     if (p.depthcue) {
         Color fog = p.cueColor;
@@ -1759,8 +1619,9 @@ void Engine::writeImage(Dump &d)
         // depth of the box's near and far side along the view
         double boxNear = -std::numeric_limits<double>::infinity(), boxFar = -boxNear;
         for (int k = 0; k < 8; ++k) {
-            double corner[3] = {(k & 1) ? boxhi[0] : boxlo[0], (k & 2) ? boxhi[1] : boxlo[1], (k & 4) ? boxhi[2] : boxlo[2]};
-            if (dimension == 2) corner[2] = 0.0;
+            double corner[3];
+            boxCorner(k, e.boxlo, e.boxhi, corner);
+            if (e.dimension == 2) corner[2] = 0.0;
             double sx, sy, z;
             cv.project(corner, sx, sy, z);
             boxNear = std::max(boxNear, z);
@@ -1769,42 +1630,63 @@ void Engine::writeImage(Dump &d)
         applyDefocus(cv, p.defocusIntensity, p.defocusStart, boxNear, boxFar);
     }
     if (p.outline) applyOutline(cv, p.outlineWidth * ss, p.outlineColor);
+}
 
-    // the colour scale: a bar of the atom colour map along the right edge
-    if (colorScaleDump == d.id && p.colorMode != "type" && p.colorMode != "element") {
-        int bw = std::max(2, cv.w / 40), x0 = cv.w - 2 * bw, y0 = cv.h / 10, y1 = cv.h - cv.h / 10;
-        for (int y = y0; y < y1; ++y) {
-            Color c = mapColor(p.amap, 1.0 - (double)(y - y0) / std::max(1, y1 - y0 - 1), 0.0, 1.0);
-            for (int xx = std::max(0, x0); xx < std::min(cv.w, x0 + bw); ++xx)
-                for (int k = 0; k < 3; ++k) cv.rgb[3 * ((size_t)y * cv.w + xx) + k] = (float)c[k];
-        }
+// The colour scale: a bar of the atom colour map along the right edge.
+void drawColorScale(Canvas &cv, const ImageParams::Map &m)
+{
+    int bw = std::max(2, cv.w / 40), x0 = cv.w - 2 * bw, y0 = cv.h / 10, y1 = cv.h - cv.h / 10;
+    for (int y = y0; y < y1; ++y) {
+        Color c = mapColor(m, 1.0 - (double)(y - y0) / std::max(1, y1 - y0 - 1), 0.0, 1.0);
+        for (int xx = std::max(0, x0); xx < std::min(cv.w, x0 + bw); ++xx)
+            for (int k = 0; k < 3; ++k) cv.rgb[3 * ((size_t)y * cv.w + xx) + k] = (float)c[k];
     }
+}
 
-    // down-sample, correct gamma and quantise
-    const double invGamma = 1.0 / p.gamma;
-    std::vector<unsigned char> img((size_t)p.width * p.height * 3);
-    for (int y = 0; y < p.height; ++y)
-        for (int xx = 0; xx < p.width; ++xx)
-            for (int k = 0; k < 3; ++k) {
-                double sum = 0.0;
-                for (int sy = 0; sy < ss; ++sy)
-                    for (int sx = 0; sx < ss; ++sx) sum += cv.rgb[3 * ((size_t)(y * ss + sy) * cv.w + (xx * ss + sx)) + k];
-                double val = std::min(1.0, std::max(0.0, sum / (ss * ss)));
-                if (p.gamma != 1.0) val = std::pow(val, invGamma);
-                img[3 * ((size_t)y * p.width + xx) + k] = (unsigned char)std::lround(val * 255.0);
-            }
-    bool ok = false;
+bool writePicture(Fmt fmt, const std::string &file, int w, int h,
+                  const std::vector<unsigned char> &img)
+{
     switch (fmt) {
-    case Fmt::PPM: ok = writePPM(file, p.width, p.height, img); break;
+    case Fmt::PPM: return writePPM(file, w, h, img);
 #ifdef VARNOK_HAVE_PNG
-    case Fmt::PNG: ok = writePNG(file, p.width, p.height, img); break;
+    case Fmt::PNG: return writePNG(file, w, h, img);
 #endif
 #ifdef VARNOK_HAVE_JPEG
-    case Fmt::JPEG: ok = writeJPEG(file, p.width, p.height, img); break;
+    case Fmt::JPEG: return writeJPEG(file, w, h, img);
 #endif
-    default: break;
+    default: return false;
     }
-    if (!ok) VK_FAIL("Cannot open dump file " + file + ": " + strerror(errno));
+}
+
+} // namespace
+
+void Engine::writeImage(Dump &d)
+{
+    if (!d.image) return;
+    ImageParams &p = *d.image;
+    if (!colorScaleDump.empty() && !findDump(colorScaleDump) && d.id != colorScaleDump)
+        VK_FAIL("Dump ID " + colorScaleDump + " for colorscale not found");
+    const std::string file = imageFile(d, ntimestep);
+    Fmt fmt = formatOf(file);
+    growTypeTables(p, ntypes, nbondtypes);
+    // supersampling quadruples the canvas: very large pictures are drawn without it
+    const int ss = p.fsaa && (double)p.width * p.height <= MAX_FSAA_PIXELS ? 2 : 1;
+    Canvas cv;
+    cv.clear(p.width * ss, p.height * ss, p);
+    Scene scene(*this, p, cv);
+    aimCamera(*this, p, cv, scene.len);
+    scene.atomLook(d.groupbit);
+    if (p.atoms) scene.atoms();
+    scene.bonds();
+    scene.boxAndAxes();
+    for (const RegionDraw &rd : p.regions) scene.region(rd);
+    for (const ObjectDraw &o : p.objects) scene.object(o);
+    scene.drawLate();
+    applyEffects(*this, p, cv, ss);
+    if (colorScaleDump == d.id && p.colorMode != "type" && p.colorMode != "element")
+        drawColorScale(cv, p.amap);
+    if (!writePicture(fmt, file, p.width, p.height, cv.quantise(p.width, p.height, ss, p.gamma)))
+        VK_FAIL("Cannot open dump file " + file + ": " + strerror(errno));
     setImageName(file);
 }
 

@@ -236,6 +236,15 @@ struct Evaluator {
     Engine &e;
     int atom; // -1 for equal style
     double eval(const Node &n);
+
+private:
+    double binary(const Node &n);
+    double function(const Node &n);
+    double groupFunction(const Node &n);
+    double variableRef(const Node &n);
+    double computeRef(const Node &n);
+    double fixRef(const Node &n);
+    double identifier(const Node &n);
 };
 
 double checked(double v)
@@ -252,221 +261,305 @@ double Evaluator::eval(const Node &n)
         double a = eval(*n.kids[0]);
         return n.op == "-" ? -a : (a == 0.0 ? 1.0 : 0.0);
     }
-    case Node::Bin: {
-        double a = eval(*n.kids[0]);
-        if (n.op == "&&") return (a != 0.0 && eval(*n.kids[1]) != 0.0) ? 1.0 : 0.0;
-        if (n.op == "||") return (a != 0.0 || eval(*n.kids[1]) != 0.0) ? 1.0 : 0.0;
-        double b = eval(*n.kids[1]);
-        const std::string &o = n.op;
-        if (o == "+") return checked(a + b);
-        if (o == "-") return checked(a - b);
-        if (o == "*") return checked(a * b);
-        if (o == "/") {
-            if (b == 0.0) VK_FAILN(ERR_DIVZERO, "Divide by 0 in variable formula");
-            return checked(a / b);
-        }
-        if (o == "%") {
-            if (b == 0.0) VK_FAILN(ERR_DIVZERO, "Modulo 0 in variable formula");
-            return checked(std::fmod(a, b));
-        }
-        if (o == "^") {
-            if (b == 0.0) return 1.0;
-            if (a == 0.0 && b < 0.0) VK_FAILN(ERR_DIVZERO, "Divide by 0 in variable formula");
-            return checked(std::pow(a, b));
-        }
-        if (o == "<") return a < b;
-        if (o == "<=") return a <= b;
-        if (o == ">") return a > b;
-        if (o == ">=") return a >= b;
-        if (o == "==") return a == b;
-        if (o == "!=") return a != b;
-        VK_FAIL("Invalid operator in variable formula");
-    }
-    case Node::Func: {
-        std::vector<double> a;
-        for (auto &k : n.kids) a.push_back(eval(*k));
-        const std::string &f = n.op;
-        auto need = [&](size_t k) {
-            if (a.size() != k) VK_FAIL("Invalid math function " + f + "() in variable formula: wrong number of arguments");
-        };
-        if (f == "sqrt") {
-            need(1);
-            if (a[0] < 0.0) VK_FAIL("Sqrt of negative value in variable formula");
-            return std::sqrt(a[0]);
-        }
-        if (f == "exp") { need(1); return checked(std::exp(a[0])); }
-        if (f == "ln" || f == "log") {
-            need(1);
-            if (a[0] <= 0.0) VK_FAIL("Log of zero/negative value in variable formula");
-            return f == "ln" ? std::log(a[0]) : std::log10(a[0]);
-        }
-        if (f == "abs") { need(1); return std::fabs(a[0]); }
-        if (f == "sin") { need(1); return std::sin(a[0]); }
-        if (f == "cos") { need(1); return std::cos(a[0]); }
-        if (f == "tan") { need(1); return checked(std::tan(a[0])); }
-        if (f == "asin" || f == "acos") {
-            need(1);
-            if (a[0] < -1.0 || a[0] > 1.0) VK_FAIL("Arcsin/arccos argument out of range in variable formula");
-            return f == "asin" ? std::asin(a[0]) : std::acos(a[0]);
-        }
-        if (f == "atan") { need(1); return std::atan(a[0]); }
-        if (f == "atan2") { need(2); return std::atan2(a[0], a[1]); }
-        if (f == "ceil") { need(1); return std::ceil(a[0]); }
-        if (f == "floor") { need(1); return std::floor(a[0]); }
-        if (f == "round") { need(1); return std::round(a[0]); }
-        if (f == "min") { need(2); return std::min(a[0], a[1]); }
-        if (f == "max") { need(2); return std::max(a[0], a[1]); }
-        if (f == "ternary") { need(3); return a[0] != 0.0 ? a[1] : a[2]; }
-        if (f == "ramp") {
-            need(2);
-            double frac = 0.0;
-            if (e.runEnd > e.runBegin) frac = double(e.ntimestep - e.runBegin) / double(e.runEnd - e.runBegin);
-            return a[0] + frac * (a[1] - a[0]);
-        }
-        if (f == "random" || f == "normal") {
-            need(3);
-            if (!(a[2] >= 1.0 && a[2] < 2147483647.0)) VK_FAIL("Invalid math function " + f + "() in variable formula: seed must be positive");
-            int seed = (int)a[2];
-            if (seed <= 0) VK_FAIL("Invalid math function " + f + "() in variable formula: seed must be positive");
-            auto &rng = e.varRng[seed];
-            if (!rng) rng = std::make_unique<RanPark>(seed);
-            if (f == "random") return a[0] + rng->uniform() * (a[1] - a[0]);
-            if (a[1] < 0.0) VK_FAIL("Invalid math function normal() in variable formula: negative sigma");
-            return a[0] + a[1] * rng->gaussian();
-        }
-        VK_FAIL("Invalid math function " + f + "() in variable formula");
-    }
-    case Node::Group: {
-        const std::string &f = n.op;
-        const auto &w = n.words;
-        if (f == "is_defined") {
-            if (w.size() != 2) VK_FAIL("Invalid is_defined() function in variable formula");
-            const std::string &kind = w[0], &id = w[1];
-            if (kind == "compute") return e.findCompute(id) != nullptr;
-            if (kind == "fix") return e.findFix(id) != nullptr;
-            if (kind == "dump") return e.findDump(id) != nullptr;
-            if (kind == "group") return e.findGroup(id) >= 0;
-            if (kind == "region") return e.regions.count(id) > 0;
-            if (kind == "variable") return e.findVariable(id) != nullptr;
-            if (kind == "molecule") return e.findMolecule(id) != nullptr;
-            VK_FAIL("Invalid is_defined() kind " + kind + " in variable formula");
-        }
-        if (w.empty() || w[0].empty()) VK_FAIL("Invalid group function " + f + "() in variable formula");
-        int bit = e.groupBit(w[0]);
-        size_t na = e.natoms();
-        if (f == "count" || f == "mass" || f == "charge") {
-            if (w.size() != 1) VK_FAIL("Invalid group function " + f + "() in variable formula");
-            double s = 0.0;
-            for (size_t i = 0; i < na; ++i)
-                if (e.mask[i] & bit)
-                    s += f == "count" ? 1.0 : f == "mass" ? e.mass[e.type[i]] : e.q[i];
-            return s;
-        }
-        if (w.size() != 2) VK_FAIL("Invalid group function " + f + "() in variable formula");
-        if (f == "bound") {
-            static const char *names[] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};
-            int k = -1;
-            for (int j = 0; j < 6; ++j)
-                if (w[1] == names[j]) k = j;
-            if (k < 0) VK_FAIL("Invalid bound() argument " + w[1] + " in variable formula");
-            int dim = k / 2;
-            bool mx = k % 2;
-            double r = mx ? -1e300 : 1e300;
-            for (size_t i = 0; i < na; ++i)
-                if (e.mask[i] & bit) r = mx ? std::max(r, e.x[3 * i + dim]) : std::min(r, e.x[3 * i + dim]);
-            return r;
-        }
-        int dim = w[1] == "x" ? 0 : w[1] == "y" ? 1 : w[1] == "z" ? 2 : -1;
-        if (dim < 0) VK_FAIL("Invalid dimension " + w[1] + " in " + f + "() of variable formula");
-        double len[3];
-        e.domainLengths(len);
-        double sum = 0.0, msum = 0.0;
-        for (size_t i = 0; i < na; ++i) {
-            if (!(e.mask[i] & bit)) continue;
-            double m = e.mass[e.type[i]];
-            double val;
-            if (f == "xcm") val = e.x[3 * i + dim] + e.image[3 * i + dim] * len[dim];
-            else if (f == "vcm") val = e.v[3 * i + dim];
-            else if (f == "fcm") val = e.f.size() > 3 * i ? e.f[3 * i + dim] : 0.0;
-            else VK_FAIL("Invalid group function " + f + "() in variable formula");
-            if (f == "fcm") {
-                sum += val;
-                continue;
-            }
-            sum += m * val;
-            msum += m;
-        }
-        if (f == "fcm") return sum;
-        return msum > 0.0 ? sum / msum : 0.0;
-    }
-    case Node::VarRef: {
-        Variable *var = e.findVariable(n.name);
-        if (!var) VK_FAIL("Invalid variable reference v_" + n.name + " in variable formula");
-        if (var->style == VarStyle::Atom) {
-            if (atom < 0) VK_FAIL("Atom-style variable v_" + n.name + " in equal-style variable formula");
-            std::vector<double> vals = e.evalAtom(var->values[0]);
-            return (size_t)atom < vals.size() ? vals[atom] : 0.0;
-        }
-        if (n.index) VK_FAIL("Invalid index of variable v_" + n.name + " in variable formula");
-        return e.variableValue(n.name);
-    }
-    case Node::ComputeRef: {
-        Compute *c = e.findCompute(n.name);
-        if (!c) VK_FAIL("Invalid compute ID c_" + n.name + " in variable formula");
-        e.evalCompute(*c);
-        bool peratom = c->style == ComputeStyle::KeAtom || c->style == ComputeStyle::PeAtom || c->style == ComputeStyle::PropertyAtom;
-        if (peratom) {
-            if (atom < 0) VK_FAIL("Per-atom compute c_" + n.name + " in equal-style variable formula");
-            if (c->ncols > 0) {
-                if (n.index < 1 || n.index > c->ncols) VK_FAIL("Invalid column of c_" + n.name + " in variable formula");
-                return c->columns[n.index - 1][atom];
-            }
-            return c->peratom[atom];
-        }
-        if (n.index) {
-            if ((size_t)n.index > c->vector.size()) VK_FAIL("Compute c_" + n.name + " vector index is out of range");
-            return c->vector[n.index - 1];
-        }
-        return c->scalar;
-    }
-    case Node::FixRef: {
-        Fix *fx = e.findFix(n.name);
-        if (!fx) VK_FAIL("Invalid fix ID f_" + n.name + " in variable formula");
-        if (n.index) VK_FAIL("Fix f_" + n.name + " does not compute a vector");
-        if (fx->style != FixStyle::Nvt && fx->style != FixStyle::Langevin)
-            VK_FAIL("Fix f_" + n.name + " does not compute a scalar");
-        return fx->scalar;
-    }
-    case Node::Ident: {
-        const std::string &id = n.op;
-        if (id == "PI") return M_PI;
-        if (id == "version") return e.version;
-        if (id == "yes" || id == "on" || id == "true") return 1.0;
-        if (id == "no" || id == "off" || id == "false") return 0.0;
-        static const char *atomKw[] = {"x", "y", "z", "vx", "vy", "vz", "fx", "fy", "fz", "mass", "type", "id", "q", "mol", nullptr};
-        for (int k = 0; atomKw[k]; ++k)
-            if (id == atomKw[k]) {
-                if (atom < 0) VK_FAIL("Atom value " + id + " in equal-style variable formula");
-                size_t i = (size_t)atom;
-                if (id == "x") return e.x[3 * i];
-                if (id == "y") return e.x[3 * i + 1];
-                if (id == "z") return e.x[3 * i + 2];
-                if (id == "vx") return e.v[3 * i];
-                if (id == "vy") return e.v[3 * i + 1];
-                if (id == "vz") return e.v[3 * i + 2];
-                if (id[0] == 'f') return e.f.size() > 3 * i ? e.f[3 * i + (id[1] - 'x')] : 0.0;
-                if (id == "mass") return e.mass[e.type[i]];
-                if (id == "type") return e.type[i];
-                if (id == "id") return e.tag[i];
-                if (id == "q") return e.q[i];
-                return e.molecule[i];
-            }
-        int t;
-        int64_t iv;
-        return e.thermoKeyword(id, t, iv);
-    }
+    case Node::Bin: return binary(n);
+    case Node::Func: return function(n);
+    case Node::Group: return groupFunction(n);
+    case Node::VarRef: return variableRef(n);
+    case Node::ComputeRef: return computeRef(n);
+    case Node::FixRef: return fixRef(n);
+    case Node::Ident: return identifier(n);
     }
     return 0.0;
+}
+
+// A binary operator; && and || evaluate their right side only when needed.
+double Evaluator::binary(const Node &n)
+{
+    double a = eval(*n.kids[0]);
+    if (n.op == "&&") return (a != 0.0 && eval(*n.kids[1]) != 0.0) ? 1.0 : 0.0;
+    if (n.op == "||") return (a != 0.0 || eval(*n.kids[1]) != 0.0) ? 1.0 : 0.0;
+    double b = eval(*n.kids[1]);
+    const std::string &o = n.op;
+    if (o == "+") return checked(a + b);
+    if (o == "-") return checked(a - b);
+    if (o == "*") return checked(a * b);
+    if (o == "/") {
+        if (b == 0.0) VK_FAILN(ERR_DIVZERO, "Divide by 0 in variable formula");
+        return checked(a / b);
+    }
+    if (o == "%") {
+        if (b == 0.0) VK_FAILN(ERR_DIVZERO, "Modulo 0 in variable formula");
+        return checked(std::fmod(a, b));
+    }
+    if (o == "^") {
+        if (b == 0.0) return 1.0;
+        if (a == 0.0 && b < 0.0) VK_FAILN(ERR_DIVZERO, "Divide by 0 in variable formula");
+        return checked(std::pow(a, b));
+    }
+    if (o == "<") return a < b;
+    if (o == "<=") return a <= b;
+    if (o == ">") return a > b;
+    if (o == ">=") return a >= b;
+    if (o == "==") return a == b;
+    if (o == "!=") return a != b;
+    VK_FAIL("Invalid operator in variable formula");
+}
+
+// A math function of its evaluated arguments.
+double Evaluator::function(const Node &n)
+{
+    std::vector<double> a;
+    for (auto &k : n.kids) a.push_back(eval(*k));
+    const std::string &f = n.op;
+    auto need = [&](size_t k) {
+        if (a.size() != k)
+            VK_FAIL("Invalid math function " + f
+                    + "() in variable formula: wrong number of arguments");
+    };
+    if (f == "sqrt") {
+        need(1);
+        if (a[0] < 0.0) VK_FAIL("Sqrt of negative value in variable formula");
+        return std::sqrt(a[0]);
+    }
+    if (f == "exp") {
+        need(1);
+        return checked(std::exp(a[0]));
+    }
+    if (f == "ln" || f == "log") {
+        need(1);
+        if (a[0] <= 0.0) VK_FAIL("Log of zero/negative value in variable formula");
+        return f == "ln" ? std::log(a[0]) : std::log10(a[0]);
+    }
+    if (f == "abs") {
+        need(1);
+        return std::fabs(a[0]);
+    }
+    if (f == "sin") {
+        need(1);
+        return std::sin(a[0]);
+    }
+    if (f == "cos") {
+        need(1);
+        return std::cos(a[0]);
+    }
+    if (f == "tan") {
+        need(1);
+        return checked(std::tan(a[0]));
+    }
+    if (f == "asin" || f == "acos") {
+        need(1);
+        if (a[0] < -1.0 || a[0] > 1.0)
+            VK_FAIL("Arcsin/arccos argument out of range in variable formula");
+        return f == "asin" ? std::asin(a[0]) : std::acos(a[0]);
+    }
+    if (f == "atan") {
+        need(1);
+        return std::atan(a[0]);
+    }
+    if (f == "atan2") {
+        need(2);
+        return std::atan2(a[0], a[1]);
+    }
+    if (f == "ceil") {
+        need(1);
+        return std::ceil(a[0]);
+    }
+    if (f == "floor") {
+        need(1);
+        return std::floor(a[0]);
+    }
+    if (f == "round") {
+        need(1);
+        return std::round(a[0]);
+    }
+    if (f == "min") {
+        need(2);
+        return std::min(a[0], a[1]);
+    }
+    if (f == "max") {
+        need(2);
+        return std::max(a[0], a[1]);
+    }
+    if (f == "ternary") {
+        need(3);
+        return a[0] != 0.0 ? a[1] : a[2];
+    }
+    if (f == "ramp") {
+        need(2);
+        double frac = 0.0;
+        if (e.runEnd > e.runBegin)
+            frac = double(e.ntimestep - e.runBegin) / double(e.runEnd - e.runBegin);
+        return a[0] + frac * (a[1] - a[0]);
+    }
+    if (f == "random" || f == "normal") {
+        need(3);
+        if (!(a[2] >= 1.0 && a[2] < 2147483647.0))
+            VK_FAIL("Invalid math function " + f + "() in variable formula: seed must be positive");
+        int seed = (int)a[2];
+        if (seed <= 0)
+            VK_FAIL("Invalid math function " + f + "() in variable formula: seed must be positive");
+        auto &rng = e.varRng[seed];
+        if (!rng) rng = std::make_unique<RanPark>(seed);
+        if (f == "random") return a[0] + rng->uniform() * (a[1] - a[0]);
+        if (a[1] < 0.0)
+            VK_FAIL("Invalid math function normal() in variable formula: negative sigma");
+        return a[0] + a[1] * rng->gaussian();
+    }
+    VK_FAIL("Invalid math function " + f + "() in variable formula");
+}
+
+// A function of a group of atoms, or is_defined() of an ID.
+double Evaluator::groupFunction(const Node &n)
+{
+    const std::string &f = n.op;
+    const auto &w = n.words;
+    if (f == "is_defined") {
+        if (w.size() != 2) VK_FAIL("Invalid is_defined() function in variable formula");
+        const std::string &kind = w[0], &id = w[1];
+        if (kind == "compute") return e.findCompute(id) != nullptr;
+        if (kind == "fix") return e.findFix(id) != nullptr;
+        if (kind == "dump") return e.findDump(id) != nullptr;
+        if (kind == "group") return e.findGroup(id) >= 0;
+        if (kind == "region") return e.regions.count(id) > 0;
+        if (kind == "variable") return e.findVariable(id) != nullptr;
+        if (kind == "molecule") return e.findMolecule(id) != nullptr;
+        VK_FAIL("Invalid is_defined() kind " + kind + " in variable formula");
+    }
+    if (w.empty() || w[0].empty())
+        VK_FAIL("Invalid group function " + f + "() in variable formula");
+    int bit = e.groupBit(w[0]);
+    size_t na = e.natoms();
+    if (f == "count" || f == "mass" || f == "charge") {
+        if (w.size() != 1) VK_FAIL("Invalid group function " + f + "() in variable formula");
+        double s = 0.0;
+        for (size_t i = 0; i < na; ++i)
+            if (e.mask[i] & bit) s += f == "count" ? 1.0 : f == "mass" ? e.mass[e.type[i]] : e.q[i];
+        return s;
+    }
+    if (w.size() != 2) VK_FAIL("Invalid group function " + f + "() in variable formula");
+    if (f == "bound") {
+        static const char *names[] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};
+        int k = -1;
+        for (int j = 0; j < 6; ++j)
+            if (w[1] == names[j]) k = j;
+        if (k < 0) VK_FAIL("Invalid bound() argument " + w[1] + " in variable formula");
+        int dim = k / 2;
+        bool mx = k % 2;
+        double r = mx ? -1e300 : 1e300;
+        for (size_t i = 0; i < na; ++i)
+            if (e.mask[i] & bit)
+                r = mx ? std::max(r, e.x[3 * i + dim]) : std::min(r, e.x[3 * i + dim]);
+        return r;
+    }
+    int dim = w[1] == "x" ? 0 : w[1] == "y" ? 1 : w[1] == "z" ? 2 : -1;
+    if (dim < 0) VK_FAIL("Invalid dimension " + w[1] + " in " + f + "() of variable formula");
+    double len[3];
+    e.domainLengths(len);
+    double sum = 0.0, msum = 0.0;
+    for (size_t i = 0; i < na; ++i) {
+        if (!(e.mask[i] & bit)) continue;
+        double m = e.mass[e.type[i]];
+        double val;
+        if (f == "xcm")
+            val = e.x[3 * i + dim] + e.image[3 * i + dim] * len[dim];
+        else if (f == "vcm")
+            val = e.v[3 * i + dim];
+        else if (f == "fcm")
+            val = e.f.size() > 3 * i ? e.f[3 * i + dim] : 0.0;
+        else
+            VK_FAIL("Invalid group function " + f + "() in variable formula");
+        if (f == "fcm") {
+            sum += val;
+            continue;
+        }
+        sum += m * val;
+        msum += m;
+    }
+    if (f == "fcm") return sum;
+    return msum > 0.0 ? sum / msum : 0.0;
+}
+
+// v_name: another variable, per atom in atom style.
+double Evaluator::variableRef(const Node &n)
+{
+    Variable *var = e.findVariable(n.name);
+    if (!var) VK_FAIL("Invalid variable reference v_" + n.name + " in variable formula");
+    if (var->style == VarStyle::Atom) {
+        if (atom < 0)
+            VK_FAIL("Atom-style variable v_" + n.name + " in equal-style variable formula");
+        std::vector<double> vals = e.evalAtom(var->values[0]);
+        return (size_t)atom < vals.size() ? vals[atom] : 0.0;
+    }
+    if (n.index) VK_FAIL("Invalid index of variable v_" + n.name + " in variable formula");
+    return e.variableValue(n.name);
+}
+
+// c_ID or c_ID[i]: a compute's scalar, vector element or per-atom value.
+double Evaluator::computeRef(const Node &n)
+{
+    Compute *c = e.findCompute(n.name);
+    if (!c) VK_FAIL("Invalid compute ID c_" + n.name + " in variable formula");
+    e.evalCompute(*c);
+    bool peratom = c->style == ComputeStyle::KeAtom || c->style == ComputeStyle::PeAtom
+        || c->style == ComputeStyle::PropertyAtom;
+    if (peratom) {
+        if (atom < 0) VK_FAIL("Per-atom compute c_" + n.name + " in equal-style variable formula");
+        if (c->ncols > 0) {
+            if (n.index < 1 || n.index > c->ncols)
+                VK_FAIL("Invalid column of c_" + n.name + " in variable formula");
+            return c->columns[n.index - 1][atom];
+        }
+        return c->peratom[atom];
+    }
+    if (n.index) {
+        if ((size_t)n.index > c->vector.size())
+            VK_FAIL("Compute c_" + n.name + " vector index is out of range");
+        return c->vector[n.index - 1];
+    }
+    return c->scalar;
+}
+
+// f_ID: the scalar of a thermostat fix.
+double Evaluator::fixRef(const Node &n)
+{
+    Fix *fx = e.findFix(n.name);
+    if (!fx) VK_FAIL("Invalid fix ID f_" + n.name + " in variable formula");
+    if (n.index) VK_FAIL("Fix f_" + n.name + " does not compute a vector");
+    if (fx->style != FixStyle::Nvt && fx->style != FixStyle::Langevin)
+        VK_FAIL("Fix f_" + n.name + " does not compute a scalar");
+    return fx->scalar;
+}
+
+// A constant, an atom value (atom style only) or a thermo keyword.
+double Evaluator::identifier(const Node &n)
+{
+    const std::string &id = n.op;
+    if (id == "PI") return M_PI;
+    if (id == "version") return e.version;
+    if (id == "yes" || id == "on" || id == "true") return 1.0;
+    if (id == "no" || id == "off" || id == "false") return 0.0;
+    static const char *atomKw[] = {"x",  "y",    "z",    "vx", "vy", "vz",  "fx",   "fy",
+                                   "fz", "mass", "type", "id", "q",  "mol", nullptr};
+    for (int k = 0; atomKw[k]; ++k)
+        if (id == atomKw[k]) {
+            if (atom < 0) VK_FAIL("Atom value " + id + " in equal-style variable formula");
+            size_t i = (size_t)atom;
+            if (id == "x") return e.x[3 * i];
+            if (id == "y") return e.x[3 * i + 1];
+            if (id == "z") return e.x[3 * i + 2];
+            if (id == "vx") return e.v[3 * i];
+            if (id == "vy") return e.v[3 * i + 1];
+            if (id == "vz") return e.v[3 * i + 2];
+            if (id[0] == 'f') return e.f.size() > 3 * i ? e.f[3 * i + (id[1] - 'x')] : 0.0;
+            if (id == "mass") return e.mass[e.type[i]];
+            if (id == "type") return e.type[i];
+            if (id == "id") return e.tag[i];
+            if (id == "q") return e.q[i];
+            return e.molecule[i];
+        }
+    int t;
+    int64_t iv;
+    return e.thermoKeyword(id, t, iv);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/ljmelt.h"
 #include "varnok.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -122,6 +123,44 @@ inline QVector<QVector<double>> atomValues(Engine &e, const QByteArray &names)
     }
     e.run("uncompute tst_prop\n");
     return out;
+}
+
+// A data file (atom style full) of cells^3 sites on a slightly jittered cubic
+// grid: types and charges alternate along x, neighbours along x form bonded
+// pairs (cells must be even).
+inline QByteArray bondedGridData(int cells, double spacing = 1.12)
+{
+    const int n = cells * cells * cells;
+    const double len = cells * spacing;
+    QByteArray t = "bonded grid\n\n" + QByteArray::number(n) + " atoms\n2 atom types\n"
+        + QByteArray::number(n / 2) + " bonds\n1 bond types\n\n";
+    for (const char *d : {"x", "y", "z"})
+        t += "0 " + QByteArray::number(len, 'g', 17) + " " + d + "lo " + d + "hi\n";
+    t += "\nMasses\n\n1 1.0\n2 1.5\n\nAtoms # full\n\n";
+    for (int i = 0; i < n; ++i) {
+        const int ix = i % cells, iy = (i / cells) % cells, iz = i / (cells * cells);
+        const double pos[3] = {(ix + 0.5) * spacing + 0.07 * std::sin(1.7 * i),
+                               (iy + 0.5) * spacing + 0.07 * std::sin(2.3 * i),
+                               (iz + 0.5) * spacing + 0.07 * std::sin(3.1 * i)};
+        t += QByteArray::number(i + 1) + " " + QByteArray::number(i / 2 + 1) + " "
+            + QByteArray::number(ix % 2 + 1) + (ix % 2 ? " -0.5" : " 0.5");
+        for (double p : pos) t += " " + QByteArray::number(p, 'g', 17);
+        t += "\n";
+    }
+    t += "\nBonds\n\n";
+    for (int b = 0; b < n / 2; ++b)
+        t += QByteArray::number(b + 1) + " 1 " + QByteArray::number(2 * b + 1) + " "
+            + QByteArray::number(2 * b + 2) + "\n";
+    return t;
+}
+
+// A digest of the exact bits of some numbers: pins results that must not change by a single bit.
+inline QByteArray bitsDigest(const QVector<double> &values)
+{
+    return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char *>(values.constData()),
+                                               int(values.size() * sizeof(double))),
+                                    QCryptographicHash::Md5)
+        .toHex();
 }
 
 // reading the message clears it, so read it once

@@ -49,6 +49,8 @@ private slots:
     void langevinThermostat();
     void thermoComputesPredefined();
     void energiesOfRunCutShort();
+    void pinnedTrajectories_data();
+    void pinnedTrajectories();
 };
 
 void TestLibVarnok::nullHandle()
@@ -980,6 +982,83 @@ void TestLibVarnok::energiesOfRunCutShort()
     QVERIFY2(std::fabs(m.captured(1).toDouble() - q[1].toDouble()) <= 1e-6 * std::fabs(q[1].toDouble()), qPrintable(m.captured(0) + " / " + q.join(' ')));
     QVERIFY2(std::fabs(m.captured(2).toDouble() - q[2].toDouble()) <= 1e-5 * std::max(1.0, std::fabs(q[2].toDouble())),
              qPrintable(m.captured(0) + " / " + q.join(' ')));
+}
+
+// A few steps of each force path give the same bits as ever: positions,
+// velocities, forces and the energy and pressure terms. A change of a digest
+// means the numbers changed; reshaping the engine must not do that.
+void TestLibVarnok::pinnedTrajectories_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("digest");
+    const QByteArray grid =
+        "units lj\natom_style full\nread_data '%DATA%'\nvelocity all create 1.5 4928459 loop geom\n"
+        "bond_style harmonic\nbond_coeff 1 20.0 1.1\nneighbor 0.3 bin\nneigh_modify every 2 delay "
+        "0 check yes\n";
+    const QByteArray lj2 =
+        "pair_style lj/cut 2.5\npair_coeff * * 1.0 1.0\npair_coeff 1 2 0.8 1.1 2.2\n";
+    QTest::newRow("lj melt") << QByteArrayList() << melt(4) + "run 30 post no\n"
+                             << QByteArray("d7f8df0522be287812517c48bd28997d");
+    QTest::newRow("lj two types, special bonds, nvt, three threads")
+        << QByteArrayList{"-suffix", "omp", "-pk", "omp", "3"}
+        << grid + lj2
+            + "special_bonds lj 0.0 0.5 0.5\nfix 1 all nvt temp 1.5 1.5 0.1\nrun 30 post no\n"
+        << QByteArray("e859daf2a8b0b8fbb01c73c9e1a24627");
+    QTest::newRow("coul/long pppm, per-atom energies")
+        << QByteArrayList()
+        << grid
+            + "pair_style lj/cut/coul/long 2.5\npair_coeff * * 1.0 1.0\nkspace_style pppm 1.0e-4\n"
+              "special_bonds lj/coul 0.0 0.5 0.5\ncompute pea all pe/atom\ncompute sum all reduce "
+              "sum c_pea\n"
+              "thermo_modify norm no\nfix 1 all nve\nrun 30 post no\n"
+        << QByteArray("8cbb7171ee4577b6115682d232f540f6");
+    QTest::newRow("coul/long, kspace zero") << QByteArrayList()
+                                            << grid
+            + "pair_style lj/cut/coul/long 2.5\npair_coeff * * 1.0 1.0\nkspace_style zero "
+              "1.0e-6\nfix 1 all nve\nrun 30 post no\n"
+                                            << QByteArray("d4c492353769876c02bafa8465debbb5");
+    QTest::newRow("coul/cut, excluded pairs, shrink-wrapped")
+        << QByteArrayList()
+        << QByteArray(grid).replace("atom_style full", "atom_style full\nboundary p s m")
+            + "pair_style lj/cut/coul/cut 2.5 3.0\npair_coeff * * 1.0 1.0\nneigh_modify exclude "
+              "type 2 2\n"
+              "thermo_modify lost ignore\nfix 1 all nve\nrun 30 post no\n"
+        << QByteArray("5aece90c856d1cade7f6588f603030c3");
+    QTest::newRow("soft, langevin, two dimensions")
+        << QByteArrayList()
+        << QByteArray("units lj\ndimension 2\nlattice sq 0.8\nregion b block 0 8 0 8 -0.5 "
+                      "0.5\ncreate_box 2 b\n"
+                      "create_atoms 1 box\nmass * 1.0\nvelocity all create 1.0 5287 loop "
+                      "geom\npair_style soft 1.5\n"
+                      "pair_coeff * * 5.0\nfix 1 all nve\nfix 2 all langevin 1.0 1.0 0.5 9133\nfix "
+                      "3 all enforce2d\nrun 30 post no\n")
+        << QByteArray("02b1379523314bdecaa961cd831c8665");
+}
+
+void TestLibVarnok::pinnedTrajectories()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, digest);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("grid.data");
+    QFile f(data);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bondedGridData(6));
+    f.close();
+    Engine e(args);
+    e.run(QByteArray(input).replace("%DATA%", data.toLocal8Bit()));
+    VERIFY_NO_ERROR(e);
+    QVector<double> bits;
+    for (const QVector<double> &row : atomValues(e, "x y z vx vy vz fx fy fz")) bits += row;
+    QVERIFY(bits.size() > 100);
+    for (const char *kw :
+         {"pe", "ke", "press", "evdwl", "ecoul", "elong", "ebond", "pxy", "pyz", "nbuild"})
+        bits += equalValue(e, kw);
+    if (input.contains("compute sum")) bits += equalValue(e, "c_sum");
+    VERIFY_NO_ERROR(e);
+    QCOMPARE(bitsDigest(bits), digest);
 }
 
 VG_TEST_MAIN_CORE(TestLibVarnok)

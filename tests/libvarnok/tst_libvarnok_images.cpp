@@ -94,6 +94,8 @@ private slots:
     void everyViewerColourName();
     void everyViewerElement();
     void defocusStartsBehindTheFront();
+    void pinnedPictures_data();
+    void pinnedPictures();
 };
 
 // Commands as the snapshot viewer builds them render without complaint.
@@ -469,6 +471,99 @@ void TestLibVarnokImages::defocusStartsBehindTheFront()
     QVERIFY(differenceIn(plain, middle, farAtom, half) > 1000);
     // both lie before 95 % of the depth: nothing is blurred
     QVERIFY(plain == deep);
+}
+
+// Pictures of every drawing path keep their exact pixels: a change of a
+// digest means the picture changed; reshaping the renderer must not do that.
+void TestLibVarnokImages::pinnedPictures_data()
+{
+    QTest::addColumn<bool>("flat"); // the two-dimensional scene instead of the bonded grid
+    QTest::addColumn<QByteArray>("args");
+    QTest::addColumn<QByteArray>("modify");
+    QTest::addColumn<QByteArray>("digest");
+    auto row = [](const char *name, bool flat, const QByteArray &args, const QByteArray &modify,
+                  const char *digest) {
+        QTest::newRow(name) << flat << args + " size 96 80" << modify << QByteArray(digest);
+    };
+    row("defaults", false, "type type", "", "65228044ff0233fccfbc722a51cb4d44");
+    row("gradient, axes, box colour", false, "type type zoom 1.4 axes yes 0.3 0.05 box yes 0.03",
+        " backcolor2 white boxcolor lime", "52aba29ce2dd05c4853430d93ce840aa");
+    row("bond type colours, translucency", false,
+        "type type adiam 0.4 bond type type axes lowerright 0.3 0.04 subbox yes 0.01",
+        " bcolor 1 orange bdiam 1 0.3 btrans 1 0.5 atrans 2 0.4 boxtrans 0.6 axestrans 0.5",
+        "a06cabcac87b94d6ae9f782f9a2e6d5c");
+    row("bond values, variable view", false,
+        "type type adiam 0.4 bond c_bl 0.3 view v_th 120 center d 0.5 v_cy 0.5",
+        " bmap min max df 0.0 2 min 0.5 blue 0.5 max red", "2fd08656fbe9dbd90fbada4ba714eef8");
+    row("autobond, elements", false, "element type autobond 1.3 0.2 axes upperleft 0.2 0.05",
+        " element C O", "7c2bff12bf9c39527c4e83c507319b54");
+    row("effects", false,
+        "v_zz type ssao yes 1 0.7 depthcue yes 0.6 auto 0.1 outline yes 1 black fsaa yes shiny 0.3 "
+        "view 70 20",
+        " amap min max cf 0.0 3 min blue 0.5 white max red metal 0.5 metalfinish polished gamma "
+        "1.4 ssaosamples 12 "
+        "specular narrow lights 0.2 0.7 0.4 0.5",
+        "007746aa41aabf0956bd62e6f8c489b8");
+    row("defocus, colour scale", false,
+        "x type defocus yes 0.7 0.3 center s 0.4 0.5 0.5 up 0 1 0 depthcue yes 0.4 navy auto",
+        " colorscale yes amap min max sa 1.0 3 red lime blue", "eef38f53e0eb4beda63f322bdf6dd26d");
+    row("filled and transparent regions", false,
+        "type type atom no region cube yellow filled region ball cyan transparent 0.5 hull_points "
+        "300 region cube red frame 0.1",
+        "", "597617d70d0bc3647804c2b006d15338");
+    row("region points and rings", false,
+        "type type atom no region ball white points 3000 0.1 region ball red frame 0.05 region "
+        "cube green transparent 0.3",
+        "", "595b0b24a860b72ad8359b98864b0256");
+    row("fix and compute graphics", false, "type type atom no fix w type 0 0 compute ch type 0.8 0",
+        " ftrans w 0.5 ccolor ch gold", "4b6792a8c530b358caacb1d83833b611");
+    row("wall frame, constant colours", false,
+        "type type adiam 0.3 fix w const 0.1 0 compute ch const 0 0",
+        " fcolor w lime ctrans ch 0.5", "4d2fdef739e8cdac489ffe6d0ea956a9");
+    row("two dimensions", true,
+        "type type axes center 0.3 0.05 region disc red frame 0.1 region blk blue points 500 0.1",
+        " backcolor2 gray", "112f1434e615b1201ec0c0a16000ca59");
+    row("two dimensions, filled", true,
+        "type type region disc red filled region blk blue transparent 0.4 fsaa yes", "",
+        "29cafe1446e139fafcde406896200fdd");
+}
+
+void TestLibVarnokImages::pinnedPictures()
+{
+    QFETCH(bool, flat);
+    QFETCH(QByteArray, args);
+    QFETCH(QByteArray, modify);
+    QFETCH(QByteArray, digest);
+    QTemporaryDir dir;
+    Engine e;
+    if (flat) {
+        e.run("units lj\ndimension 2\nlattice sq 0.8\nregion b block 0 8 0 6 -0.5 0.5\ncreate_box "
+              "2 b\ncreate_atoms 1 box\n"
+              "mass * 1.0\ngroup half id 1:20\nset group half type 2\nregion disc sphere 3 3 0 2 "
+              "units box\n"
+              "region blk block 5 7 1 4 INF INF units box\n");
+    } else {
+        const QString data = dir.filePath("grid.data");
+        QFile f(data);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bondedGridData(4));
+        f.close();
+        e.run("units lj\natom_style full\nboundary f p p\nread_data '" + data.toLocal8Bit()
+              + "'\nbond_style harmonic\nbond_coeff 1 20.0 1.1\nregion cube block 0.5 2 0.5 2 0.5 "
+                "2 units box\n"
+                "region ball sphere 3 3 3 1.0 units box\ncompute bl all bond/local dist\ncompute "
+                "ch all chunk/atom type\n"
+                "fix w all wall/reflect xhi 4.0 units box\nvariable zz atom z\nvariable th equal "
+                "45\nvariable cy equal 0.4\n");
+    }
+    VERIFY_NO_ERROR(e);
+    const QString file = dir.filePath("p.ppm");
+    e.run("write_dump all image '" + file.toLocal8Bit() + "' " + args + " modify backcolor black"
+          + modify + "\n");
+    VERIFY_NO_ERROR(e);
+    QFile img(file);
+    QVERIFY(img.open(QIODevice::ReadOnly));
+    QCOMPARE(QCryptographicHash::hash(img.readAll(), QCryptographicHash::Md5).toHex(), digest);
 }
 
 VG_TEST_MAIN_CORE(TestLibVarnokImages)
