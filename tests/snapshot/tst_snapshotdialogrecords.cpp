@@ -152,9 +152,14 @@ void checkEnabled(QWidget *dialog, const QStringList &names, bool enabled)
     }
 }
 
-// Ends the dialog with the button of that text; the code it finished with, -1 when it
-// did not finish.
-int finish(QDialog &dialog, const QString &buttonText)
+const QString APPLY = QStringLiteral("&Apply");
+const QString CANCEL = QStringLiteral("&Cancel");
+const QString RESET = QStringLiteral("&Reset");
+
+// Ends the dialog with the button of that text, which must finish it with its own
+// code (Apply accepts, Cancel rejects, Reset resets); the code, -1 when it did not
+// finish.
+int endWith(QDialog &dialog, const QString &buttonText)
 {
     QSignalSpy finished(&dialog, &QDialog::finished);
     for (auto *button : dialog.findChildren<QPushButton *>())
@@ -162,7 +167,13 @@ int finish(QDialog &dialog, const QString &buttonText)
             button->click();
             break;
         }
-    return finished.size() == 1 ? finished.first().first().toInt() : -1;
+    const int code = finished.size() == 1 ? finished.first().first().toInt() : -1;
+    const int expected = buttonText == APPLY ? int(QDialog::Accepted)
+        : buttonText == RESET                ? TypeColorsDialog::ResetColors
+                                             : int(QDialog::Rejected);
+    if (code != expected)
+        QTest::qFail(qPrintable(buttonText + " ended the dialog wrongly"), __FILE__, __LINE__);
+    return code;
 }
 
 // The cell in the column headed `header` of the row of `id`, in the table headed
@@ -250,10 +261,6 @@ QMap<QString, QString> describe(const std::map<std::string, RegionInfo *> &table
                            .arg(r->opacity));
     return records;
 }
-
-const QString APPLY = QStringLiteral("&Apply");
-const QString CANCEL = QStringLiteral("&Cancel");
-const QString RESET = QStringLiteral("&Reset");
 
 // A start state away from the defaults in every member the global dialog shows.
 const QStringList GLOBAL_CUSTOM = {"showAxes=true",
@@ -463,9 +470,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowTitle(), "VARNOK-GUI - Global image settings");
         editControls(&dialog, edits);
         checkEnabled(&dialog, disabled, false);
-        const int result = finish(dialog, button);
-        QCOMPARE(result, button == APPLY ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        if (result == QDialog::Accepted) applyGlobalSettings(state, dialog.input());
+        if (endWith(dialog, button) == QDialog::Accepted)
+            applyGlobalSettings(state, dialog.input());
         QCOMPARE(lines(describe(state)), changed(describe(before), changes));
     }
 
@@ -573,9 +579,7 @@ private Q_SLOTS:
         editControls(&dialog, edits);
         checkEnabled(&dialog, enabled, true);
         checkEnabled(&dialog, disabled, false);
-        const int result = finish(dialog, button);
-        QCOMPARE(result, button == APPLY ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        if (result == QDialog::Accepted)
+        if (endWith(dialog, button) == QDialog::Accepted)
             applyAtomSettings(state, dialog.input(), known.autobondsPossible);
         QCOMPARE(lines(describe(state)), changed(describe(before), changes));
     }
@@ -625,11 +629,7 @@ private Q_SLOTS:
         TypeColorsDialog dialog(state.typeColors, ntypes, lights);
         QCOMPARE(dialog.windowTitle(), "VARNOK-GUI - Atom Type Colors");
         editControls(&dialog, edits);
-        const int result = finish(dialog, button);
-        QCOMPARE(result,
-                 button == APPLY       ? int(QDialog::Accepted)
-                     : button == RESET ? TypeColorsDialog::ResetColors
-                                       : int(QDialog::Rejected));
+        const int result = endWith(dialog, button);
         if (result == TypeColorsDialog::ResetColors) {
             resetViewerColors(state);
         } else if (result == QDialog::Accepted) {
@@ -693,9 +693,7 @@ private Q_SLOTS:
                                 {{"wall/reflect", "fix_wall_reflect.html"}});
         QCOMPARE(dialog.windowTitle(), "VARNOK-GUI - Visualize Compute and Fix Graphics Objects");
         editCells(&dialog, edits);
-        const int result = finish(dialog, button);
-        QCOMPARE(result, button == APPLY ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        if (result == QDialog::Accepted) {
+        if (endWith(dialog, button) == QDialog::Accepted) {
             applyGraphicsRows(computes.records, dialog.computeRows());
             applyGraphicsRows(fixes.records, dialog.fixRows());
         }
@@ -736,9 +734,8 @@ private Q_SLOTS:
         RegionsDialog dialog(regions.records);
         QCOMPARE(dialog.windowTitle(), "VARNOK-GUI - Visualize Regions");
         editCells(&dialog, edits);
-        const int result = finish(dialog, button);
-        QCOMPARE(result, button == APPLY ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        if (result == QDialog::Accepted) applyRegionRows(regions.records, dialog.rows());
+        if (endWith(dialog, button) == QDialog::Accepted)
+            applyRegionRows(regions.records, dialog.rows());
         QCOMPARE(lines(describe(regions.records)), changed(before, changes));
     }
 };
