@@ -22,16 +22,6 @@
 
 namespace {
 
-QPushButton *toolButton(const QString &icon, const QString &tip, const QString &name = QString(),
-                        bool checkable = false)
-{
-    auto *button = new QPushButton(QIcon(icon), QString());
-    button->setToolTip(tip);
-    if (!name.isEmpty()) button->setObjectName(name);
-    button->setCheckable(checkable);
-    return button;
-}
-
 QPushButton *sideButton(const QString &text, const QString &tip, const QString &name = QString())
 {
     auto *button = new QPushButton(text);
@@ -139,7 +129,8 @@ QBoxLayout *ImageViewer::buildToolbar()
             row2->addWidget(cutoffEdit);
             continue;
         }
-        auto *button = toolButton(QLatin1String(b.icon), QLatin1String(b.tip), QLatin1String(b.name), b.checkable);
+        auto *button = makeToolButton(QLatin1String(b.icon), QLatin1String(b.tip),
+                                      QLatin1String(b.name), b.checkable);
         connect(button, &QPushButton::released, this, b.slot);
         row2->addWidget(button);
         buttons << button;

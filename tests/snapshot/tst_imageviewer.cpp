@@ -7,6 +7,7 @@
 #include "snapshot/atomsettingsdialog.h"
 #include "snapshot/imageviewer.h"
 #include "snapshot/rendercycle.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -27,16 +28,8 @@
 
 namespace {
 
-const char *const LJ_SYSTEM = "units lj\n"
-                              "lattice fcc 0.8442\n"
-                              "region box block 0 4 0 4 0 4\n"
-                              "create_box 1 box\n"
-                              "create_atoms 1 box\n"
-                              "mass 1 1.0\n"
-                              "pair_style lj/cut 2.5\n"
-                              "pair_coeff 1 1 1.0 1.0 2.5\n"
-                              "region corner block 0 2 0 2 0 2\n"
-                              "group corner region corner\n";
+const QByteArray LJ_SYSTEM = vgtest::ljMeltInput(
+    vgtest::ljMeltCube(4, {}, "region corner block 0 2 0 2 0 2\ngroup corner region corner\n"));
 
 void click(ImageViewer &v, const char *name)
 {
@@ -60,13 +53,13 @@ class TstImageViewer : public QObject
 
     VarnokWrapper w;
 
-    void openSystem(const char *input = LJ_SYSTEM)
+    void openSystem(const QByteArray &input = LJ_SYSTEM)
     {
         char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
         char *argv[] = {a0, a1, a2};
         w.open(3, argv);
         silenceStdout();
-        w.commandsString(input);
+        w.commandsString(QString::fromLatin1(input));
         restoreStdout();
         QVERIFY2(!w.hasError(), qPrintable(w.lastErrorMessage()));
     }
@@ -326,10 +319,11 @@ private Q_SLOTS:
     void peratomPropertiesOfTheSystem()
     {
         w.close();
-        openSystem("units lj\natom_style charge\nlattice fcc 0.8442\nregion box block 0 2 0 2 0 2\n"
-                   "create_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\npair_style lj/cut 2.5\n"
-                   "pair_coeff 1 1 1.0 1.0 2.5\nvariable ek atom vx*vx\ncompute ke all ke/atom\n"
-                   "compute pos all property/atom x y z\ncompute t all temp\n");
+        openSystem(vgtest::ljMeltInput(
+            vgtest::ljMeltCube(2, {},
+                               "variable ek atom vx*vx\ncompute ke all ke/atom\n"
+                               "compute pos all property/atom x y z\ncompute t all temp\n",
+                               "charge")));
         ImageViewer v("in.charge", &w, nullptr);
         v.updatePeratom();
         QCOMPARE(v.peratomPropertyNames(),

@@ -4,6 +4,7 @@
 #include "core/windowhelpers.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/imageviewer.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -26,10 +27,8 @@ private Q_SLOTS:
         char *argv[] = {a0, a1, a2};
         w.open(3, argv);
         silenceStdout();
-        w.commandsString("units lj\nlattice fcc 0.8442\nregion box block 0 10 0 10 0 10\n"
-                         "create_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\n"
-                         "velocity all create 3.0 87287 loop geom\npair_style lj/cut 2.5\n"
-                         "pair_coeff 1 1 1.0 1.0 2.5\nfix 1 all nve\nrun 100\n");
+        w.commandsString(QString::fromLatin1(vgtest::ljMeltInput(vgtest::ljMeltCube(
+            10, "velocity all create 3.0 87287 loop geom", "fix 1 all nve\nrun 100\n"))));
         restoreStdout();
         QVERIFY(!w.hasError());
         {

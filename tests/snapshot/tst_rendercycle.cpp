@@ -6,6 +6,7 @@
 #include "engine/varnokwrapper.h"
 #include "snapshot/rendercycle.h"
 #include "snapshot/viewerstate.h"
+#include "tests/support/ljmelt.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,14 +21,7 @@ void openEngine(VarnokWrapper &w)
     w.open(3, argv);
 }
 
-const char *const LJ_SYSTEM = "units lj\n"
-                              "lattice fcc 0.8442\n"
-                              "region box block 0 4 0 4 0 4\n"
-                              "create_box 1 box\n"
-                              "create_atoms 1 box\n"
-                              "mass 1 1.0\n"
-                              "pair_style lj/cut 2.5\n"
-                              "pair_coeff 1 1 1.0 1.0 2.5\n";
+const QByteArray LJ_SYSTEM = vgtest::ljMeltInput(vgtest::ljMeltCube(4));
 
 // Records every command and may answer for the engine: a scripted error replaces the
 // engine's message after the given run command, and a run can be pretended.
@@ -91,7 +85,7 @@ private Q_SLOTS:
     void init()
     {
         openEngine(w);
-        w.commandsString(LJ_SYSTEM);
+        w.commandsString(QString::fromLatin1(LJ_SYSTEM));
         QVERIFY(!w.hasError());
         folder = std::make_unique<QTemporaryDir>();
     }

@@ -3,6 +3,7 @@
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/imageviewer.h"
+#include "tests/support/ljmelt.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -23,19 +24,15 @@
 namespace {
 
 // A walled box with a chunk compute: two objects that draw graphics, and regions.
-const char *const WALLED_SYSTEM = "units lj\n"
-                                  "boundary f p p\n"
-                                  "lattice fcc 0.8442\n"
-                                  "region box block 0 4 0 4 0 4\n"
-                                  "create_box 1 box\n"
-                                  "create_atoms 1 box\n"
-                                  "mass 1 1.0\n"
-                                  "pair_style lj/cut 2.5\n"
-                                  "pair_coeff 1 1 1.0 1.0 2.5\n"
-                                  "region ball sphere 2 2 2 1\n"
-                                  "fix wall all wall/reflect xlo EDGE xhi EDGE\n"
-                                  "fix move all nve\n"
-                                  "compute ch all chunk/atom bin/1d x lower 0.5\n";
+const QByteArray WALLED_SYSTEM = [] {
+    vgtest::LjMelt melt = vgtest::ljMeltCube(4, {},
+                                             "region ball sphere 2 2 2 1\n"
+                                             "fix wall all wall/reflect xlo EDGE xhi EDGE\n"
+                                             "fix move all nve\n"
+                                             "compute ch all chunk/atom bin/1d x lower 0.5\n");
+    melt.boundary = "f p p";
+    return vgtest::ljMeltInput(melt);
+}();
 
 const char *const BONDED_SYSTEM = "units lj\n"
                                   "atom_style bond\n"
@@ -114,13 +111,13 @@ class TstSnapshotDialogs : public QObject
 
     VarnokWrapper w;
 
-    void openSystem(const char *input)
+    void openSystem(const QByteArray &input)
     {
         char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
         char *argv[] = {a0, a1, a2};
         w.open(3, argv);
         silenceStdout();
-        w.commandsString(input);
+        w.commandsString(QString::fromLatin1(input));
         restoreStdout();
         QVERIFY2(!w.hasError(), qPrintable(w.lastErrorMessage()));
     }

@@ -21,12 +21,16 @@ struct LjMelt {
     QByteArray velocity;
     // Lines after the pair coefficients (neighbour settings, fixes, thermo, run ...).
     QByteArray more;
+    // "boundary <boundary>" before the box is made, for example "f p p"; empty keeps
+    // the box periodic.
+    QByteArray boundary;
 };
 
 inline QByteArray ljMeltInput(const LjMelt &melt)
 {
     QByteArray text = "units lj\n";
     if (!melt.atomStyle.isEmpty()) text += "atom_style " + melt.atomStyle + "\n";
+    if (!melt.boundary.isEmpty()) text += "boundary " + melt.boundary + "\n";
     text += "lattice fcc 0.8442\nregion box block 0 " + QByteArray::number(melt.x) + " 0 "
             + QByteArray::number(melt.y) + " 0 " + QByteArray::number(melt.z)
             + "\ncreate_box 1 box\ncreate_atoms 1 box\nmass 1 1.0\n";
@@ -39,7 +43,7 @@ inline QByteArray ljMeltInput(const LjMelt &melt)
 inline LjMelt ljMeltCube(int cells, const QByteArray &velocity = {}, const QByteArray &more = {},
                          const QByteArray &atomStyle = "atomic")
 {
-    return {cells, cells, cells, atomStyle, velocity, more};
+    return {cells, cells, cells, atomStyle, velocity, more, {}};
 }
 
 } // namespace vgtest
