@@ -78,8 +78,7 @@ void VarnokGui::preferences()
         engineStart = chosen;
         setOmpThreadCount(engineStart.threads);
     }
-    if (imageWindow && engineOpen() && !runInProgress() && wrapper.extractSetting("box_exist") != 0)
-        imageWindow->createImage();
+    if (imageWindow && hasSystemState()) imageWindow->createImage();
     editor->reformatOnReturn = readSetting(after, Decl::RETURN);
     editor->automaticCompletion = readSetting(after, Decl::AUTOMATIC);
 }
