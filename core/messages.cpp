@@ -1,7 +1,7 @@
 #include "core/messages.h"
 
 #include "core/constants.h"
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

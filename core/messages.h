@@ -1,8 +1,6 @@
-// Message boxes and the two standard questions, all with the same look: an icon
+// Message boxes and the standard questions, all with the same look: an icon
 // picture from the resources, the application icon and standard buttons with icons.
 #pragma once
-
-#include "core/atomicsave.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

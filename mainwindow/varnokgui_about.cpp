@@ -3,10 +3,11 @@
 
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/layoutmode.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
+#include "core/theme.h"
 #include "core/version.h"
-#include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "engine/enginesetup.h"
 #include "engine/enginetasks.h"

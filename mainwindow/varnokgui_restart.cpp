@@ -3,11 +3,11 @@
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
-#include "core/userfile.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
 #include "core/outputsilencer.h"
-#include "core/windowhelpers.h"
+#include "core/userfile.h"
+#include "core/viewchrome.h"
 #include "editor/codeeditor.h"
 #include "engine/enginecommands.h"
 #include "engine/enginetasks.h"
