@@ -3,16 +3,20 @@
 
 #include "charts/chartpalette.h"
 #include "charts/chartviewer.h"
+#include "core/atomicsavedialogs.h"
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/imageexport.h"
+#include "core/layoutmode.h"
 #include "core/messages.h"
 #include "core/rangeslider.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
+#include "core/shortcutregistry.h"
 #include "core/smallwidgets.h"
+#include "core/viewchrome.h"
 #include "core/viewhost.h"
-#include "core/windowhelpers.h"
+#include "core/windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>

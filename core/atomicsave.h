@@ -8,7 +8,6 @@
 #include <functional>
 
 class QIODevice;
-class QWidget;
 
 // Writes the bytes to `path`; an empty string on success, else the reason (the
 // system's own text, "No space left on device" on a full disk).
@@ -33,10 +32,3 @@ SaveOutcome saveFileAtomicallyInSteps(const QString &path,
                                       const std::function<void()> &beforeCommit = {});
 SaveOutcome saveFileAtomicallyInSteps(const QString &path, const QByteArray &bytes,
                                       const std::function<void()> &beforeCommit = {});
-
-// The same with the failure reported in the one warning box: "Cannot save to file
-// <path>:" and the reason. True on success. Widget library only (atomicsavewarning.cpp).
-bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
-                        const QByteArray &bytes);
-bool saveFileAtomically(QWidget *parent, const QString &title, const QString &path,
-                        const std::function<QString(QIODevice &out)> &write);

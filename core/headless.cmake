@@ -22,4 +22,6 @@ vg_headless_sources(
   userfile.h
   variableentry.h
   viewhost.h
+  windowgeometry.cpp
+  windowgeometry.h
 )

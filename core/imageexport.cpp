@@ -1,5 +1,6 @@
 #include "core/imageexport.h"
 
+#include "core/atomicsave.h"
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/messages.h"

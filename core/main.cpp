@@ -1,9 +1,10 @@
 // Program entry: prepares the process, reads the command line and runs one mode.
+#include "core/appfonts.h"
 #include "core/commandline.h"
 #include "core/fileutils.h"
+#include "core/layoutmode.h"
 #include "core/startmodes.h"
 #include "core/version.h"
-#include "core/windowhelpers.h"
 #include "mainwindow/mainwindowmode.h"
 
 #include <QApplication>

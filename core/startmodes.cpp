@@ -6,7 +6,7 @@
 #include "core/imagefiles.h"
 #include "core/messages.h"
 #include "core/userfile.h"
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 #include "output/fileviewer.h"
 #include "plotdata/plotdatadialog.h"
 #include "slideshow/slideshow.h"

@@ -1,5 +1,5 @@
 #include "editor/findandreplace.h"
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 
 #include "core/constants.h"
 #include "core/viewhost.h"

@@ -1,6 +1,6 @@
 #include "editor/highlighter.h"
 
-#include "core/windowhelpers.h"
+#include "core/theme.h"
 #include "editor/tokenizer.h"
 #include "editor/varnoksyntax.h"
 

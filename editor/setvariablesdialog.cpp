@@ -1,5 +1,5 @@
 #include "editor/setvariablesdialog.h"
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 
 #include "core/constants.h"
 #include "core/messages.h"

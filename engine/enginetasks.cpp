@@ -31,6 +31,17 @@ void executeSilently(VarnokWrapper &wrapper, const QString &command)
     wrapper.command(command);
 }
 
+// Starts over from an empty instance (no system, no variables) and hands `text` to
+// `send`, one command or a script, with standard output silenced throughout.
+void sendToClearedInstance(VarnokWrapper &wrapper, void (VarnokWrapper::*send)(const QString &),
+                           const QString &text)
+{
+    ScopedStdoutSilencer silenced;
+    wrapper.command("clear");
+    deleteEngineVariables(wrapper);
+    (wrapper.*send)(text);
+}
+
 } // namespace
 
 bool isEngineError(const QString &message)
@@ -93,12 +104,7 @@ RestartInspection inspectRestartFile(VarnokWrapper &wrapper, StdCapture &capture
         result.detail = "The file name cannot be passed to VARNOK.";
         return result;
     }
-    {
-        ScopedStdoutSilencer silenced;
-        wrapper.command("clear");
-        deleteEngineVariables(wrapper);
-        wrapper.command(readCommand);
-    }
+    sendToClearedInstance(wrapper, &VarnokWrapper::command, readCommand);
     const QString readError = wrapper.lastErrorMessage();
     if (isEngineError(readError)) {
         result.problem = "Cannot read restart file " + fileName + ":";
@@ -143,12 +149,7 @@ SnapshotSetup prepareSnapshot(VarnokWrapper &wrapper, const QString &buffer)
     if (wrapper.extractSetting("box_exist") == 0) {
         const QString setup = snapshotSetupText(buffer);
         if (!setup.isEmpty()) {
-            {
-                ScopedStdoutSilencer silenced;
-                wrapper.command("clear");
-                deleteEngineVariables(wrapper);
-                wrapper.commandsString(setup);
-            }
+            sendToClearedInstance(wrapper, &VarnokWrapper::commandsString, setup);
             const QString message = wrapper.lastErrorMessage();
             if (isEngineError(message)) {
                 result.problem = "VARNOK failed to create the image:";

@@ -5,8 +5,9 @@
 //       examples/in.melt examples/mainwindow.png
 // The input is copied into a temporary folder first (the run writes its images beside
 // it), and the settings go to a temporary store, not the user's.
+#include "core/appfonts.h"
+#include "core/layoutmode.h"
 #include "core/version.h"
-#include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/varnokgui.h"
 

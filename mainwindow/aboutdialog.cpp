@@ -1,7 +1,8 @@
 #include "mainwindow/aboutdialog.h"
 
+#include "core/appfonts.h"
 #include "core/constants.h"
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

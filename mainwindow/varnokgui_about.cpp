@@ -3,10 +3,11 @@
 
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/layoutmode.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
+#include "core/theme.h"
 #include "core/version.h"
-#include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "engine/enginesetup.h"
 #include "engine/enginetasks.h"
@@ -78,8 +79,7 @@ void VarnokGui::preferences()
         engineStart = chosen;
         setOmpThreadCount(engineStart.threads);
     }
-    if (imageWindow && engineOpen() && !runInProgress() && wrapper.extractSetting("box_exist") != 0)
-        imageWindow->createImage();
+    if (imageWindow && hasSystemState()) imageWindow->createImage();
     editor->reformatOnReturn = readSetting(after, Decl::RETURN);
     editor->automaticCompletion = readSetting(after, Decl::AUTOMATIC);
 }

@@ -13,26 +13,16 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QMessageBox>
 
 namespace {
 
-int showLintDialog(QWidget *parent, const QList<LintIssue> &issues, bool askToRun)
+WindowBoxText lintBox(const QList<LintIssue> &issues, bool askToRun)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(QStringLiteral("  VARNOK-GUI - Input Check  "));
-    box.setText(lintDialogText(issues, askToRun));
-    if (issues.size() > 8) box.setDetailedText(SyntaxChecker::formatIssues(issues, -1));
-    prepareQuestionBox(box, parent);
-    if (askToRun) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    styleMessageBoxButtons(box);
-    return box.exec();
+    WindowBoxText box;
+    box.title = QStringLiteral("  VARNOK-GUI - Input Check  ");
+    box.text = lintDialogText(issues, askToRun);
+    if (issues.size() > 8) box.detailed = SyntaxChecker::formatIssues(issues, -1);
+    return box;
 }
 
 } // namespace
@@ -44,7 +34,7 @@ bool VarnokGui::confirmLintIssues()
         checker.check(editor->document()->toPlainText(), presetVariableNames(), QDir::currentPath());
     if (issues.isEmpty()) return true;
     if (SyntaxChecker::countErrors(issues) > 0) {
-        if (showLintDialog(this, issues, true) == QMessageBox::Yes) return true;
+        if (askYesNo(this, lintBox(issues, true))) return true;
         const int line = firstErrorLine(issues);
         editor->setCursor(line - 1);
         editor->setHighlight(line - 1, true);
@@ -66,7 +56,7 @@ void VarnokGui::checkInput()
         information(this, "VARNOK-GUI - Input Check", "No problems found.", "");
         return;
     }
-    showLintDialog(this, issues, false);
+    tellInWindowLook(this, lintBox(issues, false));
     const int errorLine = firstErrorLine(issues);
     if (errorLine > 0)
         editor->setHighlight(errorLine - 1, true);

@@ -3,12 +3,14 @@
 
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/layoutmode.h"
+#include "core/manualurl.h"
 #include "core/messages.h"
-#include "core/windowhelpers.h"
+#include "core/openurl.h"
+#include "core/version.h"
+#include "core/viewchrome.h"
 #include "editor/codeeditor.h"
 #include "editor/findandreplace.h"
-#include "core/manualurl.h"
-#include "core/version.h"
 #include "mainwindow/windowlayout.h"
 
 #include <QAction>

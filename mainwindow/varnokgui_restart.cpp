@@ -3,11 +3,11 @@
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
-#include "core/userfile.h"
 #include "core/fileutils.h"
 #include "core/messages.h"
 #include "core/outputsilencer.h"
-#include "core/windowhelpers.h"
+#include "core/userfile.h"
+#include "core/viewchrome.h"
 #include "editor/codeeditor.h"
 #include "engine/enginecommands.h"
 #include "engine/enginetasks.h"
@@ -22,7 +22,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -36,21 +35,16 @@ const QString NO_SYSTEM_TEXT = QStringLiteral(
 
 bool confirmLargeRestart(QWidget *window, const QString &shortName, qint64 size)
 {
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("  Warning:  Large Restart File  "));
-    box.setText(QStringLiteral("<center>The restart file ") + shortName.toHtmlEscaped()
-                + QStringLiteral(" is large</center>"));
-    box.setDetailedText(QStringLiteral("Inspecting the restart file %1 with VARNOK-GUI may need an "
-                                       "additional %2 GB of free RAM (or more) to proceed")
-                            .arg(shortName)
-                            .arg(restartInspectGigabytes(size)));
-    box.setInformativeText(QStringLiteral("Do you want to continue?"));
-    prepareQuestionBox(box, window);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    styleMessageBoxButtons(box);
-    return box.exec() == QMessageBox::Yes;
+    WindowBoxText box;
+    box.title = QStringLiteral("  Warning:  Large Restart File  ");
+    box.text = QStringLiteral("<center>The restart file ") + shortName.toHtmlEscaped()
+        + QStringLiteral(" is large</center>");
+    box.detailed = QStringLiteral("Inspecting the restart file %1 with VARNOK-GUI may need an "
+                                  "additional %2 GB of free RAM (or more) to proceed")
+                       .arg(shortName)
+                       .arg(restartInspectGigabytes(size));
+    box.informative = QStringLiteral("Do you want to continue?");
+    return askYesNo(window, box);
 }
 
 } // namespace
@@ -61,7 +55,7 @@ void VarnokGui::writeRestart()
         warning(this, WARNING_TITLE, "Must stop the current run before writing a restart file");
         return;
     }
-    if (!engineOpen() || wrapper.extractSetting("box_exist") == 0) {
+    if (!hasSystemState()) {
         warning(this, WARNING_TITLE, "Cannot write a restart file without a system state." + NO_SYSTEM_TEXT);
         return;
     }

@@ -38,18 +38,13 @@ const QString NO_SYSTEM_TEXT = QStringLiteral(
 
 bool confirmDryRun(QWidget *window)
 {
-    QMessageBox box(window);
-    box.setWindowTitle(QStringLiteral("  VARNOK-GUI - Dry Run  "));
-    box.setText(QStringLiteral(
+    WindowBoxText box;
+    box.title = QStringLiteral("  VARNOK-GUI - Dry Run  ");
+    box.text = QStringLiteral(
         "<p>A dry run executes the setup phase of every command in the input without running any "
         "timesteps.</p><p>Output files (dumps, logs, data files) may still be created or "
-        "overwritten, and shell commands in the input will be executed.</p><p>Continue?</p>"));
-    prepareQuestionBox(box, window);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    styleMessageBoxButtons(box);
-    return box.exec() == QMessageBox::Yes;
+        "overwritten, and shell commands in the input will be executed.</p><p>Continue?</p>");
+    return askYesNo(window, box, true);
 }
 
 // The status bar without the run's progress and CPU figures.

@@ -2,7 +2,7 @@
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
-#include "core/windowhelpers.h"
+#include "core/openurl.h"
 #include "tutorials/tutorialcollections.h"
 #include "tutorials/tutorialmenu.h"
 #include "tutorials/tutorialsetupui.h"

@@ -1,8 +1,10 @@
 #include "mainwindow/windowlayout.h"
 
 #include "core/constants.h"
-#include "core/windowhelpers.h"
 #include "core/settings.h"
+#include "core/shortcutregistry.h"
+#include "core/windowgeometry.h"
+#include "core/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,11 @@
 #include "commandwindow.h"
 
+#include "core/appfonts.h"
 #include "core/constants.h"
 #include "core/imagefiles.h"
 #include "core/settings.h"
-#include "core/windowhelpers.h"
+#include "core/shortcutregistry.h"
+#include "core/viewchrome.h"
 #include "output/shellaliases.h"
 #include "output/shelljobs.h"
 #include "output/shellprompt.h"

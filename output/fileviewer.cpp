@@ -1,10 +1,12 @@
 #include "output/fileviewer.h"
 
+#include "core/appfonts.h"
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/shortcutregistry.h"
 #include "core/userfile.h"
+#include "core/viewchrome.h"
 #include "core/viewhost.h"
-#include "core/windowhelpers.h"
 #include "output/longlines.h"
 
 #include <QEvent>

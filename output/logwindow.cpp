@@ -1,10 +1,16 @@
 #include "output/logwindow.h"
 
+#include "core/appfonts.h"
+#include "core/atomicsavedialogs.h"
 #include "core/constants.h"
 #include "core/fileutils.h"
+#include "core/layoutmode.h"
 #include "core/messages.h"
+#include "core/openurl.h"
+#include "core/shortcutregistry.h"
+#include "core/viewchrome.h"
 #include "core/viewhost.h"
-#include "core/windowhelpers.h"
+#include "core/windowplacement.h"
 #include "output/flagwarnings.h"
 #include "output/shellprotocol.h"
 

@@ -1,10 +1,10 @@
 #include "preferences/generaltab.h"
 
+#include "core/appfonts.h"
 #include "core/constants.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/smallwidgets.h"
-#include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/varnokgui.h"
 #include "output/commandwindow.h"

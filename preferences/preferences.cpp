@@ -2,9 +2,10 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "core/relaunch.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 #include "preferences/acceleratortab.h"
 #include "preferences/chartstab.h"
 #include "preferences/editortab.h"

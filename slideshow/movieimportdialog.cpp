@@ -1,5 +1,5 @@
 #include "slideshow/movieimportdialog.h"
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 
 #include "core/constants.h"
 #include "core/fileutils.h"

@@ -2,8 +2,10 @@
 // the viewer's state, and the slots behind them.
 #include "snapshot/imageviewer.h"
 
+#include "core/layoutmode.h"
 #include "core/smallwidgets.h"
-#include "core/windowhelpers.h"
+#include "core/theme.h"
+#include "core/viewchrome.h"
 #include "snapshot/dumpimagecommand.h"
 #include "snapshot/rendercycle.h"
 

@@ -1,6 +1,6 @@
 #include "snapshot/snapshotdialog.h"
 
-#include "core/windowhelpers.h"
+#include "core/viewchrome.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

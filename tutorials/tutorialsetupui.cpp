@@ -1,7 +1,7 @@
 #include "tutorials/tutorialsetupui.h"
 
 #include "core/messages.h"
-#include "core/windowhelpers.h"
+#include "core/openurl.h"
 #include "tutorials/downloadprogress.h"
 #include "tutorials/tutorialcollections.h"
 #include "tutorials/tutorialsetup.h"

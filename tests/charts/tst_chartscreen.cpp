@@ -5,9 +5,9 @@
 #include "charts/chartwindow.h"
 
 #include "core/constants.h"
+#include "core/layoutmode.h"
 #include "core/settingdecls.h"
 #include "core/startmodes.h"
-#include "core/windowhelpers.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/varnokgui.h"
 #include "plotdata/plotreaders.h"

@@ -122,6 +122,66 @@ private Q_SLOTS:
         showUnsavedChangesDialog(nullptr, "", "");
         QCOMPARE(answer.seen.value(0).text, QString("The buffer  has changes"));
     }
+
+    // A question in the window's look: Yes and No, the chosen default, Escape is No,
+    // and the optional texts only where given.
+    void yesNoQuestion_data()
+    {
+        QTest::addColumn<bool>("defaultYes");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("default no, yes") << false << int(QMessageBox::Yes) << true;
+        QTest::newRow("default no, no") << false << int(QMessageBox::No) << false;
+        QTest::newRow("default no, escape") << false << int(QMessageBox::Escape) << false;
+        QTest::newRow("default yes, escape") << true << int(QMessageBox::Escape) << false;
+        QTest::newRow("default yes, no") << true << int(QMessageBox::No) << false;
+    }
+    void yesNoQuestion()
+    {
+        QFETCH(bool, defaultYes);
+        QFETCH(int, press);
+        QFETCH(bool, result);
+        QWidget window;
+        window.setWindowIcon(QIcon(":/icons/dialog-ok.svg"));
+        vgtest::AutoAnswer answer{QMessageBox::StandardButton(press)};
+        QStringList buttons;
+        int defaultButton = QMessageBox::NoButton;
+        QString detailed;
+        bool windowLook = false;
+        answer.setHook([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box) return false;
+            for (auto *b : box->buttons())
+                if (box->standardButton(b) != QMessageBox::NoButton)
+                    buttons << QString::number(box->standardButton(b));
+            defaultButton = box->standardButton(box->defaultButton());
+            detailed = box->detailedText();
+            windowLook = !box->iconPixmap().isNull() && !box->windowIcon().isNull();
+            return press == QMessageBox::Escape && pressEscape(w);
+        });
+        WindowBoxText texts;
+        texts.title = "Title";
+        texts.text = "Go on?";
+        QCOMPARE(askYesNo(&window, texts, defaultYes), result);
+        QCOMPARE(answer.seen.value(0).title, QString("Title"));
+        QCOMPARE(answer.seen.value(0).text, QString("Go on?"));
+        QCOMPARE(answer.seen.value(0).informative, QString());
+        QCOMPARE(detailed, QString());
+        buttons.sort();
+        QCOMPARE(
+            buttons,
+            (QStringList{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No)}));
+        QCOMPARE(defaultButton, int(defaultYes ? QMessageBox::Yes : QMessageBox::No));
+        QVERIFY(windowLook);
+
+        texts.informative = "More.";
+        texts.detailed = "Every line.";
+        buttons.clear();
+        tellInWindowLook(&window, texts);
+        QCOMPARE(answer.seen.value(1).informative, QString("More."));
+        QCOMPARE(detailed, QString("Every line."));
+        QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok)});
+    }
 };
 
 VG_TEST_MAIN(TstMessages)

@@ -3,7 +3,7 @@
 #include "mainwindow/varnokgui.h"
 
 #include "core/constants.h"
-#include "core/windowhelpers.h"
+#include "core/layoutmode.h"
 #include "editor/codeeditor.h"
 #include "testsupport.h"
 

@@ -1,7 +1,7 @@
 // The main window shown on a real X server; its picture is kept as a test artefact.
 #include "mainwindow/varnokgui.h"
 
-#include "core/windowhelpers.h"
+#include "core/layoutmode.h"
 #include "editor/codeeditor.h"
 #include "testsupport.h"
 

@@ -2,14 +2,16 @@
 // start-up, menus, documents, engine start arguments, about box and hand-offs.
 #include "mainwindow/varnokgui.h"
 
+#include "charts/chartwindow.h"
 #include "core/constants.h"
+#include "core/layoutmode.h"
+#include "core/relaunch.h"
 #include "core/settings.h"
-#include "core/windowhelpers.h"
+#include "core/shortcutregistry.h"
 #include "editor/codeeditor.h"
 #include "editor/highlighter.h"
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/windowlayout.h"
-#include "charts/chartwindow.h"
 #include "output/commandwindow.h"
 #include "output/fileviewer.h"
 #include "output/logwindow.h"

@@ -1,7 +1,7 @@
 #include "output/commandwindow.h"
 
+#include "core/appfonts.h"
 #include "core/constants.h"
-#include "core/windowhelpers.h"
 #include "output/shellaliases.h"
 #include "output/shelljobs.h"
 #include "output/shellprompt.h"

@@ -1,4 +1,4 @@
-#include "core/windowhelpers.h"
+#include "core/layoutmode.h"
 #include "slideshow/frameextract.h"
 #include "slideshow/movieexport.h"
 #include "slideshow/movieimportdialog.h"

@@ -1,4 +1,4 @@
-#include "core/windowhelpers.h"
+#include "core/layoutmode.h"
 #include "slideshow/imageprefetch.h"
 #include "slideshow/slideshow.h"
 #include "slideshow/slideshowlogic.h"

@@ -1,7 +1,7 @@
 // The viewer of the Lennard-Jones melt on a real X server; the window's picture is kept
 // as a test artefact.
+#include "core/layoutmode.h"
 #include "core/outputsilencer.h"
-#include "core/windowhelpers.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/imageviewer.h"
 #include "tests/support/ljmelt.h"

@@ -4,9 +4,9 @@
 #include "tutorials/tutorialsetup.h"
 
 #include "core/constants.h"
+#include "core/layoutmode.h"
 #include "editor/codeeditor.h"
 #include "mainwindow/varnokgui.h"
-#include "core/windowhelpers.h"
 #include "testhttpsserver.h"
 #include "testsupport.h"
 #include "tutorials/downloadprogress.h"

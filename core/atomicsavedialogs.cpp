@@ -1,14 +1,18 @@
 // The warning form of the atomic save; it needs message boxes, so it lives in the
 // widget library while the save itself is in the headless core.
+#include "core/atomicsavedialogs.h"
+
 #include "core/atomicsave.h"
 #include "core/messages.h"
 
 namespace {
 
-bool reportSaveError(QWidget *parent, const QString &title, const QString &path, const QString &error)
+bool reportSaveError(QWidget *parent, const QString &title, const QString &path,
+                     const QString &error)
 {
     if (error.isEmpty()) return true;
-    warning(parent, title, QStringLiteral("Cannot save to file ") + path + QStringLiteral(":"), error);
+    warning(parent, title, QStringLiteral("Cannot save to file ") + path + QStringLiteral(":"),
+            error);
     return false;
 }
 
