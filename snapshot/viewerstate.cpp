@@ -16,6 +16,16 @@ namespace {
 
 const QString GUI_SITE = QStringLiteral("https://varnok-gui.example/");
 
+// The type colours and the lights, which change together.
+void copyColors(ViewerState &to, const ViewerState &from)
+{
+    to.typeColors = from.typeColors;
+    to.ambientLight = from.ambientLight;
+    to.keyLight = from.keyLight;
+    to.fillLight = from.fillLight;
+    to.backLight = from.backLight;
+}
+
 } // namespace
 
 void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, int moleculeFlag)
@@ -39,13 +49,7 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     next.fixImages = std::move(s.fixImages);
     next.regionImages = std::move(s.regionImages);
     // Type colours and lights survive a Reset View once they are set.
-    if (!s.typeColors.isEmpty()) {
-        next.typeColors = std::move(s.typeColors);
-        next.ambientLight = s.ambientLight;
-        next.keyLight = s.keyLight;
-        next.fillLight = s.fillLight;
-        next.backLight = s.backLight;
-    }
+    if (!s.typeColors.isEmpty()) copyColors(next, s);
 
     const QSize size =
         drawableImageSize(readSetting(stored, Decl::XSIZE), readSetting(stored, Decl::YSIZE));
@@ -97,12 +101,7 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
 
 void resetViewerColors(ViewerState &s)
 {
-    const ViewerState fresh;
-    s.typeColors = fresh.typeColors;
-    s.ambientLight = fresh.ambientLight;
-    s.keyLight = fresh.keyLight;
-    s.fillLight = fresh.fillLight;
-    s.backLight = fresh.backLight;
+    copyColors(s, ViewerState());
 }
 
 double maxDrawablePixels()
