@@ -51,9 +51,14 @@ bool EngineStart::operator==(const EngineStart &other) const
            && gpuPairOnly == other.gpuPairOnly && echo == other.echo && cite == other.cite;
 }
 
+bool acceleratorIsThreaded(int accelerator)
+{
+    return accelerator >= 2 && accelerator <= 5;
+}
+
 int engineThreads(int accelerator, int threads)
 {
-    return accelerator == 0 || accelerator == 1 ? 1 : qMax(1, threads);
+    return acceleratorIsThreaded(accelerator) ? qMax(1, threads) : 1;
 }
 
 EngineStart readEngineStart(const QSettings &settings, int threadsFallback)

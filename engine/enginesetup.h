@@ -38,8 +38,12 @@ struct EngineStart {
     bool operator!=(const EngineStart &other) const { return !(*this == other); }
 };
 
-// The thread rule: no accelerator or the serial one (opt) means one thread; otherwise
-// the count given, at least 1.
+// Whether an accelerator choice runs on threads: openmp, intel, kokkos and gpu (2..5);
+// none, the serial one (opt) and a number that names no package do not.
+bool acceleratorIsThreaded(int accelerator);
+
+// The thread rule: a threaded accelerator runs on the count given, at least 1; any
+// other choice on one thread.
 int engineThreads(int accelerator, int threads);
 
 // The record from the store, the thread rule applied. `threadsFallback` stands for a

@@ -87,6 +87,13 @@ void *VarnokWrapper::extractGlobal(const char *name)
     return varnok ? varnok_extract_global(varnok, name) : nullptr;
 }
 
+std::optional<QString> VarnokWrapper::globalText(const char *name)
+{
+    const auto *text = static_cast<const char *>(extractGlobal(name));
+    if (!text) return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
 void *VarnokWrapper::extractPair(const char *name)
 {
     return varnok ? varnok_extract_pair(varnok, name) : nullptr;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class VarnokWrapper
 {
 public:
@@ -29,6 +31,9 @@ public:
     // queries
     int extractSetting(const char *name);
     void *extractGlobal(const char *name);
+    // A text global ("units", "git_branch", "pair_style", ...) as UTF-8; nullopt when the
+    // engine has no such global or no instance. Only for globals that are texts.
+    std::optional<QString> globalText(const char *name);
     void *extractPair(const char *name);
     void *extractAtom(const char *name);
     double extractVariable(const char *name);

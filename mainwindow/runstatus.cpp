@@ -1,5 +1,7 @@
 #include "mainwindow/runstatus.h"
 
+#include "engine/enginesetup.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -7,7 +9,7 @@
 QString runStatusText(bool dryRun, int accelerator, int nthreads)
 {
     if (dryRun) return QStringLiteral("Checking input with a dry run ...");
-    if (accelerator >= 2 && accelerator <= 5 && nthreads >= 2)
+    if (acceleratorIsThreaded(accelerator) && nthreads >= 2)
         return QStringLiteral("Running VARNOK with %1 thread(s)...").arg(nthreads);
     return QStringLiteral("Running VARNOK ...");
 }

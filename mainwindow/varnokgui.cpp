@@ -135,10 +135,7 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
     if (!docked) editor->setMinimumSize(400, 300);
     EditorHooks hooks;
     hooks.isRunning = [this]() { return runInProgress(); };
-    hooks.gitBranch = [this]() {
-        const void *branch = wrapper.extractGlobal("git_branch");
-        return branch ? QString::fromUtf8(static_cast<const char *>(branch)) : QString();
-    };
+    hooks.gitBranch = [this]() { return wrapper.globalText("git_branch").value_or(QString()); };
     hooks.stopRun = [this]() { stopRun(); };
     hooks.runBuffer = [this]() { runBuffer(); };
     hooks.runFile = [this]() { runFile(); };

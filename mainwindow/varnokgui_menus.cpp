@@ -368,6 +368,5 @@ void VarnokGui::manual()
 
 void VarnokGui::setDocver()
 {
-    const void *branch = wrapper.extractGlobal("git_branch");
-    docPath = manualBranchPath(branch ? QString::fromUtf8(static_cast<const char *>(branch)) : QString());
+    docPath = manualBranchPath(wrapper.globalText("git_branch").value_or(QString()));
 }

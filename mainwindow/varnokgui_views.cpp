@@ -80,9 +80,9 @@ void VarnokGui::createChartWindow(QSettings &settings)
 
 void VarnokGui::readChartEngineInfo()
 {
-    const void *units = wrapper.extractGlobal("units");
-    chartUnitsKnown = units != nullptr;
-    chartUnits = units ? QString::fromUtf8(static_cast<const char *>(units)) : QString();
+    const std::optional<QString> units = wrapper.globalText("units");
+    chartUnitsKnown = units.has_value();
+    chartUnits = units.value_or(QString());
     chartNorm = wrapper.extractSetting("thermo_norm") != 0;
 }
 

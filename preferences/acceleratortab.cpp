@@ -174,7 +174,7 @@ void AcceleratorTab::updateAccel()
     if (auto *precision = findChild<QGroupBox *>(Keys::INTELPREC)) precision->setEnabled(choice == 3);
     if (auto *gpuBox = findChild<QGroupBox *>("gpuchoice")) gpuBox->setEnabled(choice == 5);
     if (auto *threads = findChild<QLineEdit *>(Keys::NTHREADS)) {
-        const bool threaded = choice >= 2 && ompSupport;
+        const bool threaded = acceleratorIsThreaded(choice) && ompSupport;
         // The count the engine starts with: the stored one, else the same fallback.
         const int count = readSetting(*settings, Decl::NTHREADS, fallbackThreadCount());
         threads->setText(threaded ? QString::number(count) : QString("1"));

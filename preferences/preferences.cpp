@@ -6,6 +6,7 @@
 #include "core/settingdecls.h"
 #include "core/settings.h"
 #include "core/viewchrome.h"
+#include "engine/enginesetup.h"
 #include "preferences/acceleratortab.h"
 #include "preferences/chartstab.h"
 #include "preferences/editortab.h"
@@ -68,7 +69,8 @@ void Preferences::accept()
     // Thread count: only used by threaded accelerators; an entry outside the allowed
     // range stores nothing.
     auto *threads = tabWidget->findChild<QLineEdit *>(Keys::NTHREADS);
-    if (threads && readSetting(*settings, Decl::ACCELERATOR) >= 2 && threads->hasAcceptableInput())
+    if (threads && acceleratorIsThreaded(readSetting(*settings, Decl::ACCELERATOR))
+        && threads->hasAcceptableInput())
         storeSetting(*settings, Decl::NTHREADS, threads->text());
 
     controls->store();

@@ -19,12 +19,6 @@ int columnCount(const void *n)
     return n ? *static_cast<const int *>(n) : 0;
 }
 
-QString globalText(VarnokWrapper &engine, const char *name)
-{
-    const auto *text = static_cast<const char *>(engine.extractGlobal(name));
-    return text ? QString::fromLocal8Bit(text) : QString();
-}
-
 std::optional<std::vector<double>> pairDiagonal(VarnokWrapper &engine, const char *name, int ntypes)
 {
     const auto *rows = static_cast<double *const *>(engine.extractPair(name));
@@ -43,8 +37,8 @@ RenderEngineFacts queryRenderEngineFacts(VarnokWrapper &engine)
     f.bondTypes = engine.extractSetting("nbondtypes");
     if (const auto *mass = static_cast<const double *>(engine.extractAtom("mass")))
         f.masses.assign(mass, mass + f.atomTypes + 1);
-    f.pairStyle = globalText(engine, "pair_style");
-    f.units = globalText(engine, "units");
+    f.pairStyle = engine.globalText("pair_style").value_or(QString());
+    f.units = engine.globalText("units").value_or(QString());
     f.radiusFlag = engine.extractSetting("radius_flag");
     f.bodyFlag = engine.extractSetting("body_flag");
     f.lineFlag = engine.extractSetting("line_flag");
@@ -106,7 +100,7 @@ int RenderEngine::setting(const char *name)
 
 QString RenderEngine::globalText(const char *name)
 {
-    return engine ? ::globalText(*engine, name) : QString();
+    return engine ? engine->globalText(name).value_or(QString()) : QString();
 }
 
 std::optional<double> RenderEngine::globalDouble(const char *name)

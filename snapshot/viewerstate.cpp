@@ -16,6 +16,16 @@ namespace {
 
 const QString GUI_SITE = QStringLiteral("https://varnok-gui.example/");
 
+// The type colours and the lights, which change together.
+void copyColors(ViewerState &to, const ViewerState &from)
+{
+    to.typeColors = from.typeColors;
+    to.ambientLight = from.ambientLight;
+    to.keyLight = from.keyLight;
+    to.fillLight = from.fillLight;
+    to.backLight = from.backLight;
+}
+
 } // namespace
 
 void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, int moleculeFlag)
@@ -27,98 +37,71 @@ void readViewerSettings(ViewerState &s, const QSettings &stored, int dimension, 
     };
     auto colour = [&](const TextSetting &setting) { return choice(setting, isImageColor); };
 
+    // The reset values are those of a fresh state; what the viewer learnt or was given
+    // outside the settings is carried over.
+    ViewerState next;
+    next.atomSize = s.atomSize;
+    next.bondSize = s.bondSize;
+    next.elementsKnown = s.elementsKnown;
+    next.hasRadius = s.hasRadius;
+    next.hasPairDiameters = s.hasPairDiameters;
+    next.computeImages = std::move(s.computeImages);
+    next.fixImages = std::move(s.fixImages);
+    next.regionImages = std::move(s.regionImages);
+    // Type colours and lights survive a Reset View once they are set.
+    if (!s.typeColors.isEmpty()) copyColors(next, s);
+
     const QSize size =
         drawableImageSize(readSetting(stored, Decl::XSIZE), readSetting(stored, Decl::YSIZE));
-    s.xsize = size.width();
-    s.ysize = size.height();
+    next.xsize = size.width();
+    next.ysize = size.height();
     // Angles outside the buttons' ranges are brought into them; a zoom outside the
     // buttons' range is limited to it.
-    s.hrot = readSetting(stored, Decl::HROT);
-    s.vrot = readSetting(stored, Decl::VROT);
-    s.zoom = readSetting(stored, Decl::ZOOM);
+    next.hrot = readSetting(stored, Decl::HROT);
+    next.vrot = readSetting(stored, Decl::VROT);
+    next.zoom = readSetting(stored, Decl::ZOOM);
+    if (dimension == 2) {
+        // Seen from above the plane.
+        next.centerZ = 0.0;
+        next.upY = 1.0;
+        next.upZ = 0.0;
+    }
 
-    s.centerX = s.centerY = 0.5;
-    s.centerZ = dimension == 2 ? 0.0 : 0.5;
-    s.centerDynamic = false;
-    s.upX = 0.0;
-    s.upY = dimension == 2 ? 1.0 : 0.0;
-    s.upZ = dimension == 2 ? 0.0 : 1.0;
-
-    s.bodyStyle = 1;
-    s.ellipsoidStyle = 1;
-    s.ellipsoidRefine = 3;
-    s.triStyle = 2;
-    s.bodySize = s.ellipsoidSize = s.lineWidth = s.triSize = 0.2;
-    s.bodyColor = s.ellipsoidColor = s.lineColor = s.triColor = QStringLiteral("atom");
-    s.showBodies = s.showEllipsoids = s.showLines = s.showTris = true;
-
-    s.atomScale = readSetting(stored, Decl::VDWSTYLE) ? kVdwScaleOn : kVdwScaleOff;
-    s.shiny = readSetting(stored, Decl::SHINYSTYLE) ? kShinyOn : kShinyOff;
-    s.bondcut = readSetting(stored, Decl::BONDCUT);
-    s.atomOpacity = s.bondOpacity = 1.0;
-    s.atomColor = choice(Decl::COLOR, [](const QString &c) {
+    next.atomScale = readSetting(stored, Decl::VDWSTYLE) ? kVdwScaleOn : kVdwScaleOff;
+    next.shiny = readSetting(stored, Decl::SHINYSTYLE) ? kShinyOn : kShinyOff;
+    next.bondcut = readSetting(stored, Decl::BONDCUT);
+    next.atomColor = choice(Decl::COLOR, [](const QString &c) {
         return c == QLatin1String("type") || c == QLatin1String("element");
     });
-    s.atomDiameter = readSetting(stored, Decl::DIAMETER);
-    s.atomColorMap = readSetting(stored, Decl::COLORMAP);
-    s.atomMapMin = s.atomMapMax = QStringLiteral("auto");
-    s.atomMapReverse = false;
-    s.bondColorMap = readSetting(stored, Decl::BONDCOLORMAP);
-    s.bondMapMin = s.bondMapMax = QStringLiteral("auto");
-    s.bondMapReverse = false;
-    s.bondColor = choice(Decl::BONDCOLOR, [](const QString &c) {
+    next.atomDiameter = readSetting(stored, Decl::DIAMETER);
+    next.atomColorMap = readSetting(stored, Decl::COLORMAP);
+    next.bondColorMap = readSetting(stored, Decl::BONDCOLORMAP);
+    next.bondColor = choice(Decl::BONDCOLOR, [](const QString &c) {
         return c == QLatin1String("atom") || c == QLatin1String("type") || bondLocalAttrs.contains(c);
     });
-    s.bondDiameter = readSetting(stored, Decl::BONDDIAM);
-    s.customColoring = false;
-    s.showAtoms = true;
-    s.showBonds = moleculeFlag == 1;
-    s.autobond = readSetting(stored, Decl::AUTOBOND);
+    next.bondDiameter = readSetting(stored, Decl::BONDDIAM);
+    next.showBonds = moleculeFlag == 1;
+    next.autobond = readSetting(stored, Decl::AUTOBOND);
 
-    s.showBox = readSetting(stored, Decl::BOX);
-    s.boxDiameter = readSetting(stored, Decl::BOXDIAM);
-    s.boxColor = colour(Decl::BOXCOLOR);
-    s.boxOpacity = 1.0;
-    s.showSubbox = false;
-    s.subboxDiameter = s.boxDiameter;
-    s.showAxes = readSetting(stored, Decl::AXES);
-    s.axesLength = readSetting(stored, Decl::AXESLEN);
-    s.axesDiameter = readSetting(stored, Decl::AXESDIAM);
-    s.axesOpacity = 1.0;
-    s.axesLocation = QStringLiteral("yes");
-    s.backColor = colour(Decl::BACKCOLOR);
-    s.backColor2 = colour(Decl::BACKCOLOR2);
-    s.useGradient = readSetting(stored, Decl::USEGRADIENT);
-    s.antialias = readSetting(stored, Decl::ANTIALIAS);
-    s.ssao = readSetting(stored, Decl::SSAO);
-    s.ssaoStrength = 0.6;
-    s.ssaoSamples = 0;
-    s.depthcue = false;
-    s.depthcueIntensity = 0.5;
-    s.depthcueColor = s.depthcueStart = QStringLiteral("auto");
-    s.defocus = false;
-    s.defocusIntensity = 0.5;
-    s.defocusStart = QStringLiteral("auto");
-    s.outline = false;
-    s.outlineWidth = 2;
-    s.outlineColor = QStringLiteral("black");
-    s.specular = QStringLiteral("auto");
-    s.metal = false;
-    s.metalIntensity = 0.5;
-    s.metalFinish = QStringLiteral("satin");
-    s.gamma = 1.0;
+    next.showBox = readSetting(stored, Decl::BOX);
+    next.boxDiameter = readSetting(stored, Decl::BOXDIAM);
+    next.boxColor = colour(Decl::BOXCOLOR);
+    next.subboxDiameter = next.boxDiameter;
+    next.showAxes = readSetting(stored, Decl::AXES);
+    next.axesLength = readSetting(stored, Decl::AXESLEN);
+    next.axesDiameter = readSetting(stored, Decl::AXESDIAM);
+    next.backColor = colour(Decl::BACKCOLOR);
+    next.backColor2 = colour(Decl::BACKCOLOR2);
+    next.useGradient = readSetting(stored, Decl::USEGRADIENT);
+    next.antialias = readSetting(stored, Decl::ANTIALIAS);
+    next.ssao = readSetting(stored, Decl::SSAO);
 
-    // Type colours and lights survive a Reset View once they are set.
-    if (s.typeColors.isEmpty()) resetViewerColors(s);
+    s = std::move(next);
 }
 
 void resetViewerColors(ViewerState &s)
 {
-    s.typeColors = deftypecolors;
-    s.ambientLight = 0.0;
-    s.keyLight = 0.9;
-    s.fillLight = 0.45;
-    s.backLight = 0.9;
+    copyColors(s, ViewerState());
 }
 
 double maxDrawablePixels()

@@ -42,18 +42,21 @@ double maxDrawablePixels();
 // the viewer's size goes through it.
 QSize drawableImageSize(int width, int height);
 
-// The settings of an interactive render. Fields marked "reset" in the comments take
-// a fixed value on every Reset View; the others come from the settings store.
+// The settings of an interactive render. A fresh state is what a Reset View gives with
+// nothing stored: the settings-backed fields hold their declared defaults
+// (core/settingdecls.h), the fields marked "kept" survive a Reset View, and every other
+// field (some marked "reset" as a reminder) takes the value written here on every
+// Reset View; readViewerSettings writes no value of its own.
 struct ViewerState {
     // view
-    int xsize = 600;
-    int ysize = 600;
-    int hrot = 60;
-    int vrot = 30;
-    double zoom = 1.0;
-    double centerX = 0.5, centerY = 0.5, centerZ = 0.5; // reset
+    int xsize = Decl::XSIZE.def;
+    int ysize = Decl::YSIZE.def;
+    int hrot = Decl::HROT.def;
+    int vrot = Decl::VROT.def;
+    double zoom = Decl::ZOOM.def;
+    double centerX = 0.5, centerY = 0.5, centerZ = 0.5;  // reset (a 2d system: z 0)
     bool centerDynamic = false;                          // reset
-    double upX = 0.0, upY = 0.0, upZ = 1.0;              // reset
+    double upX = 0.0, upY = 0.0, upZ = 1.0;              // reset (a 2d system: y up)
 
     // bodies, ellipsoids, lines, triangles (all reset)
     int bodyStyle = 1;
@@ -66,46 +69,46 @@ struct ViewerState {
     bool showBodies = true, showEllipsoids = true, showLines = true, showTris = true;
 
     // atoms and bonds
-    double atomSize = 1.0; // radius for explicit atom sizes
-    double bondSize = 0.4;
-    double atomScale = kVdwScaleOff;
-    double shiny = kShinyOn;
-    double bondcut = 1.6;
+    double atomSize = 1.0; // radius for explicit atom sizes; kept
+    double bondSize = 0.4; // kept
+    double atomScale = Decl::VDWSTYLE.def ? kVdwScaleOn : kVdwScaleOff;
+    double shiny = Decl::SHINYSTYLE.def ? kShinyOn : kShinyOff;
+    double bondcut = Decl::BONDCUT.def;
     double atomOpacity = 1.0, bondOpacity = 1.0; // reset
-    QString atomColor = QStringLiteral("type");
-    QString atomDiameter = QStringLiteral("type");
-    QString atomColorMap = QStringLiteral("BWR");
+    QString atomColor = Decl::COLOR.def;
+    QString atomDiameter = Decl::DIAMETER.def;
+    QString atomColorMap = Decl::COLORMAP.def;
     QString atomMapMin = QStringLiteral("auto"), atomMapMax = QStringLiteral("auto"); // reset
     bool atomMapReverse = false;                                                    // reset
-    QString bondColorMap = QStringLiteral("BWR");
+    QString bondColorMap = Decl::BONDCOLORMAP.def;
     QString bondMapMin = QStringLiteral("auto"), bondMapMax = QStringLiteral("auto"); // reset
     bool bondMapReverse = false;                                                    // reset
-    QString bondColor = QStringLiteral("atom");
-    QString bondDiameter = QStringLiteral("type");
+    QString bondColor = Decl::BONDCOLOR.def;
+    QString bondDiameter = Decl::BONDDIAM.def;
     bool customColoring = false; // reset
     bool showAtoms = true;       // reset
     bool showBonds = false;      // reset: the engine's molecule_flag is 1
-    bool autobond = false;
-    // Found out by every render (element guess, radii, pair diameters).
+    bool autobond = Decl::AUTOBOND.def;
+    // Found out by every render (element guess, radii, pair diameters); kept.
     bool elementsKnown = false, hasRadius = false, hasPairDiameters = false;
 
     // scene
-    bool showBox = true;
-    double boxDiameter = 0.025;
-    QString boxColor = QStringLiteral("gold");
+    bool showBox = Decl::BOX.def;
+    double boxDiameter = Decl::BOXDIAM.def;
+    QString boxColor = Decl::BOXCOLOR.def;
     double boxOpacity = 1.0; // reset
     bool showSubbox = false; // reset
-    double subboxDiameter = 0.025;
-    bool showAxes = false;
-    double axesLength = 0.5;
-    double axesDiameter = 0.05;
+    double subboxDiameter = Decl::BOXDIAM.def; // reset to the box's diameter
+    bool showAxes = Decl::AXES.def;
+    double axesLength = Decl::AXESLEN.def;
+    double axesDiameter = Decl::AXESDIAM.def;
     double axesOpacity = 1.0;                   // reset
     QString axesLocation = QStringLiteral("yes"); // reset
-    QString backColor = QStringLiteral("black");
-    QString backColor2 = QStringLiteral("white");
-    bool useGradient = true;
-    bool antialias = false;
-    bool ssao = false;
+    QString backColor = Decl::BACKCOLOR.def;
+    QString backColor2 = Decl::BACKCOLOR2.def;
+    bool useGradient = Decl::USEGRADIENT.def;
+    bool antialias = Decl::ANTIALIAS.def;
+    bool ssao = Decl::SSAO.def;
     double ssaoStrength = 0.6; // reset
     int ssaoSamples = 0;       // reset; 0 is automatic
     bool depthcue = false;     // reset
@@ -121,23 +124,27 @@ struct ViewerState {
     bool metal = false;
     double metalIntensity = 0.5;
     QString metalFinish = QStringLiteral("satin");
-    double ambientLight = 0.0, keyLight = 0.9, fillLight = 0.45, backLight = 0.9; // resetColors
+    // kept by a Reset View once set, like the type colours (resetViewerColors)
+    double ambientLight = 0.0, keyLight = 0.9, fillLight = 0.45, backLight = 0.9;
     double gamma = 1.0;
 
-    QList<TypeColor> typeColors; // filled from deftypecolors when empty
+    // Kept once set; an emptied list is filled again (with the lights) by the next read.
+    QList<TypeColor> typeColors = deftypecolors;
 
-    // Drawing settings of computes, fixes and regions, owned by the viewer.
+    // Drawing settings of computes, fixes and regions, owned by the viewer; kept.
     std::map<std::string, ImageInfo *> computeImages;
     std::map<std::string, ImageInfo *> fixImages;
     std::map<std::string, RegionInfo *> regionImages;
 };
 
-// Sets every settings-backed and reset field. Sizes are kept in the controls' range,
-// damaged numbers give their defaults, and so do colour names the engine does not know
-// and colour choices the viewer does not offer, so that a broken settings file cannot
-// make every render fail. `dimension` and `moleculeFlag` are the engine's settings.
+// A Reset View: every settings-backed field from the store, the fields marked "kept"
+// left as they are, every other field as a fresh state holds it. Sizes are kept in the
+// controls' range, damaged numbers give their defaults, and so do colour names the
+// engine does not know and colour choices the viewer does not offer, so that a broken
+// settings file cannot make every render fail. `dimension` and `moleculeFlag` are the
+// engine's settings.
 void readViewerSettings(ViewerState &s, const QSettings &settings, int dimension, int moleculeFlag);
-// Type colours back to the 16 defaults and the lights to 0, 0.9, 0.45, 0.9.
+// Type colours and lights back to those of a fresh state.
 void resetViewerColors(ViewerState &s);
 
 // One step of the zoom buttons, kept in kZoomMin..kZoomMax.

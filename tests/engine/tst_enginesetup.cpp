@@ -113,6 +113,9 @@ private slots:
         QTest::newRow("gpu") << 5 << 4 << 4;
         QTest::newRow("openmp zero") << 2 << 0 << 1;
         QTest::newRow("openmp negative") << 2 << -3 << 1;
+        // A number that names no package starts the engine without one: one thread.
+        QTest::newRow("unknown accelerator") << 6 << 8 << 1;
+        QTest::newRow("negative accelerator") << -1 << 8 << 1;
     }
     void engineThreadRule()
     {

@@ -97,6 +97,8 @@ private slots:
         QCOMPARE(w.extractSetting("ntypes"), 2);
         QCOMPARE(QByteArray(static_cast<const char *>(w.extractGlobal("units"))), QByteArray("real"));
         QCOMPARE(static_cast<const double *>(w.extractGlobal("boxhi"))[2], 4.0);
+        QCOMPARE(w.globalText("units"), std::optional<QString>("real"));
+        QCOMPARE(w.globalText("no_such_global"), std::nullopt);
 
         // An engine error is kept until it is read, then cleared.
         w.command("no_such_command 1");

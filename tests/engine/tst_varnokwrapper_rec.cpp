@@ -67,6 +67,7 @@ private slots:
         QCOMPARE(w.variableInfo(0, buf, 16), 0);
         QCOMPARE(w.extractSetting("box_exist"), 0);
         QVERIFY(!w.extractGlobal("units"));
+        QVERIFY(!w.globalText("units"));
         QVERIFY(!w.extractPair("sigma"));
         QVERIFY(!w.extractAtom("mass"));
         QCOMPARE(w.extractVariableDatatype("x"), -1);

@@ -1,6 +1,7 @@
 // One render on systems set up in the bundled engine: the exact commands sent, the
 // picture, both repairs and their second attempt, the molecule preview, nothing left
-// behind, and nothing sent while a run is active.
+// behind, and nothing sent while a run is active; the centring and the preview with
+// a test double answering the engine's reads.
 #include "../engine/capturetestmain.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -53,6 +56,28 @@ public:
         return scriptedErrors.takeFirst();
     }
     bool isRunning() override { return running || RenderEngine::isRunning(); }
+};
+
+// Stands in for an engine with no library behind it: records what is sent and answers
+// the reads of the centring and the molecule preview.
+class AnsweringEngine : public RenderEngine
+{
+public:
+    AnsweringEngine() : RenderEngine(nullptr) {}
+    QStringList sent;
+    QMap<QString, double> variables;
+    int dimension = 3;
+
+    bool hasEngine() const override { return true; }
+    void command(const QString &line) override { sent << line; }
+    void commandsString(const QString &text) override { sent << text; }
+    int setting(const char *name) override
+    {
+        return qstrcmp(name, "dimension") == 0 ? dimension : 0;
+    }
+    double variable(const char *name) override { return variables.value(name); }
+    std::array<double, 3> boxCentre() override { return {1.5, -2.0, 0.25}; }
+    double step() override { return 42.0; }
 };
 
 RenderRequest request(const QString &folder)
@@ -276,6 +301,42 @@ private Q_SLOTS:
         const auto corner = groupCentre(engine, "corner");
         QVERIFY(corner && (*corner)[0] < 0.4);
         QCOMPARE(w.hasId("variable", "VARNOKGUI_CX"), 0);
+    }
+
+    // A test double answers every read the render and the centring make.
+    void answeredCentre_data()
+    {
+        QTest::addColumn<int>("dimension");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<QVector<double>>("expected");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("3d") << 3 << 0.75 << QVector<double>{0.25, 0.5, 0.75};
+        QTest::newRow("2d drops z") << 2 << 0.75 << QVector<double>{0.25, 0.5, 0.0};
+        QTest::newRow("not finite is 0") << 3 << inf << QVector<double>{0.25, 0.5, 0.0};
+    }
+    void answeredCentre()
+    {
+        QFETCH(int, dimension);
+        QFETCH(double, z);
+        QFETCH(QVector<double>, expected);
+        AnsweringEngine engine;
+        engine.dimension = dimension;
+        engine.variables = {{"VARNOKGUI_CX", 0.25}, {"VARNOKGUI_CY", 0.5}, {"VARNOKGUI_CZ", z}};
+        const auto c = groupCentre(engine, "mobile");
+        QVERIFY(c);
+        QCOMPARE(QVector<double>(c->begin(), c->end()), expected);
+        QVERIFY(engine.sent.value(0).contains("xcm(mobile,x)"));
+    }
+    void answeredPreviewAndStep()
+    {
+        AnsweringEngine engine;
+        RenderRequest req = request(folder->path());
+        req.molecule = "water";
+        const RenderResult r = renderSnapshot(engine, req);
+        QCOMPARE(engine.sent.value(1),
+                 "create_atoms 0 single 1.5 -2 0.25 mol water 312944 "
+                 "group imgviewer_tmp_mol units box");
+        QCOMPARE(r.imagePath, folder->filePath("in.melt.42.ppm"));
     }
 };
 

@@ -11,6 +11,102 @@
 
 #include <cmath>
 
+namespace {
+
+// Every field a Reset View sets, by name.
+QVariantMap resetFields(const ViewerState &s)
+{
+    return {{"xsize", s.xsize},
+            {"ysize", s.ysize},
+            {"hrot", s.hrot},
+            {"vrot", s.vrot},
+            {"zoom", s.zoom},
+            {"centerX", s.centerX},
+            {"centerY", s.centerY},
+            {"centerZ", s.centerZ},
+            {"centerDynamic", s.centerDynamic},
+            {"upX", s.upX},
+            {"upY", s.upY},
+            {"upZ", s.upZ},
+            {"bodyStyle", s.bodyStyle},
+            {"ellipsoidStyle", s.ellipsoidStyle},
+            {"ellipsoidRefine", s.ellipsoidRefine},
+            {"triStyle", s.triStyle},
+            {"bodySize", s.bodySize},
+            {"ellipsoidSize", s.ellipsoidSize},
+            {"lineWidth", s.lineWidth},
+            {"triSize", s.triSize},
+            {"bodyColor", s.bodyColor},
+            {"ellipsoidColor", s.ellipsoidColor},
+            {"lineColor", s.lineColor},
+            {"triColor", s.triColor},
+            {"showBodies", s.showBodies},
+            {"showEllipsoids", s.showEllipsoids},
+            {"showLines", s.showLines},
+            {"showTris", s.showTris},
+            {"atomScale", s.atomScale},
+            {"shiny", s.shiny},
+            {"bondcut", s.bondcut},
+            {"atomOpacity", s.atomOpacity},
+            {"bondOpacity", s.bondOpacity},
+            {"atomColor", s.atomColor},
+            {"atomDiameter", s.atomDiameter},
+            {"atomColorMap", s.atomColorMap},
+            {"atomMapMin", s.atomMapMin},
+            {"atomMapMax", s.atomMapMax},
+            {"atomMapReverse", s.atomMapReverse},
+            {"bondColorMap", s.bondColorMap},
+            {"bondMapMin", s.bondMapMin},
+            {"bondMapMax", s.bondMapMax},
+            {"bondMapReverse", s.bondMapReverse},
+            {"bondColor", s.bondColor},
+            {"bondDiameter", s.bondDiameter},
+            {"customColoring", s.customColoring},
+            {"showAtoms", s.showAtoms},
+            {"showBonds", s.showBonds},
+            {"autobond", s.autobond},
+            {"showBox", s.showBox},
+            {"boxDiameter", s.boxDiameter},
+            {"boxColor", s.boxColor},
+            {"boxOpacity", s.boxOpacity},
+            {"showSubbox", s.showSubbox},
+            {"subboxDiameter", s.subboxDiameter},
+            {"showAxes", s.showAxes},
+            {"axesLength", s.axesLength},
+            {"axesDiameter", s.axesDiameter},
+            {"axesOpacity", s.axesOpacity},
+            {"axesLocation", s.axesLocation},
+            {"backColor", s.backColor},
+            {"backColor2", s.backColor2},
+            {"useGradient", s.useGradient},
+            {"antialias", s.antialias},
+            {"ssao", s.ssao},
+            {"ssaoStrength", s.ssaoStrength},
+            {"ssaoSamples", s.ssaoSamples},
+            {"depthcue", s.depthcue},
+            {"depthcueIntensity", s.depthcueIntensity},
+            {"depthcueColor", s.depthcueColor},
+            {"depthcueStart", s.depthcueStart},
+            {"defocus", s.defocus},
+            {"defocusIntensity", s.defocusIntensity},
+            {"defocusStart", s.defocusStart},
+            {"outline", s.outline},
+            {"outlineWidth", s.outlineWidth},
+            {"outlineColor", s.outlineColor},
+            {"specular", s.specular},
+            {"metal", s.metal},
+            {"metalIntensity", s.metalIntensity},
+            {"metalFinish", s.metalFinish},
+            {"ambientLight", s.ambientLight},
+            {"keyLight", s.keyLight},
+            {"fillLight", s.fillLight},
+            {"backLight", s.backLight},
+            {"gamma", s.gamma},
+            {"typeColors", s.typeColors.size()}};
+}
+
+} // namespace
+
 class TstViewerState : public QObject
 {
     Q_OBJECT
@@ -183,6 +279,61 @@ private Q_SLOTS:
                                             {"boxcolor", s.boxColor},   {"color", s.atomColor},
                                             {"bondcolor", s.bondColor}};
         QCOMPARE(got.value(key), expected);
+    }
+
+    // A state built without a store starts where a Reset View over an empty store
+    // ends, and its settings-backed fields hold the declared defaults.
+    void freshStateIsAnEmptyRead_data()
+    {
+        QTest::addColumn<QVariant>("declared"); // invalid: a reset value, no declaration
+        const QMap<QString, QVariant> declared = {
+            {"xsize", Decl::XSIZE.def},
+            {"ysize", Decl::YSIZE.def},
+            {"hrot", Decl::HROT.def},
+            {"vrot", Decl::VROT.def},
+            {"zoom", Decl::ZOOM.def},
+            {"atomScale", Decl::VDWSTYLE.def ? kVdwScaleOn : kVdwScaleOff},
+            {"shiny", Decl::SHINYSTYLE.def ? kShinyOn : kShinyOff},
+            {"bondcut", Decl::BONDCUT.def},
+            {"atomColor", Decl::COLOR.def},
+            {"atomDiameter", Decl::DIAMETER.def},
+            {"atomColorMap", Decl::COLORMAP.def},
+            {"bondColorMap", Decl::BONDCOLORMAP.def},
+            {"bondColor", Decl::BONDCOLOR.def},
+            {"bondDiameter", Decl::BONDDIAM.def},
+            {"autobond", Decl::AUTOBOND.def},
+            {"showBox", Decl::BOX.def},
+            {"boxDiameter", Decl::BOXDIAM.def},
+            {"boxColor", Decl::BOXCOLOR.def},
+            {"subboxDiameter", Decl::BOXDIAM.def},
+            {"showAxes", Decl::AXES.def},
+            {"axesLength", Decl::AXESLEN.def},
+            {"axesDiameter", Decl::AXESDIAM.def},
+            {"backColor", Decl::BACKCOLOR.def},
+            {"backColor2", Decl::BACKCOLOR2.def},
+            {"useGradient", Decl::USEGRADIENT.def},
+            {"antialias", Decl::ANTIALIAS.def},
+            {"ssao", Decl::SSAO.def},
+            {"typeColors", deftypecolors.size()}};
+        const QVariantMap fields = resetFields(ViewerState());
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            QTest::newRow(qPrintable(it.key())) << declared.value(it.key());
+        // Every declaration above names a field of the table.
+        for (auto it = declared.cbegin(); it != declared.cend(); ++it)
+            QVERIFY2(fields.contains(it.key()), qPrintable(it.key()));
+    }
+    void freshStateIsAnEmptyRead()
+    {
+        QFETCH(QVariant, declared);
+        const QString field = QString::fromLatin1(QTest::currentDataTag());
+        const QVariant fresh = resetFields(ViewerState()).value(field);
+        QSettings settings;
+        ViewerState read;
+        read.typeColors.clear(); // a read fills the colours and lights afresh
+        read.keyLight = 0.3;
+        readViewerSettings(read, settings, 3, 0);
+        QCOMPARE(resetFields(read).value(field), fresh);
+        if (declared.isValid()) QCOMPARE(fresh, declared);
     }
 
     void settingsAndResets()
