@@ -56,13 +56,6 @@ RangeSlider *makeRangeSlider(const QString &toolTip)
     return slider;
 }
 
-QPushButton *makeIconButton(const QString &icon, const QString &toolTip)
-{
-    auto *button = new QPushButton(QIcon(icon), QString());
-    button->setToolTip(toolTip);
-    return button;
-}
-
 QSpinBox *makeSmoothSpin(int min, int max, const QString &toolTip)
 {
     auto *spin = new QSpinBox;
@@ -168,11 +161,11 @@ void ChartWindow::buildBottomRow(QHBoxLayout *bottom)
     xRangeSlider = makeRangeSlider(QStringLiteral("Adjust x-axis data range"));
     yRangeSlider = makeRangeSlider(QStringLiteral("Adjust y-axis data range"));
 
-    auto *styleButton = makeIconButton(QStringLiteral(":/icons/preferences-desktop-personal.svg"),
+    auto *styleButton = makeToolButton(QStringLiteral(":/icons/preferences-desktop-personal.svg"),
                                        QStringLiteral("Chart Style..."));
-    auto *refButton = makeIconButton(QStringLiteral(":/icons/reference-lines.svg"),
+    auto *refButton = makeToolButton(QStringLiteral(":/icons/reference-lines.svg"),
                                      QStringLiteral("Reference Lines..."));
-    auto *postButton = makeIconButton(QStringLiteral(":/icons/chart-smooth.svg"),
+    auto *postButton = makeToolButton(QStringLiteral(":/icons/chart-smooth.svg"),
                                       QStringLiteral("Postprocess..."));
     styleToolButtons(toolButtonSize(styleButton), {styleButton, refButton, postButton});
     connect(styleButton, &QPushButton::clicked, this, &ChartWindow::changeStyle);

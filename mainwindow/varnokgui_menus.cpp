@@ -218,8 +218,7 @@ void VarnokGui::createStatusBar()
     engineIcon->hide();
 
     auto makeButton = [this](const QString &icon, const QString &tip, void (VarnokGui::*slot)()) {
-        auto *button = new QPushButton(QIcon(icon), QString());
-        button->setToolTip(tip);
+        auto *button = makeToolButton(icon, tip);
         connect(button, &QPushButton::released, this, slot);
         mainStatusBar->addWidget(button, 0);
         return button;
