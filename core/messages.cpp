@@ -56,6 +56,16 @@ void prepareQuestion(QMessageBox &box, QWidget *parent, const QString &title)
     if (parent) box.setFont(parent->font());
 }
 
+// A box for askYesNo and tellInWindowLook, before its buttons.
+void prepareWindowBox(QMessageBox &box, QWidget *window, const WindowBoxText &texts)
+{
+    box.setWindowTitle(texts.title);
+    box.setText(texts.text);
+    if (!texts.informative.isEmpty()) box.setInformativeText(texts.informative);
+    if (!texts.detailed.isEmpty()) box.setDetailedText(texts.detailed);
+    prepareQuestionBox(box, window);
+}
+
 } // namespace
 
 void information(QWidget *parent, const QString &title, const QString &text,
@@ -128,6 +138,26 @@ void prepareQuestionBox(QMessageBox &box, QWidget *window)
     box.setWindowIcon(window->windowIcon());
     box.setIconPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(QSize(64, 64), box.devicePixelRatio()));
     box.setFont(window->font());
+}
+
+bool askYesNo(QWidget *window, const WindowBoxText &texts, bool defaultYes)
+{
+    QMessageBox box(window);
+    prepareWindowBox(box, window, texts);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    styleMessageBoxButtons(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void tellInWindowLook(QWidget *window, const WindowBoxText &texts)
+{
+    QMessageBox box(window);
+    prepareWindowBox(box, window, texts);
+    box.setStandardButtons(QMessageBox::Ok);
+    styleMessageBoxButtons(box);
+    box.exec();
 }
 
 int showUnsavedChangesDialog(QWidget *parent, const QString &name, const QString &informative)

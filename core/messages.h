@@ -35,6 +35,20 @@ void styleDialogButtons(QDialogButtonBox *box);
 // Styled Ok and Cancel buttons that accept and reject `dialog`; the caller places them.
 QDialogButtonBox *okCancelButtons(QDialog *dialog);
 
+// The texts of a box in the look of its window (see prepareQuestionBox); empty
+// informative and detailed texts are left out.
+struct WindowBoxText {
+    QString title;
+    QString text;
+    QString informative;
+    QString detailed; // behind the box's details button
+};
+// A Yes/No question in the look of `window`: No is the default unless `defaultYes`,
+// Escape answers No. True only for Yes.
+bool askYesNo(QWidget *window, const WindowBoxText &box, bool defaultYes = false);
+// The same look with one Ok button.
+void tellInWindowLook(QWidget *window, const WindowBoxText &box);
+
 // "Open it anyway?" for a file that does not look like a `kind` file; true only for Yes.
 bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &kind);
 // Yes, No or Cancel (a QMessageBox::StandardButton value).
