@@ -22,9 +22,7 @@ QStringList keywordList(const QString &line);
 class CsvReader : TableReader
 {
 public:
-    CsvReader(qint64 expectedBytes, qint64 expectedLines, const QString &path)
-        : TableReader(expectedBytes, expectedLines, path)
-    {}
+    using TableReader::TableReader;
     bool line(QByteArrayView raw);
     PlotData result(QString *error);
 };
@@ -34,9 +32,7 @@ public:
 class WhitespaceReader : TableReader
 {
 public:
-    WhitespaceReader(qint64 expectedBytes, qint64 expectedLines, const QString &path)
-        : TableReader(expectedBytes, expectedLines, path)
-    {}
+    using TableReader::TableReader;
     bool line(QByteArrayView raw);
     PlotData result(QString *error);
 
@@ -48,9 +44,7 @@ private:
 class YamlReader : TableReader
 {
 public:
-    YamlReader(qint64 expectedBytes, qint64 expectedLines, const QString &path)
-        : TableReader(expectedBytes, expectedLines, path)
-    {}
+    using TableReader::TableReader;
     bool line(QByteArrayView raw);
     PlotData result(QString *error);
 

@@ -56,11 +56,14 @@ private:
 // row fixes the width, and only rows of that width are kept.
 class TableReader
 {
-protected:
+public:
+    // expectedBytes and expectedLines size the columns ahead of the rows; the path is
+    // named in the refusal of a table too wide.
     TableReader(qint64 expectedBytes, qint64 expectedLines, const QString &path)
         : room(expectedBytes, expectedLines), path(path)
     {}
 
+protected:
     // The line without its end (and without a leading byte-order mark), counted.
     QByteArrayView take(QByteArrayView raw)
     {
