@@ -2,17 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPushButton>
-
-QPushButton *makeToolButton(const QString &icon, const QString &tip, const QString &name,
-                            bool checkable, QWidget *parent)
-{
-    auto *button = new QPushButton(QIcon(icon), QString(), parent);
-    button->setToolTip(tip);
-    if (!name.isEmpty()) button->setObjectName(name);
-    button->setCheckable(checkable);
-    return button;
-}
 
 QHline::QHline(QWidget *parent) : QFrame(parent)
 {

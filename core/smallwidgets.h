@@ -9,14 +9,6 @@
 #include <QValidator>
 #include <QWidget>
 
-class QPushButton;
-
-// The icon-only push button of the views' toolbars, with its tool tip; an object name
-// when one is given. Sized with styleToolButtons.
-QPushButton *makeToolButton(const QString &icon, const QString &tip,
-                            const QString &name = QString(), bool checkable = false,
-                            QWidget *parent = nullptr);
-
 // Horizontal separator line.
 class QHline : public QFrame
 {

@@ -117,6 +117,16 @@ void retireViewMenuBar(QMenuBar *bar)
     bar->hide();
 }
 
+QPushButton *makeToolButton(const QString &icon, const QString &tip, const QString &name,
+                            bool checkable)
+{
+    auto *button = new QPushButton(QIcon(icon), QString());
+    button->setToolTip(tip);
+    if (!name.isEmpty()) button->setObjectName(name);
+    button->setCheckable(checkable);
+    return button;
+}
+
 QSize toolButtonSize(const QAbstractButton *button)
 {
     const int h = button ? button->minimumSizeHint().height() : 0;

@@ -24,6 +24,7 @@ class QAbstractButton;
 class QImage;
 class QMenuBar;
 class QPixmap;
+class QPushButton;
 class QScrollArea;
 class QTextDocument;
 class QWidget;
@@ -56,6 +57,9 @@ bool installViewMenuBar(QMenuBar *bar, QMenu *menu, const QList<QMenu *> &menus)
 void layoutViewMenuBar(QWidget *view, QMenuBar *bar);
 void retireViewMenuBar(QMenuBar *bar);
 
+// A tool button: an icon without text, with its tip; named `name` when one is given.
+QPushButton *makeToolButton(const QString &icon, const QString &tip,
+                            const QString &name = QString(), bool checkable = false);
 QSize toolButtonSize(const QAbstractButton *button);
 void styleToolButtons(const QSize &size, std::initializer_list<QAbstractButton *> buttons);
 

@@ -185,7 +185,8 @@ QList<QPushButton *> SlideShow::buildToolButtons()
     QList<QPushButton *> tools;
     for (const ToolButtonRow &row : toolButtonRows) {
         QPushButton *button = makeToolButton(QLatin1String(row.icon), QLatin1String(row.tip),
-                                             QLatin1String(row.name), row.checkable, this);
+                                             QLatin1String(row.name), row.checkable);
+        button->setParent(this);
         connect(button, &QPushButton::released, this, row.slot);
         tools << button;
     }
