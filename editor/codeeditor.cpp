@@ -17,7 +17,6 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -27,35 +26,18 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSignalBlocker>
-#include <QStringListModel>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 const QString TUTORIAL_URL = QStringLiteral("https://tutorials.varnok.example/");
-
-void setCompleterList(QCompleter *completer, const QStringList &words)
-{
-    // The completer deletes the model it held before, which it parents.
-    completer->setModel(new QStringListModel(words, completer));
-}
-
-QStringList sortedByCode(QStringList list)
-{
-    std::sort(list.begin(), list.end());
-    return list;
-}
 
 // Column in `after` that corresponds to column `col` of `before`, counting the
 // non-blank characters in front of it, so that reformatting keeps the cursor on its word.
@@ -93,93 +75,6 @@ int previousState(const QTextBlock &block)
     return scanned;
 }
 } // namespace
-
-namespace {
-constexpr int LONG_LINE = 20000;
-
-// Whether a line of the text is longer than LONG_LINE characters (its line end counted).
-bool hasLongLine(const QString &text)
-{
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype end = nl < 0 ? text.size() : nl;
-        if (end + 1 - start > LONG_LINE) return true;
-        if (nl < 0) return false;
-        start = nl + 1;
-    }
-}
-} // namespace
-
-bool CodeEditor::loadText(const QString &text, const std::function<bool(qint64, qint64)> &progress)
-{
-    QTextDocument *old = document();
-    if (text.size() <= LOAD_PIECE) {
-        old->setPlainText(text);
-        return true;
-    }
-    // Filled apart from the view: no layout pass, repaint, highlighting or undo step
-    // per piece, and a cancel leaves the shown text untouched.
-    auto doc = std::make_unique<QTextDocument>();
-    doc->setDefaultFont(old->defaultFont());
-    doc->setDefaultTextOption(old->defaultTextOption());
-    doc->setDocumentMargin(old->documentMargin());
-    doc->setUseDesignMetrics(old->useDesignMetrics());
-    doc->setMaximumBlockCount(old->maximumBlockCount());
-    doc->setUndoRedoEnabled(false);
-    // A highlighter made with the document as its parent goes with the text. Moved while
-    // the new document is empty, it queues no pass over the whole text; blocked signals
-    // keep it idle while the text goes in, so the owner decides how the text is
-    // highlighted (documentReplaced).
-    const QList<QSyntaxHighlighter *> highlighters =
-        old->findChildren<QSyntaxHighlighter *>(Qt::FindDirectChildrenOnly);
-    for (QSyntaxHighlighter *h : highlighters) {
-        h->setParent(doc.get());
-        h->setDocument(doc.get());
-    }
-    bool loaded = true;
-    {
-        const QSignalBlocker quiet(doc.get());
-        QTextCursor end(doc.get());
-        for (qsizetype at = 0; at < text.size();) {
-            const qsizetype next = wholeLinePieceEnd(text, at, LOAD_PIECE);
-            end.insertText(text.mid(at, next - at));
-            at = next;
-            if (progress && !progress(at, text.size())) {
-                loaded = false;
-                break;
-            }
-        }
-        // Laid out once, as a whole, rather than after every piece.
-        if (loaded) doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
-    }
-    if (!loaded) {
-        for (QSyntaxHighlighter *h : highlighters) {
-            h->setParent(old);
-            h->setDocument(old);
-        }
-        emit documentReplaced(old);
-        return false;
-    }
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(old->isModified());
-
-    // The wrapping is decided before the view lays the text out.
-    applyLongLineMode(hasLongLine(text), true);
-    disconnect(old, &QTextDocument::contentsChange, this, &CodeEditor::guardLongLines);
-    // The first document belongs to the view, which deletes it in setDocument; a loaded
-    // one is ours.
-    const bool ours = old->parent() == this;
-    doc->setParent(this);
-    QTextDocument *shown = doc.release();
-    setDocument(shown);
-    // The gutter's width follows the line count, which no signal reported.
-    updateLineNumberAreaWidth(0);
-    connect(shown, &QTextDocument::contentsChange, this, &CodeEditor::guardLongLines);
-    if (ours) delete old;
-    emit documentReplaced(shown);
-    return true;
-}
 
 LineNumberArea::LineNumberArea(CodeEditor *editor) : QWidget(editor), codeEditor(editor) {}
 
@@ -244,36 +139,6 @@ CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent)
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::userActed);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &CodeEditor::userActed);
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &CodeEditor::userActed);
-}
-
-// Wrapping a line of hundreds of kilobytes takes the toolkit minutes; such a text is
-// shown unwrapped instead. The change signal comes before the layout, so the switch
-// happens before any wrapping is attempted. A whole text replaced by one without such
-// lines gets back the wrapping that was switched off here.
-void CodeEditor::guardLongLines(int from, int, int charsAdded)
-{
-    const bool wholeText = from == 0 && charsAdded >= document()->characterCount() - 1;
-    if (charsAdded < LONG_LINE && !(unwrappedForLongLine && wholeText)) return;
-    bool longLine = false;
-    if (charsAdded >= LONG_LINE) {
-        const QTextBlock last = document()->findBlock(from + charsAdded);
-        for (QTextBlock b = document()->findBlock(from); b.isValid() && !longLine; b = b.next()) {
-            longLine = b.length() > LONG_LINE;
-            if (b == last) break;
-        }
-    }
-    applyLongLineMode(longLine, wholeText);
-}
-
-void CodeEditor::applyLongLineMode(bool longLine, bool wholeText)
-{
-    if (longLine && lineWrapMode() != QPlainTextEdit::NoWrap) {
-        unwrappedForLongLine = true;
-        setLineWrapMode(QPlainTextEdit::NoWrap);
-    } else if (!longLine && wholeText && unwrappedForLongLine) {
-        unwrappedForLongLine = false;
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    }
 }
 
 CodeEditor::~CodeEditor() = default;
@@ -587,107 +452,6 @@ void CodeEditor::dropEvent(QDropEvent *event)
 }
 
 // ---- completion -------------------------------------------------------------
-
-void CodeEditor::setCommandList(const QStringList &w) { setCompleterList(commandCompleter, w); }
-void CodeEditor::setFixList(const QStringList &w) { setCompleterList(fixCompleter, w); }
-void CodeEditor::setComputeList(const QStringList &w) { setCompleterList(computeCompleter, w); }
-void CodeEditor::setDumpList(const QStringList &w) { setCompleterList(dumpCompleter, w); }
-void CodeEditor::setAtomList(const QStringList &w) { setCompleterList(atomCompleter, w); }
-void CodeEditor::setPairList(const QStringList &w) { setCompleterList(pairCompleter, w); }
-void CodeEditor::setBondList(const QStringList &w) { setCompleterList(bondCompleter, w); }
-void CodeEditor::setAngleList(const QStringList &w) { setCompleterList(angleCompleter, w); }
-void CodeEditor::setDihedralList(const QStringList &w) { setCompleterList(dihedralCompleter, w); }
-void CodeEditor::setImproperList(const QStringList &w) { setCompleterList(improperCompleter, w); }
-void CodeEditor::setKspaceList(const QStringList &w) { setCompleterList(kspaceCompleter, w); }
-void CodeEditor::setRegionList(const QStringList &w) { setCompleterList(regionCompleter, w); }
-void CodeEditor::setIntegrateList(const QStringList &w) { setCompleterList(integrateCompleter, w); }
-void CodeEditor::setMinimizeList(const QStringList &w) { setCompleterList(minimizeCompleter, w); }
-void CodeEditor::setVariableList(const QStringList &w) { setCompleterList(variableCompleter, w); }
-void CodeEditor::setUnitsList(const QStringList &w) { setCompleterList(unitsCompleter, w); }
-void CodeEditor::setExtraList(const QStringList &w) { setCompleterList(extraCompleter, w); }
-void CodeEditor::setColorList(const QStringList &w) { setCompleterList(colorCompleter, w); }
-void CodeEditor::setImageKwList(const QStringList &w) { setCompleterList(imageKwCompleter, w); }
-
-namespace {
-QStringList referenceForms(const QStringList &ids, const QString &lower, const QString &upper)
-{
-    QStringList refs;
-    for (const QString &id : ids)
-        refs << lower + id << upper + id;
-    return sortedByCode(refs);
-}
-} // namespace
-
-void CodeEditor::setGroupList()
-{
-    QStringList groups = sortedByCode(scanDefinedIds(document()->toPlainText(), QStringLiteral("group")));
-    groups.prepend(QStringLiteral("all"));
-    setCompleterList(groupCompleter, groups);
-}
-
-void CodeEditor::setFixIDList()
-{
-    setCompleterList(fixIDCompleter, referenceForms(scanDefinedIds(document()->toPlainText(), QStringLiteral("fix")),
-                                                    QStringLiteral("f_"), QStringLiteral("F_")));
-}
-
-void CodeEditor::setComputeIDList()
-{
-    setCompleterList(computeIDCompleter,
-                     referenceForms(scanDefinedIds(document()->toPlainText(), QStringLiteral("compute")),
-                                    QStringLiteral("c_"), QStringLiteral("C_")));
-}
-
-ScriptIdLists CodeEditor::scanScriptIds(const QString &text)
-{
-    const QString group = QStringLiteral("group"), fix = QStringLiteral("fix"),
-                  compute = QStringLiteral("compute"), variable = QStringLiteral("variable");
-    const QHash<QString, QStringList> ids = scanDefinedIds(text, {group, fix, compute, variable});
-    ScriptIdLists lists;
-    lists.groups = sortedByCode(ids.value(group));
-    lists.groups.prepend(QStringLiteral("all"));
-    lists.fixes = referenceForms(ids.value(fix), QStringLiteral("f_"), QStringLiteral("F_"));
-    lists.computes = referenceForms(ids.value(compute), QStringLiteral("c_"), QStringLiteral("C_"));
-    lists.variableNames = ids.value(variable);
-    lists.variables = variableReferenceList({}, lists.variableNames);
-    return lists;
-}
-
-void CodeEditor::setScriptIdLists()
-{
-    setScriptIdLists(scanScriptIds(document()->toPlainText()));
-}
-
-void CodeEditor::setScriptIdLists(const ScriptIdLists &lists)
-{
-    setCompleterList(groupCompleter, lists.groups);
-    setCompleterList(fixIDCompleter, lists.fixes);
-    setCompleterList(computeIDCompleter, lists.computes);
-    if (hooks.variableNames) engineVariables = hooks.variableNames();
-    setCompleterList(varNameCompleter, engineVariables.isEmpty()
-                                           ? lists.variables
-                                           : variableReferenceList(engineVariables, lists.variableNames));
-}
-
-void CodeEditor::setVarNameList(const QStringList &engineVariableNames)
-{
-    engineVariables = engineVariableNames;
-    setVarNameList();
-}
-
-void CodeEditor::setVarNameList()
-{
-    if (hooks.variableNames) engineVariables = hooks.variableNames();
-    const QStringList script = scanDefinedIds(document()->toPlainText(), QStringLiteral("variable"));
-    setCompleterList(varNameCompleter, variableReferenceList(engineVariables, script));
-}
-
-void CodeEditor::setFileList()
-{
-    const QStringList files =
-        QDir::current().entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
-    setCompleterList(fileCompleter, sortedByCode(files));
-}
 
 QCompleter *CodeEditor::completerFor(const CompletionTarget &target) const
 {

@@ -168,151 +168,148 @@ void collectFacts(const QList<Command> &commands, Facts &f)
     }
 }
 
-} // namespace
-
-QList<LintIssue> SyntaxChecker::check(const QString &text, const QList<QString> &presetNames,
-                                      const QString &baseDir) const
+// The checks of one command, given what the whole script tells (facts).
+class CommandChecks
 {
-    QList<LintIssue> issues;
-    if (!syntax)
-        return issues;
+public:
+    CommandChecks(const VarnokSyntax &syntax, const Facts &facts, const QString &baseDir,
+                  QList<LintIssue> &issues)
+        : syntax(syntax), f(facts), base(baseDir), issues(issues),
+          strictOrder(!f.hasInclude && !f.hasFlowControl && !f.hasIf && !f.hasPython),
+          commandsKnown(!syntax.knownNames[static_cast<int>(StyleCat::Command)].isEmpty())
+    {}
 
-    InputScanner scanner;
-    scanner.scan(text);
-
-    Facts f;
-    for (const QString &name : presetNames) {
-        f.varDefs.insert(name, 0);
-        f.varNames.insert(name);
-    }
-    f.computeIds = {QStringLiteral("thermo_temp"), QStringLiteral("thermo_press"),
-                    QStringLiteral("thermo_pe")};
-    collectFacts(scanner.commands, f);
-
-    const bool strictOrder = !f.hasInclude && !f.hasFlowControl && !f.hasIf && !f.hasPython;
-    const bool commandsKnown =
-        !syntax->knownNames[static_cast<int>(StyleCat::Command)].isEmpty();
-    const QDir base(baseDir);
-
-    auto issue = [&](int line, bool error, const QString &message) {
-        issues.append({line, quint8(error ? 1 : 0), message});
-    };
-
-    for (const Command &cmd : scanner.commands) {
-        if (cmd.words.isEmpty())
-            continue;
+    void check(const Command &cmd)
+    {
+        if (cmd.words.isEmpty()) return;
         const Word &head = cmd.words.constFirst();
         const QString &name = head.text;
         if (name.isEmpty() || head.quoted || head.hasVarRef || name.contains(QLatin1Char('$')))
-            continue;
+            return;
         const int line = cmd.firstLine;
-        const bool anyVarRef = std::any_of(cmd.words.begin(), cmd.words.end(),
-                                           [](const Word &w) { return w.hasVarRef; });
         const bool checkUnknown = commandsKnown && line < f.firstPlugin;
         const bool beforeRestart = line < f.firstReadRestart;
 
-        if (checkUnknown && !syntax->knownStyle(StyleCat::Command, name)) {
+        if (checkUnknown && !syntax.knownStyle(StyleCat::Command, name)) {
             issue(line, !f.hasFlowControl, QStringLiteral("unknown command \"%1\"").arg(name));
-            continue;
+            return;
         }
-
-        const int row = syntax->specIndex.value(name, -1);
-        if (const CommandSpec *spec = syntax->spec(row)) {
-            if (!anyVarRef && cmd.words.size() <= spec->minArgs)
-                issue(line, true, QStringLiteral("\"%1\" requires at least %2 arguments")
-                                      .arg(name, QString::number(spec->minArgs)));
-            for (int i = 1; i < cmd.words.size(); ++i) {
-                const Word &w = cmd.words.at(i);
-                if (!isPlain(w))
-                    continue;
-                const ArgSpec a = syntax->argSpec(row, i);
-                if (a.role == ArgRole::Style && checkUnknown
-                    && !syntax->knownStyle(a.style, w.text)) {
-                    issue(w.line, true, QStringLiteral("unknown %1 style \"%2\"")
-                                            .arg(categoryWord(a.style), w.text));
-                } else if (a.role == ArgRole::Group && strictOrder && beforeRestart
-                           && w.text != QLatin1String("all")) {
-                    const auto def = f.groupDefs.constFind(w.text);
-                    if (def == f.groupDefs.constEnd() || def.value() >= line)
-                        issue(w.line, false,
-                              QStringLiteral("group ID \"%1\" is not defined before this command")
-                                  .arg(w.text));
-                }
-            }
-        }
-
-        if (strictOrder) {
-            for (const Word &w : cmd.words) {
-                if (w.quoted || !w.hasVarRef)
-                    continue;
-                for (const Token &ref : findVarRefs(w.text)) {
-                    if (ref.length < 2)
-                        continue;
-                    const QChar second = w.text.at(ref.start + 1);
-                    if (second == QLatin1Char('('))
-                        continue;
-                    QString var;
-                    if (second == QLatin1Char('{')) {
-                        if (ref.length < 4)
-                            continue;
-                        // An unclosed brace runs to the end of the word: keep its last
-                        // character in the name.
-                        const bool closed = w.text.at(ref.start + ref.length - 1) == QLatin1Char('}');
-                        var = w.text.mid(ref.start + 2, ref.length - (closed ? 3 : 2));
-                    } else {
-                        var = QString(second);
-                    }
-                    const auto def = f.varDefs.constFind(var);
-                    if (def == f.varDefs.constEnd() || def.value() >= line)
-                        issue(w.line, true,
-                              QStringLiteral("variable \"%1\" is used before it is defined").arg(var));
-                }
-            }
-        }
-
+        checkArguments(cmd, name, checkUnknown, beforeRestart);
+        if (strictOrder) checkVariableUses(cmd);
         const bool isVariable = name == QLatin1String("variable");
-        if ((isVariable || name == QLatin1String("thermo_style")) && strictOrder && beforeRestart) {
-            for (int i = isVariable ? 3 : 2; i < cmd.words.size(); ++i) {
-                const Word &w = cmd.words.at(i);
-                if (!isPlain(w))
-                    continue;
-                const QString &t = w.text;
-                const QString ref = refName(t);
-                if (ref.isEmpty())
-                    continue;
-                const char *kind = nullptr;
-                if (t.startsWith(QLatin1String("v_"))) {
-                    if (!f.varNames.contains(ref))
-                        kind = "variable";
-                } else if (t.startsWith(QLatin1String("c_")) || t.startsWith(QLatin1String("C_"))) {
-                    if (!f.computeIds.contains(ref) && !isFixCompute(ref, f.fixIds))
-                        kind = "compute";
-                } else if (t.startsWith(QLatin1String("f_")) || t.startsWith(QLatin1String("F_"))) {
-                    if (!f.fixIds.contains(ref))
-                        kind = "fix";
-                }
-                if (kind)
+        if ((isVariable || name == QLatin1String("thermo_style")) && strictOrder && beforeRestart)
+            checkReferences(cmd, isVariable ? 3 : 2);
+        if (line <= f.fileCheckLimit) checkFiles(cmd, name);
+        checkNumbers(cmd, name);
+    }
+
+private:
+    void issue(int line, bool error, const QString &message)
+    {
+        issues.append({line, quint8(error ? 1 : 0), message});
+    }
+
+    // Argument count, styles and group IDs, as the command's entry in the syntax has them.
+    void checkArguments(const Command &cmd, const QString &name, bool checkUnknown,
+                        bool beforeRestart)
+    {
+        const int line = cmd.firstLine;
+        const int row = syntax.specIndex.value(name, -1);
+        const CommandSpec *spec = syntax.spec(row);
+        if (!spec) return;
+        const bool anyVarRef = std::any_of(cmd.words.begin(), cmd.words.end(),
+                                           [](const Word &w) { return w.hasVarRef; });
+        if (!anyVarRef && cmd.words.size() <= spec->minArgs)
+            issue(line, true,
+                  QStringLiteral("\"%1\" requires at least %2 arguments")
+                      .arg(name, QString::number(spec->minArgs)));
+        for (int i = 1; i < cmd.words.size(); ++i) {
+            const Word &w = cmd.words.at(i);
+            if (!isPlain(w)) continue;
+            const ArgSpec a = syntax.argSpec(row, i);
+            if (a.role == ArgRole::Style && checkUnknown && !syntax.knownStyle(a.style, w.text)) {
+                issue(w.line, true,
+                      QStringLiteral("unknown %1 style \"%2\"").arg(categoryWord(a.style), w.text));
+            } else if (a.role == ArgRole::Group && strictOrder && beforeRestart
+                       && w.text != QLatin1String("all")) {
+                const auto def = f.groupDefs.constFind(w.text);
+                if (def == f.groupDefs.constEnd() || def.value() >= line)
                     issue(w.line, false,
-                          QStringLiteral("reference to %1 \"%2\" which is defined nowhere in this file")
-                              .arg(QLatin1String(kind), ref));
+                          QStringLiteral("group ID \"%1\" is not defined before this command")
+                              .arg(w.text));
             }
         }
+    }
 
-        if (line <= f.fileCheckLimit) {
-            for (const FileArg &fa : filecmds) {
-                if (name != QLatin1String(fa.command) || fa.arg >= cmd.words.size())
-                    continue;
-                const Word &w = cmd.words.at(fa.arg);
-                const QString &file = w.text;
-                if (file.isEmpty() || file.contains(QLatin1Char('$')) || w.hasVarRef
-                    || file.contains(QLatin1Char('*')) || file.contains(QLatin1Char('%'))
-                    || f.writtenFiles.contains(file))
-                    continue;
-                if (file.contains(QChar(0)) || !QFileInfo::exists(base.filePath(file)))
-                    issue(w.line, true, QStringLiteral("file \"%1\" not found").arg(file));
+    // Variables referenced ("$x", "${name}") before the line that defines them.
+    void checkVariableUses(const Command &cmd)
+    {
+        for (const Word &w : cmd.words) {
+            if (w.quoted || !w.hasVarRef) continue;
+            for (const Token &ref : findVarRefs(w.text)) {
+                if (ref.length < 2) continue;
+                const QChar second = w.text.at(ref.start + 1);
+                if (second == QLatin1Char('(')) continue;
+                QString var;
+                if (second == QLatin1Char('{')) {
+                    if (ref.length < 4) continue;
+                    // An unclosed brace runs to the end of the word: keep its last
+                    // character in the name.
+                    const bool closed = w.text.at(ref.start + ref.length - 1) == QLatin1Char('}');
+                    var = w.text.mid(ref.start + 2, ref.length - (closed ? 3 : 2));
+                } else {
+                    var = QString(second);
+                }
+                const auto def = f.varDefs.constFind(var);
+                if (def == f.varDefs.constEnd() || def.value() >= cmd.firstLine)
+                    issue(w.line, true,
+                          QStringLiteral("variable \"%1\" is used before it is defined").arg(var));
             }
         }
+    }
 
+    // v_, c_ and f_ references, from word `first` on, to names the script defines nowhere.
+    void checkReferences(const Command &cmd, int first)
+    {
+        for (int i = first; i < cmd.words.size(); ++i) {
+            const Word &w = cmd.words.at(i);
+            if (!isPlain(w)) continue;
+            const QString &t = w.text;
+            const QString ref = refName(t);
+            if (ref.isEmpty()) continue;
+            const char *kind = nullptr;
+            if (t.startsWith(QLatin1String("v_"))) {
+                if (!f.varNames.contains(ref)) kind = "variable";
+            } else if (t.startsWith(QLatin1String("c_")) || t.startsWith(QLatin1String("C_"))) {
+                if (!f.computeIds.contains(ref) && !isFixCompute(ref, f.fixIds)) kind = "compute";
+            } else if (t.startsWith(QLatin1String("f_")) || t.startsWith(QLatin1String("F_"))) {
+                if (!f.fixIds.contains(ref)) kind = "fix";
+            }
+            if (kind)
+                issue(w.line, false,
+                      QStringLiteral("reference to %1 \"%2\" which is defined nowhere in this file")
+                          .arg(QLatin1String(kind), ref));
+        }
+    }
+
+    // Files read that neither exist nor are written earlier by the script.
+    void checkFiles(const Command &cmd, const QString &name)
+    {
+        for (const FileArg &fa : filecmds) {
+            if (name != QLatin1String(fa.command) || fa.arg >= cmd.words.size()) continue;
+            const Word &w = cmd.words.at(fa.arg);
+            const QString &file = w.text;
+            if (file.isEmpty() || file.contains(QLatin1Char('$')) || w.hasVarRef
+                || file.contains(QLatin1Char('*')) || file.contains(QLatin1Char('%'))
+                || f.writtenFiles.contains(file))
+                continue;
+            if (file.contains(QChar(0)) || !QFileInfo::exists(base.filePath(file)))
+                issue(w.line, true, QStringLiteral("file \"%1\" not found").arg(file));
+        }
+    }
+
+    void checkNumbers(const Command &cmd, const QString &name)
+    {
         for (const NumCheck &nc : numchecks) {
             if (name != QLatin1String(nc.command) || nc.arg >= cmd.words.size())
                 continue;
@@ -334,20 +331,56 @@ QList<LintIssue> SyntaxChecker::check(const QString &text, const QList<QString> 
         }
     }
 
-    for (const InputScanner::Diagnostic &d : scanner.diagnostics) {
+    const VarnokSyntax &syntax;
+    const Facts &f;
+    const QDir base;
+    QList<LintIssue> &issues;
+    const bool strictOrder;
+    const bool commandsKnown;
+};
+
+// What the scanner itself found wrong: quotes and a dangling continuation.
+void addScannerIssues(const QList<InputScanner::Diagnostic> &diagnostics, QList<LintIssue> &issues)
+{
+    for (const InputScanner::Diagnostic &d : diagnostics) {
         switch (d.kind) {
         case InputScanner::UnbalancedQuotes:
-            issue(d.line, true, QStringLiteral("unbalanced quotes on this line"));
+            issues.append({d.line, 1, QStringLiteral("unbalanced quotes on this line")});
             break;
         case InputScanner::OpenTripleQuote:
-            issue(d.line, true, QStringLiteral("triple-quoted string is never closed"));
+            issues.append({d.line, 1, QStringLiteral("triple-quoted string is never closed")});
             break;
         default:
-            issue(d.line, false,
-                  QStringLiteral("the last line ends with a line continuation '&'"));
+            issues.append(
+                {d.line, 0, QStringLiteral("the last line ends with a line continuation '&'")});
             break;
         }
     }
+}
+
+} // namespace
+
+QList<LintIssue> SyntaxChecker::check(const QString &text, const QList<QString> &presetNames,
+                                      const QString &baseDir) const
+{
+    QList<LintIssue> issues;
+    if (!syntax) return issues;
+
+    InputScanner scanner;
+    scanner.scan(text);
+
+    Facts f;
+    for (const QString &name : presetNames) {
+        f.varDefs.insert(name, 0);
+        f.varNames.insert(name);
+    }
+    f.computeIds = {QStringLiteral("thermo_temp"), QStringLiteral("thermo_press"),
+                    QStringLiteral("thermo_pe")};
+    collectFacts(scanner.commands, f);
+
+    CommandChecks checks(*syntax, f, baseDir, issues);
+    for (const Command &cmd : scanner.commands) checks.check(cmd);
+    addScannerIssues(scanner.diagnostics, issues);
 
     std::stable_sort(issues.begin(), issues.end(),
                      [](const LintIssue &a, const LintIssue &b) { return a.line < b.line; });

@@ -4,6 +4,7 @@
 
 #include "fuzzsupport.h"
 #include "plotdata/plotblockdata.h"
+#include "plotdata/plotfields.h"
 #include "plotdata/plotreaders.h"
 
 #include <cmath>

@@ -7,8 +7,20 @@ vg_headless_sources(
   plotblockdata.h
   plotdata.cpp
   plotdata.h
+  plotfields.cpp
+  plotfields.h
+  plotfile.cpp
+  plotfile.h
   plotimport.cpp
   plotimport.h
+  plotjson.cpp
+  plotjson.h
+  plotlimits.cpp
+  plotlimits.h
+  plotlineformats.cpp
+  plotlineformats.h
   plotreaders.cpp
   plotreaders.h
+  plottablereader.cpp
+  plottablereader.h
 )

@@ -1,5 +1,8 @@
 #include "plotdata/plotblockdata.h"
 
+#include "plotdata/plotfields.h"
+#include "plotdata/plotfile.h"
+#include "plotdata/plotlineformats.h"
 #include "plotdata/plotreaders.h"
 
 #include <QFileInfo>
@@ -21,11 +24,6 @@ const QRegularExpression &fixIdRe()
 {
     static const QRegularExpression re(QStringLiteral("data for fix (\\S+)"));
     return re;
-}
-
-void fail(QString *error, const QString &text)
-{
-    if (error) *error = text;
 }
 
 QStringList words(const QString &comment)
@@ -105,8 +103,30 @@ AveFileKind kindOf(const QString &title, bool timestepMode, int firstWidth, cons
     return AveFileKind::Generic;
 }
 
+// What both block readers collect: the blocks so far and the one being read.
+class BlockCollector
+{
+protected:
+    // Closes the open block, kept when it has rows.
+    void finish()
+    {
+        if (open && hasRows(block.data)) {
+            RowRoom::trim(block.data);
+            out.blocks.push_back(std::move(block));
+        }
+        open = false;
+        block = PlotDataBlock();
+        width = 0;
+    }
+
+    PlotBlockData out;
+    bool open = false;
+    PlotDataBlock block;
+    std::size_t width = 0; // 0: not decided yet
+};
+
 // The whitespace block reader's state, one line at a time.
-class AveBlockReader
+class AveBlockReader : BlockCollector
 {
 public:
     void comment(const QString &line)
@@ -220,21 +240,6 @@ private:
         rowCount = 0;
     }
 
-    void finish()
-    {
-        if (open && hasRows(block.data)) {
-            RowRoom::trim(block.data);
-            out.blocks.push_back(std::move(block));
-        }
-        open = false;
-        block = PlotDataBlock();
-        width = 0;
-    }
-
-    PlotBlockData out;
-    bool open = false;
-    PlotDataBlock block;
-    std::size_t width = 0; // 0: not decided yet
     qint64 rowCount = 0;
     QStringList pending, headerComments, firstBlockComments;
     int firstWidth = -1;
@@ -297,7 +302,7 @@ private:
 };
 
 // The YAML block reader, one line at a time.
-class AveYamlReader
+class AveYamlReader : BlockCollector
 {
 public:
     bool line(QByteArrayView raw)
@@ -305,13 +310,7 @@ public:
         const QByteArrayView line = normalizedLine(raw, buffer);
         if (line.isEmpty()) return true;
         if (line.startsWith(QByteArrayView("keywords:"))) {
-            keys.clear();
-            const QString t = QString::fromUtf8(raw).trimmed();
-            if (t.count(QLatin1Char(',')) >= maxPlotColumns) return true;
-            for (const QString &entry : bracketContents(t).split(QLatin1Char(','))) {
-                const QString key = unquote(entry);
-                if (!key.isEmpty()) keys.append(key);
-            }
+            keys = keywordList(QString::fromUtf8(raw).trimmed());
             return true;
         }
         if (line.front() == '-' && line.contains('[')) {
@@ -374,22 +373,7 @@ private:
         if (row.size() == width) block.data.appendRow(row);
     }
 
-    void finish()
-    {
-        if (open && hasRows(block.data)) {
-            RowRoom::trim(block.data);
-            out.blocks.push_back(std::move(block));
-        }
-        open = false;
-        block = PlotDataBlock();
-        width = 0;
-    }
-
-    PlotBlockData out;
     QStringList keys;
-    bool open = false;
-    PlotDataBlock block;
-    std::size_t width = 0;
     std::vector<double> row;
     QByteArray buffer;
 };

@@ -6,10 +6,6 @@
 #include "core/layoutmode.h"
 #include "core/messages.h"
 #include "core/rangeslider.h"
-#include "core/shortcutregistry.h"
-#include "core/smallwidgets.h"
-#include "core/theme.h"
-#include "core/viewchrome.h"
 #include "core/viewhost.h"
 #include "core/windowplacement.h"
 #include "slideshow/frameextract.h"
@@ -25,37 +21,22 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSignalBlocker>
-#include <QSpacerItem>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTransform>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-QPushButton *toolButton(QWidget *parent, const QString &icon, const QString &tip)
-{
-    auto *button = new QPushButton(QIcon(icon), QString(), parent);
-    button->setToolTip(tip);
-    return button;
-}
 
 // Program output shown as the informative text of a box, which is rich text.
 QString asRichText(const QString &text)
@@ -65,266 +46,9 @@ QString asRichText(const QString &text)
     return html;
 }
 
-void setBoxIcon(QMessageBox &box, const QString &resource)
-{
-    box.setIconPixmap(QIcon(resource).pixmap(QSize(64, 64), box.devicePixelRatioF()));
-}
-
 } // namespace
 
-SlideShow::SlideShow(const QString &fileName, ViewHost *mainWindow, QWidget *parent)
-    : QDialog(parent), mainWindow(mainWindow), fileName(fileName)
-{
-    imageLabel = new QLabel(this);
-    imageLabel->setBackgroundRole(QPalette::Base);
-    imageLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-    imageLabel->setScaledContents(false);
-    scrollArea = new QScrollArea(this);
-    scrollArea->setBackgroundRole(QPalette::Dark);
-    scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    scrollArea->setWidget(imageLabel);
-
-    imageSlider = new RangeBandSlider(Qt::Horizontal, this);
-    imageSlider->setMinimum(0);
-    imageSlider->setMaximum(1);
-    imageSlider->setToolTip(QStringLiteral("Select Image to display"));
-    connect(imageSlider, &QSlider::valueChanged, this, [this](int value) { loadImage(value); });
-
-    counterLabel = new QLabel(QStringLiteral("Image   0 /   0 :"), this);
-    nameLabel = new QLabel(QStringLiteral("(none)"), this);
-    for (QLabel *label : {counterLabel, nameLabel}) {
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    }
-    noticeLabel = new QLabel(this);
-    noticeLabel->setObjectName(QStringLiteral("notice"));
-    noticeLabel->setTextFormat(Qt::PlainText);
-    noticeLabel->setWordWrap(true);
-    noticeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    noticeLabel->hide();
-    counterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    nameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    auto *stopButton = toolButton(this, QStringLiteral(":/icons/process-stop.svg"),
-                                  QStringLiteral("Stop running simulation"));
-    connect(stopButton, &QPushButton::released, this, &SlideShow::stopRun);
-    const QSize b = toolButtonSize(stopButton);
-    counterLabel->setFixedHeight(b.height());
-    nameLabel->setFixedHeight(b.height());
-
-    auto *stopShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash), this);
-    stopShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(stopShortcut, &QShortcut::activated, this, &SlideShow::stopRun);
-
-    createMenuBar();
-
-    auto *movieButton = toolButton(this, QStringLiteral(":/icons/export-movie.svg"),
-                                   QStringLiteral("Export to movie file"));
-    auto *saveButton = toolButton(this, QStringLiteral(":/icons/document-save-as.svg"),
-                                  QStringLiteral("Export to image file"));
-    auto *copyButton = toolButton(this, QStringLiteral(":/icons/edit-copy.svg"),
-                                  QStringLiteral("Copy image to clipboard"));
-    auto *deleteButton = toolButton(this, QStringLiteral(":/icons/trash.svg"),
-                                    QStringLiteral("Delete image files in the selected range"));
-    cacheButton = new QPushButton(this);
-    auto *firstButton = toolButton(this, QStringLiteral(":/icons/go-first.svg"), QStringLiteral("Go to first image"));
-    auto *prevButton = toolButton(this, QStringLiteral(":/icons/go-previous-2.svg"),
-                                  QStringLiteral("Go to previous image"));
-    auto *playButton = toolButton(this, QStringLiteral(":/icons/media-playback-start-2.svg"),
-                                  QStringLiteral("Play animation"));
-    auto *nextButton = toolButton(this, QStringLiteral(":/icons/go-next-2.svg"), QStringLiteral("Go to next image"));
-    auto *lastButton = toolButton(this, QStringLiteral(":/icons/go-last.svg"), QStringLiteral("Go to last image"));
-    auto *loopButton = toolButton(this, QStringLiteral(":/icons/media-playlist-repeat.svg"),
-                                  QStringLiteral("Loop animation"));
-    auto *zoomInButton = toolButton(this, QStringLiteral(":/icons/gtk-zoom-in.svg"),
-                                    QStringLiteral("Zoom in by 10 percent"));
-    auto *zoomOutButton = toolButton(this, QStringLiteral(":/icons/gtk-zoom-out.svg"),
-                                     QStringLiteral("Zoom out by 10 percent"));
-    auto *rotateRightButton = toolButton(this, QStringLiteral(":/icons/object-rotate-right.svg"),
-                                         QStringLiteral("Rotate displayed image 90<sup>o</sup> clockwise"));
-    auto *rotateLeftButton =
-        toolButton(this, QStringLiteral(":/icons/object-rotate-left.svg"),
-                   QStringLiteral("Rotate displayed image 90<sup>o</sup> counter-clockwise"));
-    auto *flipHButton = toolButton(this, QStringLiteral(":/icons/object-flip-horizontal.svg"),
-                                   QStringLiteral("Mirror displayed image horizontally"));
-    auto *flipVButton = toolButton(this, QStringLiteral(":/icons/object-flip-vertical.svg"),
-                                   QStringLiteral("Mirror displayed image vertically"));
-    auto *normalButton = toolButton(this, QStringLiteral(":/icons/gtk-zoom-fit.svg"),
-                                    QStringLiteral("Reset zoom to normal"));
-    auto *fitButton = toolButton(this, QStringLiteral(":/icons/fit-window.svg"),
-                                 QStringLiteral("Resize window to fit the displayed image size"));
-
-    const std::pair<QPushButton *, void (SlideShow::*)()> wiring[] = {
-        {movieButton, &SlideShow::movie},
-        {saveButton, &SlideShow::saveCurrentImage},
-        {copyButton, &SlideShow::copy},
-        {deleteButton, &SlideShow::deleteImages},
-        {cacheButton, &SlideShow::purgeCache},
-        {firstButton, &SlideShow::first},
-        {prevButton, &SlideShow::prev},
-        {playButton, &SlideShow::play},
-        {nextButton, &SlideShow::next},
-        {lastButton, &SlideShow::last},
-        {loopButton, &SlideShow::loop},
-        {zoomInButton, &SlideShow::zoomIn},
-        {zoomOutButton, &SlideShow::zoomOut},
-        {rotateRightButton, &SlideShow::doImageRotateCw},
-        {rotateLeftButton, &SlideShow::doImageRotateCcw},
-        {flipHButton, &SlideShow::doImageFlipH},
-        {flipVButton, &SlideShow::doImageFlipV},
-        {normalButton, &SlideShow::normalSize},
-        {fitButton, &SlideShow::resetWindowSize},
-    };
-    for (const auto &[button, slot] : wiring) connect(button, &QPushButton::released, this, slot);
-
-    movieButton->setEnabled(hasExe(QStringLiteral("ffmpeg")) || hasExe(QStringLiteral("magick"))
-                            || hasExe(QStringLiteral("convert")));
-    playButton->setCheckable(true);
-    playButton->setChecked(false);
-    playButton->setObjectName(QStringLiteral("play"));
-    loopButton->setCheckable(true);
-    loopButton->setChecked(looping);
-
-    const QPixmap cachePixmap =
-        QIcon(QStringLiteral(":/icons/image-cache.svg")).pixmap(QSize(24, 24), devicePixelRatioF());
-    const QPixmap grey = grayscalePixmap(cachePixmap);
-    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-        cacheIcon.addPixmap(cachePixmap, mode);
-        cacheIconIdle.addPixmap(grey, mode);
-    }
-    cacheButton->setIcon(cacheIconIdle);
-    if (!host()) {
-        stopButton->hide();
-        deleteButton->hide();
-    }
-
-    auto *gap = new QLabel(this);
-    gap->setFixedSize(b);
-
-    const QFontMetricsF metrics(QApplication::font());
-    const int w = int(std::lround(std::lround(metrics.horizontalAdvance(QStringLiteral("Delay:100")) * 3) / 2.0));
-    auto *delayBox = new QSpinBox(this);
-    delayBox->setRange(10, 10000);
-    delayBox->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-    delayBox->setValue(delay);
-    delayBox->setObjectName(QStringLiteral("delay"));
-    delayBox->setToolTip(QStringLiteral("Set delay between images in milliseconds"));
-    connect(delayBox, &QSpinBox::editingFinished, this, &SlideShow::setDelay);
-    startBox = new QSpinBox(this);
-    startBox->setRange(1, 1);
-    startBox->setValue(1);
-    startBox->setToolTip(QStringLiteral("First image of the active range for play, step, movie, and delete"));
-    stopBox = new QSpinBox(this);
-    stopBox->setRange(1, 1);
-    stopBox->setValue(1);
-    stopBox->setToolTip(QStringLiteral("Last image of the active range for play, step, movie, and delete"));
-    for (QSpinBox *box : {delayBox, startBox, stopBox}) box->setFixedSize(w, b.height());
-    connect(startBox, &QSpinBox::valueChanged, this, [this](int v) {
-        if (stopBox->value() < v) stopBox->setValue(v);
-        updateSliderRange();
-    });
-    connect(stopBox, &QSpinBox::valueChanged, this, [this](int v) {
-        if (v < startBox->value()) startBox->setValue(v);
-        updateSliderRange();
-    });
-
-    styleToolButtons(b, {movieButton, saveButton, copyButton, deleteButton, cacheButton, firstButton,
-                         prevButton, playButton, nextButton, lastButton, loopButton, zoomInButton,
-                         zoomOutButton, rotateRightButton, rotateLeftButton, flipHButton, flipVButton,
-                         normalButton, fitButton, stopButton});
-    if (dockedLayout()) {
-        fitButton->hide();
-        stopButton->hide();
-    }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(6);
-    layout->setMenuBar(menuBar);
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(6);
-    for (QWidget *widget : std::initializer_list<QWidget *>{movieButton, saveButton, copyButton, deleteButton,
-                                                            cacheButton, gap, zoomInButton, zoomOutButton,
-                                                            rotateRightButton, rotateLeftButton, flipHButton,
-                                                            flipVButton, normalButton, fitButton})
-        tools->addWidget(widget);
-    tools->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    tools->addWidget(stopButton);
-    layout->addLayout(tools);
-    layout->addWidget(new QHline(this));
-    layout->addWidget(scrollArea, 10);
-    layout->addWidget(noticeLabel);
-    layout->addWidget(new QHline(this));
-    auto *playback = new QHBoxLayout;
-    playback->setSpacing(6);
-    playback->addWidget(playButton);
-    playback->addWidget(loopButton);
-    playback->addWidget(new QLabel(QStringLiteral("Delay:"), this));
-    playback->addWidget(delayBox);
-    playback->addWidget(new QLabel(QStringLiteral("Start:"), this));
-    playback->addWidget(startBox);
-    playback->addWidget(new QLabel(QStringLiteral("Stop:"), this));
-    playback->addWidget(stopBox);
-    playback->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    playback->setStretch(playback->count() - 1, 3);
-    playback->addWidget(counterLabel);
-    playback->addWidget(nameLabel);
-    layout->addLayout(playback);
-    auto *navigation = new QHBoxLayout;
-    navigation->setSpacing(6);
-    navigation->addWidget(firstButton);
-    navigation->addWidget(prevButton);
-    navigation->addWidget(imageSlider, 10);
-    navigation->addWidget(nextButton);
-    navigation->addWidget(lastButton);
-    layout->addLayout(navigation);
-    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-
-    // A dialog's Enter presses its default button, and a push button in a dialog becomes
-    // the default once pressed: Enter typed in a number box would start playback or ask
-    // to delete files.
-    for (QPushButton *button : findChildren<QPushButton *>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    playButton->setFocus();
-    setProgramIcon(this);
-    setWindowTitle(QStringLiteral("VARNOK-GUI - Slide Show: ") + QFileInfo(fileName).fileName());
-    updateCacheIndicator();
-    adjustWindowSize();
-    applyWindowFlags(this);
-}
-
 SlideShow::~SlideShow() = default;
-
-void SlideShow::createMenuBar()
-{
-    menuBar = new QMenuBar(this);
-    auto *fileMenu = new QMenu(QStringLiteral("&File"), menuBar);
-    fileMenu->setObjectName(Cfg::VIEW_FILE_MENU);
-    scopeShortcut(this,
-                  addMenuAction(fileMenu, QStringLiteral("&Save Image As..."),
-                                QStringLiteral(":/icons/document-save-as.svg"), this, &SlideShow::saveCurrentImage),
-                  QKeySequence(Qt::CTRL | Qt::Key_S));
-    scopeShortcut(this,
-                  addMenuAction(fileMenu, QStringLiteral("&Copy Image"), QStringLiteral(":/icons/edit-copy.svg"),
-                                this, &SlideShow::copy),
-                  QKeySequence(Qt::CTRL | Qt::Key_C));
-    scopeShortcut(this,
-                  addMenuAction(fileMenu, QStringLiteral("&Export Movie..."),
-                                QStringLiteral(":/icons/export-movie.svg"), this, &SlideShow::movie),
-                  QKeySequence(Qt::CTRL | Qt::Key_E));
-    fileMenu->addSeparator();
-    scopeShortcut(this,
-                  addMenuAction(fileMenu, QStringLiteral("&Close"), QStringLiteral(":/icons/window-close.svg"),
-                                this, &QWidget::close),
-                  QKeySequence(Qt::CTRL | Qt::Key_W));
-    QAction *quitAction = addMenuAction(fileMenu, QStringLiteral("&Quit"),
-                                        QStringLiteral(":/icons/application-exit.svg"), this, &SlideShow::quit);
-    scopeShortcut(this, quitAction, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    if (!host()) quitAction->setVisible(false);
-    installViewMenuBar(menuBar, fileMenu, host() ? host()->sharedMenus() : QList<QMenu *>());
-}
 
 void SlideShow::clear()
 {
@@ -791,17 +515,10 @@ void SlideShow::deleteImages()
     const int e = stopBox->value();
     if (s < 1 || s > e || e > imageFiles.size()) return;
 
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("Delete Images"));
-    setProgramIcon(&box);
-    box.setText(deleteQuestionText(s, e));
-    box.setInformativeText(QStringLiteral("This operation cannot be undone."));
-    setBoxIcon(box, QStringLiteral(":/icons/warning.svg"));
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    styleMessageBoxButtons(box);
-    if (box.exec() != QMessageBox::Yes) return;
+    if (!askYesNo(this,
+                  {QStringLiteral("Delete Images"), deleteQuestionText(s, e),
+                   QStringLiteral("This operation cannot be undone."), QString()}))
+        return;
 
     QStringList kept;
     for (int i = e - 1; i >= s - 1; --i) {
@@ -844,18 +561,13 @@ void SlideShow::purgeCache()
 {
     const int c = cache.conversionCount();
     if (c <= 0) return;
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("Discard Converted Images"));
-    setProgramIcon(&box);
-    box.setText(purgeQuestionText(locale(), c, cache.conversionBytes()));
-    box.setInformativeText(QStringLiteral("The original image files are not touched.  Each of them is "
-                                          "converted again the next time it is displayed."));
-    setBoxIcon(box, QStringLiteral(":/icons/image-cache.svg"));
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    styleMessageBoxButtons(box);
-    if (box.exec() != QMessageBox::Yes) return;
+    const WindowBoxText question{
+        QStringLiteral("Discard Converted Images"),
+        purgeQuestionText(locale(), c, cache.conversionBytes()),
+        QStringLiteral("The original image files are not touched.  Each of them is "
+                       "converted again the next time it is displayed."),
+        QString()};
+    if (!askYesNo(this, question, true)) return;
     cache.purgeConversions();
     updateCacheIndicator();
 }

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -110,6 +111,12 @@ private:
     void applyImageTransform();
     void adjustWindowSize();
     void updateCacheIndicator();
+    // The parts of the window, made by the constructor.
+    void buildImageArea();
+    QList<QPushButton *> buildToolButtons();
+    QSpinBox *buildRangeBoxes(int height); // the delay box; the range boxes are members
+    void layoutWindow(const QList<QPushButton *> &tools, QSpinBox *delayBox,
+                      const QSize &buttonSize);
     void createMenuBar();
     int startIdx() const;
     int stopIdx() const;

@@ -2,6 +2,7 @@
 // names and renames, computed columns (sequential and parallel), block reduction,
 // the row preselection and the dialog's texts.
 #include "numerics/compiledexpression.h"
+#include "plotdata/plotfile.h"
 #include "plotdata/plotimport.h"
 #include "plotdata/plotreaders.h"
 #include "testsupport.h"

@@ -1,5 +1,7 @@
 // The data-file readers: format choice, the rules of each reader, bad input.
+#include "plotdata/plotfile.h"
 #include "plotdata/plotreaders.h"
+#include "plotdata/plottablereader.h"
 #include "testsupport.h"
 
 #include <QDir>
