@@ -4,24 +4,17 @@
 // output to a file. Goals: resident memory at most 400 MB over the flood, and the
 // flood's wall time at most 1.05 times the baseline's.
 // Arguments: [rows] [columns per row] [tick in ms].
+#include "bench/benchengine.h"
 #include "bench/benchsupport.h"
-#include "core/outputsilencer.h"
-#include "engine/stdcapture.h"
-#include "engine/varnokrunner.h"
-#include "engine/varnokwrapper.h"
 #include "output/logwindow.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,12 +46,7 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
 
     StdCapture cap;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    cap.beginCapture();
-    if (!cap.ok) {
-        cap.endCapture();
-        std::fprintf(stderr, "capture not working: %s\n", cap.error.c_str());
-        return out;
-    }
+    if (!beginBenchCapture(cap)) return out;
     const auto t0 = Clock::now();
     VarnokRunner r;
     r.setupRun(&w, std::string(), path.toStdString(), true);
@@ -102,45 +90,17 @@ int main(int argc, char **argv)
     const int tickMs = argc > 3 ? std::atoi(argv[3]) : 10;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath("in.flood");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-        f.write(floodInput(rows, columns).toUtf8());
-    }
+    const QString path =
+        writeBenchInput(dir, QStringLiteral("in.flood"), floodInput(rows, columns));
+    if (path.isEmpty()) return 1;
 
     VarnokWrapper w;
-    char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
-    char *args[] = {a0, a1, a2};
-    silenceStdout();
-    w.open(3, args);
-    restoreStdout();
-    if (!w.version()) {
-        std::fprintf(stderr, "the engine could not be opened\n");
-        return 1;
-    }
+    if (!openQuietEngine(w)) return 1;
     const long before = statusKiB("VmRSS:");
 
     // Baseline: the library alone, its output written to a file.
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
     const QString outPath = dir.filePath("out.txt");
-    {
-        const int fd = ::open(outPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    auto t0 = Clock::now();
-    {
-        VarnokRunner r;
-        r.setupRun(&w, std::string(), path.toStdString(), true);
-        r.start();
-        r.wait();
-    }
-    const double fileSecs = seconds(Clock::now() - t0);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    ::close(saved);
+    const double fileSecs = runToEndWritingTo(w, path, outPath);
     const qint64 fileBytes = QFileInfo(outPath).size();
     QFile::remove(outPath);
 

@@ -3,14 +3,10 @@
 // tick, as the main window does, and once more with a taker that never idles.
 // Baselines: the same run with standard output on /dev/null, and written to a file.
 // Arguments: [steps] [tick in ms].
-#include "core/outputsilencer.h"
+#include "bench/benchengine.h"
 #include "bench/benchsupport.h"
-#include "engine/stdcapture.h"
-#include "engine/varnokrunner.h"
-#include "engine/varnokwrapper.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -18,9 +14,6 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -51,12 +44,7 @@ Captured runCaptured(VarnokWrapper &w, const QString &path, int tickMs)
 {
     Captured out;
     StdCapture cap;
-    cap.beginCapture();
-    if (!cap.ok) {
-        cap.endCapture();
-        std::fprintf(stderr, "capture not working: %s\n", cap.error.c_str());
-        return out;
-    }
+    if (!beginBenchCapture(cap)) return out;
     const auto t0 = Clock::now();
     VarnokRunner r;
     r.setupRun(&w, std::string(), path.toStdString(), true);
@@ -96,57 +84,20 @@ int main(int argc, char **argv)
     const int tickMs = argc > 2 ? std::atoi(argv[2]) : 10;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath("in.bench");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-        f.write(floodInput(lines).toUtf8());
-    }
+    const QString path = writeBenchInput(dir, QStringLiteral("in.bench"), floodInput(lines));
+    if (path.isEmpty()) return 1;
 
     VarnokWrapper w;
-    char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
-    char *args[] = {a0, a1, a2};
-    silenceStdout();
-    w.open(3, args);
-    restoreStdout();
-    if (!w.version()) {
-        std::fprintf(stderr, "the engine could not be opened\n");
-        return 1;
-    }
+    if (!openQuietEngine(w)) return 1;
 
     // Baseline: output to the null device, nothing reads it.
     silenceStdout();
-    auto t0 = Clock::now();
-    {
-        VarnokRunner r;
-        r.setupRun(&w, std::string(), path.toStdString(), true);
-        r.start();
-        r.wait();
-    }
-    const double baseSecs = seconds(Clock::now() - t0);
+    const double baseSecs = runToEnd(w, path);
     restoreStdout();
     const QString baseError = w.lastErrorMessage();
 
     // Second baseline: output written to a file, as a run of the library alone would.
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    {
-        const int fd = ::open(dir.filePath("out.txt").toLocal8Bit().constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    t0 = Clock::now();
-    {
-        VarnokRunner r;
-        r.setupRun(&w, std::string(), path.toStdString(), true);
-        r.start();
-        r.wait();
-    }
-    const double fileSecs = seconds(Clock::now() - t0);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    ::close(saved);
+    const double fileSecs = runToEndWritingTo(w, path, dir.filePath("out.txt"));
 
     // Through the capture, read once per tick as the main window does; then with
     // a reader that polls without pause, which shows the cost of the pipe itself.
