@@ -26,6 +26,20 @@ QByteArray scheme(const QByteArray &colors, const QByteArray &lights,
     return "{" + head + ", \"colors\": " + colors + ", \"lights\": " + lights + "}";
 }
 
+// An engine holding one atom in a 4 x 4 x 4 box of `types` atom types, at `at`.
+void openOneAtomBox(VarnokWrapper &w, int types, const char *at)
+{
+    char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
+    char *argv[] = {a0, a1, a2};
+    w.open(3, argv);
+    silenceStdout();
+    w.commandsString(QString("units lj\nregion box block 0 4 0 4 0 4 units box\ncreate_box %1 box\n"
+                             "create_atoms 1 single %2 units box\nmass * 1.0\npair_style zero 2.0\n"
+                             "pair_coeff * *\n")
+                         .arg(types)
+                         .arg(at));
+    restoreStdout();
+}
 
 } // namespace
 
@@ -144,13 +158,7 @@ private Q_SLOTS:
     void menuSaveAndLoadThroughTheViewer()
     {
         VarnokWrapper w;
-        char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
-        char *argv[] = {a0, a1, a2};
-        w.open(3, argv);
-        silenceStdout();
-        w.commandsString("units lj\nregion box block 0 4 0 4 0 4 units box\ncreate_box 5 box\n"
-                         "create_atoms 1 single 1 1 1 units box\nmass * 1.0\npair_style zero 2.0\npair_coeff * *\n");
-        restoreStdout();
+        openOneAtomBox(w, 5, "1 1 1");
         QVERIFY2(!w.hasError(), qPrintable(w.lastErrorMessage()));
         QTemporaryDir dir;
         {
@@ -255,14 +263,7 @@ private Q_SLOTS:
             settings.setValue("snapshot/box", false);
         }
         VarnokWrapper w;
-        char a0[] = "VARNOK-GUI", a1[] = "-log", a2[] = "none";
-        char *argv[] = {a0, a1, a2};
-        w.open(3, argv);
-        silenceStdout();
-        w.commandsString("units lj\nregion box block 0 4 0 4 0 4 units box\ncreate_box 2 box\n"
-                         "create_atoms 1 single 2 2 2 units box\nmass * 1.0\npair_style zero "
-                         "2.0\npair_coeff * *\n");
-        restoreStdout();
+        openOneAtomBox(w, 2, "2 2 2");
         QVERIFY2(!w.hasError(), qPrintable(w.lastErrorMessage()));
         {
             vgtest::AutoAnswer answer;
