@@ -4,7 +4,6 @@
 #include "core/fileutils.h"
 #include "core/manualurl.h"
 #include "core/openurl.h"
-#include "core/userfile.h"
 #include "core/viewchrome.h"
 #include "editor/editortext.h"
 #include "editor/tokenizer.h"
