@@ -120,24 +120,6 @@ private:
 };
 } // namespace
 
-namespace {
-QTextBlock nextYamlBlock(QTextBlock block)
-{
-    for (; block.isValid(); block = block.next())
-        if (isYamlLine(block.text())) return block;
-    return {};
-}
-} // namespace
-
-QStringList yamlLines(const QTextDocument *document)
-{
-    QStringList lines;
-    for (QTextBlock block = nextYamlBlock(document->begin()); block.isValid();
-         block = nextYamlBlock(block.next()))
-        lines.append(block.text());
-    return lines;
-}
-
 LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     : QPlainTextEdit(parent), runFile(file), mainwin(mainwin)
 {

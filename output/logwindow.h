@@ -15,11 +15,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTemporaryFile;
-class QTextDocument;
 class ViewHost;
-
-// The lines of the document that are YAML output lines, in document order.
-QStringList yamlLines(const QTextDocument *document);
 
 class LogWindow : public QPlainTextEdit
 {

@@ -156,16 +156,6 @@ QString bracketContents(const QString &s)
     return s.mid(open + 1, close - open - 1);
 }
 
-bool anyLineStartsWith(const QString &text, QLatin1String prefix)
-{
-    const QByteArray bytes = text.toUtf8();
-    bool found = false;
-    forEachLine(bytes, [&](QByteArrayView line) {
-        found = found || QString::fromUtf8(line).trimmed().startsWith(prefix);
-    });
-    return found;
-}
-
 const QRegularExpression &whitespaceRe()
 {
     static const QRegularExpression re(QStringLiteral("\\s+"));

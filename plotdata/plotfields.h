@@ -19,9 +19,6 @@
 QString unquote(QString s);
 // The text between the first '[' and the last ']'; empty when there is no such pair.
 QString bracketContents(const QString &s);
-// True when some line of the text (ended as the readers end lines), trimmed, starts
-// with the prefix.
-bool anyLineStartsWith(const QString &text, QLatin1String prefix);
 // "\s+", built once.
 const QRegularExpression &whitespaceRe();
 // Splits at runs of white space and parses every field. False at the first field
