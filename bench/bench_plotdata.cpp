@@ -1,13 +1,13 @@
 // Data-file readers: MB/s, rows/s and peak memory on 1,000,000-row files of every
 // format (10 columns) and a 1,000-block x 1,000-row block file, against
 // pandas.read_csv (C engine, Debian's python3-pandas) on the same files in the same
-// run. Peak memory is the growth of the resident size while reading, against the
-// file's size, for the reader alone and for the import dialog's read (block reader
-// first, then the plain one). Goal: peak at most 1.0x the file size for CSV,
-// whitespace, YAML and block files; time at most 0.8 of pandas' on the uniform CSV and
-// on a skewed one whose first 2,000 rows hold 17-digit numbers and the rest small
-// integers (sized from its head, the columns would be regrown again and again).
-// Usage: bench_plotdata [rows] (default 1000000).
+// run, its reads alternating with ours over three rounds. Peak memory is the growth
+// of the resident size while reading, against the file's size, for the reader alone
+// and for the import dialog's read (block reader first, then the plain one). Goal: peak at
+// most 1.0x the file size for CSV, whitespace, YAML and block files; time at most 0.8 of pandas' on
+// the uniform CSV and on a skewed one whose first 2,000 rows hold 17-digit numbers and the rest
+// small integers (sized from its head, the columns would be regrown again and again). Usage:
+// bench_plotdata [rows] (default 1000000).
 #include "bench/benchsupport.h"
 #include "plotdata/plotblockdata.h"
 #include "plotdata/plotimport.h"
@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -124,62 +126,121 @@ struct Figure {
     long long rows = 0;
 };
 
-template <class F> Figure measure(F &&read)
+// One read: its wall time and the growth of the resident size while it ran.
+template <class F> Figure measureOnce(F &&read)
 {
-    Figure best;
-    for (int k = 0; k < 3; ++k) {
-        resetPeak();
-        const double base = statusMiB("VmRSS:");
-        QElapsedTimer t;
-        t.start();
-        const long long rows = read();
-        const double s = t.nsecsElapsed() * 1e-9;
-        const double peak = statusMiB("VmHWM:") - base;
-        if (k == 0 || s < best.seconds) best = {s, peak, rows};
-    }
-    return best;
+    resetPeak();
+    const double base = statusMiB("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    const long long rows = read();
+    const double s = t.nsecsElapsed() * 1e-9;
+    return {s, statusMiB("VmHWM:") - base, rows};
 }
 
-// pandas.read_csv on the CSV, whitespace and block files: seconds and peak MiB.
-QMap<QString, Figure> pandasFigures(const QString &dir)
+// The rounds of one reader: its fastest time and its largest peak.
+Figure summary(const std::vector<Figure> &rounds)
 {
-    const char *script = R"PY(
-import sys, time, resource, pandas as pd
+    Figure out = rounds.empty() ? Figure() : rounds.front();
+    for (const Figure &f : rounds) {
+        out.seconds = std::min(out.seconds, f.seconds);
+        out.peakMiB = std::max(out.peakMiB, f.peakMiB);
+    }
+    return out;
+}
+
+// pandas.read_csv (C engine) in a Python child that stays up over the rounds, so
+// that its reads alternate with ours. The child measures its own peak the way this
+// process does (VmHWM after clear_refs); its rusage would carry this process's
+// high-water mark over fork and exec. Besides the growth while reading, it reports
+// its whole high-water mark, interpreter and pandas included.
+class PandasReader
+{
+public:
+    PandasReader(const QString &dir, const QString &name) : m_name(name)
+    {
+        const char *script = R"PY(
+import gc, sys, time
+try:
+    import pandas as pd
+except ImportError:
+    print('unavailable', flush=True)
+    sys.exit(0)
+def status(key):
+    with open('/proc/self/status') as f:
+        for line in f:
+            if line.startswith(key): return int(line.split()[1]) / 1024.0
+    return -1.0
 d, name = sys.argv[1], sys.argv[2]
-def peak(): return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 kw = {
   'table.csv': dict(sep=','),
   'skewed.csv': dict(sep=','),
   'table.dat': dict(sep=r'\s+', comment='#', header=None),
   'blocks.dat': dict(sep=r'\s+', comment='#', header=None, names=range(4)),
 }[name]
-base = peak()
-best = None
-for k in range(3):
+print('ready', flush=True)
+for _ in sys.stdin:
+    gc.collect()
+    with open('/proc/self/clear_refs', 'w') as f: f.write('5')
+    base = status('VmRSS:')
     t = time.perf_counter()
     df = pd.read_csv(d + '/' + name, engine='c', **kw)
     s = time.perf_counter() - t
-    best = s if best is None else min(best, s)
+    hwm = status('VmHWM:')
     n = len(df)
     del df
-print(name, best, peak() - base, n)
+    print(s, hwm - base, n, hwm, flush=True)
 )PY";
-    QMap<QString, Figure> out;
-    // one process per file, so that each peak is its own
-    for (const QString name : {"table.csv", "skewed.csv", "table.dat", "blocks.dat"}) {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dir, name});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "pandas baseline failed: %s\n", p.readAllStandardError().constData());
-            continue;
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-c"), QString::fromLatin1(script), dir, name});
+        const QByteArray first = reply();
+        if (first != "ready") {
+            m_error = first == "unavailable" || first.isEmpty()
+                ? QByteArray("pandas not available")
+                : "pandas baseline failed: " + first;
+            if (m_process.state() != QProcess::NotRunning) m_process.kill();
         }
-        const QByteArray line = p.readAllStandardOutput().trimmed();
-        if (qEnvironmentVariableIsSet("VG_BENCH_DEBUG")) std::fprintf(stderr, "%s\n", line.constData());
-        const QList<QByteArray> w = line.split(' ');
-        if (w.size() == 4) out[QString::fromLatin1(w[0])] = {w[1].toDouble(), w[2].toDouble(), w[3].toLongLong()};
     }
-    return out;
-}
+    ~PandasReader()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    bool ok() const { return m_error.isEmpty(); }
+    QByteArray error() const { return m_error; }
+    double processPeakMiB() const { return m_processPeak; }
+
+    // One read; false (with the reason in error()) when the child failed.
+    bool read(Figure *out)
+    {
+        if (!ok()) return false;
+        m_process.write("read\n");
+        const QList<QByteArray> w = reply().split(' ');
+        if (w.size() != 4) {
+            m_error = "pandas baseline failed on " + m_name.toLatin1() + ": "
+                + m_process.readAllStandardError().trimmed();
+            return false;
+        }
+        *out = {w[0].toDouble(), w[1].toDouble(), w[2].toLongLong()};
+        m_processPeak = std::max(m_processPeak, w[3].toDouble());
+        return true;
+    }
+
+private:
+    // The child's next line; empty when it ended or took longer than ten minutes.
+    QByteArray reply()
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(600000)) return QByteArray();
+        return m_process.readLine().trimmed();
+    }
+
+    QString m_name;
+    QProcess m_process;
+    QByteArray m_error;
+    double m_processPeak = 0;
+};
 
 QByteArray loadAverage()
 {
@@ -193,24 +254,26 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
+    const int rounds = 3;
     QTemporaryDir dir;
     makeTables(dir.path(), rows);
     makeSkewed(dir.path(), rows);
     makeBlocks(dir.path(), 1000, rows / 1000);
-    const QMap<QString, Figure> pandas = pandasFigures(dir.path());
 
-    std::printf("%-12s %9s %9s %12s %9s %10s %12s | %9s %9s %8s\n", "file", "MB", "MB/s", "rows/s", "peak MiB",
-                "peak/size", "import/size", "pandas s", "ratio", "pd peak");
+    std::printf("%-12s %9s %9s %12s %9s %10s %12s | %9s %9s %8s %8s\n", "file", "MB", "MB/s",
+                "rows/s", "peak MiB", "peak/size", "import/size", "pandas s", "ratio", "pd peak",
+                "pd proc");
     struct Goal {
         double time = -1, peakBySize = 0,
                peakByTable = 0; // against pandas, the file, the table's values
     };
     QMap<QString, Goal> goals;
+    QByteArray pandasError;
     for (const QString name :
          {"table.csv", "skewed.csv", "table.dat", "table.yaml", "table.json", "blocks.dat"}) {
         const QString path = dir.path() + "/" + name;
         const double mb = QFile(path).size() / 1e6;
-        const Figure f = measure([&]() -> long long {
+        const auto ours = [&]() -> long long {
             QString error;
             if (name == "blocks.dat") {
                 const PlotBlockData d = loadPlotBlockData(path, &error);
@@ -219,34 +282,73 @@ int main(int argc, char **argv)
                 return n;
             }
             const PlotData d = loadPlotData(path, &error);
-            if (!error.isEmpty()) std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(error));
+            if (!error.isEmpty())
+                std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(error));
             return d.columns.empty() ? 0 : (long long)d.columns.front().size();
-        });
-        const Figure import = measure([&]() -> long long {
+        };
+        const auto imported = [&]() -> long long {
             const ImportSource s = readImportSource(path);
             if (!s.ok) std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(s.error));
             return s.ok ? 1 : 0;
-        });
+        };
+        // pandas reads the delimited files; its reads alternate with ours, first every
+        // other round, so that a change in the machine's load falls on both sides.
+        std::unique_ptr<PandasReader> pandas;
+        if (name.endsWith(QLatin1String(".csv")) || name.endsWith(QLatin1String(".dat"))) {
+            pandas = std::make_unique<PandasReader>(dir.path(), name);
+            if (!pandas->ok()) {
+                pandasError = pandas->error();
+                pandas.reset();
+            }
+        }
+        std::vector<Figure> fs, imports, pds;
+        for (int round = 0; round < rounds; ++round) {
+            Figure pd;
+            const bool pandasFirst = round % 2 == 1;
+            if (pandas && pandasFirst && pandas->read(&pd)) pds.push_back(pd);
+            fs.push_back(measureOnce(ours));
+            imports.push_back(measureOnce(imported));
+            if (pandas && !pandasFirst && pandas->read(&pd)) pds.push_back(pd);
+        }
+        if (pandas && int(pds.size()) < rounds) {
+            pandasError = pandas->error();
+            pds.clear();
+        }
+        const Figure f = summary(fs), import = summary(imports);
         const double size = mb * 1e6 / 1048576.0; // MiB
-        const auto pd = pandas.find(name);
         const double tableMiB =
             double(f.rows) * (name == "skewed.csv" ? 8 : 10) * sizeof(double) / 1048576.0;
-        goals[name] = {pd != pandas.end() ? f.seconds / pd->seconds : -1.0, f.peakMiB / size,
-                       f.peakMiB / tableMiB};
-        if (pd != pandas.end())
-            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f %12.2f | %9.3f %8.2fx %8.1f\n", qPrintable(name), mb,
-                        mb / f.seconds, f.rows / f.seconds, f.peakMiB, f.peakMiB / size, import.peakMiB / size,
-                        pd->seconds, pd->seconds / f.seconds, pd->peakMiB);
-        else
-            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f %12.2f | %9s\n", qPrintable(name), mb, mb / f.seconds,
-                        f.rows / f.seconds, f.peakMiB, f.peakMiB / size, import.peakMiB / size, "-");
+        if (!pds.empty()) {
+            const Figure pd = summary(pds);
+            goals[name] = {f.seconds / pd.seconds, f.peakMiB / size, f.peakMiB / tableMiB};
+            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f %12.2f | %9.3f %8.2fx %8.1f %8.1f\n",
+                        qPrintable(name), mb, mb / f.seconds, f.rows / f.seconds, f.peakMiB,
+                        f.peakMiB / size, import.peakMiB / size, pd.seconds, pd.seconds / f.seconds,
+                        pd.peakMiB, pandas->processPeakMiB());
+        } else {
+            goals[name] = {-1.0, f.peakMiB / size, f.peakMiB / tableMiB};
+            std::printf("%-12s %9.1f %9.1f %12.0f %9.1f %10.2f %12.2f | %9s\n", qPrintable(name),
+                        mb, mb / f.seconds, f.rows / f.seconds, f.peakMiB, f.peakMiB / size,
+                        import.peakMiB / size, "-");
+        }
     }
-    std::printf("ratio = pandas time / our time (above 1: faster than pandas); peak = resident growth while reading;\n"
-                "import = the import dialog's read (block reader, then the plain reader); goal: peak/size <= 1.00\n");
+    std::printf(
+        "ratio = pandas time / our time (above 1: faster than pandas); peak = resident growth "
+        "while reading\n(VmHWM after clear_refs, for pandas in its own process); pd proc = the "
+        "pandas process's whole\nhigh-water mark, interpreter included; import = the import "
+        "dialog's read (block reader, then the\nplain reader); %d rounds, pandas and ours "
+        "alternating; times are the fastest, peaks the largest\nof the rounds; goal: peak/size "
+        "<= 1.00\n",
+        rounds);
+    if (!pandasError.isEmpty()) std::printf("%s\n", pandasError.constData());
     std::printf("load: %s\n", loadAverage().constData());
     for (const QString name : {"table.csv", "skewed.csv"}) {
         const auto g = goals.value(name);
-        std::printf("%s time vs pandas (goal <= 0.8): %.2f\n", qPrintable(name), g.time);
+        if (g.time >= 0)
+            std::printf("%s time vs pandas (goal <= 0.8): %.2f\n", qPrintable(name), g.time);
+        else
+            std::printf("%s time vs pandas (goal <= 0.8): pandas not available\n",
+                        qPrintable(name));
         std::printf("%s peak vs file size (goal <= 1.0): %.2f\n", qPrintable(name), g.peakBySize);
         // Small integers take ~3 bytes a value in the file and 8 in the table: there the
         // table alone is well above the file's size, and the peak can only match the table.
