@@ -5,7 +5,9 @@
 // cells, pairs j > i, minimum image in the force loop, energy and virial on
 // every step), started from the engine's own positions and velocities, so both
 // end at the same temperature and energy. For comparison, the same kernel with
-// energy and virial on the thermo steps only.
+// energy and virial on the thermo steps only. The three take turns, run by run,
+// until each has spent a few CPU seconds in a round; the ratios are the medians of
+// the rounds' ratios, printed with their spread.
 // Threads: the 32,000-atom melt with the /omp styles on 1, 2, 4 and 8 threads,
 // the speed-up against one thread of the same run, and whether two runs on the
 // same thread count end bit for bit alike.
@@ -104,6 +106,7 @@ double equal(void *h, const char *formula)
 struct MeltResult {
     double cpuRate = 0.0, wallRate = 0.0; // atom-steps per second
     double temp = 0.0, etotal = 0.0;      // at the end, energy per atom
+    double cpu = 0.0, wall = 0.0;         // seconds of the run itself
     long natoms = 0;
 };
 
@@ -129,6 +132,7 @@ MeltResult engineMelt(int cells, const std::vector<std::string> &extra = {}, int
     if (failed || secs <= 0.0 || cpu <= 0.0) return r;
     r.cpuRate = r.natoms * (double)steps / cpu;
     r.wallRate = r.natoms * (double)steps / secs;
+    r.cpu = cpu, r.wall = secs;
     return r;
 }
 
@@ -298,9 +302,42 @@ MeltResult textbookMelt(int cells, int energyEvery = 1)
     r.natoms = (long)(x.size() / 3);
     r.cpuRate = r.natoms * (double)STEPS / cpu;
     r.wallRate = r.natoms * (double)STEPS / secs;
+    r.cpu = cpu, r.wall = secs;
     r.temp = t.temperature();
     r.etotal = t.etotalPerAtom();
     return r;
+}
+
+// The runs of one side in a round: the work done and the seconds it took.
+struct Tally {
+    double work = 0.0, cpu = 0.0, wall = 0.0; // atom-steps, seconds
+    int runs = 0;
+    MeltResult last;
+    bool add(const MeltResult &r)
+    {
+        last = r;
+        if (r.cpuRate <= 0.0) return false;
+        work += r.cpuRate * r.cpu;
+        cpu += r.cpu;
+        wall += r.wall;
+        ++runs;
+        return true;
+    }
+    double cpuRate() const { return cpu > 0.0 ? work / cpu : 0.0; }
+    double wallRate() const { return wall > 0.0 ? work / wall : 0.0; }
+};
+
+// CPU seconds each side spends in a round of the per-core comparison.
+const double SIDE_SECONDS = 3.0;
+
+// "lowest-highest" of a few figures
+std::string range(const std::vector<double> &v)
+{
+    if (v.empty()) return "-";
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.2f-%.2f", *std::min_element(v.begin(), v.end()),
+             *std::max_element(v.begin(), v.end()));
+    return buf;
 }
 
 // Flat discs of one colour, nearer ones in front, into a 600x600 picture written as PPM.
@@ -380,30 +417,44 @@ int main(int argc, char **argv)
     bool ok = true;
     if (only.empty() || only == "percore") {
         for (int cells : {10, 20}) {
-            std::vector<double> eng, engWall, base, baseWall, lean;
-            MeltResult e, b, l;
+            // A 4,000-atom run takes well under a second, too short for a figure that
+            // holds on a shared machine: each side runs the melt again and again until it
+            // has spent SIDE_SECONDS of CPU in a round, the three sides taking turns run by
+            // run, and the ratios are the medians of the rounds' ratios.
+            std::vector<double> eng, engWall, base, baseWall, lean, ratio, leanRatio;
+            Tally e, b, l;
             const std::string before = loadAverage();
             for (int k = 0; k < repeats; ++k) {
-                e = engineMelt(cells);
-                b = textbookMelt(cells);
-                l = textbookMelt(cells, 50);
-                lean.push_back(l.cpuRate);
-                eng.push_back(e.cpuRate), engWall.push_back(e.wallRate);
-                base.push_back(b.cpuRate), baseWall.push_back(b.wallRate);
+                e = b = l = Tally();
+                while (e.cpu < SIDE_SECONDS || b.cpu < SIDE_SECONDS || l.cpu < SIDE_SECONDS) {
+                    if (e.cpu < SIDE_SECONDS && !e.add(engineMelt(cells))) break;
+                    if (b.cpu < SIDE_SECONDS && !b.add(textbookMelt(cells))) break;
+                    if (l.cpu < SIDE_SECONDS && !l.add(textbookMelt(cells, 50))) break;
+                }
+                eng.push_back(e.cpuRate()), engWall.push_back(e.wallRate());
+                base.push_back(b.cpuRate()), baseWall.push_back(b.wallRate());
+                lean.push_back(l.cpuRate());
+                ratio.push_back(b.cpuRate() > 0.0 ? e.cpuRate() / b.cpuRate() : 0.0);
+                leanRatio.push_back(l.cpuRate() > 0.0 ? e.cpuRate() / l.cpuRate() : 0.0);
             }
-            ok &= e.cpuRate > 0.0 && b.cpuRate > 0.0;
-            const double me = median(eng), mb = median(base);
-            printf("LJ melt, %ld atoms, %d steps, one core (median of %d; %s -> %s):\n", e.natoms, STEPS, repeats, before.c_str(),
+            ok &= e.last.cpuRate > 0.0 && b.last.cpuRate > 0.0;
+            const MeltResult &er = e.last, &br = b.last, &lr = l.last;
+            printf("LJ melt, %ld atoms, %d steps, one core (median of %d rounds, each side >= %.0f "
+                   "CPU s a round in %d+%d+%d runs; %s -> %s):\n",
+                   er.natoms, STEPS, repeats, SIDE_SECONDS, e.runs, b.runs, l.runs, before.c_str(),
                    loadAverage().c_str());
-            printf("  engine:   %.3g atom-steps per CPU second (%.3g wall clock); final T %.15g, E %.15g\n", me, median(engWall),
-                   e.temp, e.etotal);
-            printf("  textbook: %.3g atom-steps per CPU second (%.3g wall clock); final T %.15g, E %.15g\n", mb, median(baseWall),
-                   b.temp, b.etotal);
-            printf("  ratio engine / textbook: %.2f (goal >= 1.1)\n", mb > 0.0 ? me / mb : 0.0);
-            const double ml = median(lean);
-            printf("  textbook with energy and virial on thermo steps only: %.3g atom-steps per CPU second; final T %.15g, E %.15g; "
-                   "ratio engine / it: %.2f\n",
-                   ml, l.temp, l.etotal, ml > 0.0 ? me / ml : 0.0);
+            printf("  engine:   %.3g atom-steps per CPU second (%.3g wall clock); final T %.15g, E "
+                   "%.15g\n",
+                   median(eng), median(engWall), er.temp, er.etotal);
+            printf("  textbook: %.3g atom-steps per CPU second (%.3g wall clock); final T %.15g, E "
+                   "%.15g\n",
+                   median(base), median(baseWall), br.temp, br.etotal);
+            printf("  ratio engine / textbook: %.2f (rounds %s; goal >= 1.1)\n", median(ratio),
+                   range(ratio).c_str());
+            printf(
+                "  textbook with energy and virial on thermo steps only: %.3g atom-steps per CPU "
+                "second; final T %.15g, E %.15g; ratio engine / it: %.2f (rounds %s)\n",
+                median(lean), lr.temp, lr.etotal, median(leanRatio), range(leanRatio).c_str());
             fflush(stdout);
         }
     }
