@@ -95,6 +95,20 @@ private slots:
         QVERIFY2(downPaints.count <= 5, qPrintable(QString::number(downPaints.count)));
         QVERIFY2(acrossPaints.count <= 5, qPrintable(QString::number(acrossPaints.count)));
 
+        // A cursor the user moved, with a selection, goes back to the end, and the view
+        // with it, down only.
+        QTextCursor moved(view.document());
+        moved.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        view.setTextCursor(moved);
+        across->setValue(column);
+        QVERIFY(down->value() < 10);
+        view.followEnd();
+        QCOMPARE(view.textCursor().position(), view.document()->characterCount() - 1);
+        QVERIFY(!view.textCursor().hasSelection());
+        QCOMPARE(across->value(), column);
+        const QRect end = view.cursorRect();
+        QVERIFY(end.top() >= 0 && end.bottom() <= view.viewport()->height());
+
         // The summary box still grows with its text, whole and in the view.
         QLabel *summary = view.summaryLabel();
         const int narrower = summary->width();
