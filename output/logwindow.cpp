@@ -71,23 +71,37 @@ public:
 
 protected:
     // An append changes the range, then the value: the look is compared once both are
-    // done, so that the passing state in between (the end left) costs no repaint.
+    // done, so that the passing state in between (the end left) costs no repaint. In a
+    // short output every line moves the handle: a new range is shown a few times a
+    // second, a new value (the user's, or the view following) at once.
     void sliderChange(SliderChange change) override
     {
-        if ((change == SliderRangeChange || change == SliderValueChange) && drawn.valid) {
-            if (!checkQueued) {
-                checkQueued = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this]() {
-                        checkQueued = false;
-                        if (!(shown() == drawn)) update();
-                    },
-                    Qt::QueuedConnection);
-            }
+        if (!drawn.valid || (change != SliderRangeChange && change != SliderValueChange)) {
+            QScrollBar::sliderChange(change);
             return;
         }
-        QScrollBar::sliderChange(change);
+        if (change == SliderRangeChange) {
+            if (grownCheck == 0) grownCheck = startTimer(100);
+            return;
+        }
+        if (checkQueued) return;
+        checkQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                checkQueued = false;
+                repaintIfChanged();
+            },
+            Qt::QueuedConnection);
+    }
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != grownCheck) {
+            QScrollBar::timerEvent(event);
+            return;
+        }
+        killTimer(std::exchange(grownCheck, 0));
+        repaintIfChanged();
     }
     void paintEvent(QPaintEvent *event) override
     {
@@ -116,8 +130,13 @@ private:
                                         this),
                 value() == minimum(), value() == maximum()};
     }
+    void repaintIfChanged()
+    {
+        if (!(shown() == drawn)) update();
+    }
     Look drawn;
     bool checkQueued = false;
+    int grownCheck = 0;
 };
 } // namespace
 

@@ -122,6 +122,10 @@ private slots:
         QTRY_VERIFY(acrossPaints.count > 0);
         down->setValue(0);
         QTRY_VERIFY(downPaints.count > 0);
+        // So does a range that changes the handle, if a moment later.
+        downPaints.count = 0;
+        down->setRange(0, down->maximum() / 100);
+        QTRY_VERIFY(downPaints.count > 0);
     }
 };
 
