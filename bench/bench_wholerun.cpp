@@ -1,15 +1,19 @@
 // Cost of the whole program to a run, measured from outside: the built varnok-gui is
-// started as a process of its own in a private X server on an input file, the run is
+// started as a process of its own in a virtual X server (the display's under xvfb-run,
+// else a private one) on an input file, the run is
 // started with its keyboard shortcut, and the program is quit with Ctrl+Q once the input
 // has written its last file. The baseline is a small program on the library (this one,
 // started again with --library) that runs the same input file with the same engine start
 // words, its output written to a file. Rounds alternate; the wall time from start to exit
-// and the CPU time of each process (wait4) are compared as medians.
+// and the CPU time of each process (wait4) are compared as medians. The X server draws
+// for the program: the server's CPU time over the program's run is counted as the
+// program's.
 //
-// Inputs: the 4,000-atom Lennard-Jones melt with the given steps and thermo interval.
+// Inputs: the 4,000-atom Lennard-Jones melt with the given steps and thermo interval, on
+// each of the given thread counts.
 //
-// usage: bench_wholerun [rounds] [steps] [threads] [thermo] [cells]
-//        (defaults 5 5000 4 10 10; 10 cells are 4,000 atoms)
+// usage: bench_wholerun [rounds] [steps] [threads,...] [thermo] [cells]
+//        (defaults 5 5000 1,4 10 10; 10 cells are 4,000 atoms)
 // Needs Xvfb and xdotool. VARNOK_GUI names the program (default: beside this build's
 // bench folder).
 #include "bench/benchsupport.h"
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -52,8 +57,23 @@ struct Child {
     bool done = false;
     double wall = -1;
     double cpu = 0;
+    // The X server's CPU time over the process's run.
+    double serverCpu = 0;
     int status = 0;
 };
+
+// User and system CPU time of a process of ours, from /proc; 0 when it cannot be read.
+double processCpu(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // The name in parentheses may hold spaces; the fields after it are numbered from 3.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong())
+        / double(sysconf(_SC_CLK_TCK));
+}
 
 // Starts `argv` with the environment changes given ("NAME=value", "NAME=" unsets), its
 // standard output to `out` (empty: inherited).
@@ -170,6 +190,16 @@ Child programRun(const QString &program, const QString &display, const QString &
     return child;
 }
 
+// The same, with the X server's CPU time over it.
+Child programRun(const QString &program, const QString &display, pid_t server,
+                 const QString &config, const QString &input, const QString &marker)
+{
+    const double before = processCpu(server);
+    Child child = programRun(program, display, config, input, marker);
+    child.serverCpu = processCpu(server) - before;
+    return child;
+}
+
 Child libraryRun(const QString &self, int threads, const QString &input, const QString &marker,
                  const QString &out)
 {
@@ -210,6 +240,22 @@ int libraryMain(int threads, const QString &input)
     return failed ? 1 : 0;
 }
 
+// The X server of a local display (":n" or ":n.s") when it is an Xvfb: its pid from the
+// lock file it holds, -1 otherwise.
+pid_t displayXvfb(const QString &display)
+{
+    static const QRegularExpression local(QStringLiteral("^:(\\d+)(\\.\\d+)?$"));
+    const QRegularExpressionMatch match = local.match(display);
+    if (!match.hasMatch()) return -1;
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(match.captured(1)));
+    if (!lock.open(QIODevice::ReadOnly)) return -1;
+    const pid_t pid = lock.readAll().trimmed().toInt();
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (pid <= 0 || !name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "Xvfb")
+        return -1;
+    return pid;
+}
+
 // A private X server; its display name is returned ("" when none starts).
 QString startXvfb(pid_t *pid)
 {
@@ -244,7 +290,9 @@ int main(int argc, char **argv)
 
     const int rounds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 5;
     const int steps = args.size() > 2 ? qMax(1, args.at(2).toInt()) : 5000;
-    const int threads = args.size() > 3 ? qMax(1, args.at(3).toInt()) : 4;
+    std::vector<int> threadCounts;
+    for (const QString &word : (args.size() > 3 ? args.at(3) : QString("1,4")).split(','))
+        threadCounts.push_back(qMax(1, word.toInt()));
     const int thermo = args.size() > 4 ? qMax(1, args.at(4).toInt()) : 10;
     const int cells = args.size() > 5 ? qMax(1, args.at(5).toInt()) : 10;
     QString program = qEnvironmentVariable("VARNOK_GUI");
@@ -275,64 +323,87 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName("VARNOK-GUI Developers");
     QCoreApplication::setOrganizationDomain("varnok-gui.example");
     QCoreApplication::setApplicationName("VARNOK-GUI (QT6)");
-    const int accelerator = threads > 1 ? 2 : 0;
-    storeRunSettings(accelerator, threads);
     // Both sides record the engine's start words, to be compared.
     const QString argvLog = work.filePath("argv.log");
     qputenv("VARNOK_ENGINE_ARGV_LOG", argvLog.toLocal8Bit());
 
+    // The virtual X server of the display this runs on (xvfb-run), else a private one.
+    QString display = qEnvironmentVariable("DISPLAY");
+    pid_t server = displayXvfb(display);
     pid_t xvfb = -1;
-    const QString display = startXvfb(&xvfb);
+    if (server < 0) {
+        display = startXvfb(&xvfb);
+        server = xvfb;
+    }
     if (display.isEmpty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
 
-    std::vector<double> libWall, libCpu, guiWall, guiCpu;
     int failures = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const Child lib =
-            libraryRun(app.applicationFilePath(), threads, input, marker, work.filePath("lib.out"));
-        const Child gui = programRun(program, display, config, input, marker);
-        if (lib.wall < 0 || lib.status != 0 || gui.wall < 0 || !WIFEXITED(gui.status)
-            || WEXITSTATUS(gui.status) != 0) {
-            std::fprintf(stderr, "round %d failed (library status %d, program status %d)\n",
-                         round + 1, lib.status, gui.status);
-            ++failures;
-            continue;
+    bool anyRound = false;
+    for (const int threads : threadCounts) {
+        storeRunSettings(threads > 1 ? 2 : 0, threads);
+        QFile::remove(argvLog);
+        std::vector<double> libWall, libCpu, guiWall, guiCpu, serverCpu;
+        for (int round = 0; round < rounds; ++round) {
+            const Child lib = libraryRun(app.applicationFilePath(), threads, input, marker,
+                                         work.filePath("lib.out"));
+            const Child gui = programRun(program, display, server, config, input, marker);
+            if (lib.wall < 0 || lib.status != 0 || gui.wall < 0 || !WIFEXITED(gui.status)
+                || WEXITSTATUS(gui.status) != 0) {
+                std::fprintf(
+                    stderr,
+                    "round %d on %d thread(s) failed (library status %d, program status %d)\n",
+                    round + 1, threads, lib.status, gui.status);
+                ++failures;
+                continue;
+            }
+            libWall.push_back(lib.wall);
+            libCpu.push_back(lib.cpu);
+            guiWall.push_back(gui.wall);
+            guiCpu.push_back(gui.cpu + gui.serverCpu);
+            serverCpu.push_back(gui.serverCpu);
         }
-        libWall.push_back(lib.wall);
-        libCpu.push_back(lib.cpu);
-        guiWall.push_back(gui.wall);
-        guiCpu.push_back(gui.cpu);
+        if (guiWall.empty()) continue;
+        anyRound = true;
+
+        // The start words of every engine instance, by side.
+        QStringList opens;
+        QFile log(argvLog);
+        if (log.open(QIODevice::ReadOnly))
+            opens = QString::fromLocal8Bit(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        opens.removeDuplicates();
+
+        const double lw = median(libWall), lc = median(libCpu), gw = median(guiWall),
+                     gc = median(guiCpu);
+        std::printf(
+            "LJ melt, %d atoms, %d steps, thermo %d, %d thread(s), %zu of %d rounds (medians)\n",
+            4 * cells * cells * cells, steps, thermo, threads, guiWall.size(), rounds);
+        std::printf(
+            "program (own process under Xvfb %s, start to exit): %.3f s wall, %.3f s CPU, of which "
+            "the X server %.3f s\n",
+            qPrintable(display), gw, gc, median(serverCpu));
+        std::printf(
+            "baseline, library in a small program, output to a file: %.3f s wall, %.3f s CPU\n", lw,
+            lc);
+        std::printf("engine start words seen: %s\n", qPrintable(opens.join(" | ")));
+        std::printf("ratio program / library, %d thread(s): wall (goal <= 1.05): %.3f\n", threads,
+                    gw / lw);
+        std::printf(
+            "goal, thermo %d, %d thread(s): CPU <= 1.10 (program with X server / library): %.3f\n",
+            thermo, threads, gc / lc);
+        std::printf("fastest rounds: wall %.3f s / %.3f s, CPU %.3f s / %.3f s\n\n",
+                    *std::min_element(guiWall.begin(), guiWall.end()),
+                    *std::min_element(libWall.begin(), libWall.end()),
+                    *std::min_element(guiCpu.begin(), guiCpu.end()),
+                    *std::min_element(libCpu.begin(), libCpu.end()));
+        std::fflush(stdout);
     }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    if (guiWall.empty()) return 1;
-
-    // The start words of every engine instance, by side.
-    QStringList opens;
-    QFile log(argvLog);
-    if (log.open(QIODevice::ReadOnly))
-        opens = QString::fromLocal8Bit(log.readAll()).split('\n', Qt::SkipEmptyParts);
-    opens.removeDuplicates();
-
-    const double lw = median(libWall), lc = median(libCpu), gw = median(guiWall),
-                 gc = median(guiCpu);
-    std::printf(
-        "LJ melt, %d atoms, %d steps, thermo %d, %d thread(s), %zu of %d rounds (medians)\n",
-        4 * cells * cells * cells, steps, thermo, threads, guiWall.size(), rounds);
-    std::printf("program (own process under Xvfb, start to exit): %.3f s wall, %.3f s CPU\n", gw,
-                gc);
-    std::printf("baseline, library in a small program, output to a file: %.3f s wall, %.3f s CPU\n",
-                lw, lc);
-    std::printf("engine start words seen: %s\n", qPrintable(opens.join(" | ")));
-    std::printf("ratio program / library: wall (goal <= 1.05): %.3f\n", gw / lw);
-    std::printf("ratio program / library: CPU (goal <= 1.10): %.3f\n", gc / lc);
-    std::printf("fastest rounds: wall %.3f s / %.3f s, CPU %.3f s / %.3f s\n",
-                *std::min_element(guiWall.begin(), guiWall.end()),
-                *std::min_element(libWall.begin(), libWall.end()),
-                *std::min_element(guiCpu.begin(), guiCpu.end()),
-                *std::min_element(libCpu.begin(), libCpu.end()));
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    if (!anyRound) return 1;
     return failures ? 1 : 0;
 }

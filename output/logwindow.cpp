@@ -63,6 +63,7 @@ QAction *makeAction(QWidget *view, const QString &text, const QString &icon)
 // but the handle moves a pixel only now and then; a repaint of the whole bar on every
 // change (whose fill the toolkit spreads over its thread pool) is paid for nothing.
 // The bar repaints when what it draws changes: the handle, or an end reached or left.
+// Both bars of the view are of this kind.
 class OutputScrollBar : public QScrollBar
 {
 public:
@@ -70,23 +71,37 @@ public:
 
 protected:
     // An append changes the range, then the value: the look is compared once both are
-    // done, so that the passing state in between (the end left) costs no repaint.
+    // done, so that the passing state in between (the end left) costs no repaint. In a
+    // short output every line moves the handle: a new range is shown a few times a
+    // second, a new value (the user's, or the view following) at once.
     void sliderChange(SliderChange change) override
     {
-        if ((change == SliderRangeChange || change == SliderValueChange) && drawn.valid) {
-            if (!checkQueued) {
-                checkQueued = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this]() {
-                        checkQueued = false;
-                        if (!(shown() == drawn)) update();
-                    },
-                    Qt::QueuedConnection);
-            }
+        if (!drawn.valid || (change != SliderRangeChange && change != SliderValueChange)) {
+            QScrollBar::sliderChange(change);
             return;
         }
-        QScrollBar::sliderChange(change);
+        if (change == SliderRangeChange) {
+            if (grownCheck == 0) grownCheck = startTimer(100);
+            return;
+        }
+        if (checkQueued) return;
+        checkQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                checkQueued = false;
+                repaintIfChanged();
+            },
+            Qt::QueuedConnection);
+    }
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != grownCheck) {
+            QScrollBar::timerEvent(event);
+            return;
+        }
+        killTimer(std::exchange(grownCheck, 0));
+        repaintIfChanged();
     }
     void paintEvent(QPaintEvent *event) override
     {
@@ -115,8 +130,13 @@ private:
                                         this),
                 value() == minimum(), value() == maximum()};
     }
+    void repaintIfChanged()
+    {
+        if (!(shown() == drawn)) update();
+    }
     Look drawn;
     bool checkQueued = false;
+    int grownCheck = 0;
 };
 } // namespace
 
@@ -133,6 +153,22 @@ LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     setVerticalScrollBar(new OutputScrollBar(Qt::Vertical, this));
     connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this,
             SLOT(_q_verticalScrollbarActionTriggered(int)));
+    setHorizontalScrollBar(new OutputScrollBar(Qt::Horizontal, this));
+    // The scroll area lays out its bars again after each change of a range, which raises
+    // both bars in turn and so repaints both whole whenever both are shown; an append
+    // changes the vertical range every time. Only a range that starts or stops scrolling
+    // changes that layout.
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        if (!disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars())))
+            continue;
+        connect(bar, &QScrollBar::rangeChanged, this,
+                [this, scrolls = bar->minimum() < bar->maximum()](int min, int max) mutable {
+                    if ((min < max) == scrolls) return;
+                    scrolls = min < max;
+                    QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars",
+                                              Qt::QueuedConnection);
+                });
+    }
 
     summary = new QLabel(FlagWarnings::summaryText(0, 0));
     summary->setMargin(1);
@@ -146,11 +182,14 @@ LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     auto *box = new QHBoxLayout(frame);
     box->addWidget(summary, 10);
     box->addWidget(button, 1);
+    // The box keeps the size of its text: a new count that does not change it then asks
+    // the view for no new layout, which would raise and repaint both scroll bars.
+    box->setSizeConstraint(QLayout::SetFixedSize);
 
     // The summary box floats at the bottom centre, over the text.
     auto *grid = new QGridLayout(this);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 0, 1, 3);
-    grid->addWidget(frame, 1, 1);
+    grid->addWidget(frame, 1, 1, Qt::AlignHCenter);
     grid->setColumnStretch(0, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 5);
@@ -406,12 +445,27 @@ void LogWindow::appendEngineOutput(const QString &piece)
 
 void LogWindow::followEnd()
 {
-    // The view follows the output as it comes, down but not sideways: the end of a
-    // long last line (an error message) must not push the starts of all lines out of view.
-    QScrollBar *across = horizontalScrollBar();
-    const int column = across->value();
-    moveCursor(QTextCursor::End);
-    across->setValue(column);
+    // The view follows the output as it comes, down but not sideways: the end of a long
+    // last line (an error message) must not push the starts of all lines out of view.
+    // The cursor ends at the end of the output, where Jump to next warning goes on from;
+    // an append at the end carries it along, so that it is set only after a move.
+    QTextCursor end = textCursor();
+    if (!end.atEnd() || end.hasSelection()) {
+        QScrollBar *across = horizontalScrollBar();
+        const int column = across->value();
+        end.movePosition(QTextCursor::End);
+        setTextCursor(end);
+        across->setValue(column);
+    }
+    // The vertical part of showing the cursor, as the text edit does it; its horizontal
+    // part would scroll to the end of a long open last line and back on every append.
+    const QRect cursor = cursorRect();
+    const QRect shown = viewport()->rect();
+    if (cursor.top() >= shown.top() && cursor.bottom() <= shown.bottom()) return;
+    if (centerOnScroll())
+        centerCursor();
+    else
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void LogWindow::appendNote(const QString &text)

@@ -9,6 +9,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
   libqt6svg6 libgl-dev
   xvfb xauth imagemagick ffmpeg
+  xdotool
   gzip bzip2 zstd xz-utils lz4
   bash dash zsh tcsh procps openssl
   libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
