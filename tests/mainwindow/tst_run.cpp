@@ -719,6 +719,64 @@ private slots:
         QVERIFY(workerEnded);
     }
 
+    // A run that kept the engine waiting on its output gets the advice box when it is
+    // stopped or ends by itself, never when the user threw it away with New, Open or
+    // Quit: the box would stand over the next document.
+    void bufferAdviceOnlyForKeptRuns_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("advice");
+        QTest::newRow("new") << "new" << false;
+        QTest::newRow("open") << "open" << false;
+        QTest::newRow("quit") << "quit" << false;
+        QTest::newRow("stop") << "stop" << true;
+        QTest::newRow("own end") << "end" << true;
+    }
+    void bufferAdviceOnlyForKeptRuns()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, advice);
+        vgtest::AutoAnswer answer(QMessageBox::Ok);
+        TestGui gui;
+        const ToolkitMessagesToStderr quiet;
+        delete gui.capture;
+        gui.capture = new StdCapture(64 * 1024);
+        const QString other = writeScript("in.other", "print OTHER\n");
+        // A few megabytes: far more than the pipe and the capture hold together.
+        const QString count = ending == "end" ? "2000" : "6000000";
+        setBuffer(gui,
+                  "variable i loop " + count + "\nlabel l\nprint \"" + QString(2000, 'X')
+                      + " $i\"\nnext i\njump SELF l\n");
+        gui.editor->document()->setModified(false);
+        gui.runBuffer();
+        // No tick takes the output: the engine waits on the full capture for most of the run.
+        gui.updateTimer->stop();
+        QDeadlineTimer held(60000);
+        while ((!stdoutPipeFull() || gui.capture->getBufferUse() < 0.7) && !held.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool waited = stdoutPipeFull() && gui.capture->getBufferUse() >= 0.7;
+
+        OutputRescue rescue(*gui.capture);
+        if (ending == "new") {
+            gui.newDocument();
+        } else if (ending == "open") {
+            gui.openFile(other);
+        } else if (ending == "quit") {
+            gui.quit();
+        } else {
+            if (ending == "stop") gui.stopRun();
+            gui.updateTimer->start();
+        }
+        const bool rescued = rescue.stop();
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QVERIFY(waited);
+        QVERIFY(!rescued);
+        QStringList titles;
+        for (const vgtest::SeenDialog &seen : answer.seen) titles << seen.title;
+        QCOMPARE(titles.contains("VARNOK-GUI Warning: High I/O Buffer Usage"), advice);
+        QCOMPARE(gui.statusLabel->text(), Cfg::STATUS_READY);
+    }
+
     // Text typed during a run stays whole where it was typed, however the run ends: the
     // end marks the engine's last line without taking the cursor there.
     void typingAcrossTheRunEnd_data()
