@@ -7,6 +7,10 @@
 
 int forcedlayout = -1;
 
+namespace {
+int shownLayout = -1;
+}
+
 void forceLayout(bool docked)
 {
     forcedlayout = docked ? 1 : 0;
@@ -16,4 +20,25 @@ bool dockedLayout()
 {
     if (forcedlayout == 0 || forcedlayout == 1) return forcedlayout == 1;
     return readSetting(QSettings(), Decl::DOCKED);
+}
+
+void setLayoutInUse(bool docked)
+{
+    shownLayout = docked ? 1 : 0;
+}
+
+void clearLayoutInUse()
+{
+    shownLayout = -1;
+}
+
+bool layoutInUse()
+{
+    if (shownLayout == 0 || shownLayout == 1) return shownLayout == 1;
+    return dockedLayout();
+}
+
+bool layoutChoiceNeedsRelaunch(bool chosen, bool stored, bool inUse)
+{
+    return chosen != stored && chosen != inUse;
 }

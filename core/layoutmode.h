@@ -6,3 +6,12 @@ extern int forcedlayout;
 void forceLayout(bool docked);
 // The forced layout, else the "docked" setting read anew on every call.
 bool dockedLayout();
+
+// The layout the main window shows, recorded when it is built (a layout stored later
+// waits for the next start); without a main window, dockedLayout().
+void setLayoutInUse(bool docked);
+void clearLayoutInUse();
+bool layoutInUse();
+// Whether a layout chosen in the preferences needs a relaunch: only when it is a new
+// choice (not the stored one) and not already the layout on screen.
+bool layoutChoiceNeedsRelaunch(bool chosen, bool stored, bool inUse);

@@ -26,10 +26,44 @@ int defaultThreadCount(int ideal, const QByteArray &ompNumThreads, bool ompSet)
 
 int (*idealThreads)() = [] { return QThread::idealThreadCount(); };
 
+namespace {
+
+const char *const OMP_NUM_THREADS = "OMP_NUM_THREADS";
+
+// What the program last wrote to OMP_NUM_THREADS, and what the variable held before
+// the program first wrote it (the user's own value).
+struct OmpRecord {
+    bool written = false;
+    QByteArray wrote;
+    UserOmpThreads user;
+};
+
+OmpRecord &ompRecord()
+{
+    static OmpRecord record;
+    return record;
+}
+
+UserOmpThreads currentOmp()
+{
+    return {qEnvironmentVariableIsSet(OMP_NUM_THREADS), qgetenv(OMP_NUM_THREADS)};
+}
+
+} // namespace
+
+UserOmpThreads userOmpThreads()
+{
+    const OmpRecord &record = ompRecord();
+    const UserOmpThreads now = currentOmp();
+    // A value someone else put there since is the environment's own again.
+    if (record.written && now.set && now.value == record.wrote) return record.user;
+    return now;
+}
+
 int fallbackThreadCount()
 {
-    return defaultThreadCount(idealThreads(), qgetenv("OMP_NUM_THREADS"),
-                              qEnvironmentVariableIsSet("OMP_NUM_THREADS"));
+    const UserOmpThreads omp = userOmpThreads();
+    return defaultThreadCount(idealThreads(), omp.value, omp.set);
 }
 
 const char *acceleratorPackage(int accelerator)
@@ -119,7 +153,26 @@ QList<QByteArray> engineStartArgs(const EngineStart &start, bool hasOpenMp)
 
 void setOmpThreadCount(int threads)
 {
-    qputenv("OMP_NUM_THREADS", QByteArray::number(threads));
+    OmpRecord &record = ompRecord();
+    record.user = userOmpThreads();
+    record.wrote = QByteArray::number(threads);
+    record.written = true;
+    qputenv(OMP_NUM_THREADS, record.wrote);
+}
+
+void takeUserOmpThreads()
+{
+    ompRecord().written = false;
+}
+
+void restoreUserOmpThreads()
+{
+    const UserOmpThreads user = userOmpThreads();
+    if (user.set)
+        qputenv(OMP_NUM_THREADS, user.value);
+    else
+        qunsetenv(OMP_NUM_THREADS);
+    takeUserOmpThreads();
 }
 
 void applyProxySetting(VarnokWrapper &wrapper, QSettings &settings)

@@ -15,9 +15,18 @@ int defaultThreadCount(int ideal, const QByteArray &ompNumThreads, bool ompSet);
 
 // Seam for tests: the machine's ideal thread count (QThread::idealThreadCount).
 extern int (*idealThreads)();
+// The user's OMP_NUM_THREADS: the environment's value, except that a value the program
+// wrote itself for an engine start (setOmpThreadCount) stands for the value the
+// variable had before (unset, when it was).
+struct UserOmpThreads {
+    bool set = false;
+    QByteArray value;
+};
+UserOmpThreads userOmpThreads();
 // The thread count of an engine start when none is stored: the default above for this
-// machine and OMP_NUM_THREADS (which the program sets to the count of each engine
-// start). The preferences show it for a missing count.
+// machine and the user's OMP_NUM_THREADS, as at a fresh start of the program (one
+// thread for None, say, does not stay the count for OpenMP). The preferences show it
+// for a missing count.
 int fallbackThreadCount();
 
 // The engine package that belongs to an accelerator choice (empty for none/other).
@@ -56,8 +65,14 @@ EngineStart readEngineStart(const QSettings &settings, int threadsFallback);
 // echo and cite.
 QList<QByteArray> engineStartArgs(const EngineStart &start, bool hasOpenMp);
 
-// Sets OMP_NUM_THREADS, which the engine reads when an instance opens.
+// Sets OMP_NUM_THREADS, which the engine reads when an instance opens; the user's
+// value stays known to userOmpThreads.
 void setOmpThreadCount(int threads);
+// At a start of the program: what OMP_NUM_THREADS holds now is the user's value.
+void takeUserOmpThreads();
+// Puts the user's OMP_NUM_THREADS back, for a program started from this one (a
+// relaunch must start as a fresh start would, not with the last engine's count).
+void restoreUserOmpThreads();
 
 // Hands the HTTPS proxy (environment first, then the setting) to the engine.
 void applyProxySetting(VarnokWrapper &wrapper, QSettings &settings);

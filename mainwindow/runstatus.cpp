@@ -63,9 +63,30 @@ BufferAdvice bufferUsageAdvice(double use, int thermoEvery, int updfreq)
     advice.percent = int(use * 100);
     advice.thermoEvery = thermoEvery;
     advice.thermoTo = 5 * int(std::lround(thermoEvery * use));
+    advice.thermo = advice.thermoTo > thermoEvery;
     advice.updfreq = updfreq;
     advice.updTo = n;
     return advice;
+}
+
+QString bufferAdviceText(const BufferAdvice &advice)
+{
+    if (!advice.thermo)
+        return QStringLiteral(
+                   "<p align=\"justify\">Please consider reducing the amount of output to the "
+                   "screen, for example by reducing the data update interval in the "
+                   "preferences from %1 to %2, or something similar.</p>")
+            .arg(advice.updfreq)
+            .arg(advice.updTo);
+    return QStringLiteral(
+               "<p align=\"justify\">Please consider reducing the amount of output to the "
+               "screen, for example by increasing the thermo interval in the input from %1 "
+               "to %2, or reducing the data update interval in the preferences from %3 to "
+               "%4, or something similar.</p>")
+        .arg(advice.thermoEvery)
+        .arg(advice.thermoTo)
+        .arg(advice.updfreq)
+        .arg(advice.updTo);
 }
 
 void TickPacer::restart(int baseMs)

@@ -22,10 +22,15 @@ struct BufferAdvice {
     int percent = 0;     // share of the run in percent that the engine waited on the capture
     int thermoEvery = 0; // the input's thermo interval
     int thermoTo = 0;    // proposed thermo interval
+    bool thermo = false; // whether a larger thermo interval is proposed at all
     int updfreq = 0;     // the update interval in ms
     int updTo = 0;       // proposed update interval
 };
+// The thermo interval is proposed only where the proposal is larger than the input's
+// (an input without thermo output has interval 0, which no factor raises).
 BufferAdvice bufferUsageAdvice(double use, int thermoEvery, int updfreq);
+// The box's informative text for advice that is shown.
+QString bufferAdviceText(const BufferAdvice &advice);
 
 // The pace of a run's update tick. Every tick takes the captured output and looks at
 // the engine's row counter; the status figures (progress, CPU use, variables) follow a

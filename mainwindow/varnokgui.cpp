@@ -75,9 +75,11 @@ VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height
     setupAccelerators(settings);
     baseArgs = {"VARNOK-GUI", "-log", "none"};
     installEventFilter(this);
-    // A relaunch during a run must hand the new program the real standard output.
+    // A relaunch during a run must hand the new program the real standard output, and
+    // the user's thread environment rather than the last engine's.
     setRelaunchCleanup(this, [this]() {
         if (capture) capture->endCapture();
+        restoreUserOmpThreads();
     });
     settings.sync();
     updateRecents(QString());
@@ -190,6 +192,7 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
     resize(mainWidth, mainHeight);
 
     windowLayout = new WindowLayout(this, docked ? LayoutMode::Docked : LayoutMode::Individual);
+    setLayoutInUse(docked);
     if (docked) {
         connect(qApp, &QApplication::focusChanged, this,
                 [this](QWidget *, QWidget *now) { updateMenuBarForFocus(now); });
@@ -229,6 +232,7 @@ VarnokGui::~VarnokGui()
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     delete windowLayout;
     windowLayout = nullptr;
+    clearLayoutInUse();
     delete highlighter;
     delete capture;
     delete statusLabel;

@@ -93,7 +93,8 @@ public:
     // An operation that needs an idle engine must not start while this is true.
     bool runInProgress();
     // Ends an active run and waits for its worker. The output it prints meanwhile goes
-    // to the output view, or is dropped when the views are about to close anyway.
+    // to the output view, or is dropped when the run is thrown away with its views (New,
+    // Open, Quit, relaunch); such a run's end gives no advice about its output either.
     enum class RunOutput { Keep, Drop };
     void abortRun(RunOutput output = RunOutput::Keep);
     void populateSyntax();
@@ -210,6 +211,8 @@ public:
     // Stop was pressed during the active run; the timeout is forced again on every tick,
     // since the input may switch it off before the engine has seen it.
     bool stopRequested = false;
+    // The active run was thrown away with its output (abortRun with RunOutput::Drop).
+    bool runDiscarded = false;
     // The chart window's engine values, read by readChartEngineInfo().
     bool chartUnitsKnown = false;
     QString chartUnits;

@@ -71,8 +71,11 @@ void VarnokGui::preferences()
     if (dialog.exec() != QDialog::Accepted) return;
 
     QSettings after;
-    // A thread count the dialog did not store keeps the instance's count.
-    const EngineStart chosen = readEngineStart(after, engineStart.threads);
+    // A thread count the dialog did not store keeps the instance's count; the one thread
+    // of None or Opt was never the user's count, so a fresh start's stands in for it.
+    const int keptThreads = acceleratorIsThreaded(engineStart.accelerator) ? engineStart.threads
+                                                                           : fallbackThreadCount();
+    const EngineStart chosen = readEngineStart(after, keptThreads);
     if (chosen != engineStart) {
         abortRun();
         closeVarnokInstance();

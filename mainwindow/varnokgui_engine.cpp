@@ -52,6 +52,7 @@ void VarnokGui::setupAccelerators(QSettings &settings)
     storeSetting(settings, Decl::GPUPAIRONLY, readSetting(settings, Decl::GPUPAIRONLY));
     storeSetting(settings, Decl::INTELPREC, readSetting(settings, Decl::INTELPREC));
 
+    takeUserOmpThreads();
     engineStart = readEngineStart(settings, fallbackThreadCount());
     if (!qEnvironmentVariableIsSet("OMP_NUM_THREADS")) setOmpThreadCount(engineStart.threads);
 }

@@ -305,17 +305,13 @@ void VarnokGui::warnHighBufferUsage()
         bufferUsageAdvice(capture->getBufferUse(), wrapper.extractSetting("thermo_every"),
                           readSetting(settings, Decl::UPDFREQ));
     if (!advice.show) return;
-    critical(this, "VARNOK-GUI Warning: High I/O Buffer Usage",
-             QString("<p align=\"justify\">The I/O buffer for capturing the VARNOK screen output was used "
-                     "by up to %1%.</p><p align=\"justify\"><b>This can slow down the simulation.</b></p>")
-                 .arg(advice.percent),
-             QString("<p align=\"justify\">Please consider reducing the amount of output to the screen, for "
-                     "example by increasing the thermo interval in the input from %1 to %2, or reducing "
-                     "the data update interval in the preferences from %3 to %4, or something similar.</p>")
-                 .arg(advice.thermoEvery)
-                 .arg(advice.thermoTo)
-                 .arg(advice.updfreq)
-                 .arg(advice.updTo));
+    critical(
+        this, "VARNOK-GUI Warning: High I/O Buffer Usage",
+        QString(
+            "<p align=\"justify\">The I/O buffer for capturing the VARNOK screen output was used "
+            "by up to %1%.</p><p align=\"justify\"><b>This can slow down the simulation.</b></p>")
+            .arg(advice.percent),
+        bufferAdviceText(advice));
 }
 
 
@@ -350,7 +346,9 @@ void VarnokGui::runDone()
                                       .arg(QString::fromStdString(note)));
         logWindow->followEnd();
     }
-    warnHighBufferUsage();
+    // Advice about a run the user threw away would stand over what came after it.
+    if (!runDiscarded) warnHighBufferUsage();
+    runDiscarded = false;
     // The worker has ended: the last row needs no counter.
     const ThermoRow last = readLastThermo(wrapper, -1, !dryRun);
     if (!dryRun) {
@@ -403,6 +401,7 @@ void VarnokGui::stopRun()
 void VarnokGui::abortRun(RunOutput output)
 {
     if (!runner && !runInProgress()) return;
+    if (output == RunOutput::Drop && runActive) runDiscarded = true;
     wrapper.forceTimeout();
     if (runner) {
         // The request is repeated until the worker has ended: one that the engine did not

@@ -103,7 +103,8 @@ AcceleratorTab::AcceleratorTab(QSettings *settings, SettingControls &controls, V
     auto *threads = new QLineEdit(this);
     threads->setObjectName(Keys::NTHREADS);
     if (ompSupport) {
-        const int limit = acceleratorThreadLimit(idealThreads(), qgetenv("OMP_NUM_THREADS"));
+        // The user's OMP_NUM_THREADS, not the count the program set for the engine.
+        const int limit = acceleratorThreadLimit(idealThreads(), userOmpThreads().value);
         threadLabel->setText(QString("Number of threads (max %1):").arg(limit));
         threads->setValidator(new QIntValidator(1, limit, threads));
     } else {

@@ -30,7 +30,7 @@ struct AcceleratorAvailability {
 AcceleratorAvailability acceleratorAvailability(const VarnokWrapper *wrapper);
 
 // Upper bound of the thread field: half the hardware threads (16 from 34 on), at
-// least 1, raised to OMP_NUM_THREADS when that is a larger base-10 integer.
+// least 1, raised to the user's OMP_NUM_THREADS when that is a larger base-10 integer.
 int acceleratorThreadLimit(int hardwareThreads, const QByteArray &ompNumThreads);
 
 class AcceleratorTab : public QWidget

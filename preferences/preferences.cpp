@@ -1,6 +1,7 @@
 #include "preferences/preferences.h"
 
 #include "core/constants.h"
+#include "core/layoutmode.h"
 #include "core/messages.h"
 #include "core/relaunch.h"
 #include "core/settingdecls.h"
@@ -76,9 +77,11 @@ void Preferences::accept()
     controls->store();
 
     // The layout is fixed when the main window is built: a change needs a relaunch.
-    // Compared with the stored value at OK, so switching and switching back needs none.
+    // Compared at OK, so switching and switching back needs none; and after a relaunch
+    // the user declined, going back to the layout on screen needs none either.
     if (auto *docked = tabWidget->findChild<QRadioButton *>("layoutdocked")) {
-        if (docked->isChecked() != readSetting(*settings, Decl::DOCKED)) {
+        if (layoutChoiceNeedsRelaunch(docked->isChecked(), readSetting(*settings, Decl::DOCKED),
+                                      layoutInUse())) {
             needRelaunch = true;
             const QString reason = "The window layout was changed.";
             if (!relaunchReasons.contains(reason)) relaunchReasons.append(reason);

@@ -78,6 +78,34 @@ private Q_SLOTS:
         QVERIFY(!QSettings().value(Keys::DOCKED).toBool()); // never written
     }
 
+    // The layout on screen is the one the main window was built with, whatever was
+    // stored since; a relaunch is needed only for a layout neither stored nor shown.
+    void layoutInUseAndRelaunch()
+    {
+        QSettings().setValue(Keys::DOCKED, true);
+        QVERIFY(layoutInUse()); // no main window: the layout in force
+        setLayoutInUse(false);
+        QVERIFY(!layoutInUse());
+        QVERIFY(dockedLayout());
+        clearLayoutInUse();
+        QVERIFY(layoutInUse());
+
+        struct Case {
+            bool chosen, stored, inUse, relaunch;
+            const char *what;
+        };
+        const Case cases[] = {
+            {false, false, false, false, "nothing changed"},
+            {true, false, false, true, "a new layout"},
+            {false, true, false, false, "back to the layout on screen after a declined relaunch"},
+            {true, true, false, false, "the declined layout again"},
+            {false, true, true, true, "a new layout, from docked"},
+            {true, false, true, false, "docked forced with individual windows stored"},
+        };
+        for (const Case &c : cases)
+            QVERIFY2(layoutChoiceNeedsRelaunch(c.chosen, c.stored, c.inUse) == c.relaunch, c.what);
+    }
+
     void shortcutRegistry()
     {
         setMainWindowShortcuts({QKeySequence("Ctrl+S"), QKeySequence(), QKeySequence("Ctrl+K, Ctrl+C")});

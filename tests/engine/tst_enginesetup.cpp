@@ -45,6 +45,49 @@ private slots:
         QCOMPARE(defaultThreadCount(ideal, env, envSet), expected);
     }
 
+    // The count the program writes for an engine start never passes for the user's
+    // OMP_NUM_THREADS; a value put there by someone else does.
+    void userOmpThreadsOutlastEngineStarts()
+    {
+        const auto oldIdeal = idealThreads;
+        idealThreads = [] { return 8; };
+        qunsetenv("OMP_NUM_THREADS");
+        setOmpThreadCount(1); // None
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), QByteArray("1"));
+        QVERIFY(!userOmpThreads().set);
+        QCOMPARE(fallbackThreadCount(), 4);
+        setOmpThreadCount(2);
+        QVERIFY(!userOmpThreads().set);
+
+        qputenv("OMP_NUM_THREADS", "6");
+        QCOMPARE(fallbackThreadCount(), 6);
+        setOmpThreadCount(1);
+        setOmpThreadCount(3);
+        const UserOmpThreads user = userOmpThreads();
+        QVERIFY(user.set);
+        QCOMPARE(user.value, QByteArray("6"));
+        QCOMPARE(fallbackThreadCount(), 6);
+        qputenv("OMP_NUM_THREADS", "5");
+        QCOMPARE(fallbackThreadCount(), 5);
+        qunsetenv("OMP_NUM_THREADS");
+        QCOMPARE(fallbackThreadCount(), 4);
+
+        // Handed on (a relaunch): the user's value again, or none.
+        setOmpThreadCount(1);
+        restoreUserOmpThreads();
+        QVERIFY(!qEnvironmentVariableIsSet("OMP_NUM_THREADS"));
+        qputenv("OMP_NUM_THREADS", "7");
+        setOmpThreadCount(1);
+        restoreUserOmpThreads();
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), QByteArray("7"));
+        // A start takes what it finds as the user's, even a count an earlier one wrote.
+        setOmpThreadCount(2);
+        takeUserOmpThreads();
+        QCOMPARE(fallbackThreadCount(), 2);
+        qunsetenv("OMP_NUM_THREADS");
+        idealThreads = oldIdeal;
+    }
+
     void engineStartRecord_data()
     {
         // The store, the thread count standing in for a missing one (5), the record read.

@@ -20,6 +20,7 @@
 #include "tests/support/ljmelt.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -29,10 +30,11 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QAbstractButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <chrono>
@@ -717,6 +719,105 @@ private slots:
         QVERIFY(waitForRunEnd(gui, 60000));
         QVERIFY2(!rescued, "the window waited for an engine blocked on its output");
         QVERIFY(workerEnded);
+    }
+
+    // A run that kept the engine waiting on its output gets the advice box when it is
+    // stopped or ends by itself, never when the user threw it away with New, Open, Quit
+    // or a relaunch: the box would stand over the next document.
+    void bufferAdviceOnlyForKeptRuns_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("advice");
+        QTest::newRow("new") << "new" << false;
+        QTest::newRow("open") << "open" << false;
+        QTest::newRow("quit") << "quit" << false;
+        QTest::newRow("relaunch") << "relaunch" << false;
+        QTest::newRow("stop") << "stop" << true;
+        QTest::newRow("own end") << "end" << true;
+    }
+    void bufferAdviceOnlyForKeptRuns()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, advice);
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
+        vgtest::AutoAnswer answer(QMessageBox::Ok);
+        TestGui gui;
+        const ToolkitMessagesToStderr quiet;
+        delete gui.capture;
+        gui.capture = new StdCapture(64 * 1024);
+        const QString other = writeScript("in.other", "print OTHER\n");
+        const QString flood =
+            "label l\nprint \"" + QString(2000, 'X') + " $i\"\nnext i\njump SELF l\n";
+        // A run that ends by itself: more than the capture holds, less than it and the
+        // pipe hold together, then seconds of steps without output.
+        if (ending == "end")
+            setBuffer(gui, "variable i loop 50\n" + flood + LJ_SETUP + "thermo 0\nrun 400\n");
+        else // far more than the pipe and the capture hold together
+            setBuffer(gui, "variable i loop 6000000\n" + flood);
+        gui.editor->document()->setModified(false);
+        gui.runBuffer();
+        // No tick takes the output: the capture stays full for most of the run.
+        gui.updateTimer->stop();
+        if (ending == "end") {
+            QVERIFY(waitForRunEnd(gui, 60000));
+        } else {
+            // The engine waits in a write to the full pipe.
+            QDeadlineTimer held(60000);
+            while ((!stdoutPipeFull() || gui.capture->getBufferUse() < 0.7) && !held.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const bool waited = stdoutPipeFull() && gui.capture->getBufferUse() >= 0.7;
+
+            OutputRescue rescue(*gui.capture);
+            if (ending == "new") {
+                gui.newDocument();
+            } else if (ending == "open") {
+                gui.openFile(other);
+            } else if (ending == "quit") {
+                gui.quit();
+            } else if (ending == "relaunch") {
+                // A new layout in the preferences; the relaunch is replaced, fails and returns.
+                const RelaunchExecFunc oldExec = relaunchExec;
+                const RelaunchExitFunc oldExit = relaunchExit;
+                relaunchExec = [](const char *, char *const[]) { return -1; };
+                relaunchExit = [](int) {};
+                bool pressed = false;
+                bool returned = false;
+                answer.setHook([&](QWidget *w) {
+                    auto *dialog = qobject_cast<QDialog *>(w);
+                    if (!dialog || w->objectName() != "preferences") return false;
+                    if (returned) dialog->reject();
+                    if (pressed) return true;
+                    pressed = true;
+                    w->findChild<QRadioButton *>("layoutdocked")->setChecked(true);
+                    QTimer::singleShot(0, dialog, [dialog, &returned] {
+                        dialog->accept();
+                        returned = true;
+                    });
+                    return true;
+                });
+                gui.preferences();
+                answer.setHook({});
+                relaunchExec = oldExec;
+                relaunchExit = oldExit;
+            } else {
+                gui.stopRun();
+                // Taken as the ticks take it, but not shown: the time the view needs for
+                // it would thin out the engine's share of waiting.
+                QDeadlineTimer deadline(60000);
+                while (gui.wrapper.isRunning() && !deadline.hasExpired()) {
+                    gui.capture->getChunk();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            const bool rescued = rescue.stop();
+            QVERIFY(waitForRunEnd(gui, 60000));
+            QVERIFY(waited);
+            QVERIFY(!rescued);
+        }
+        QStringList titles;
+        for (const vgtest::SeenDialog &seen : answer.seen) titles << seen.title;
+        QCOMPARE(titles.contains("VARNOK-GUI Warning: High I/O Buffer Usage"), advice);
+        QCOMPARE(gui.statusLabel->text(), Cfg::STATUS_READY);
     }
 
     // Text typed during a run stays whole where it was typed, however the run ends: the

@@ -62,28 +62,57 @@ private slots:
     void bufferAdvice_data()
     {
         QTest::addColumn<double>("use");
+        QTest::addColumn<int>("thermoEvery");
         QTest::addColumn<int>("updfreq");
         QTest::addColumn<bool>("show");
         QTest::addColumn<int>("updTo");
-        QTest::newRow("low use") << 0.333 << 10 << false << 0;
-        QTest::newRow("interval 1") << 0.9 << 1 << false << 0;
-        QTest::newRow("interval 5") << 0.9 << 5 << true << 1;
-        QTest::newRow("interval 10") << 0.5 << 10 << true << 2;
-        QTest::newRow("interval 100") << 0.5 << 100 << true << 20;
+        QTest::addColumn<bool>("thermo");
+        QTest::newRow("low use") << 0.333 << 100 << 10 << false << 0 << false;
+        QTest::newRow("interval 1") << 0.9 << 100 << 1 << false << 0 << false;
+        QTest::newRow("interval 5") << 0.9 << 100 << 5 << true << 1 << true;
+        QTest::newRow("interval 10") << 0.5 << 100 << 10 << true << 2 << true;
+        QTest::newRow("interval 100") << 0.5 << 100 << 100 << true << 20 << true;
+        // Without thermo output (interval 0) only the update interval can be shortened.
+        QTest::newRow("no thermo output") << 0.9 << 0 << 10 << true << 2 << false;
+        QTest::newRow("thermo 1, half used") << 0.5 << 1 << 10 << true << 2 << true;
+        // 5 x round(0.4) is 0: "increasing from 1 to 0" would be no advice.
+        QTest::newRow("thermo 1, rounds to 0") << 0.4 << 1 << 10 << true << 2 << false;
     }
 
     void bufferAdvice()
     {
         QFETCH(double, use);
+        QFETCH(int, thermoEvery);
         QFETCH(int, updfreq);
         QFETCH(bool, show);
         QFETCH(int, updTo);
-        const BufferAdvice advice = bufferUsageAdvice(use, 100, updfreq);
+        QFETCH(bool, thermo);
+        const BufferAdvice advice = bufferUsageAdvice(use, thermoEvery, updfreq);
         QCOMPARE(advice.show, show);
         if (!show) return;
         QCOMPARE(advice.updTo, updTo);
         QCOMPARE(advice.percent, int(use * 100));
-        QCOMPARE(advice.thermoTo, 5 * int(std::lround(100 * use)));
+        QCOMPARE(advice.thermoEvery, thermoEvery);
+        QCOMPARE(advice.thermoTo, 5 * int(std::lround(thermoEvery * use)));
+        QCOMPARE(advice.thermo, thermo);
+        const QString text = bufferAdviceText(advice);
+        QCOMPARE(text.contains("thermo interval"), thermo);
+        QVERIFY(text.contains(QString("from %1 to %2").arg(updfreq).arg(updTo)));
+    }
+
+    void bufferAdviceTexts()
+    {
+        QCOMPARE(bufferAdviceText(bufferUsageAdvice(0.5, 100, 10)),
+                 QStringLiteral(
+                     "<p align=\"justify\">Please consider reducing the amount of output to the "
+                     "screen, for example by increasing the thermo interval in the input from 100 "
+                     "to 250, or reducing the data update interval in the preferences from 10 to "
+                     "2, or something similar.</p>"));
+        QCOMPARE(bufferAdviceText(bufferUsageAdvice(0.9, 0, 50)),
+                 QStringLiteral(
+                     "<p align=\"justify\">Please consider reducing the amount of output to the "
+                     "screen, for example by reducing the data update interval in the preferences "
+                     "from 50 to 10, or something similar.</p>"));
     }
 
     // The tick slows down only while nothing comes, and never below the user's rate;

@@ -1375,6 +1375,113 @@ private slots:
         QVERIFY(QSettings().value(Keys::NTHREADS, 4).toInt() == 4);
     }
 
+    // The one thread the program sets for an engine without threads is not the user's
+    // count: choosing OpenMP again shows and stores what a fresh start uses (the stored
+    // count, else the user's OMP_NUM_THREADS, else the machine's), and a relaunch
+    // hands on the user's environment.
+    void openMpAfterNone_data()
+    {
+        QTest::addColumn<QByteArray>("omp"); // null: unset
+        QTest::addColumn<QVariant>("storedCount");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("machine") << QByteArray() << QVariant() << "4";
+        QTest::newRow("user's OMP_NUM_THREADS") << QByteArray("6") << QVariant() << "6";
+        QTest::newRow("stored count") << QByteArray() << QVariant(3) << "3";
+    }
+    void openMpAfterNone()
+    {
+        QFETCH(QByteArray, omp);
+        QFETCH(QVariant, storedCount);
+        QFETCH(QString, shown);
+        const auto oldIdeal = idealThreads;
+        idealThreads = [] { return 8; };
+        qputenv("VARNOK_ENGINE_PACKAGES", "OPENMP");
+        if (!omp.isNull()) qputenv("OMP_NUM_THREADS", omp);
+        QSettings().setValue(Keys::ACCELERATOR, 0);
+        if (storedCount.isValid()) QSettings().setValue(Keys::NTHREADS, storedCount);
+        TestGui gui;
+        QCOMPARE(gui.engineStart.threads, 1);
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), QByteArray("1"));
+
+        QString shownFirst;
+        QString label;
+        vgtest::AutoAnswer answer;
+        answer.setHook([&](QWidget *w) {
+            if (w->objectName() != "preferences") return false;
+            w->findChild<QRadioButton *>("openmp")->click();
+            shownFirst = w->findChild<QLineEdit *>("nthreads")->text();
+            for (const QLabel *l : w->findChildren<QLabel *>())
+                if (l->text().startsWith("Number of threads")) label = l->text();
+            return false;
+        });
+        gui.preferences();
+        QCOMPARE(shownFirst, shown);
+        QCOMPARE(label, QString("Number of threads (max %1):").arg(omp.isNull() ? 4 : omp.toInt()));
+        QCOMPARE(QSettings().value(Keys::NTHREADS).toString(), shown);
+        QCOMPARE(gui.engineStart.threads, shown.toInt());
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), shown.toLatin1());
+
+        // Back to None, then a relaunch: the new program starts with the user's variable.
+        QSettings().setValue(Keys::ACCELERATOR, 0);
+        gui.startVarnok();
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), QByteArray("1"));
+        relaunchApplication();
+        idealThreads = oldIdeal;
+        QCOMPARE(relaunches.size(), 1);
+        QCOMPARE(qEnvironmentVariableIsSet("OMP_NUM_THREADS"), !omp.isNull());
+        QCOMPARE(qgetenv("OMP_NUM_THREADS"), omp);
+    }
+
+    // After a relaunch the user declined, the window still shows the layout it was built
+    // with: choosing that layout again asks nothing; the other one still asks.
+    void layoutBackAfterDeclinedRelaunch()
+    {
+        TestGui gui;
+        gui.editor->insertPlainText("# unsaved\n");
+        QStringList asked;
+        QString choice;
+        bool pressed = false;
+        vgtest::AutoAnswer answer;
+        answer.setHook([&](QWidget *w) {
+            if (auto *dialog = qobject_cast<QDialog *>(w);
+                dialog && w->objectName() == "preferences") {
+                if (pressed) return true;
+                pressed = true;
+                w->findChild<QRadioButton *>(choice)->setChecked(true);
+                // OK from the event loop, so that its boxes are answered here too.
+                QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+                return true;
+            }
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box) return false;
+            asked << box->text();
+            // Cancel keeps the unsaved buffer and with it the program.
+            box->button(box->text().contains("has changes") ? QMessageBox::Cancel : QMessageBox::Ok)
+                ->click();
+            return true;
+        });
+        const auto choose = [&](const QString &button) {
+            asked.clear();
+            pressed = false;
+            choice = button;
+            gui.preferences();
+            return asked.value(0);
+        };
+
+        QCOMPARE(choose("layoutdocked"), QString("The window layout was changed."));
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(relaunches.isEmpty());
+        QCOMPARE(gui.windowLayout->layoutMode(), LayoutMode::Individual);
+        QCOMPARE(QSettings().value(Keys::DOCKED).toBool(), true);
+
+        QCOMPARE(choose("layoutwindows"), QString());
+        QCOMPARE(QSettings().value(Keys::DOCKED).toBool(), false);
+
+        QCOMPARE(choose("layoutdocked"), QString("The window layout was changed."));
+        QVERIFY(relaunches.isEmpty());
+        QCOMPARE(gui.editor->document()->isModified(), true);
+    }
+
     // A new window layout relaunches the program, but first asks Quit's questions: Cancel
     // keeps the buffer, the run and the program; otherwise the file comes back.
     void layoutRelaunchAsksFirst_data()
