@@ -51,7 +51,8 @@ private slots:
                                           << QStringList{"before step 3617 (3617 rows)"};
         QTest::newRow("last row of a run off the interval")
             << "1@0|!5@1000" << qint64(300) << QStringList{"from step 300 to step 900 (3 rows)"};
-        // The second run starts at the step the first ended with: one row more than steps.
+        // Runs from 0 to 100 and from 100 to 200: the second repeats the step the first
+        // ended with, so more rows than the interval's steps went.
         QTest::newRow("count only: a new run in the gap")
             << "1@0|!17@150" << qint64(10) << QStringList{"between step 0 and step 150 (15 rows)"};
         QTest::newRow("count only: interval unknown")
