@@ -39,6 +39,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -310,6 +311,16 @@ void ChartWindow::addThermoRow(qint64 step, const QStringList &keywords, const Q
     for (int i = 0; i < values.size(); ++i) addData(step, values[i], i);
 }
 
+void ChartWindow::noteMissingRows(const ThermoGap &gap)
+{
+    rowGaps << gap;
+}
+
+QList<ThermoGap> ChartWindow::missingRows() const
+{
+    return rowGaps;
+}
+
 qint64 ChartWindow::getStep() const
 {
     return columns.empty() ? -1 : columnLastStep(*columns.front());
@@ -320,6 +331,7 @@ void ChartWindow::resetCharts()
     viewer->plot->clearSeries();
     viewer->setColumn(nullptr);
     columns.clear();
+    rowGaps.clear();
     {
         const QSignalBlocker block(columnsCombo);
         columnsCombo->clear();
@@ -643,7 +655,25 @@ void ChartWindow::writeExport(const QString &title, const QString &defaultName,
     const QString chosen = QFileDialog::getSaveFileName(this, title, QDir::current().filePath(defaultName), filter);
     if (chosen.isEmpty()) return;
     // Written as a whole or not at all; a failure is reported and an old file stays.
-    saveFileAtomically(this, title, ensureFileSuffix(chosen, suffix), text.toUtf8());
+    const QString path = ensureFileSuffix(chosen, suffix);
+    if (saveFileAtomically(this, title, path, text.toUtf8()) && !rowGaps.isEmpty())
+        warnMissingRows(title, path);
+}
+
+void ChartWindow::warnMissingRows(const QString &title, const QString &path)
+{
+    // Hundreds of gaps would make a box taller than the screen: the first ones stand
+    // for them, with the count of the rest.
+    constexpr qsizetype LISTED = 10;
+    QStringList listed;
+    for (qsizetype i = 0; i < std::min(rowGaps.size(), LISTED); ++i)
+        listed << thermoGapText(rowGaps[i]);
+    if (rowGaps.size() > LISTED) listed << QString("and %1 more gaps").arg(rowGaps.size() - LISTED);
+    warning(this, title,
+            QString("The data written to %1 miss thermo rows:").arg(QDir::toNativeSeparators(path)),
+            listed.join("<br>")
+                + "<br><br>VARNOK printed them faster than they could be taken; the file holds the "
+                  "rows the charts have, without those.");
 }
 
 void ChartWindow::exportDat()

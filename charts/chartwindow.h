@@ -6,6 +6,7 @@
 #pragma once
 
 #include "charts/chartcolumn.h"
+#include "engine/thermogaps.h"
 #include "plotdata/plotdata.h"
 
 #include <QList>
@@ -50,6 +51,10 @@ public:
     // The end of a run: its last row added as above but without the fit test (charts
     // only where there are none), then zoom and controls made ready for inspection.
     void finishRun(qint64 step, const QStringList &keywords, const QList<double> &values);
+    // Thermo rows the run's charts miss (the engine let them go before they were taken):
+    // the data exports name them in a warning. Charts started anew have none.
+    void noteMissingRows(const ThermoGap &gap);
+    QList<ThermoGap> missingRows() const;
     // x of the last raw point of the first chart (steps stay 64-bit); -1 without one.
     qint64 getStep() const;
     void resetCharts();
@@ -125,6 +130,7 @@ private:
     void addThermoRow(qint64 step, const QStringList &keywords, const QList<double> &values);
     void writeExport(const QString &title, const QString &defaultName, const QString &filter,
                      const QString &suffix, const QString &text);
+    void warnMissingRows(const QString &title, const QString &path);
     void limitSmoothOrder();
 
     ViewHost *mainWindow;
@@ -146,6 +152,7 @@ private:
     ChartViewer *viewer = nullptr;
     int activeColumn = -1;
     QList<RefLine> refLines;
+    QList<ThermoGap> rowGaps;
     LegendPos legendPos = LegendPos::Off;
     double refLabelSize = 9.0;
     double refLabelGap = 4.0;

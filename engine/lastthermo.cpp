@@ -73,6 +73,7 @@ ThermoRows readThermoRows(VarnokWrapper &wrapper, qint64 after)
         if (const auto *lost = static_cast<const int *>(wrapper.thermoRow(last, "lost", 0)))
             read.lost = read.lost || *lost != 0;
         row.step = thermoStep(wrapper.thermoRow(last, "step", 0));
+        if (const void *number = wrapper.thermoRow(last, "row", 0)) row.number = thermoStep(number);
         const auto *num = static_cast<const int *>(wrapper.thermoRow(last, "num", 0));
         const int count = num ? *num : 0;
         // The rows under one header share their keyword texts: convert them once.

@@ -19,6 +19,8 @@ struct ThermoRow {
     QString imageName;       // the newest image file the engine wrote; empty when none
     // The engine's row counter when the row was read; -1 when the engine keeps none.
     qint64 serial = -1;
+    // Kept rows only: the row's number in its input, from 1; -1 when the engine gives none.
+    qint64 number = -1;
     // The counter had not moved since the reading the caller named: no columns read.
     bool unchanged = false;
     qint64 step = 0;

@@ -7,6 +7,7 @@
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
 #include "engine/enginesetup.h"
+#include "engine/thermogaps.h"
 #include "engine/varnokwrapper.h"
 #include "mainwindow/runstatus.h"
 
@@ -19,6 +20,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 class QAction;
@@ -179,7 +181,8 @@ public:
     QTimer *updateTimer = nullptr;
     TickPacer pacer;
     qint64 rowSerial = -1;  // the engine's row counter when the charts last took rows
-    bool rowsLost = false;  // this run's charts miss rows the engine no longer kept
+    // The last row the charts took in this run, after which a gap is counted.
+    std::optional<ThermoRowPlace> rowTaken;
     QString shownImage;     // the newest image the slide show was given
     QLabel *dirLabel = nullptr;
     QProgressBar *progressBar = nullptr;

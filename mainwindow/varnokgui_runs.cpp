@@ -166,7 +166,7 @@ void VarnokGui::launchRunner(std::string text, std::string file, bool clearFirst
 
     QSettings settings;
     rowSerial = -1;
-    rowsLost = false;
+    rowTaken.reset();
     shownImage.clear();
     pacer.restart(readSetting(settings, Decl::UPDFREQ));
     updateTimer = new QTimer(this);
@@ -227,16 +227,18 @@ bool VarnokGui::takeThermoRows()
     // A tick can come long after several rows: every one of them is charted.
     const ThermoRows fresh = readThermoRows(wrapper, rowSerial);
     rowSerial = fresh.serial;
-    for (const ThermoRow &row : fresh.rows)
+    if (fresh.rows.isEmpty()) return false;
+    const std::optional<ThermoGap> gap =
+        thermoGapBefore(rowTaken, fresh, wrapper.extractSetting("thermo_every"));
+    for (qsizetype i = 0; i < fresh.rows.size(); ++i) {
+        const ThermoRow &row = fresh.rows[i];
         if (!row.isEmpty()) chartWindow->takeThermoRow(row.step, row.keywords, row.values);
-    if (fresh.lost && !rowsLost && !fresh.rows.isEmpty()) {
-        rowsLost = true;
-        if (logWindow)
-            logWindow->appendNote(QString("the charts miss thermo rows before step %1: VARNOK printed them "
-                                          "faster than they could be taken")
-                                      .arg(fresh.rows.first().step));
+        // Noted after the first row: charts that it starts anew have the gap before them.
+        if (i == 0 && gap) chartWindow->noteMissingRows(*gap);
     }
-    return !fresh.rows.isEmpty();
+    rowTaken = ThermoRowPlace{fresh.rows.last().number, fresh.rows.last().step};
+    if (gap && logWindow) logWindow->appendNote(missedRowsNote(*gap));
+    return true;
 }
 
 int VarnokGui::updateRunStatus()

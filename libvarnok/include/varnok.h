@@ -44,9 +44,12 @@ void *varnok_last_thermo(void *handle, const char *what, int index);
    often than rows are printed: the items of the oldest kept row whose "serial" is
    greater than `after` (-1 or 0 for the first), or null when there is none. Items as
    in varnok_last_thermo: "serial" and "step" (int64_t*), "num" (int*), "keyword",
-   "type", "data" by column; and "lost" (int*), non-zero when rows printed after
-   `after` are no longer kept because the reader fell too far behind (the engine
-   keeps 16384 rows, fewer when they have more than 16 columns).
+   "type", "data" by column; "row" (int64_t*), the row's number in its input (1 for
+   the input's first row; headers and the input's start move "serial" but not this,
+   so two rows' numbers tell how many were printed between them); and "lost" (int*),
+   non-zero when rows printed after `after` are no longer kept because the reader
+   fell too far behind (the engine keeps 16384 rows, fewer when they have more than
+   16 columns).
    Hold "lock" (varnok_last_thermo) from the first call to the last use of the
    pointers. The "serial" item of varnok_last_thermo read under the lock is the
    `after` of the next reading: no row with a serial up to it comes later. */

@@ -170,6 +170,7 @@ struct RunningFlag {
         // Kept rows of an earlier input are not this one's. A clear inside an input
         // keeps them: a reader that has not taken them yet still gets them.
         e->thermoFloor = e->thermoSerial.load();
+        e->thermoRowCount = 0;
         e->beginInput();
     }
     ~RunningFlag()
@@ -616,6 +617,7 @@ VK_API void *varnok_thermo_row(void *h, int64_t after, const char *what, int ind
     if (!r) return nullptr;
     std::string w = what;
     if (w == "serial") return &r->serial;
+    if (w == "row") return &r->row;
     if (w == "step") return &r->step;
     if (w == "num") return &r->num;
     if (w == "lost") {

@@ -247,6 +247,7 @@ struct ThermoValue {
 };
 struct ThermoRecord {
     int64_t serial = 0; // thermoSerial as the row was published
+    int64_t row = 0;    // rows published in this input up to this one: 1 for its first
     int64_t step = 0;
     std::shared_ptr<const std::vector<std::string>> keywords;
     std::vector<ThermoValue> values;
@@ -305,6 +306,9 @@ public:
     std::deque<ThermoRecord> thermoRing;
     size_t thermoRingValues = 0;
     int64_t thermoDropped = -1;
+    // Rows published since the start of the executing input; the serial counts headers
+    // and resets too, this counts only rows, so a reader learns how many it missed.
+    int64_t thermoRowCount = 0;
     // Rows up to this serial belong to an earlier input. Raised at the start of an
     // input without the lock: the front end may hold it then.
     std::atomic<int64_t> thermoFloor{0};

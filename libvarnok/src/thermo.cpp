@@ -280,6 +280,7 @@ void Engine::keepThermoRow(int64_t serial, int64_t step, const std::vector<Therm
     }
     ThermoRecord rec;
     rec.serial = serial;
+    rec.row = ++thermoRowCount;
     rec.step = step;
     // rows under one header share their keywords
     const ThermoRecord *prev = thermoRing.empty() ? nullptr : &thermoRing.back();

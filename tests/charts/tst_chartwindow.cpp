@@ -674,6 +674,74 @@ private slots:
         QCOMPARE(messages().size(), 1);
     }
 
+    // Charts that miss thermo rows say so in a box after each data export, naming the
+    // gaps; the file is written all the same. Charts started anew have no gaps.
+    void exportsNameMissingRows()
+    {
+        ChartWindowTest window("in.melt", nullptr);
+        for (qint64 step : {0, 10, 50, 60, 90})
+            window.takeThermoRow(step, {"Step", "Temp"}, {double(step), 1.0});
+        ThermoGap first;
+        first.count = 3;
+        first.stepsKnown = true;
+        first.firstStep = 20;
+        first.lastStep = 40;
+        ThermoGap second;
+        second.count = 2;
+        second.afterStep = 60;
+        second.beforeStep = 90;
+        window.noteMissingRows(first);
+        window.noteMissingRows(second);
+        const QString dir = vgtest::testRoot();
+        vgtest::AutoAnswer answer;
+        struct Export {
+            QString title;
+            QString suffix;
+            void (ChartWindow::*write)();
+        };
+        const QList<Export> exports = {
+            {"Save Chart as CSV data", "csv", &ChartWindow::exportCsv},
+            {"Save Chart as Gnuplot data", "dat", &ChartWindow::exportDat},
+            {"Save Chart as YAML data", "yaml", &ChartWindow::exportYaml}};
+        for (const Export &e : exports) {
+            const QString &title = e.title;
+            const QString path = dir + "/gaps." + e.suffix;
+            answer.seen.clear();
+            vgtest::answerFileDialog(answer, path);
+            (window.*e.write)();
+            QVERIFY(readFile(path).contains("90"));
+            QList<vgtest::SeenDialog> boxes;
+            for (const auto &seen : answer.seen)
+                if (seen.className == "QMessageBox") boxes << seen;
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].title, title);
+            QCOMPARE(boxes[0].text, "The data written to " + path + " miss thermo rows:");
+            QVERIFY(boxes[0].informative.contains("from step 20 to step 40 (3 rows)<br>"
+                                                  "between step 60 and step 90 (2 rows)<br>"));
+        }
+        // A cancelled export says nothing.
+        answer.seen.clear();
+        vgtest::answerFileDialog(answer, QString());
+        window.exportCsv();
+        QCOMPARE(answer.sawText("miss thermo rows"), false);
+
+        // However many gaps, the box lists ten and counts the rest.
+        for (int i = 0; i < 10; ++i) window.noteMissingRows(second);
+        answer.seen.clear();
+        vgtest::answerFileDialog(answer, dir + "/many.csv");
+        window.exportCsv();
+        QVERIFY(answer.sawText("and 2 more gaps"));
+
+        window.resetCharts();
+        QVERIFY(window.missingRows().isEmpty());
+        window.takeThermoRow(0, {"Step", "Temp"}, {0, 1.0});
+        answer.seen.clear();
+        vgtest::answerFileDialog(answer, dir + "/whole.csv");
+        window.exportCsv();
+        QCOMPARE(readFile(dir + "/whole.csv"), QString("Step,Temp\n0,1\n"));
+        QVERIFY(!answer.sawText("miss thermo rows"));
+    }
+
     // Steps past 10^8 keep every digit in all three formats; the values keep 8 digits.
     void exportsWriteStepsExactly()
     {

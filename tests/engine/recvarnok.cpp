@@ -279,6 +279,7 @@ void *varnok_thermo_row(void *p, int64_t after, const char *what, int index)
         lost = after < rec::thermoLostBefore;
         if (w == "serial") return &row.serial;
         if (w == "step") return &row.step;
+        if (w == "row") return row.number > 0 ? &row.number : nullptr;
         if (w == "num") return &num;
         if (w == "lost") return &lost;
         if (index < 0 || size_t(index) >= row.values.size()) return nullptr;

@@ -46,6 +46,7 @@ struct KeptRow {
     std::int64_t step;
     std::vector<std::string> keywords;
     std::vector<double> values;
+    std::int64_t number = -1; // its number in the input; below 1 no "row" item
 };
 extern std::vector<KeptRow> thermoRows;
 extern std::int64_t thermoLostBefore; // rows after a serial below this one were dropped

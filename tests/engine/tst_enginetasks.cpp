@@ -147,9 +147,9 @@ private slots:
         rec::thermoScripted = true;
         rec::thermoSerial = 9;
         const std::vector<std::string> header = {"Step", "Temp"};
-        rec::thermoRows = {{3, 0, header, {0, 3.0}},
-                           {5, 25, header, {25, 2.5}},
-                           {8, 50, {"Step", "Temp", "Press"}, {50, 2.0, 0.5}}};
+        rec::thermoRows = {{3, 0, header, {0, 3.0}, 1},
+                           {5, 25, header, {25, 2.5}, 2},
+                           {8, 50, {"Step", "Temp", "Press"}, {50, 2.0, 0.5}, -1}};
         rec::calls.clear();
         const ThermoRows all = readThermoRows(w, -1);
         QCOMPARE(all.rows.size(), 3);
@@ -162,6 +162,9 @@ private slots:
         QCOMPARE(all.rows[1].values, (QList<double>{25, 2.5}));
         QCOMPARE(all.rows[2].keywords, (QStringList{"Step", "Temp", "Press"}));
         QCOMPARE(all.rows[2].serial, qint64(8));
+        // The rows' numbers in their input, where the engine gives them.
+        QCOMPARE(all.rows[1].number, qint64(2));
+        QCOMPARE(all.rows[2].number, qint64(-1));
         QStringList items;
         for (const std::string &c : rec::calls)
             if (QString::fromStdString(c).startsWith("varnok_last_thermo"))

@@ -396,6 +396,7 @@ namespace {
 struct KeptRows {
     QList<int64_t> steps;
     QList<int64_t> serials;
+    QList<int64_t> rows;     // the rows' numbers in their input
     QByteArrayList keywords; // of the last row, joined by blanks
     bool lost = false;
     int64_t serial = -1;     // of the last row read
@@ -411,6 +412,7 @@ KeptRows readKept(void *h, int64_t after)
         kept.lost = kept.lost || *static_cast<int *>(varnok_thermo_row(h, at, "lost", 0));
         kept.steps << *static_cast<int64_t *>(varnok_thermo_row(h, at, "step", 0));
         kept.serials << *serial;
+        kept.rows << *static_cast<int64_t *>(varnok_thermo_row(h, at, "row", 0));
         const int num = *static_cast<int *>(varnok_thermo_row(h, at, "num", 0));
         QByteArray names;
         for (int i = 0; i < num; ++i) names += QByteArray(i ? " " : "") + static_cast<char *>(varnok_thermo_row(h, at, "keyword", i));
@@ -449,11 +451,14 @@ void TestLibVarnok::keptThermoRows()
     QCOMPARE(readKept(e.h, all.serials[2]).steps.first(), int64_t(15));
     QCOMPARE(readKept(e.h, all.serial).steps, QList<int64_t>());
 
-    // a new input keeps only its own rows, also across a clear inside it
+    // a new input keeps only its own rows, also across a clear inside it; the rows are
+    // numbered from the input's start, headers and all, where serials also count headers
     e.run("run 10\nclear\n" + melt(2) + "thermo 5\nrun 5\n");
     VERIFY_NO_ERROR(e);
     all = readKept(e.h, -1);
     QCOMPARE(all.steps, (QList<int64_t>{50, 55, 60, 0, 5}));
+    QCOMPARE(all.rows, (QList<int64_t>{1, 2, 3, 4, 5}));
+    QVERIFY(all.serials[3] - all.serials[2] > 1);
     e.run("print \"nothing\"\n");
     QVERIFY(readKept(e.h, -1).steps.isEmpty());
 
@@ -482,6 +487,7 @@ void TestLibVarnok::keptThermoRows()
     all = readKept(e.h, -1);
     QVERIFY(all.lost);
     QCOMPARE(all.steps, stepsFrom(20000 - 16383, 20000, 1));
+    QCOMPARE(all.rows.first(), int64_t(20001 - 16383)); // steps 0 to 3616 went
     // with many columns fewer rows are kept
     e.run("clear\n" + melt(1) + "thermo_style custom step temp press pe ke etotal epair evdwl lx ly lz vol "
                     "xlo xhi ylo yhi zlo zhi atoms density time dt xy xz yz\nthermo 1\nrun 12000\n");

@@ -979,7 +979,87 @@ private slots:
         QVERIFY(points.size() > 1000 && points.size() < 20001);
         QCOMPARE(points.last().x(), 20000.0);
         QCOMPARE(points.first().x(), 20001.0 - double(points.size()));
-        QCOMPARE(logText(gui).count(QString("[the charts miss thermo rows before step %1: ").arg(points.first().x())), 1);
+        // Steps 0 to the first kept one went: the engine's row numbers count them.
+        QCOMPARE(
+            logText(gui).count(QString("[the charts miss thermo rows before step %1 (%1 rows): ")
+                                   .arg(points.first().x())),
+            1);
+        QCOMPARE(logText(gui).count("[the charts miss thermo rows"), 1);
+        QCOMPARE(gui.chartWindow->missingRows().size(), 1);
+        QCOMPARE(answer.count(), 0);
+    }
+
+    // Rows lost between readings: every gap gets its own note with its first and last
+    // missing step, and the chart window knows each. The test holds the engine's thermo
+    // lock, where the engine waits before its next row, and reads in place of the ticks,
+    // letting the engine print more rows than it keeps between two readings.
+    void chartsNameEveryGap()
+    {
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui,
+                  QString(vgtest::ljMeltInput(vgtest::ljMeltCube(1, {}, "thermo 1\nrun 80000\n"))));
+        VarnokWrapper &engine = gui.wrapper;
+        const auto *serial = static_cast<const qint64 *>(engine.lastThermo("serial", 0));
+        QVERIFY(serial);
+        auto counter = [serial] { return __atomic_load_n(serial, __ATOMIC_ACQUIRE); };
+        struct Held { // a failed check must not leave the engine waiting for the lock
+            VarnokWrapper &engine;
+            bool held = false;
+            void take(bool on)
+            {
+                if (on != held) engine.lastThermo(on ? "lock" : "unlock", 0);
+                held = on;
+            }
+            ~Held() { take(false); }
+        } lock{engine};
+        // Lets the engine print until its counter reaches `target`, then stops it.
+        auto runTo = [&](qint64 target) {
+            lock.take(false);
+            QDeadlineTimer deadline(120000);
+            while (counter() < target && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            lock.take(true);
+            return counter() >= target;
+        };
+        const qint64 start = counter();
+        gui.runBuffer();
+        gui.updateTimer->stop();
+        QVERIFY(runTo(start + 60));
+        gui.logUpdate();
+        for (int reading = 0; reading < 2; ++reading) {
+            QVERIFY(runTo(gui.rowSerial + 16384 + 60));
+            gui.logUpdate();
+        }
+        lock.take(false);
+        QVERIFY(waitForRunEnd(gui));
+
+        // The gaps in the charted steps, each named once.
+        const auto &points = gui.chartWindow->columns.front()->raw->points;
+        QCOMPARE(points.last().x(), 80000.0);
+        QStringList gaps;
+        qint64 next = 0;
+        for (const QPointF &p : points) {
+            const qint64 step = qint64(p.x());
+            if (step > next && next == 0)
+                gaps << QString("before step %1 (%1 rows)").arg(step);
+            else if (step > next)
+                gaps << QString("from step %1 to step %2 (%3 rows)")
+                            .arg(next)
+                            .arg(step - 1)
+                            .arg(step - next);
+            next = step + 1;
+        }
+        QVERIFY2(gaps.size() >= 2, qPrintable(gaps.join(", ")));
+        const QString log = logText(gui);
+        for (const QString &gap : gaps)
+            QCOMPARE(log.count("[the charts miss thermo rows " + gap
+                               + ": VARNOK printed them faster than they could be taken]"),
+                     1);
+        QCOMPARE(log.count("[the charts miss thermo rows"), gaps.size());
+        QStringList noted;
+        for (const ThermoGap &gap : gui.chartWindow->missingRows()) noted << thermoGapText(gap);
+        QCOMPARE(noted, gaps);
         QCOMPARE(answer.count(), 0);
     }
 
