@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,15 +54,14 @@ struct Flood : Phase {
     qint64 lines = 0;
 };
 
-// What one tick of the main window does with the captured output; true when more
-// waits than the tick took.
-bool takeTick(StdCapture &cap, LogWindow &log, QStringDecoder &decoder)
+// What one tick of the main window does with the captured output; true when it took
+// its most, so that more may wait.
+bool takeTick(StdCapture &cap, LogWindow &log)
 {
-    const std::string chunk = cap.getChunk();
+    const std::string chunk = cap.getChunk(std::size_t(LogWindow::maxAppendBytes));
     if (!chunk.empty())
-        log.appendEngineOutput(
-            decoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size()))));
-    return false;
+        log.appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+    return qsizetype(chunk.size()) == LogWindow::maxAppendBytes;
 }
 
 Phase runToFile(VarnokWrapper &w, const QString &path, const QString &outPath)
@@ -88,7 +86,6 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
     QApplication::processEvents();
 
     StdCapture cap;
-    QStringDecoder decoder(QStringDecoder::Utf8);
     if (!beginBenchCapture(cap)) return out;
     const bool peakKnown = resetPeakResident();
     const double cpu0 = processCpuSecs();
@@ -101,7 +98,7 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
     tick.setInterval(tickMs);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double c0 = threadCpuMs();
-        more = takeTick(cap, log, decoder);
+        more = takeTick(cap, log);
         // The paint of this tick's output is part of it.
         QApplication::processEvents();
         const double ms = threadCpuMs() - c0;
@@ -111,13 +108,18 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
         tick.setInterval(more ? 0 : tickMs);
     });
     tick.start();
-    // After the worker's end the main window takes what waits, a tick at a time.
-    while (!r.isFinished() || more) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // After the worker's end the main window takes what waits, a tick at a time, and
+    // the rest at the end of the capture.
+    const std::size_t bound = std::size_t(LogWindow::maxAppendBytes);
+    while (!r.isFinished() || cap.waitingBytes() > bound)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
     r.wait();
     cap.endCapture();
     const std::string rest = cap.getCapture();
-    log.appendEngineOutput(decoder.decode(QByteArrayView(rest.data(), qsizetype(rest.size()))));
+    for (std::size_t at = 0; at < rest.size(); at += bound)
+        log.appendCapturedOutput(QByteArrayView(rest).sliced(
+            qsizetype(at), qsizetype(std::min(bound, rest.size() - at))));
     QApplication::processEvents();
     out.secs = seconds(Clock::now() - t0);
     out.cpuSecs = processCpuSecs() - cpu0;

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QStringDecoder>
 
 #include <cstdio>
 
@@ -69,7 +68,6 @@ int runView(bool plain, qint64 total, int perTick, int cap)
     long slowTicks = 0;
     QString chunk;
     QByteArray bytes;
-    QStringDecoder decoder(QStringDecoder::Utf8);
     for (qint64 done = 0; done < total;) {
         // Making the engine's text is no part of the view's work.
         chunk.clear();
@@ -84,7 +82,7 @@ int runView(bool plain, qint64 total, int perTick, int cap)
             view->moveCursor(QTextCursor::End);
             view->insertPlainText(chunk);
         } else {
-            log->appendEngineOutput(decoder.decode(bytes));
+            log->appendCapturedOutput(bytes);
         }
         view->moveCursor(QTextCursor::End);
         // The paint and the deferred summary update of this tick.

@@ -614,7 +614,8 @@ private Q_SLOTS:
 
     // At the cap the older part of the kept output goes whole; lines that cross from
     // one part into the next, and a line longer than the cap, are saved and exported
-    // as they came.
+    // as they came. An export that lacks the YAML block's start says so in its first
+    // line and in a box.
     void spoolCapKeepsLinesWhole()
     {
         LogWindow view("in.melt", nullptr);
@@ -645,13 +646,29 @@ private Q_SLOTS:
         QVERIFY(all.endsWith(rest));
         QVERIFY(rest.startsWith("  - ["));
         QCOMPARE(view.fullText(), note + rest);
+        QCOMPARE(answers.count(), 0);
         QVERIFY(view.extractYamlToFile(dir.filePath("capped.yaml")));
         QString yaml;
         for (const QString &line : rest.split('\n', Qt::SkipEmptyParts))
             if (isYamlLine(line)) yaml += line + "\n";
-        QCOMPARE(readFile(dir.filePath("capped.yaml")), yaml);
+        QVERIFY(yaml.startsWith("  - ["));
         QVERIFY(yaml.endsWith("  - [1399, 1.5]\n...\n"));
-        QCOMPARE(answers.count(), 0);
+        const QString exported = readFile(dir.filePath("capped.yaml"));
+        const QString comment = exported.section('\n', 0, 0);
+        QCOMPARE(exported, comment + "\n" + yaml);
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                R"(^# output cut here: the first (\d+) lines \((\d+) bytes\) of the output were dropped )"
+                R"(.*; the YAML data among them is missing from this file$)")
+                .match(comment);
+        QVERIFY2(m.hasMatch(), qPrintable(comment));
+        QCOMPARE(m.captured(1) + " " + m.captured(2),
+                 QString::number(all.left(all.size() - rest.size()).count('\n')) + " "
+                     + QString::number(all.toUtf8().size() - rest.toUtf8().size()));
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.seen.first().text, QString("The exported YAML data is incomplete"));
+        QVERIFY(answers.seen.first().informative.contains(
+            QString("The first %1 lines").arg(m.captured(1))));
     }
 
     void closeStoresSize()
