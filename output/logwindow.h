@@ -37,7 +37,7 @@ public:
     void appendCapturedOutput(QByteArrayView utf8);
     // The most output a caller hands one append: more at once would keep the window
     // from answering the user for long.
-    static constexpr qsizetype maxAppendBytes = qsizetype(2) << 20;
+    static constexpr qsizetype maxAppendBytes = qsizetype(512) << 10;
     // appendCapturedOutput for text; the first half of a surrogate pair at the end
     // waits for its second half.
     void appendEngineOutput(const QString &text);

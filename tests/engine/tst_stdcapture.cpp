@@ -253,6 +253,45 @@ private slots:
         QVERIFY(got == small + flood);
     }
 
+    // A flood of long lines taken a bounded part at a time: no take is larger than its
+    // bound, however much waits, and together they are the output in order.
+    void boundedTakes()
+    {
+        const std::size_t bound = 100000;
+        StdCapture c(1 << 20);
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        std::string line = pattern(20000);
+        line.back() = '\n';
+        std::string sent;
+        for (int i = 0; i < 200; ++i) sent += std::to_string(i) + line;
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            writeOut(sent);
+            done = true;
+        });
+        std::string got;
+        std::size_t largest = 0;
+        QElapsedTimer t;
+        t.start();
+        while ((!done || c.waitingBytes() > 0) && t.elapsed() < 120000) {
+            const std::string chunk = c.getChunk(bound);
+            largest = std::max(largest, chunk.size());
+            got += chunk;
+            if (chunk.empty()) std::this_thread::yield();
+        }
+        const bool ended = done;
+        if (!ended)
+            while (!c.getChunk().empty()) {} // unblock the writer before failing
+        writer.join();
+        QVERIFY(ended);
+        QVERIFY(c.endCapture());
+        QVERIFY2(largest <= bound, QByteArray::number(qulonglong(largest)).constData());
+        QCOMPARE(c.total, std::uint64_t(got.size()));
+        got += c.getCapture(); // which drops a final line feed
+        QVERIFY(got == sent || got + "\n" == sent);
+    }
+
     void drainOfAFullPipe()
     {
         // Nobody reads while exactly one pipe-full is written: the drain's first

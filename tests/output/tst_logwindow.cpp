@@ -612,6 +612,53 @@ private Q_SLOTS:
         QCOMPARE(answers.count(), 0);
     }
 
+    // A flood of long lines in appends of captured bytes cut inside characters, some
+    // beyond what the view keeps: the view ends with the newest lines as they came and
+    // a note counting the others, the summary counts every line and warning, and the
+    // saved log is the output.
+    void floodOfLongLines()
+    {
+        LogWindow view("in.flood", nullptr);
+        view.setMaxChars(50000);
+        QByteArray all;
+        int warnings = 0;
+        for (int i = 0; i < 300; ++i) {
+            const bool warn = i % 37 == 5;
+            warnings += warn ? 1 : 0;
+            all += (warn ? "WARNING: " : "") + QByteArray(2000, 'X') + " é€😀 "
+                + QByteArray::number(i) + "\n";
+        }
+        all += "last";
+        const qsizetype step = 70001;
+        for (qsizetype at = 0; at < all.size(); at += step)
+            view.appendCapturedOutput(QByteArrayView(all).sliced(at, qMin(step, all.size() - at)));
+
+        const QStringList lines = QString::fromUtf8(all).split('\n');
+        const QTextDocument *doc = view.document();
+        const int shown = doc->blockCount() - 1;
+        QVERIFY(shown >= 20);
+        QVERIFY(doc->characterCount() <= 50000 + 2100);
+        QCOMPARE(
+            doc->firstBlock().text(),
+            QString(
+                "[%1 earlier lines are not shown here; Save Log to File writes the whole output]")
+                .arg(lines.size() - shown));
+        QTextBlock block = doc->firstBlock().next();
+        for (qsizetype i = lines.size() - shown; i < lines.size(); ++i, block = block.next())
+            QCOMPARE(block.text(), lines.at(i));
+        QCOMPARE(view.totalLines(), 301);
+        QCOMPARE(view.warnings()->flaggedCount(), warnings);
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(warnings, 301));
+
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        QVERIFY(view.saveToFile(dir.filePath("flood.log")));
+        QFile saved(dir.filePath("flood.log"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == all + "\n");
+        QCOMPARE(answers.count(), 0);
+    }
+
     // At the cap the older part of the kept output goes whole; lines that cross from
     // one part into the next, and a line longer than the cap, are saved and exported
     // as they came. An export that lacks the YAML block's start says so in its first
