@@ -60,7 +60,8 @@ bool takeTick(StdCapture &cap, LogWindow &log)
 {
     const std::string chunk = cap.getChunk(std::size_t(LogWindow::maxAppendBytes));
     if (!chunk.empty())
-        log.appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+        log.appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())),
+                                 qint64(cap.waitingBytes()));
     return qsizetype(chunk.size()) == LogWindow::maxAppendBytes;
 }
 

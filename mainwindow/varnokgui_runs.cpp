@@ -211,7 +211,8 @@ VarnokGui::OutputTaken VarnokGui::takeRunOutput()
     const std::string chunk = capture->getChunk(bound);
     if (chunk.empty()) return OutputTaken::None;
     if (logWindow)
-        logWindow->appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+        logWindow->appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())),
+                                        qint64(capture->waitingBytes()));
     return chunk.size() < bound ? OutputTaken::Some : OutputTaken::MoreWaits;
 }
 

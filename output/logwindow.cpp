@@ -212,10 +212,13 @@ void LogWindow::appendEngineOutput(const QString &piece)
         pendingHigh = more.back();
         more.chop(1);
     }
+    // The text comes in whole characters: a character the engine's output left open
+    // before it is not continued by it.
+    decoder.resetState();
     appendCapturedOutput(more.toUtf8());
 }
 
-void LogWindow::appendCapturedOutput(QByteArrayView bytes)
+void LogWindow::appendCapturedOutput(QByteArrayView bytes, qint64 followingBytes)
 {
     if (bytes.isEmpty()) return;
     spool.append(bytes);
@@ -231,6 +234,8 @@ void LogWindow::appendCapturedOutput(QByteArrayView bytes)
         const qsizetype nl = bytes.indexOf('\n', bytes.size() - maxChars);
         if (nl >= 0) start = nl + 1;
     }
+    // A flood's backlog: what waits behind this append fills the view by itself.
+    if (followingBytes >= maxChars) start = qMax(start, bytes.lastIndexOf('\n') + 1);
     if (start > 0) {
         const QByteArrayView head = bytes.first(start - 1);
         // The first line of the head continues the view's last one.

@@ -33,13 +33,15 @@ public:
     // character that the next output continues. The view keeps the newest `maxLines`
     // lines and a note line in place of the older ones: lines that leave the view
     // within the append are counted, never decoded. The whole output goes to the
-    // spool, from which the log is saved and the YAML data exported.
-    void appendCapturedOutput(QByteArrayView utf8);
+    // spool, from which the log is saved and the YAML data exported. `followingBytes`
+    // is the output that came after this and waits: when it alone fills the view, the
+    // whole lines of this append would leave at once and are only counted.
+    void appendCapturedOutput(QByteArrayView utf8, qint64 followingBytes = 0);
     // The most output a caller hands one append: more at once would keep the window
     // from answering the user for long.
     static constexpr qsizetype maxAppendBytes = qsizetype(512) << 10;
-    // appendCapturedOutput for text; the first half of a surrogate pair at the end
-    // waits for its second half.
+    // appendCapturedOutput for text of whole characters (a note, or output in pieces);
+    // the first half of a surrogate pair at the end waits for its second half.
     void appendEngineOutput(const QString &text);
     // Appends a note of the program's own in brackets, "[text]", on a line of its own
     // after the output.

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include <dirent.h>
@@ -563,10 +564,11 @@ private slots:
         c.beginCapture();
         QVERIFY2(c.ok, c.error.c_str());
 
-        auto *runner = new VarnokRunner(this);
+        // Owned here: a deletion on `finished` could come in the waits below, before the
+        // last call on the runner.
+        auto runner = std::make_unique<VarnokRunner>();
         runner->setupRun(&w, input.toStdString(), std::string(), true);
-        QSignalSpy spy(runner, &VarnokRunner::resultReady);
-        connect(runner, &QThread::finished, runner, &QObject::deleteLater);
+        QSignalSpy spy(runner.get(), &VarnokRunner::resultReady);
         runner->start();
         std::string got;
         QElapsedTimer t;

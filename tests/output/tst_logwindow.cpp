@@ -613,11 +613,18 @@ private Q_SLOTS:
     }
 
     // A flood of long lines in appends of captured bytes cut inside characters, some
-    // beyond what the view keeps: the view ends with the newest lines as they came and
-    // a note counting the others, the summary counts every line and warning, and the
-    // saved log is the output.
+    // beyond what the view keeps, with or without a backlog waiting behind them: the
+    // view ends with the newest lines as they came and a note counting the others, the
+    // summary counts every line and warning, and the saved log is the output.
+    void floodOfLongLines_data()
+    {
+        QTest::addColumn<bool>("backlog");
+        QTest::newRow("taken as it comes") << false;
+        QTest::newRow("behind a backlog") << true;
+    }
     void floodOfLongLines()
     {
+        QFETCH(bool, backlog);
         LogWindow view("in.flood", nullptr);
         view.setMaxChars(50000);
         QByteArray all;
@@ -630,8 +637,11 @@ private Q_SLOTS:
         }
         all += "last";
         const qsizetype step = 70001;
-        for (qsizetype at = 0; at < all.size(); at += step)
-            view.appendCapturedOutput(QByteArrayView(all).sliced(at, qMin(step, all.size() - at)));
+        for (qsizetype at = 0; at < all.size(); at += step) {
+            const qsizetype size = qMin(step, all.size() - at);
+            view.appendCapturedOutput(QByteArrayView(all).sliced(at, size),
+                                      backlog ? all.size() - at - size : 0);
+        }
 
         const QStringList lines = QString::fromUtf8(all).split('\n');
         const QTextDocument *doc = view.document();
