@@ -1,20 +1,24 @@
-// A flood of long engine lines through the real capture and the output view, taken
-// once per tick on the GUI thread as the main window does, with the resident memory
-// sampled at every tick. Baseline in the same run: the library writing the same
-// output to a file. Goals: resident memory at most 400 MB over the flood, and the
-// flood's wall time at most 1.05 times the baseline's.
-// Arguments: [rows] [columns per row] [tick in ms].
+// A flood of long engine lines (an input printing a line of thousands of characters in
+// a loop) through the real capture and the output view, taken tick by tick on the GUI
+// thread as the main window takes it. Baseline in the same run: the library writing
+// the same output to a file. Three rounds, the order of baseline and flood
+// alternating. Goals: the slowest tick at most 50 ms of the GUI thread's CPU time, the
+// process's resident high-water mark over the flood at most 400 MB, and the flood's
+// wall time at most 1.10 times the baseline's.
+// Arguments: [lines] [characters per line] [tick in ms].
 #include "bench/benchengine.h"
 #include "bench/benchsupport.h"
+#include "bench/benchtiming.h"
 #include "output/logwindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
 
@@ -25,12 +29,50 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-struct Flood {
+// Prints `lines` lines of `columns` characters and a counter, one per pass of a loop.
+QString printLoopInput(long lines, int columns)
+{
+    return QString("variable i loop %1\n"
+                   "label l\n"
+                   "print \"%2 $i\"\n"
+                   "next i\n"
+                   "jump SELF l\n")
+        .arg(lines)
+        .arg(QString(columns, QLatin1Char('X')));
+}
+
+struct Phase {
     double secs = 0;
-    long peakKiB = 0;
+    double cpuSecs = 0;
+};
+
+struct Flood : Phase {
+    long peakKiB = -1;
     long ticks = 0;
+    double slowestTickMs = 0;
+    long slowTicks = 0; // over 50 ms of GUI-thread CPU
     qint64 lines = 0;
 };
+
+// What one tick of the main window does with the captured output; true when it took
+// its most, so that more may wait.
+bool takeTick(StdCapture &cap, LogWindow &log)
+{
+    const std::string chunk = cap.getChunk(std::size_t(LogWindow::maxAppendBytes));
+    if (!chunk.empty())
+        log.appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())),
+                                 qint64(cap.waitingBytes()));
+    return qsizetype(chunk.size()) == LogWindow::maxAppendBytes;
+}
+
+Phase runToFile(VarnokWrapper &w, const QString &path, const QString &outPath)
+{
+    const double cpu0 = processCpuSecs();
+    Phase out;
+    out.secs = runToEndWritingTo(w, path, outPath);
+    out.cpuSecs = processCpuSecs() - cpu0;
+    return out;
+}
 
 Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
 {
@@ -45,35 +87,44 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
     QApplication::processEvents();
 
     StdCapture cap;
-    QStringDecoder decoder(QStringDecoder::Utf8);
     if (!beginBenchCapture(cap)) return out;
+    const bool peakKnown = resetPeakResident();
+    const double cpu0 = processCpuSecs();
     const auto t0 = Clock::now();
     VarnokRunner r;
     r.setupRun(&w, std::string(), path.toStdString(), true);
     r.start();
-    auto sample = [&] { out.peakKiB = qMax(out.peakKiB, statusKiB("VmRSS:")); };
+    bool more = false;
     QTimer tick;
     tick.setInterval(tickMs);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const std::string chunk = cap.getChunk();
-        if (!chunk.empty()) log.appendEngineOutput(decoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size()))));
+        const double c0 = threadCpuMs();
+        more = takeTick(cap, log);
+        // The paint of this tick's output is part of it.
+        QApplication::processEvents();
+        const double ms = threadCpuMs() - c0;
+        out.slowestTickMs = std::max(out.slowestTickMs, ms);
+        if (ms > 50) ++out.slowTicks;
         ++out.ticks;
-        sample();
+        tick.setInterval(more ? 0 : tickMs);
     });
     tick.start();
-    while (!r.isFinished()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // After the worker's end the main window takes what waits, a tick at a time, and
+    // the rest at the end of the capture.
+    const std::size_t bound = std::size_t(LogWindow::maxAppendBytes);
+    while (!r.isFinished() || cap.waitingBytes() > bound)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
-    // Ending the run drains the capture while waiting for the worker.
-    while (!r.wait(QDeadlineTimer(20))) {
-        const std::string chunk = cap.getChunk();
-        log.appendEngineOutput(decoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size()))));
-    }
+    r.wait();
     cap.endCapture();
     const std::string rest = cap.getCapture();
-    log.appendEngineOutput(decoder.decode(QByteArrayView(rest.data(), qsizetype(rest.size()))));
+    for (std::size_t at = 0; at < rest.size(); at += bound)
+        log.appendCapturedOutput(QByteArrayView(rest).sliced(
+            qsizetype(at), qsizetype(std::min(bound, rest.size() - at))));
     QApplication::processEvents();
     out.secs = seconds(Clock::now() - t0);
-    sample();
+    out.cpuSecs = processCpuSecs() - cpu0;
+    if (peakKnown) out.peakKiB = peakResidentKiB();
     out.lines = log.totalLines();
     return out;
 }
@@ -85,37 +136,66 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(varnokgui); // the icons live in the static library
-    const long rows = argc > 1 ? std::atol(argv[1]) : 300000;
-    const int columns = argc > 2 ? std::atoi(argv[2]) : 133;
+    const long lines = argc > 1 ? std::atol(argv[1]) : 150000;
+    const int columns = argc > 2 ? std::atoi(argv[2]) : 2000;
     const int tickMs = argc > 3 ? std::atoi(argv[3]) : 10;
+    if (lines <= 0 || columns <= 0 || tickMs < 0) {
+        std::fprintf(stderr, "usage: %s [lines] [characters per line] [tick in ms]\n", argv[0]);
+        return 2;
+    }
 
     QTemporaryDir dir;
     const QString path =
-        writeBenchInput(dir, QStringLiteral("in.flood"), floodInput(rows, columns));
+        writeBenchInput(dir, QStringLiteral("in.flood"), printLoopInput(lines, columns));
     if (path.isEmpty()) return 1;
 
     VarnokWrapper w;
     if (!openQuietEngine(w)) return 1;
     const long before = statusKiB("VmRSS:");
-
-    // Baseline: the library alone, its output written to a file.
     const QString outPath = dir.filePath("out.txt");
-    const double fileSecs = runToEndWritingTo(w, path, outPath);
-    const qint64 fileBytes = QFileInfo(outPath).size();
-    QFile::remove(outPath);
+    qint64 fileBytes = 0;
 
-    const Flood flood = runThroughView(w, path, tickMs);
+    std::printf("%ld lines of %d characters, %d ms ticks; load %s\n", lines, columns, tickMs,
+                benchLoadAverage().constData());
+    std::printf("resident memory before the rounds: %ld MB\n", before / 1024);
+    std::vector<double> ratios;
+    long peakKiB = -1;
+    double slowestTickMs = 0;
+    long slowTicks = 0, ticks = 0;
+    for (int round = 1; round <= 3; ++round) {
+        Phase file;
+        Flood flood;
+        // The second round runs the flood first, so that neither phase always has the
+        // warm start.
+        for (int part = 0; part < 2; ++part) {
+            if ((part == 0) == (round != 2)) {
+                file = runToFile(w, path, outPath);
+                fileBytes = QFileInfo(outPath).size();
+                QFile::remove(outPath);
+            } else {
+                flood = runThroughView(w, path, tickMs);
+                if (flood.secs <= 0) return 1;
+            }
+        }
+        ratios.push_back(flood.secs / file.secs);
+        peakKiB = std::max(peakKiB, flood.peakKiB);
+        slowestTickMs = std::max(slowestTickMs, flood.slowestTickMs);
+        slowTicks += flood.slowTicks;
+        ticks += flood.ticks;
+        std::printf("round %d: library to a file %.3f s (CPU %.3f s); capture and output view "
+                    "%.3f s (CPU %.3f s), %ld ticks, slowest %.1f ms GUI-thread CPU, %ld over "
+                    "50 ms, peak %ld MB, %lld lines\n",
+                    round, file.secs, file.cpuSecs, flood.secs, flood.cpuSecs, flood.ticks,
+                    flood.slowestTickMs, flood.slowTicks, flood.peakKiB / 1024,
+                    static_cast<long long>(flood.lines));
+    }
     w.close();
-    if (flood.secs <= 0) return 1;
 
-    std::printf("%ld rows of %d columns, %.0f MB of output (%.0f characters a line), %d ms ticks\n", rows,
-                columns, double(fileBytes) / 1e6, double(fileBytes) / double(qMax<qint64>(1, flood.lines)),
-                tickMs);
-    std::printf("baseline (library to a file):  %.3f s\n", fileSecs);
-    std::printf("capture and output view:       %.3f s (%ld ticks, %lld lines)\n", flood.secs, flood.ticks,
-                static_cast<long long>(flood.lines));
-    std::printf("resident memory before the flood: %ld MB\n", before / 1024);
-    std::printf("peak resident memory, MB (goal <= 400):        %ld\n", flood.peakKiB / 1024);
-    std::printf("flood wall time / library to a file (goal <= 1.05): %.2f\n", flood.secs / fileSecs);
+    std::printf("%.0f MB of output a round\n", double(fileBytes) / 1e6);
+    std::printf("slowest tick, GUI-thread CPU ms (goal <= 50):         %.1f "
+                "(%ld of %ld ticks over 50 ms)\n",
+                slowestTickMs, slowTicks, ticks);
+    std::printf("peak resident over the flood, MB (goal <= 400):       %ld\n", peakKiB / 1024);
+    std::printf("flood wall / library to a file, median (goal <= 1.10): %.2f\n", median(ratios));
     return 0;
 }

@@ -21,6 +21,8 @@ namespace {
 constexpr int PIPE_SIZE = 65536;
 constexpr int LARGE_PIPE_SIZE = 1 << 20;
 constexpr int READ_SIZE = 65536;
+// The blocks of what the reader holds: several reads each.
+constexpr std::size_t HELD_BLOCK = std::size_t(1) << 20;
 constexpr int MAX_POLLS = 100;
 constexpr int MAX_INTERRUPTS = 100;
 // After a small read the reader naps this long: one wake-up per engine write would cost
@@ -129,7 +131,12 @@ std::size_t StdCapture::drainInto(std::size_t limit)
     while (got < limit) {
         const ssize_t n = ::read(pipe[0], buf.data(), READ_SIZE);
         if (n > 0) {
-            held.append(buf.data(), size_t(n));
+            if (held.empty() || held.back().size() + size_t(n) > HELD_BLOCK) {
+                held.emplace_back();
+                held.back().reserve(HELD_BLOCK);
+            }
+            held.back().append(buf.data(), size_t(n));
+            heldSize += size_t(n);
             got += size_t(n);
             continue;
         }
@@ -182,17 +189,17 @@ void StdCapture::readerLoop()
         {
             std::unique_lock<std::mutex> guard(lock);
             if (stopping) return;
-            if (held.size() >= holdLimit) {
+            if (heldBytes() >= holdLimit) {
                 // The GUI thread has not taken the buffer for long: stop reading, and
                 // the engine waits once the pipe is full. That time is the figure.
                 holding = true;
                 holdStart = Clock::now();
-                taken.wait(guard, [this] { return stopping || held.size() < holdLimit; });
+                taken.wait(guard, [this] { return stopping || heldBytes() < holdLimit; });
                 heldFor += Clock::now() - holdStart;
                 holding = false;
                 if (stopping) return;
             }
-            got = drainInto(holdLimit - std::min(holdLimit, held.size()));
+            got = drainInto(holdLimit - std::min(holdLimit, heldBytes()));
         }
         if (got < std::size_t(pipeSize) / 2) std::this_thread::sleep_for(READER_NAP);
     }
@@ -218,6 +225,8 @@ void StdCapture::beginCapture()
     {
         const std::lock_guard<std::mutex> guard(lock);
         held.clear();
+        heldFrom = 0;
+        heldSize = 0;
         heldFor = Clock::duration::zero();
         captureStart = Clock::now();
     }
@@ -246,19 +255,43 @@ void StdCapture::verifyCapture()
                                  : "the capture pipe returned something other than the test marker");
 }
 
-std::string StdCapture::getChunk()
+std::string StdCapture::takeHeld(std::size_t maxBytes)
+{
+    std::string chunk;
+    chunk.reserve(std::min(maxBytes, heldSize));
+    while (!held.empty() && chunk.size() < maxBytes) {
+        const std::string &first = held.front();
+        const std::size_t n = std::min(maxBytes - chunk.size(), first.size() - heldFrom);
+        chunk.append(first, heldFrom, n);
+        heldFrom += n;
+        if (heldFrom == first.size()) {
+            held.pop_front();
+            heldFrom = 0;
+        }
+    }
+    heldSize -= chunk.size();
+    return chunk;
+}
+
+std::string StdCapture::getChunk(std::size_t maxBytes)
 {
     if (!capturing) return {};
     std::string chunk;
     {
         const std::lock_guard<std::mutex> guard(lock);
         // What was written before this call is part of it, however far the reader got.
-        drainInto(std::size_t(pipeSize));
-        chunk.swap(held);
+        if (heldBytes() < maxBytes) drainInto(std::size_t(pipeSize));
+        chunk = takeHeld(maxBytes);
     }
     taken.notify_all();
     total += std::uint64_t(chunk.size());
     return chunk;
+}
+
+std::size_t StdCapture::waitingBytes() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return heldBytes() + std::size_t(capturing ? bytesWaiting(pipe[0]) : 0);
 }
 
 double StdCapture::getBufferUse() const
@@ -283,7 +316,7 @@ std::string StdCapture::probeRunEnd()
     std::string got;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        got.swap(held);
+        got = takeHeld(SIZE_MAX);
     }
     size_t at = got.find(marker);
     for (int i = 0; i < MAX_POLLS && at == std::string::npos; ++i) {
@@ -314,9 +347,7 @@ bool StdCapture::endCapture()
     {
         const std::lock_guard<std::mutex> guard(lock);
         captureEnd = Clock::now();
-        capture += held;
-        held.clear();
-        held.shrink_to_fit();
+        capture += takeHeld(SIZE_MAX);
     }
 
     int interrupted = 0;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,10 +25,13 @@ public:
     StdCapture &operator=(const StdCapture &) = delete;
 
     void beginCapture();
-    // Everything captured since the last call, with what waits in the pipe right now
-    // (at most one pipe-full of that, as a writer may keep it full); never blocks on
-    // an empty pipe.
-    std::string getChunk();
+    // What was captured since the last call, with what waits in the pipe right now
+    // (at most one pipe-full of that, as a writer may keep it full), up to `maxBytes`:
+    // the rest waits for the next call. Never blocks on an empty pipe. The bytes may
+    // end inside a character that the next call's bytes continue.
+    std::string getChunk(std::size_t maxBytes = SIZE_MAX);
+    // Bytes captured and not yet taken, with those waiting in the pipe.
+    std::size_t waitingBytes() const;
     // The share (0..1) of the capture's time so far that the reader was held at its
     // limit, the time in which the engine could not write on.
     double getBufferUse() const;
@@ -49,6 +53,10 @@ private:
     // Reads what waits in the pipe into `held`, at most `limit` bytes; the caller
     // holds `lock`.
     std::size_t drainInto(std::size_t limit);
+    // Bytes of `held` not yet taken, and taking up to `maxBytes` of them; the caller
+    // holds `lock`.
+    std::size_t heldBytes() const { return heldSize; }
+    std::string takeHeld(std::size_t maxBytes);
 
     int pipe[2];
     int savedFd;
@@ -59,7 +67,11 @@ private:
     // Shared with the reader thread, under `lock`.
     mutable std::mutex lock;
     std::condition_variable taken;
-    std::string held;
+    // What the reader gathered, in blocks, so that a part can be taken without moving
+    // the rest; the first `heldFrom` bytes of the first block were taken already.
+    std::deque<std::string> held;
+    std::size_t heldFrom = 0;
+    std::size_t heldSize = 0;
     bool stopping = false;
     bool holding = false;
     Clock::time_point captureStart;

@@ -17,7 +17,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
@@ -111,10 +110,10 @@ public:
     void verifyLibraryCapture();
     void reportCaptureFailure();
     void warnHighBufferUsage();
-    QString decodeLog(const std::string &chunk);
-    // Takes the run's captured output into the output view (dropped without one); true
-    // when there was any.
-    bool takeRunOutput();
+    // Takes a tick's part of the run's captured output into the output view (dropped
+    // without one): none came, some, or a tick's most with more waiting.
+    enum class OutputTaken { None, Some, MoreWaits };
+    OutputTaken takeRunOutput();
     // One tick's look at the engine: run line, live charts, slide show; true when
     // anything was new.
     bool followEngine();
@@ -200,7 +199,6 @@ public:
     QString captureProblem;
     int runCounter = 0;
     bool showSlides = true;
-    QStringDecoder logDecoder{QStringDecoder::Utf8};
     int lastExtend = 1000;
     QList<QByteArray> baseArgs;
     // The engine-start settings of the instance (opened or next to open); its thread

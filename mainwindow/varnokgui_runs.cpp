@@ -112,7 +112,6 @@ void VarnokGui::doRun(bool useBuffer, bool dry)
     }
 
     capture->beginCapture();
-    logDecoder.resetState();
     verifyLibraryCapture();
 
     ++runCounter;
@@ -192,21 +191,29 @@ void VarnokGui::logUpdate()
     if (stopRequested && wrapper.isRunning()) wrapper.forceTimeout();
     if (pacer.statusDue()) progressBar->setValue(updateRunStatus());
 
-    bool activity = takeRunOutput();
+    const OutputTaken output = takeRunOutput();
+    bool activity = output != OutputTaken::None;
 
     // Until the engine runs this run's input, what it publishes is an earlier input's:
     // its start resets rows and image names, and from then on they are this run's.
     if (wrapper.isRunning()) activity = followEngine() || activity;
-    if (updateTimer) updateTimer->setInterval(pacer.next(activity));
+    const int interval = pacer.next(activity);
+    // While more output waits than a tick takes, the next tick comes as soon as the
+    // events that wait (the user's among them) are handled.
+    if (updateTimer) updateTimer->setInterval(output == OutputTaken::MoreWaits ? 0 : interval);
 }
 
-bool VarnokGui::takeRunOutput()
+VarnokGui::OutputTaken VarnokGui::takeRunOutput()
 {
-    // Taken even without an output view: the capture holds only so much for us.
-    const std::string chunk = capture->getChunk();
-    if (chunk.empty()) return false;
-    if (logWindow) logWindow->appendEngineOutput(decodeLog(chunk));
-    return true;
+    // Taken even without an output view: the capture holds only so much for us. A tick
+    // takes a bounded part, so that a flood never keeps the window from the user long.
+    const std::size_t bound = std::size_t(LogWindow::maxAppendBytes);
+    const std::string chunk = capture->getChunk(bound);
+    if (chunk.empty()) return OutputTaken::None;
+    if (logWindow)
+        logWindow->appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())),
+                                        qint64(capture->waitingBytes()));
+    return chunk.size() < bound ? OutputTaken::Some : OutputTaken::MoreWaits;
 }
 
 bool VarnokGui::followEngine()
@@ -257,11 +264,6 @@ int VarnokGui::updateRunStatus()
         variablesLabel->adjustSize();
     }
     return progress;
-}
-
-QString VarnokGui::decodeLog(const std::string &chunk)
-{
-    return logDecoder.decode(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
 }
 
 bool VarnokGui::updateSlideShow(const QString &name)
@@ -322,6 +324,13 @@ void VarnokGui::runDone()
 {
     // Each run ends once, however many times its end is reported.
     if (!runActive) return;
+    // What the engine printed before its end is shown before the end: a backlog of a
+    // flood is taken a tick at a time, with the user's events handled in between.
+    if (capture->waitingBytes() > std::size_t(LogWindow::maxAppendBytes)) {
+        takeRunOutput();
+        QTimer::singleShot(0, this, &VarnokGui::runDone);
+        return;
+    }
     runActive = false;
     stopRequested = false;
     runner = nullptr; // it deletes itself when its thread has finished
@@ -341,9 +350,11 @@ void VarnokGui::runDone()
     if (capture->ok && capture->total == 0) note = capture->probeRunEnd();
     capture->endCapture();
     if (logWindow) {
-        const QString rest = decodeLog(capture->getCapture());
-        logWindow->appendEngineOutput(rest);
-        if (!note.empty() && rest.isEmpty())
+        const std::string rest = capture->getCapture();
+        for (std::size_t at = 0; at < rest.size(); at += std::size_t(LogWindow::maxAppendBytes))
+            logWindow->appendCapturedOutput(QByteArrayView(rest).sliced(
+                qsizetype(at), qMin(LogWindow::maxAppendBytes, qsizetype(rest.size() - at))));
+        if (!note.empty() && rest.empty())
             logWindow->appendNote(QString("no VARNOK output was captured during this run: %1")
                                       .arg(QString::fromStdString(note)));
         logWindow->followEnd();
@@ -443,7 +454,6 @@ void VarnokGui::extendRun()
 
     beginRunStatus(QString("Extending run by %1 steps ...").arg(steps));
     capture->beginCapture();
-    logDecoder.resetState();
     verifyLibraryCapture();
 
     QSettings settings;

@@ -7,6 +7,8 @@ vg_headless_sources(
   logtext.h
   longlines.cpp
   longlines.h
+  outputspool.cpp
+  outputspool.h
   shelljobs.cpp
   shelljobs.h
   shellprotocol.cpp

@@ -44,6 +44,32 @@ bool mayBeMarkedLine(QStringView line)
            line.contains(engineErrorUrlStem());
 }
 
+qsizetype lastLinesStart(QByteArrayView text, int count)
+{
+    if (count <= 0) return text.size();
+    qsizetype pos = text.size();
+    if (text.endsWith('\n')) --pos;
+    for (int n = 0; n < count; ++n) {
+        if (pos <= 0) return 0;
+        pos = text.first(pos).lastIndexOf('\n');
+        if (pos < 0) return 0;
+    }
+    return pos + 1;
+}
+
+int countWarningLines(QByteArrayView text)
+{
+    int count = 0;
+    for (qsizetype at = 0; at <= text.size();) {
+        const QByteArrayView rest = text.sliced(at);
+        if (rest.startsWith("ERROR") || rest.startsWith("WARNING")) ++count;
+        const qsizetype nl = rest.indexOf('\n');
+        if (nl < 0) break;
+        at += nl + 1;
+    }
+    return count;
+}
+
 bool isYamlLine(const QString &line)
 {
     // Every YAML line starts with one of these; skip the pattern for the rest.

@@ -2,6 +2,7 @@
 // error lines, error-page addresses and the lines of the thermodynamic YAML output.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -19,6 +20,11 @@ bool isEngineWarningLine(QStringView line);
 // Whether the line may need a mark (a warning or an error-page address): the cheap
 // tests that let most engine lines skip the patterns.
 bool mayBeMarkedLine(QStringView line);
+
+// The same tests on lines of UTF-8 bytes: where the last `count` lines begin (a final
+// line feed ends the last line), and how many lines start with "ERROR" or "WARNING".
+qsizetype lastLinesStart(QByteArrayView text, int count);
+int countWarningLines(QByteArrayView text);
 
 // Whether the line is one of the engine's thermodynamic YAML output lines.
 bool isYamlLine(const QString &line);

@@ -14,7 +14,6 @@
 #include "output/flagwarnings.h"
 #include "output/shellprotocol.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -32,15 +31,12 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QSpacerItem>
-#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QUrl>
 
-#include <memory>
-#include <vector>
 #include <utility>
 
 namespace {
@@ -241,191 +237,67 @@ void LogWindow::reset(const QString &file)
     runFile = file;
     clear();
     flagWarnings->reset();
-    delete std::exchange(oldSpool, nullptr);
-    oldSpoolLines = 0;
-    spoolLines = 0;
-    if (spoolFile && spoolFile->isOpen() && !spoolBroken) {
-        spoolBroken = !spoolFile->resize(0) || !spoolFile->seek(0);
-    }
-    unspooled.clear();
-    cutLines = 0;
-    cutBytes = 0;
-    anyOutput = false;
-    newlines = 0;
-    openLine.clear();
-    yamlSeen = false;
+    spool.reset();
+    decoder.resetState();
     trimmedLines = 0;
     pendingHigh.clear();
     limiter.reset();
 }
 
-void LogWindow::spool(const QString &more)
-{
-    if (!spoolBroken && !spoolFile) {
-        spoolFile = new QTemporaryFile(scratchTemplate(Scratch::SPOOL), this);
-        spoolBroken = !spoolFile->open();
-    }
-    if (!spoolBroken) {
-        const QByteArray bytes = more.toUtf8();
-        // A file that holds half the cap is closed at a line end, or anywhere once it
-        // holds the whole cap without one (the text is whole characters).
-        qsizetype split = bytes.size();
-        if (spoolFile->pos() + bytes.size() >= spoolLimit / 2) {
-            const qsizetype nl = bytes.lastIndexOf('\n');
-            if (nl >= 0) split = nl + 1;
-        }
-        auto put = [this](const char *data, qsizetype size) {
-            if (size == 0) return true;
-            if (spoolFile->write(data, size) != size) return false;
-            spoolLines += QByteArrayView(data, size).count('\n');
-            return true;
-        };
-        bool written = put(bytes.constData(), split);
-        if (written && spoolFile->pos() >= spoolLimit / 2 &&
-            ((split > 0 && bytes.at(split - 1) == '\n') || spoolFile->pos() >= spoolLimit))
-            written = rotateSpool();
-        written = written && put(bytes.constData() + split, bytes.size() - split);
-        if (written) {
-            if (oldSpool && oldSpool->size() + spoolFile->pos() > spoolLimit) dropOldSpool();
-            return;
-        }
-        // A full disk: from here on the text is kept in memory, after what was spooled.
-        spoolBroken = true;
-        QByteArray kept;
-        for (QTemporaryFile *file : {oldSpool, spoolFile}) {
-            if (!file) continue;
-            file->flush();
-            file->seek(0);
-            kept += file->readAll();
-        }
-        dropOldSpool();
-        unspooled = QString::fromUtf8(kept);
-        trimUnspooled();
-        return;
-    }
-    unspooled += more;
-    trimUnspooled();
-}
-
-// Starts a new spool file; the current one becomes the older, and the older one goes.
-bool LogWindow::rotateSpool()
-{
-    if (!spoolFile->flush()) return false;
-    auto *next = new QTemporaryFile(scratchTemplate(Scratch::SPOOL), this);
-    if (!next->open()) {
-        delete next;
-        return false;
-    }
-    dropOldSpool();
-    oldSpool = std::exchange(spoolFile, next);
-    oldSpoolLines = std::exchange(spoolLines, 0);
-    return true;
-}
-
-void LogWindow::dropOldSpool()
-{
-    if (!oldSpool) return;
-    if (!spoolBroken) {
-        cutLines += oldSpoolLines;
-        cutBytes += oldSpool->size();
-    }
-    delete oldSpool;
-    oldSpool = nullptr;
-    oldSpoolLines = 0;
-}
-
-void LogWindow::trimUnspooled()
-{
-    // A character is counted as two bytes, about what it takes in the spool.
-    const qsizetype limit = qsizetype(spoolLimit / 2);
-    if (unspooled.size() <= limit) return;
-    qsizetype cut = unspooled.size() - limit / 2;
-    const qsizetype nl = unspooled.indexOf(u'\n', cut);
-    if (nl >= 0) cut = nl + 1;
-    else if (unspooled.at(cut).isLowSurrogate()) ++cut;
-    const QStringView dropped = QStringView(unspooled).left(cut);
-    cutLines += dropped.count(u'\n');
-    cutBytes += dropped.toUtf8().size();
-    unspooled.remove(0, cut);
-}
-
-QString LogWindow::cutNote() const
-{
-    if (cutBytes == 0) return QString();
-    return QStringLiteral("[output cut here: the first %1 lines (%2 bytes) of the output were dropped to keep "
-                          "the saved output under %3 MiB]\n")
-        .arg(cutLines)
-        .arg(cutBytes)
-        .arg(double(spoolLimit) / (1 << 20), 0, 'g', 4);
-}
-
-void LogWindow::scanLines(QStringView added)
-{
-    qsizetype at = 0;
-    for (;;) {
-        const qsizetype nl = added.indexOf(u'\n', at);
-        if (nl < 0) break;
-        ++newlines;
-        if (!yamlSeen) {
-            if (openLine.isEmpty())
-                yamlSeen = isYamlLine(added.mid(at, nl - at).toString());
-            else
-                yamlSeen = isYamlLine(openLine + added.mid(at, nl - at).toString());
-        }
-        openLine.clear();
-        at = nl + 1;
-    }
-    // The last line stays open until its line feed comes; its head is enough to tell
-    // a YAML line, and a megabyte line is none.
-    if (at < added.size() && openLine.size() < 65536) openLine += added.mid(at);
-}
-
 void LogWindow::appendEngineOutput(const QString &piece)
 {
-    // The first half of a surrogate pair waits for its second half, so that neither
-    // the spool nor the view ever holds half a character.
     QString more = pendingHigh.isEmpty() ? piece : std::exchange(pendingHigh, QString()) + piece;
     if (!more.isEmpty() && more.back().isHighSurrogate()) {
         pendingHigh = more.back();
         more.chop(1);
     }
-    if (more.isEmpty()) return;
-    spool(more);
-    anyOutput = true;
-    scanLines(more);
+    // The text comes in whole characters: a character the engine's output left open
+    // before it is not continued by it.
+    decoder.resetState();
+    appendCapturedOutput(more.toUtf8());
+}
 
-    QString shown = limiter.filter(more);
+void LogWindow::appendCapturedOutput(QByteArrayView bytes, qint64 followingBytes)
+{
+    if (bytes.isEmpty()) return;
+    spool.append(bytes);
+
     QTextDocument *doc = document();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
-    // Lines that would leave the view within this append are counted, not laid out.
-    qsizetype start = lastLinesStart(shown, maxLines);
-    if (shown.size() - start > maxChars) {
-        const qsizetype nl = shown.indexOf(u'\n', shown.size() - maxChars);
+    // Lines that would leave the view within this append are counted on the bytes,
+    // not decoded or laid out. A byte stands for a character here: the kept tail has
+    // at most the characters the view keeps.
+    qsizetype start = lastLinesStart(bytes, maxLines);
+    if (bytes.size() - start > maxChars) {
+        const qsizetype nl = bytes.indexOf('\n', bytes.size() - maxChars);
         if (nl >= 0) start = nl + 1;
     }
+    // A flood's backlog: what waits behind this append fills the view by itself.
+    if (followingBytes >= maxChars) start = qMax(start, bytes.lastIndexOf('\n') + 1);
     if (start > 0) {
-        int flagged = 0;
-        QStringView head = QStringView(shown).left(start - 1);
-        const qsizetype firstEnd = head.indexOf(u'\n');
-        const QString firstLine = cursor.block().text() + head.left(firstEnd < 0 ? head.size() : firstEnd).toString();
-        const bool lastWasFlagged = FlagWarnings::isFlagged(cursor.block());
-        for (qsizetype at = 0; at <= head.size();) {
-            qsizetype nl = head.indexOf(u'\n', at);
-            if (nl < 0) nl = head.size();
-            const QStringView line = at == 0 ? QStringView(firstLine) : head.mid(at, nl - at);
-            if (FlagWarnings::isWarningLine(line)) ++flagged;
-            at = nl + 1;
-        }
-        if (lastWasFlagged) --flagged;
+        const QByteArrayView head = bytes.first(start - 1);
+        // The first line of the head continues the view's last one.
+        const QString lastText = cursor.block().text();
+        const qsizetype firstEnd = head.indexOf('\n');
+        const QByteArrayView firstPart = head.first(firstEnd < 0 ? head.size() : firstEnd);
+        const QString firstLine = lastText.left(8)
+            + QString::fromUtf8(firstPart.first(qMin<qsizetype>(firstPart.size(), 8)));
+        int flagged = FlagWarnings::isWarningLine(firstLine) ? 1 : 0;
+        if (firstEnd >= 0) flagged += countWarningLines(head.sliced(firstEnd + 1));
+        if (FlagWarnings::isFlagged(cursor.block())) --flagged;
         flagWarnings->countUnshown(flagged);
-        trimmedLines += doc->blockCount() - (trimmedLines > 0 ? 1 : 0) - 1 + head.count(u'\n') + 1;
+        trimmedLines += doc->blockCount() - (trimmedLines > 0 ? 1 : 0) - 1 + head.count('\n') + 1;
         doc->clear();
         cursor = QTextCursor(doc);
-        shown.remove(0, start);
+        // The shown tail starts a line: what the head left open is no part of it.
+        decoder.resetState();
+        limiter.reset();
+        bytes = bytes.sliced(start);
         cursor.insertText(QStringLiteral("[%1 earlier lines are not shown here; Save Log to File writes the whole output]\n")
                               .arg(trimmedLines));
     }
+    const QString shown = limiter.filter(decoder.decode(bytes));
     QTextBlock block = doc->lastBlock();
     cursor.insertText(shown);
     // The first line continues the view's last one; the others are new blocks, one per
@@ -471,7 +343,7 @@ void LogWindow::followEnd()
 void LogWindow::appendNote(const QString &text)
 {
     const QString note = QLatin1Char('[') + text + QStringLiteral("]\n");
-    appendEngineOutput(anyOutput ? QLatin1Char('\n') + note : note);
+    appendEngineOutput(spool.hasOutput() ? QLatin1Char('\n') + note : note);
 }
 
 void LogWindow::trimTo(int lines)
@@ -507,7 +379,7 @@ void LogWindow::trimTo(int lines)
 
 bool LogWindow::checkYaml() const
 {
-    return yamlSeen || isYamlLine(openLine);
+    return spool.yamlSeen();
 }
 
 QString LogWindow::defaultName(const QString &suffix) const
@@ -515,70 +387,11 @@ QString LogWindow::defaultName(const QString &suffix) const
     return QDir::current().absoluteFilePath(defaultFileStem(runFile) + suffix);
 }
 
-QString LogWindow::fullText() const
-{
-    if (spoolBroken || !spoolFile) return cutNote() + unspooled;
-    QByteArray kept;
-    for (QTemporaryFile *file : {oldSpool, spoolFile}) {
-        if (!file) continue;
-        file->flush();
-        QFile in(file->fileName());
-        if (!in.open(QIODevice::ReadOnly)) return QString();
-        kept += in.readAll();
-    }
-    return cutNote() + QString::fromUtf8(kept);
-}
-
-// Writes the whole output, or only its YAML lines, from the spool to the file, a
-// block at a time: a long run's output need not fit in memory twice.
 bool LogWindow::writeSpooled(const QString &name, bool yamlOnly)
 {
-    auto write = [&](QIODevice &out) -> QString {
-        std::vector<std::unique_ptr<QIODevice>> inputs;
-        if (!spoolBroken && spoolFile) {
-            for (QTemporaryFile *spooled : {oldSpool, spoolFile}) {
-                if (!spooled) continue;
-                spooled->flush();
-                auto file = std::make_unique<QFile>(spooled->fileName());
-                if (!file->open(QIODevice::ReadOnly))
-                    return QStringLiteral("Cannot read the output kept for saving: ") + file->errorString();
-                inputs.push_back(std::move(file));
-            }
-        } else {
-            auto buffer = std::make_unique<QBuffer>();
-            buffer->setData(unspooled.toUtf8());
-            buffer->open(QIODevice::ReadOnly);
-            inputs.push_back(std::move(buffer));
-        }
-        bool endsWithNewline = true;
-        auto put = [&](const QByteArray &bytes) {
-            if (bytes.isEmpty()) return true;
-            endsWithNewline = bytes.endsWith('\n');
-            return out.write(bytes) == bytes.size();
-        };
-        if (!yamlOnly && !put(cutNote().toUtf8())) return out.errorString();
-        // A line may go on from one spool file into the next.
-        QByteArray line;
-        for (const auto &in : inputs) {
-            while (!in->atEnd()) {
-                if (!yamlOnly) {
-                    if (!put(in->read(1 << 20))) return out.errorString();
-                    continue;
-                }
-                line += in->readLine();
-                if (!line.endsWith('\n') && in->atEnd()) break;
-                if (line.endsWith('\n')) line.chop(1);
-                if (isYamlLine(QString::fromUtf8(line)) && !put(line + '\n')) return out.errorString();
-                line.clear();
-            }
-        }
-        if (!line.isEmpty() && isYamlLine(QString::fromUtf8(line)) && !put(line + '\n')) return out.errorString();
-        // The saved log always ends with a line end.
-        if (!yamlOnly && !endsWithNewline && !put(QByteArrayLiteral("\n"))) return out.errorString();
-        return QString();
-    };
-    return saveFileAtomically(this, QStringLiteral("LogWindow Warning"), QFileInfo(name).absoluteFilePath(),
-                              write);
+    return saveFileAtomically(
+        this, QStringLiteral("LogWindow Warning"), QFileInfo(name).absoluteFilePath(),
+        [&](QIODevice &out) { return yamlOnly ? spool.writeYaml(out) : spool.writeLog(out); });
 }
 
 bool LogWindow::saveToFile(const QString &chosen)
@@ -588,7 +401,18 @@ bool LogWindow::saveToFile(const QString &chosen)
 
 bool LogWindow::extractYamlToFile(const QString &chosen)
 {
-    return writeSpooled(ensureFileSuffix(chosen, QStringLiteral("yaml")), true);
+    if (!writeSpooled(ensureFileSuffix(chosen, QStringLiteral("yaml")), true)) return false;
+    // A partial table must not pass for the whole one: the file starts with a comment
+    // naming the cut, and the user is told.
+    if (spool.yamlCut())
+        warning(this, QStringLiteral("VARNOK-GUI Warning"),
+                QStringLiteral("The exported YAML data is incomplete"),
+                QStringLiteral("The first %1 lines of the output were dropped to keep the saved "
+                               "output under %2 MiB; the YAML data among them is missing from the "
+                               "exported file, which says so in its first line.")
+                    .arg(spool.droppedLines())
+                    .arg(double(spool.limit()) / (1 << 20), 0, 'g', 4));
+    return true;
 }
 
 void LogWindow::saveAs()

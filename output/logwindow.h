@@ -4,9 +4,11 @@
 
 #include "output/logtext.h"
 #include "output/longlines.h"
+#include "output/outputspool.h"
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 class FlagWarnings;
@@ -14,7 +16,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QTemporaryFile;
 class ViewHost;
 
 class LogWindow : public QPlainTextEdit
@@ -28,10 +29,19 @@ public:
     void reset(const QString &file);
     bool checkYaml() const;
 
-    // Appends the engine's output, which may end inside a line that the next output
-    // continues. The view keeps the newest `maxLines` lines and a note line in place
-    // of the older ones; the whole text goes to a private spool file, from which the
-    // log is saved and the YAML data exported.
+    // Appends the engine's output as captured (UTF-8), which may end inside a line or a
+    // character that the next output continues. The view keeps the newest `maxLines`
+    // lines and a note line in place of the older ones: lines that leave the view
+    // within the append are counted, never decoded. The whole output goes to the
+    // spool, from which the log is saved and the YAML data exported. `followingBytes`
+    // is the output that came after this and waits: when it alone fills the view, the
+    // whole lines of this append would leave at once and are only counted.
+    void appendCapturedOutput(QByteArrayView utf8, qint64 followingBytes = 0);
+    // The most output a caller hands one append: more at once would keep the window
+    // from answering the user for long.
+    static constexpr qsizetype maxAppendBytes = qsizetype(512) << 10;
+    // appendCapturedOutput for text of whole characters (a note, or output in pieces);
+    // the first half of a surrogate pair at the end waits for its second half.
     void appendEngineOutput(const QString &text);
     // Appends a note of the program's own in brackets, "[text]", on a line of its own
     // after the output.
@@ -42,9 +52,9 @@ public:
     void setMaxLines(int lines) { maxLines = qMax(1, lines); }
     int maxLinesShown() const { return maxLines; }
     // Lines of the whole output since the last reset, as the summary counts them.
-    qint64 totalLines() const { return anyOutput ? newlines + 1 : 0; }
+    qint64 totalLines() const { return spool.totalLines(); }
     // The whole output since the last reset, as saved.
-    QString fullText() const;
+    QString fullText() { return spool.fullText(); }
 
     static constexpr int defaultMaxLines = 200000;
     // Characters the view keeps at most: long lines leave fewer lines in the view, so
@@ -53,13 +63,14 @@ public:
     void setMaxChars(qsizetype chars) { maxChars = qMax<qsizetype>(1, chars); }
     // The kept output's cap: beyond it the oldest part is dropped, at a line start,
     // down to half of it, and a saved log starts with a note of what was cut.
-    static constexpr qint64 defaultSpoolLimit = qint64(256) << 20;
-    void setSpoolLimit(qint64 bytes) { spoolLimit = qMax<qint64>(1024, bytes); }
+    static constexpr qint64 defaultSpoolLimit = OutputSpool::defaultLimit;
+    void setSpoolLimit(qint64 bytes) { spool.setLimit(bytes); }
     // The note a saved log starts with once output was cut; empty before.
-    QString cutNote() const;
+    QString cutNote() const { return spool.cutNote(); }
 
     // Dialog-free parts of the two save commands: write to the chosen name (the
-    // suffix added when it has none); a failure is reported in a warning box.
+    // suffix added when it has none); a failure is reported in a warning box, and so
+    // is an export that lacks YAML data the cap dropped.
     bool saveToFile(const QString &name);
     bool extractYamlToFile(const QString &name);
 
@@ -90,12 +101,7 @@ protected:
 private:
     QString defaultName(const QString &suffix) const;
     bool writeSpooled(const QString &name, bool yamlOnly);
-    void spool(const QString &more);
-    bool rotateSpool();
-    void dropOldSpool();
-    void trimUnspooled();
     void trimTo(int lines);
-    void scanLines(QStringView added);
 
     QString runFile;
     ViewHost *mainwin;
@@ -112,25 +118,10 @@ private:
 
     int maxLines = defaultMaxLines;
     qsizetype maxChars = defaultMaxChars;
-    // The whole output: on disk in the spool, or here when the spool cannot be written.
-    // The spool is two files: the older one is dropped whole once both together pass
-    // the cap, so that no tick ever rewrites the kept output.
-    QTemporaryFile *spoolFile = nullptr;
-    QTemporaryFile *oldSpool = nullptr;
-    qint64 spoolLines = 0;
-    qint64 oldSpoolLines = 0;
-    bool spoolBroken = false;
-    QString unspooled;
-    qint64 spoolLimit = defaultSpoolLimit;
-    // What the cap dropped from the start of the kept output.
-    qint64 cutLines = 0;
-    qint64 cutBytes = 0;
-    // What is known of the whole output: whether anything came, its line feeds, its
-    // last (still open) line, whether a YAML line was among its lines.
-    bool anyOutput = false;
-    qint64 newlines = 0;
-    QString openLine;
-    bool yamlSeen = false;
+    // The whole output, its line count and YAML detection.
+    OutputSpool spool;
+    // Decodes what the view shows; a character may continue in the next append.
+    QStringDecoder decoder{QStringDecoder::Utf8};
     // Lines dropped from the top of the view; the first block is then the note.
     qint64 trimmedLines = 0;
     LongLineLimiter limiter;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include <dirent.h>
@@ -251,6 +252,45 @@ private slots:
         got += c.getCapture();
         QVERIFY2(use > 0.0 && use <= 1.0, QByteArray::number(use).constData());
         QVERIFY(got == small + flood);
+    }
+
+    // A flood of long lines taken a bounded part at a time: no take is larger than its
+    // bound, however much waits, and together they are the output in order.
+    void boundedTakes()
+    {
+        const std::size_t bound = 100000;
+        StdCapture c(1 << 20);
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        std::string line = pattern(20000);
+        line.back() = '\n';
+        std::string sent;
+        for (int i = 0; i < 200; ++i) sent += std::to_string(i) + line;
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            writeOut(sent);
+            done = true;
+        });
+        std::string got;
+        std::size_t largest = 0;
+        QElapsedTimer t;
+        t.start();
+        while ((!done || c.waitingBytes() > 0) && t.elapsed() < 120000) {
+            const std::string chunk = c.getChunk(bound);
+            largest = std::max(largest, chunk.size());
+            got += chunk;
+            if (chunk.empty()) std::this_thread::yield();
+        }
+        const bool ended = done;
+        if (!ended)
+            while (!c.getChunk().empty()) {} // unblock the writer before failing
+        writer.join();
+        QVERIFY(ended);
+        QVERIFY(c.endCapture());
+        QVERIFY2(largest <= bound, QByteArray::number(qulonglong(largest)).constData());
+        QCOMPARE(c.total, std::uint64_t(got.size()));
+        got += c.getCapture(); // which drops a final line feed
+        QVERIFY(got == sent || got + "\n" == sent);
     }
 
     void drainOfAFullPipe()
@@ -524,10 +564,11 @@ private slots:
         c.beginCapture();
         QVERIFY2(c.ok, c.error.c_str());
 
-        auto *runner = new VarnokRunner(this);
+        // Owned here: a deletion on `finished` could come in the waits below, before the
+        // last call on the runner.
+        auto runner = std::make_unique<VarnokRunner>();
         runner->setupRun(&w, input.toStdString(), std::string(), true);
-        QSignalSpy spy(runner, &VarnokRunner::resultReady);
-        connect(runner, &QThread::finished, runner, &QObject::deleteLater);
+        QSignalSpy spy(runner.get(), &VarnokRunner::resultReady);
         runner->start();
         std::string got;
         QElapsedTimer t;

@@ -1454,6 +1454,34 @@ private slots:
 
     // Almost a megabyte (the engine's longest line) without a line end passes through
     // the capture whole; the engine never waited for it, so no buffer warning comes.
+    // A run printing long lines far faster than one tick takes them: the output view
+    // ends with the last of them, and the saved log has every one, in order.
+    void floodOfLongLines()
+    {
+        const QString xs(2000, 'X');
+        vgtest::AutoAnswer answer;
+        TestGui gui;
+        setBuffer(gui,
+                  "variable i loop 3000\nlabel l\nprint \"" + xs + " $i\"\nnext i\njump SELF l\n");
+        gui.runBuffer();
+        QVERIFY(waitForRunEnd(gui));
+        QCOMPARE(gui.statusLabel->text(), QString("Ready."));
+        const QStringList shown = logText(gui).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(shown.size() > 100);
+        QCOMPARE(shown.last(), xs + " 3000");
+        QCOMPARE(shown.at(shown.size() - 100), xs + " 2901");
+
+        QVERIFY(gui.logWindow->saveToFile(work.filePath("flood.log")));
+        QFile saved(work.filePath("flood.log"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        int next = 1;
+        for (const QByteArray &line : saved.readAll().split('\n'))
+            if (line.startsWith("XXXX"))
+                QCOMPARE(line, (xs + " " + QString::number(next++)).toUtf8());
+        QCOMPARE(next, 3001);
+        QCOMPARE(answer.count(), 0);
+    }
+
     void megabyteWithoutLineEnd()
     {
         QByteArray script = "variable s0 string 0123456789abcde\n";

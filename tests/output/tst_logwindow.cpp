@@ -612,9 +612,67 @@ private Q_SLOTS:
         QCOMPARE(answers.count(), 0);
     }
 
+    // A flood of long lines in appends of captured bytes cut inside characters, some
+    // beyond what the view keeps, with or without a backlog waiting behind them: the
+    // view ends with the newest lines as they came and a note counting the others, the
+    // summary counts every line and warning, and the saved log is the output.
+    void floodOfLongLines_data()
+    {
+        QTest::addColumn<bool>("backlog");
+        QTest::newRow("taken as it comes") << false;
+        QTest::newRow("behind a backlog") << true;
+    }
+    void floodOfLongLines()
+    {
+        QFETCH(bool, backlog);
+        LogWindow view("in.flood", nullptr);
+        view.setMaxChars(50000);
+        QByteArray all;
+        int warnings = 0;
+        for (int i = 0; i < 300; ++i) {
+            const bool warn = i % 37 == 5;
+            warnings += warn ? 1 : 0;
+            all += (warn ? "WARNING: " : "") + QByteArray(2000, 'X') + " é€😀 "
+                + QByteArray::number(i) + "\n";
+        }
+        all += "last";
+        const qsizetype step = 70001;
+        for (qsizetype at = 0; at < all.size(); at += step) {
+            const qsizetype size = qMin(step, all.size() - at);
+            view.appendCapturedOutput(QByteArrayView(all).sliced(at, size),
+                                      backlog ? all.size() - at - size : 0);
+        }
+
+        const QStringList lines = QString::fromUtf8(all).split('\n');
+        const QTextDocument *doc = view.document();
+        const int shown = doc->blockCount() - 1;
+        QVERIFY(shown >= 20);
+        QVERIFY(doc->characterCount() <= 50000 + 2100);
+        QCOMPARE(
+            doc->firstBlock().text(),
+            QString(
+                "[%1 earlier lines are not shown here; Save Log to File writes the whole output]")
+                .arg(lines.size() - shown));
+        QTextBlock block = doc->firstBlock().next();
+        for (qsizetype i = lines.size() - shown; i < lines.size(); ++i, block = block.next())
+            QCOMPARE(block.text(), lines.at(i));
+        QCOMPARE(view.totalLines(), 301);
+        QCOMPARE(view.warnings()->flaggedCount(), warnings);
+        QTRY_COMPARE(view.summaryLabel()->text(), FlagWarnings::summaryText(warnings, 301));
+
+        vgtest::AutoAnswer answers;
+        QTemporaryDir dir;
+        QVERIFY(view.saveToFile(dir.filePath("flood.log")));
+        QFile saved(dir.filePath("flood.log"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == all + "\n");
+        QCOMPARE(answers.count(), 0);
+    }
+
     // At the cap the older part of the kept output goes whole; lines that cross from
     // one part into the next, and a line longer than the cap, are saved and exported
-    // as they came.
+    // as they came. An export that lacks the YAML block's start says so in its first
+    // line and in a box.
     void spoolCapKeepsLinesWhole()
     {
         LogWindow view("in.melt", nullptr);
@@ -645,13 +703,29 @@ private Q_SLOTS:
         QVERIFY(all.endsWith(rest));
         QVERIFY(rest.startsWith("  - ["));
         QCOMPARE(view.fullText(), note + rest);
+        QCOMPARE(answers.count(), 0);
         QVERIFY(view.extractYamlToFile(dir.filePath("capped.yaml")));
         QString yaml;
         for (const QString &line : rest.split('\n', Qt::SkipEmptyParts))
             if (isYamlLine(line)) yaml += line + "\n";
-        QCOMPARE(readFile(dir.filePath("capped.yaml")), yaml);
+        QVERIFY(yaml.startsWith("  - ["));
         QVERIFY(yaml.endsWith("  - [1399, 1.5]\n...\n"));
-        QCOMPARE(answers.count(), 0);
+        const QString exported = readFile(dir.filePath("capped.yaml"));
+        const QString comment = exported.section('\n', 0, 0);
+        QCOMPARE(exported, comment + "\n" + yaml);
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                R"(^# output cut here: the first (\d+) lines \((\d+) bytes\) of the output were dropped )"
+                R"(.*; the YAML data among them is missing from this file$)")
+                .match(comment);
+        QVERIFY2(m.hasMatch(), qPrintable(comment));
+        QCOMPARE(m.captured(1) + " " + m.captured(2),
+                 QString::number(all.left(all.size() - rest.size()).count('\n')) + " "
+                     + QString::number(all.toUtf8().size() - rest.toUtf8().size()));
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.seen.first().text, QString("The exported YAML data is incomplete"));
+        QVERIFY(answers.seen.first().informative.contains(
+            QString("The first %1 lines").arg(m.captured(1))));
     }
 
     void closeStoresSize()

@@ -1,0 +1,292 @@
+#include "output/outputspool.h"
+
+#include "core/fileutils.h"
+#include "output/logtext.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <utility>
+#include <vector>
+
+namespace {
+bool isContinuationByte(char c)
+{
+    return (uchar(c) & 0xC0) == 0x80;
+}
+
+// The end of the last whole character of `bytes`: its size, or the start of a
+// character the bytes end inside.
+qsizetype wholeCharactersEnd(QByteArrayView bytes)
+{
+    qsizetype lead = bytes.size();
+    while (lead > 0 && bytes.size() - lead < 4 && isContinuationByte(bytes.at(lead - 1))) --lead;
+    if (lead == 0) return bytes.size();
+    --lead; // the lead byte of the last character
+    const uchar c = uchar(bytes.at(lead));
+    const qsizetype length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return lead + length <= bytes.size() ? bytes.size() : lead;
+}
+
+bool isYamlBytes(QByteArrayView line)
+{
+    // Every YAML line starts with one of these; skip the decoding and the pattern for the rest.
+    if (line.isEmpty() || !QByteArrayView("kd-. ").contains(line.front())) return false;
+    return isYamlLine(QString::fromUtf8(line));
+}
+} // namespace
+
+OutputSpool::OutputSpool() = default;
+OutputSpool::~OutputSpool() = default;
+
+void OutputSpool::setLimit(qint64 bytes)
+{
+    cap = qMax<qint64>(1024, bytes);
+}
+
+void OutputSpool::reset()
+{
+    older.reset();
+    olderLines = 0;
+    currentLines = 0;
+    if (current && !inMemory) {
+        if (!current->resize(0) || !current->seek(0)) inMemory = true;
+    }
+    memory.clear();
+    appended = 0;
+    cutLines = 0;
+    cutBytes = 0;
+    anyOutput = false;
+    newlines = 0;
+    openLine.clear();
+    firstYamlLine = -1;
+}
+
+void OutputSpool::append(QByteArrayView bytes)
+{
+    if (bytes.isEmpty()) return;
+    anyOutput = true;
+    scanLines(bytes);
+    const qint64 before = appended;
+    appended += bytes.size();
+    if (!inMemory && !current) {
+        current = std::make_unique<QTemporaryFile>(scratchTemplate(Scratch::SPOOL));
+        if (!current->open()) {
+            current.reset();
+            inMemory = true;
+        }
+    }
+    if (!inMemory) {
+        if (writeToFiles(bytes)) return;
+        fallBackToMemory(before);
+    }
+    memory += bytes;
+    trimMemory();
+}
+
+bool OutputSpool::writeToFiles(QByteArrayView bytes)
+{
+    // A file that holds half the cap is closed at a line end, or, once it holds the
+    // whole cap without one, at the end of a character.
+    qsizetype split = bytes.size();
+    if (current->pos() + bytes.size() >= cap / 2) {
+        const qsizetype nl = bytes.lastIndexOf('\n');
+        split = nl >= 0 ? nl + 1 : wholeCharactersEnd(bytes);
+    }
+    auto put = [this](QByteArrayView part) {
+        if (part.isEmpty()) return true;
+        if (current->write(part.data(), part.size()) != part.size()) return false;
+        currentLines += part.count('\n');
+        return true;
+    };
+    bool written = put(bytes.first(split));
+    if (written && current->pos() >= cap / 2 && split > 0
+        && (bytes.at(split - 1) == '\n' || current->pos() >= cap))
+        written = rotate();
+    written = written && put(bytes.sliced(split));
+    if (!written) return false;
+    if (older && older->size() + current->pos() > cap) dropOldFile();
+    return true;
+}
+
+// Starts a new file; the current one becomes the older, and the older one goes.
+bool OutputSpool::rotate()
+{
+    if (!current->flush()) return false;
+    auto next = std::make_unique<QTemporaryFile>(scratchTemplate(Scratch::SPOOL));
+    if (!next->open()) return false;
+    dropOldFile();
+    older = std::exchange(current, std::move(next));
+    olderLines = std::exchange(currentLines, 0);
+    return true;
+}
+
+void OutputSpool::dropOldFile()
+{
+    if (!older) return;
+    cutLines += olderLines;
+    cutBytes += older->size();
+    older.reset();
+    olderLines = 0;
+}
+
+// A write failed (a full disk): from here on the kept output is held in memory. What
+// the files hold of the output before this append moves there; the append follows.
+void OutputSpool::fallBackToMemory(qint64 appendedBefore)
+{
+    inMemory = true;
+    QByteArray kept;
+    for (const auto *file : {older.get(), current.get()}) {
+        if (!file) continue;
+        QFile in(file->fileName());
+        if (in.open(QIODevice::ReadOnly)) kept += in.readAll();
+    }
+    older.reset();
+    current.reset();
+    olderLines = currentLines = 0;
+    kept.truncate(qMax<qint64>(0, appendedBefore - cutBytes));
+    memory = kept;
+}
+
+void OutputSpool::trimMemory()
+{
+    if (memory.size() <= cap) return;
+    // Down to half the cap, at a line start where there is one.
+    qsizetype cut = memory.size() - qsizetype(cap / 2);
+    const qsizetype nl = memory.indexOf('\n', cut);
+    if (nl >= 0) {
+        cut = nl + 1;
+    } else {
+        while (cut < memory.size() && isContinuationByte(memory.at(cut))) ++cut;
+    }
+    cutLines += QByteArrayView(memory).first(cut).count('\n');
+    cutBytes += cut;
+    memory.remove(0, cut);
+}
+
+void OutputSpool::scanLines(QByteArrayView bytes)
+{
+    // Once a YAML line came, the line feeds are all that is looked for.
+    if (firstYamlLine >= 0) {
+        newlines += bytes.count('\n');
+        return;
+    }
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype nl = bytes.indexOf('\n', at);
+        if (nl < 0) break;
+        const QByteArrayView line = bytes.sliced(at, nl - at);
+        if (openLine.isEmpty() ? isYamlBytes(line) : isYamlBytes(openLine + line.toByteArray())) {
+            firstYamlLine = newlines;
+            newlines += bytes.sliced(nl).count('\n');
+            openLine.clear();
+            return;
+        }
+        ++newlines;
+        openLine.clear();
+        at = nl + 1;
+    }
+    // The last line stays open until its line feed comes; its head is enough to tell a
+    // YAML line, and a megabyte line is none.
+    if (at < bytes.size() && openLine.size() < 65536) openLine += bytes.sliced(at);
+}
+
+bool OutputSpool::yamlSeen() const
+{
+    return firstYamlLine >= 0 || isYamlBytes(openLine);
+}
+
+QString OutputSpool::cutNote() const
+{
+    if (!isCut()) return QString();
+    return QStringLiteral(
+               "[output cut here: the first %1 lines (%2 bytes) of the output were dropped to keep "
+               "the saved output under %3 MiB]\n")
+        .arg(cutLines)
+        .arg(cutBytes)
+        .arg(double(cap) / (1 << 20), 0, 'g', 4);
+}
+
+QString OutputSpool::yamlCutComment() const
+{
+    if (!yamlCut()) return QString();
+    return QStringLiteral("# output cut here: the first %1 lines (%2 bytes) of the output were "
+                          "dropped to keep the saved output under %3 MiB; the YAML data among "
+                          "them is missing from this file\n")
+        .arg(cutLines)
+        .arg(cutBytes)
+        .arg(double(cap) / (1 << 20), 0, 'g', 4);
+}
+
+QString OutputSpool::fullText()
+{
+    if (inMemory || !current) return cutNote() + QString::fromUtf8(memory);
+    QByteArray kept;
+    for (auto *file : {older.get(), current.get()}) {
+        if (!file) continue;
+        file->flush();
+        QFile in(file->fileName());
+        if (!in.open(QIODevice::ReadOnly)) return QString();
+        kept += in.readAll();
+    }
+    return cutNote() + QString::fromUtf8(kept);
+}
+
+QString OutputSpool::writeLog(QIODevice &out)
+{
+    return write(out, false);
+}
+
+QString OutputSpool::writeYaml(QIODevice &out)
+{
+    return write(out, true);
+}
+
+// A block at a time: a long run's output need not fit in memory twice.
+QString OutputSpool::write(QIODevice &out, bool yamlOnly)
+{
+    std::vector<std::unique_ptr<QIODevice>> inputs;
+    if (!inMemory && current) {
+        for (auto *spooled : {older.get(), current.get()}) {
+            if (!spooled) continue;
+            spooled->flush();
+            auto file = std::make_unique<QFile>(spooled->fileName());
+            if (!file->open(QIODevice::ReadOnly))
+                return QStringLiteral("Cannot read the output kept for saving: ")
+                    + file->errorString();
+            inputs.push_back(std::move(file));
+        }
+    } else {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(memory);
+        buffer->open(QIODevice::ReadOnly);
+        inputs.push_back(std::move(buffer));
+    }
+    bool endsWithNewline = true;
+    auto put = [&](const QByteArray &bytes) {
+        if (bytes.isEmpty()) return true;
+        endsWithNewline = bytes.endsWith('\n');
+        return out.write(bytes) == bytes.size();
+    };
+    if (!put((yamlOnly ? yamlCutComment() : cutNote()).toUtf8())) return out.errorString();
+    // A line may go on from one file into the next.
+    QByteArray line;
+    for (const auto &in : inputs) {
+        while (!in->atEnd()) {
+            if (!yamlOnly) {
+                if (!put(in->read(1 << 20))) return out.errorString();
+                continue;
+            }
+            line += in->readLine();
+            if (!line.endsWith('\n') && in->atEnd()) break;
+            if (line.endsWith('\n')) line.chop(1);
+            if (isYamlBytes(line) && !put(line + '\n')) return out.errorString();
+            line.clear();
+        }
+    }
+    if (!line.isEmpty() && isYamlBytes(line) && !put(line + '\n')) return out.errorString();
+    // The saved log always ends with a line end.
+    if (!yamlOnly && !endsWithNewline && !put(QByteArrayLiteral("\n"))) return out.errorString();
+    return QString();
+}
