@@ -7,7 +7,8 @@ set(VG_SANITIZER_ENV
 
 # vg_register_test(NAME <name> [XVFB] [TIMEOUT <s>] [ENV <k=v...>]): runs the
 # executable target <name> under ctest with the sanitizer settings, the test data folder
-# and a platform plugin (offscreen, or a real X server through xvfb-run for XVFB).
+# and a platform plugin (offscreen, or a real X server through xvfb-run for XVFB), within
+# TIMEOUT seconds (default 300), each test function within 20 s less.
 function(vg_register_test)
   cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "ENV" ${ARGN})
   set(_env ${VG_SANITIZER_ENV}
@@ -22,6 +23,11 @@ function(vg_register_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The test's own limit per test function, 20 s inside ctest's: a function that hangs
+  # is named in the test's log before ctest ends the process (the toolkit's default of
+  # 5 minutes would come after ctest's kill in every test with a shorter TIMEOUT).
+  math(EXPR _function_ms "(${T_TIMEOUT} - 20) * 1000")
+  list(APPEND _env "QTEST_FUNCTION_TIMEOUT=${_function_ms}")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 

@@ -63,7 +63,7 @@ void prepareWindowBox(QMessageBox &box, QWidget *window, const WindowBoxText &te
     box.setText(texts.text);
     if (!texts.informative.isEmpty()) box.setInformativeText(texts.informative);
     if (!texts.detailed.isEmpty()) box.setDetailedText(texts.detailed);
-    prepareQuestionBox(box, window);
+    prepareQuestionBox(box, window, texts.picture);
 }
 
 } // namespace
@@ -133,10 +133,10 @@ bool confirmUnexpectedFile(QWidget *parent, const QString &path, const QString &
     return box.exec() == QMessageBox::Yes;
 }
 
-void prepareQuestionBox(QMessageBox &box, QWidget *window)
+void prepareQuestionBox(QMessageBox &box, QWidget *window, const QString &picture)
 {
     box.setWindowIcon(window->windowIcon());
-    box.setIconPixmap(QIcon(QStringLiteral(":/icons/warning.svg")).pixmap(QSize(64, 64), box.devicePixelRatio()));
+    box.setIconPixmap(QIcon(picture).pixmap(QSize(64, 64), box.devicePixelRatio()));
     box.setFont(window->font());
 }
 

@@ -25,8 +25,9 @@ void critical(QWidget *parent, const QString &title, const QString &text,
 
 // Prepares a caller-built box: icon picture, application window icon, Ok button, styled.
 void setDialogIcons(QMessageBox &box, const QString &iconPath);
-// A question in the look of `window`: its icon and font and the warning picture.
-void prepareQuestionBox(QMessageBox &box, QWidget *window);
+// A question in the look of `window`: its icon and font, and `picture` (a resource
+// path) at 64 x 64.
+void prepareQuestionBox(QMessageBox &box, QWidget *window, const QString &picture);
 // Puts the standard icons on the standard buttons the box has.
 void styleMessageBoxButtons(QMessageBox &box);
 void styleDialogButtons(QDialogButtonBox *box);
@@ -40,6 +41,7 @@ struct WindowBoxText {
     QString text;
     QString informative;
     QString detailed; // behind the box's details button
+    QString picture = QStringLiteral(":/icons/warning.svg"); // beside the text
 };
 // A Yes/No question in the look of `window`: No is the default unless `defaultYes`,
 // Escape answers No. True only for Yes.

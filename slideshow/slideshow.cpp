@@ -566,7 +566,7 @@ void SlideShow::purgeCache()
         purgeQuestionText(locale(), c, cache.conversionBytes()),
         QStringLiteral("The original image files are not touched.  Each of them is "
                        "converted again the next time it is displayed."),
-        QString()};
+        QString(), QStringLiteral(":/icons/image-cache.svg")};
     if (!askYesNo(this, question, true)) return;
     cache.purgeConversions();
     updateCacheIndicator();

@@ -35,8 +35,11 @@ int ink(QRgb c)
     return spread > 30 ? 0 : 255 - qGray(c);
 }
 
-// The plot area as found in the picture: the darkest full-length lines near each side
-// (frame plus the major grid lines at the range ends).
+// The plot area as found in the picture: the frame's full-length lines near each side.
+// The area's edges follow the widths and heights of the tick labels, so with one font
+// they fall on whole pixels and with another between two, where antialiasing splits a
+// line over two pixel columns (or rows). Each side is therefore placed at the centre of
+// its line's darkness: the pixel index of a line's centre, in between for a split one.
 struct Area {
     double left, right, top, bottom;
     double px(double f) const { return left + f * (right - left); }
@@ -46,38 +49,81 @@ struct Area {
 Area findArea(const QImage &img)
 {
     const int w = img.width(), h = img.height();
+    // Darkness and reach of one column (or row) over the middle rows (or columns): a
+    // frame line darkens every one of them, a series or a tick label only some.
+    struct Line {
+        int reach = 0;
+        int sum = 0;
+    };
     auto column = [&](int x) {
-        int s = 0;
-        for (int y = h * 3 / 10; y < h * 7 / 10; ++y) s += ink(img.pixel(x, y));
-        return s;
+        Line l;
+        for (int y = h * 3 / 10; y < h * 7 / 10; ++y) {
+            const int i = ink(img.pixel(x, y));
+            l.sum += i;
+            l.reach += i > 8;
+        }
+        return l;
     };
     auto row = [&](int y) {
-        int s = 0;
-        for (int x = w * 3 / 10; x < w * 7 / 10; ++x) s += ink(img.pixel(x, y));
-        return s;
+        Line l;
+        for (int x = w * 3 / 10; x < w * 7 / 10; ++x) {
+            const int i = ink(img.pixel(x, y));
+            l.sum += i;
+            l.reach += i > 8;
+        }
+        return l;
     };
-    auto argmax = [](int from, int to, const std::function<int(int)> &f) {
+    auto centre = [](int from, int to, const std::function<Line(int)> &f) {
         int best = from;
-        for (int i = from; i < to; ++i)
-            if (f(i) > f(best)) best = i;
-        return best;
+        Line top = f(from);
+        for (int i = from + 1; i < to; ++i) {
+            const Line l = f(i);
+            if (l.reach > top.reach || (l.reach == top.reach && l.sum > top.sum)) {
+                best = i;
+                top = l;
+            }
+        }
+        double weight = 0, at = 0;
+        for (int i = std::max(from, best - 1); i <= std::min(to - 1, best + 1); ++i) {
+            const int sum = f(i).sum;
+            weight += sum;
+            at += i * double(sum);
+        }
+        return weight > 0 ? at / weight : double(best);
     };
-    return {double(argmax(0, w / 3, column)), double(argmax(w * 2 / 3, w, column)),
-            double(argmax(0, h / 3, row)), double(argmax(h * 2 / 3, h, row))};
+    return {centre(0, w / 3, column), centre(w * 2 / 3, w, column), centre(0, h / 3, row),
+            centre(h * 2 / 3, h, row)};
 }
 
-// Whether a pixel near (x, y) (within one pixel) is close to `color`.
+// Whether `color` shows within one pixel of (x, y), within `tolerance` (the sum of the
+// channel differences): in one pixel, or as a line that antialiasing split over two
+// neighbouring pixels, each lighter than the line, whose shortfalls from white add up.
 bool colorNear(const QImage &img, double x, double y, const QColor &color, int tolerance = 60)
 {
+    auto near = [&](int r, int g, int b) {
+        return std::abs(r - color.red()) + std::abs(g - color.green()) + std::abs(b - color.blue())
+            <= tolerance;
+    };
+    auto lighter = [&](const QColor &c) {
+        return c.red() >= color.red() && c.green() >= color.green() && c.blue() >= color.blue();
+    };
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             const int px = int(std::lround(x)) + dx, py = int(std::lround(y)) + dy;
             if (!img.rect().contains(px, py)) continue;
             const QColor c = img.pixelColor(px, py);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
-                    + std::abs(c.blue() - color.blue())
-                <= tolerance)
-                return true;
+            if (near(c.red(), c.green(), c.blue())) return true;
+            if (!lighter(c)) continue;
+            for (const QPoint &step : {QPoint(1, 0), QPoint(0, 1)}) {
+                const QPoint q = QPoint(px, py) + step;
+                if (!img.rect().contains(q)) continue;
+                const QColor d = img.pixelColor(q);
+                if (lighter(d)
+                    && near(std::max(0, c.red() + d.red() - 255),
+                            std::max(0, c.green() + d.green() - 255),
+                            std::max(0, c.blue() + d.blue() - 255)))
+                    return true;
+            }
         }
     return false;
 }
@@ -172,14 +218,16 @@ private Q_SLOTS:
     void titlesMoveTheArea()
     {
         PlotWidget plain;
-        const Area a = findArea(render(plain));
+        const QImage plainImage = render(plain);
+        const Area a = findArea(plainImage);
         PlotWidget titled;
         titled.setXTitle("Step");
         titled.setYTitle("Energy");
         const Area b = findArea(render(titled));
         QFont bold;
         bold.setWeight(QFont::Weight(700));
-        const double grow = QFontMetricsF(bold).height() + 8;
+        // Measured on the picture, as the chart measures its titles.
+        const double grow = QFontMetricsF(bold, &plainImage).height() + 8;
         QVERIFY(std::abs((b.left - a.left) - grow) <= 2);
         QVERIFY(std::abs((a.bottom - b.bottom) - grow) <= 2);
         QVERIFY(std::abs(a.top - b.top) <= 1);

@@ -14,6 +14,12 @@ QImage picture(const QIcon &icon)
     return icon.pixmap(16, 16).toImage();
 }
 
+// A question box's picture: the resource at 64 x 64 at the box's device pixel ratio.
+QImage boxPicture(const QString &path, qreal ratio)
+{
+    return QIcon(path).pixmap(QSize(64, 64), ratio).toImage();
+}
+
 bool pressEscape(QWidget *w)
 {
     QTest::keyClick(w, Qt::Key_Escape);
@@ -148,6 +154,8 @@ private Q_SLOTS:
         int defaultButton = QMessageBox::NoButton;
         QString detailed;
         bool windowLook = false;
+        QImage picture;
+        qreal ratio = 1;
         answer.setHook([&](QWidget *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
             if (!box) return false;
@@ -157,6 +165,8 @@ private Q_SLOTS:
             defaultButton = box->standardButton(box->defaultButton());
             detailed = box->detailedText();
             windowLook = !box->iconPixmap().isNull() && !box->windowIcon().isNull();
+            picture = box->iconPixmap().toImage();
+            ratio = box->devicePixelRatio();
             return press == QMessageBox::Escape && pressEscape(w);
         });
         WindowBoxText texts;
@@ -173,14 +183,19 @@ private Q_SLOTS:
             (QStringList{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No)}));
         QCOMPARE(defaultButton, int(defaultYes ? QMessageBox::Yes : QMessageBox::No));
         QVERIFY(windowLook);
+        QCOMPARE(picture, boxPicture(":/icons/warning.svg", ratio));
 
+        // A box that names its own picture shows it instead of the warning.
         texts.informative = "More.";
         texts.detailed = "Every line.";
+        texts.picture = ":/icons/image-cache.svg";
         buttons.clear();
         tellInWindowLook(&window, texts);
         QCOMPARE(answer.seen.value(1).informative, QString("More."));
         QCOMPARE(detailed, QString("Every line."));
         QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok)});
+        QCOMPARE(picture, boxPicture(":/icons/image-cache.svg", ratio));
+        QVERIFY(picture != boxPicture(":/icons/warning.svg", ratio));
     }
 };
 

@@ -782,8 +782,19 @@ private Q_SLOTS:
         bar->setValue(0);
         QTRY_VERIFY(paints > 0);
         QTRY_COMPARE(bar->value(), 0);
+        // A page click brings the first line that is not wholly on screen to the top.
+        // The text edit pages by the line heights of the document's font, while the bar's
+        // page step comes from the widget's font: they agree only for some fonts.
+        const QTextDocument *doc = view.document();
+        auto bottomOf = [&](int line) {
+            return view.cursorRect(QTextCursor(doc->findBlockByNumber(line))).bottom();
+        };
+        int firstCut = 0;
+        while (firstCut < doc->blockCount() && bottomOf(firstCut) < view.viewport()->height())
+            ++firstCut;
+        QVERIFY(firstCut > 1);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(bar->value(), bar->pageStep());
+        QCOMPARE(bar->value(), firstCut);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMutex>
@@ -610,9 +611,25 @@ private slots:
         QVERIFY(cache->isEnabled());
         {
             vgtest::AutoAnswer answer(QMessageBox::NoButton); // the default button: Yes
+            QImage picture;
+            qreal ratio = 1;
+            answer.setHook([&](QWidget *w) {
+                if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                    picture = box->iconPixmap().toImage();
+                    ratio = box->devicePixelRatio();
+                }
+                return false;
+            });
             show.purgeCache();
             QCOMPARE(answer.count(), 1);
             QVERIFY(answer.seen[0].text.startsWith("Discard 1 converted image ("));
+            // The question shows the image cache's picture, not the warning.
+            const auto shown = [&](const char *path) {
+                return QIcon(path).pixmap(QSize(64, 64), ratio).toImage();
+            };
+            QVERIFY(!picture.isNull());
+            QCOMPARE(picture, shown(":/icons/image-cache.svg"));
+            QVERIFY(picture != shown(":/icons/warning.svg"));
         }
         QCOMPARE(show.imageCache().conversionCount(), 0);
         QCOMPARE(cache->toolTip(), QString("The image cache is empty"));
