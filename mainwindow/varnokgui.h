@@ -194,7 +194,9 @@ public:
     QStringList recentFiles;
     QList<VariableEntry> variables;
     VarnokWrapper wrapper;
-    VarnokRunner *runner = nullptr;
+    // Guarded: the runner deletes itself once its thread ends, which may come while
+    // the end of its run still drains the output.
+    QPointer<VarnokRunner> runner;
     QString docPath;
     QString captureProblem;
     int runCounter = 0;

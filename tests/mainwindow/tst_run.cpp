@@ -820,6 +820,36 @@ private slots:
         QCOMPARE(gui.statusLabel->text(), Cfg::STATUS_READY);
     }
 
+    // A run's end that still drains a backlog of output can be thrown away by New: the
+    // worker has ended and deleted itself meanwhile, and nothing may touch it.
+    void newWhileTheEndDrains()
+    {
+        vgtest::AutoAnswer answer(QMessageBox::Ok);
+        TestGui gui;
+        setBuffer(gui, "variable i loop 5000\nlabel l\nprint \"" + QString(2000, 'X')
+                           + " $i\"\nnext i\njump SELF l\n");
+        gui.editor->document()->setModified(false);
+        gui.runBuffer();
+        // No tick takes the output: all of it waits when the run ends (it fits the capture).
+        gui.updateTimer->stop();
+        QVERIFY(gui.runner);
+        bool gone = false;
+        connect(gui.runner, &QObject::destroyed, [&gone] { gone = true; });
+        // One pass of events at a time: the end takes one tick's part of the backlog a
+        // pass, so the worker is gone long before the backlog is.
+        QDeadlineTimer deadline(120000);
+        while (!gone && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!gone) QThread::msleep(1);
+        }
+        QVERIFY(gone);
+        QVERIFY(gui.runInProgress());
+        gui.newDocument();
+        QVERIFY(waitForRunEnd(gui, 60000));
+        QVERIFY(!gui.runner);
+    }
+
     // Text typed during a run stays whole where it was typed, however the run ends: the
     // end marks the engine's last line without taking the cursor there.
     void typingAcrossTheRunEnd_data()
