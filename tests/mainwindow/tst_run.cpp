@@ -826,8 +826,9 @@ private slots:
     {
         vgtest::AutoAnswer answer(QMessageBox::Ok);
         TestGui gui;
-        setBuffer(gui, "variable i loop 5000\nlabel l\nprint \"" + QString(2000, 'X')
-                           + " $i\"\nnext i\njump SELF l\n");
+        setBuffer(gui,
+                  "variable i loop 5000\nlabel l\nprint \"" + QString(2000, 'X')
+                      + " $i\"\nnext i\njump SELF l\n");
         gui.editor->document()->setModified(false);
         gui.runBuffer();
         // No tick takes the output: all of it waits when the run ends (it fits the capture).
