@@ -40,7 +40,7 @@ struct WindowBoxText {
     QString title;
     QString text;
     QString informative;
-    QString detailed; // behind the box's details button
+    QString detailed;                                        // behind the box's details button
     QString picture = QStringLiteral(":/icons/warning.svg"); // beside the text
 };
 // A Yes/No question in the look of `window`: No is the default unless `defaultYes`,
