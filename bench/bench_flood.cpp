@@ -78,10 +78,7 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
 {
     Flood out;
     LogWindow log(QStringLiteral("in.flood"), nullptr);
-    // As the main window sets up its output view.
-    log.setReadOnly(true);
-    log.setCenterOnScroll(true);
-    log.setLineWrapMode(QPlainTextEdit::NoWrap);
+    LogWindow::setUpForRunOutput(log);
     log.resize(800, 600);
     log.show();
     QApplication::processEvents();

@@ -52,10 +52,7 @@ int runView(bool plain, qint64 total, int perTick, int cap)
         log->setMaxLines(cap);
         view.reset(log);
     }
-    // As the main window sets up its output view.
-    view->setReadOnly(true);
-    view->setCenterOnScroll(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    LogWindow::setUpForRunOutput(*view);
     view->resize(800, 600);
     view->show();
     QApplication::processEvents();

@@ -46,9 +46,7 @@ void VarnokGui::createLogWindow(QSettings &settings)
         logWindow->reset(currentFile);
     } else {
         logWindow = new LogWindow(currentFile, this, nullptr);
-        logWindow->setReadOnly(true);
-        logWindow->setCenterOnScroll(true);
-        logWindow->setLineWrapMode(QPlainTextEdit::NoWrap);
+        LogWindow::setUpForRunOutput(*logWindow);
     }
     logWindow->moveCursor(QTextCursor::End);
     logWindow->setWindowTitle(QString("VARNOK-GUI - Output - %1 - Run %2").arg(currentFile).arg(runCounter));

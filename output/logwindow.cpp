@@ -315,6 +315,13 @@ void LogWindow::appendCapturedOutput(QByteArrayView bytes, qint64 followingBytes
     followEnd();
 }
 
+void LogWindow::setUpForRunOutput(QPlainTextEdit &view)
+{
+    view.setReadOnly(true);
+    view.setCenterOnScroll(true);
+    view.setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
 void LogWindow::followEnd()
 {
     // The view follows the output as it comes, down but not sideways: the end of a long

@@ -48,6 +48,9 @@ public:
     void appendNote(const QString &text);
     // Moves the cursor to the end of the output, keeping the view's horizontal position.
     void followEnd();
+    // How a run's output is shown: read-only, unwrapped, the end centred. The main
+    // window sets its output view up so; tests and benchmarks use the same set-up.
+    static void setUpForRunOutput(QPlainTextEdit &view);
     // Lines the view keeps; lowering it takes effect with the next append.
     void setMaxLines(int lines) { maxLines = qMax(1, lines); }
     int maxLinesShown() const { return maxLines; }

@@ -63,6 +63,15 @@ public:
     QString file() const { return currentFile; }
 };
 
+// An input printing `lines` lines of 2,000 characters and their number, as fast as
+// the engine can.
+QString longLineFlood(qint64 lines)
+{
+    return QString("variable i loop %1\nlabel l\nprint \"%2 $i\"\nnext i\njump SELF l\n")
+        .arg(lines)
+        .arg(QString(2000, 'X'));
+}
+
 void setBuffer(VarnokGui &gui, const QString &text)
 {
     gui.editor->document()->setPlainText(text);
@@ -689,8 +698,7 @@ private slots:
         delete gui.capture;
         gui.capture = new StdCapture(64 * 1024);
         const QString other = writeScript("in.other", "print OTHER\n");
-        setBuffer(gui, "variable i loop 6000000\nlabel l\nprint \"" + QString(2000, 'X')
-                           + " $i\"\nnext i\njump SELF l\n");
+        setBuffer(gui, longLineFlood(6000000));
         gui.editor->document()->setModified(false);
         gui.runBuffer();
         QTRY_VERIFY_WITH_TIMEOUT(logText(gui).contains("XXXX"), 60000);
@@ -746,14 +754,12 @@ private slots:
         delete gui.capture;
         gui.capture = new StdCapture(64 * 1024);
         const QString other = writeScript("in.other", "print OTHER\n");
-        const QString flood =
-            "label l\nprint \"" + QString(2000, 'X') + " $i\"\nnext i\njump SELF l\n";
         // A run that ends by itself: more than the capture holds, less than it and the
         // pipe hold together, then seconds of steps without output.
         if (ending == "end")
-            setBuffer(gui, "variable i loop 50\n" + flood + LJ_SETUP + "thermo 0\nrun 400\n");
+            setBuffer(gui, longLineFlood(50) + LJ_SETUP + "thermo 0\nrun 400\n");
         else // far more than the pipe and the capture hold together
-            setBuffer(gui, "variable i loop 6000000\n" + flood);
+            setBuffer(gui, longLineFlood(6000000));
         gui.editor->document()->setModified(false);
         gui.runBuffer();
         // No tick takes the output: the capture stays full for most of the run.
@@ -826,9 +832,7 @@ private slots:
     {
         vgtest::AutoAnswer answer(QMessageBox::Ok);
         TestGui gui;
-        setBuffer(gui,
-                  "variable i loop 5000\nlabel l\nprint \"" + QString(2000, 'X')
-                      + " $i\"\nnext i\njump SELF l\n");
+        setBuffer(gui, longLineFlood(5000));
         gui.editor->document()->setModified(false);
         gui.runBuffer();
         // No tick takes the output: all of it waits when the run ends (it fits the capture).
@@ -1492,8 +1496,7 @@ private slots:
         const QString xs(2000, 'X');
         vgtest::AutoAnswer answer;
         TestGui gui;
-        setBuffer(gui,
-                  "variable i loop 3000\nlabel l\nprint \"" + xs + " $i\"\nnext i\njump SELF l\n");
+        setBuffer(gui, longLineFlood(3000));
         gui.runBuffer();
         QVERIFY(waitForRunEnd(gui));
         QCOMPARE(gui.statusLabel->text(), QString("Ready."));

@@ -757,9 +757,7 @@ private Q_SLOTS:
     {
         // Set up as the main window sets it up.
         LogWindow view("in.melt", nullptr);
-        view.setReadOnly(true);
-        view.setCenterOnScroll(true);
-        view.setLineWrapMode(QPlainTextEdit::NoWrap);
+        LogWindow::setUpForRunOutput(view);
         view.resize(400, 300);
         QString lines;
         for (int i = 0; i < 20000; ++i) lines += QString("%1 1.5 2.5\n").arg(i);

@@ -46,9 +46,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         // Set up as the main window sets it up.
         LogWindow view("in.melt", nullptr);
-        view.setReadOnly(true);
-        view.setCenterOnScroll(true);
-        view.setLineWrapMode(QPlainTextEdit::NoWrap);
+        LogWindow::setUpForRunOutput(view);
         view.resize(400, 300);
         // Many short lines, so that a handful more move the vertical handle by a pixel at
         // most; then a page of wide lines, the widest the view will hold.
