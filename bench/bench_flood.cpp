@@ -9,6 +9,7 @@
 #include "bench/benchengine.h"
 #include "bench/benchsupport.h"
 #include "bench/benchtiming.h"
+#include "core/largepages.h"
 #include "output/logwindow.h"
 
 #include <QApplication>
@@ -130,6 +131,9 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
 
 int main(int argc, char **argv)
 {
+    // The program's own memory set-up; GLIBC_TUNABLES=glibc.malloc.hugetlb=0 measures
+    // without it.
+    requestLargePagesForLargeBlocks(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(varnokgui); // the icons live in the static library

@@ -13,6 +13,7 @@
 // and 3,000,000 lines.
 #include "bench/benchsupport.h"
 #include "bench/benchtiming.h"
+#include "core/largepages.h"
 #include "output/flagwarnings.h"
 #include "output/logwindow.h"
 
@@ -139,6 +140,9 @@ void print(const char *name, const Figures &f, qint64 total)
 
 int main(int argc, char **argv)
 {
+    // The program's own memory set-up; GLIBC_TUNABLES=glibc.malloc.hugetlb=0 measures
+    // without it.
+    requestLargePagesForLargeBlocks(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(varnokgui); // the icons live in the static library

@@ -11,6 +11,8 @@ vg_headless_sources(
   fileutils.h
   imagecolors.cpp
   imagecolors.h
+  largepages.cpp
+  largepages.h
   manualurl.cpp
   manualurl.h
   outputsilencer.cpp

@@ -2,6 +2,7 @@
 #include "core/appfonts.h"
 #include "core/commandline.h"
 #include "core/fileutils.h"
+#include "core/largepages.h"
 #include "core/layoutmode.h"
 #include "core/startmodes.h"
 #include "core/version.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char **argv)
 {
+    requestLargePagesForLargeBlocks(argv);
     reopenInvalidStdStreams();
     qputenv("LC_ALL", "C.UTF-8");
     qputenv("OMP_PROC_BIND", "false");
