@@ -62,6 +62,14 @@ void requestLargePagesForLargeBlocks(char **argv)
     tunables += std::string(hugePagesTunable) + "=1";
     setenv(userTunablesVar, saved.c_str(), 1);
     setenv(tunablesVar, tunables.c_str(), 1);
+    // The program's own path, not the link to it: the process is named after the file
+    // it was started from, and the user finds it by that name.
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        ::execv(self, argv);
+    }
     ::execv("/proc/self/exe", argv);
     // Still here: the program goes on as it was started.
     restoreUserTunables(saved.c_str());

@@ -11,7 +11,7 @@
 namespace {
 // Run as "<test> --probe <args>": makes the start-up request, then prints whether a
 // large block got the huge-page advice ("hg" in its mapping's flags, or "-"), the
-// tunables it hands on, the marker, and its arguments, one per line.
+// tunables it hands on, the marker, its arguments and its process name, one per line.
 int probe(int argc, char **argv)
 {
     requestLargePagesForLargeBlocks(argv);
@@ -41,8 +41,10 @@ int probe(int argc, char **argv)
     };
     QByteArray args;
     for (int i = 2; i < argc; ++i) args += QByteArray(argv[i]) + '|';
-    std::printf("%s\n%s\n%s\n%s\n", advice.constData(), value("GLIBC_TUNABLES").constData(),
-                value("VARNOK_GUI_USER_TUNABLES").constData(), args.constData());
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    std::printf("%s\n%s\n%s\n%s\n%s\n", advice.constData(), value("GLIBC_TUNABLES").constData(),
+                value("VARNOK_GUI_USER_TUNABLES").constData(), args.constData(), name.constData());
     return 0;
 }
 } // namespace
@@ -78,7 +80,7 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
-        QVERIFY(lines.size() >= 4);
+        QVERIFY(lines.size() >= 5);
         const QByteArray given = user.isNull() ? QByteArray("<none>") : user;
         // Where huge pages come anyway or never, or the build has its own allocator,
         // the program starts once, as it was started.
@@ -86,6 +88,8 @@ private slots:
         QCOMPARE(lines[1], given);
         QCOMPARE(lines[2], QByteArray("<none>"));
         QCOMPARE(QString::fromUtf8(lines[3]), QStringLiteral("a b|ü|"));
+        // Users find the program by its name, not by that of the link it restarts from.
+        QCOMPARE(lines[4], QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15).toUtf8());
     }
 };
 
