@@ -42,7 +42,8 @@ int probe(int argc, char **argv)
     QByteArray args;
     for (int i = 2; i < argc; ++i) args += QByteArray(argv[i]) + '|';
     QFile comm(QStringLiteral("/proc/self/comm"));
-    const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    const QByteArray name =
+        comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
     std::printf("%s\n%s\n%s\n%s\n%s\n", advice.constData(), value("GLIBC_TUNABLES").constData(),
                 value("VARNOK_GUI_USER_TUNABLES").constData(), args.constData(), name.constData());
     return 0;
@@ -89,7 +90,8 @@ private slots:
         QCOMPARE(lines[2], QByteArray("<none>"));
         QCOMPARE(QString::fromUtf8(lines[3]), QStringLiteral("a b|ü|"));
         // Users find the program by its name, not by that of the link it restarts from.
-        QCOMPARE(lines[4], QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15).toUtf8());
+        QCOMPARE(lines[4],
+                 QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15).toUtf8());
     }
 };
 
