@@ -387,10 +387,12 @@ private slots:
         QVERIFY(!progressShown);
         QVERIFY(!cpuShown);
         QCOMPARE(progress, 0);
-        // The start of the long error line stays in view.
+        // The start of the long error line stays in view. The view learns the line's width
+        // when it lays the line out, at its next paint.
         QVERIFY(gui.logWindow);
-        QCOMPARE(gui.logWindow->horizontalScrollBar()->value(), 0);
-        if (line == 0) QVERIFY(gui.logWindow->horizontalScrollBar()->maximum() > 0);
+        QScrollBar *across = gui.logWindow->horizontalScrollBar();
+        if (line == 0) QVERIFY(QTest::qWaitFor([&] { return across->maximum() > 0; }, 10000));
+        QCOMPARE(across->value(), 0);
         // Charts only where a thermo row came before the error.
         QCOMPARE(gui.windowLayout->isVisible(ViewSlot::Chart), line == 15);
         QCOMPARE(answer.seen[0].title, QString("VARNOK-GUI Error"));
