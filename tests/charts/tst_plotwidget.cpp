@@ -55,24 +55,18 @@ Area findArea(const QImage &img)
         int reach = 0;
         int sum = 0;
     };
-    auto column = [&](int x) {
+    auto line = [&](bool isColumn, int at) {
         Line l;
-        for (int y = h * 3 / 10; y < h * 7 / 10; ++y) {
-            const int i = ink(img.pixel(x, y));
+        const int n = isColumn ? h : w;
+        for (int k = n * 3 / 10; k < n * 7 / 10; ++k) {
+            const int i = ink(isColumn ? img.pixel(at, k) : img.pixel(k, at));
             l.sum += i;
             l.reach += i > 8;
         }
         return l;
     };
-    auto row = [&](int y) {
-        Line l;
-        for (int x = w * 3 / 10; x < w * 7 / 10; ++x) {
-            const int i = ink(img.pixel(x, y));
-            l.sum += i;
-            l.reach += i > 8;
-        }
-        return l;
-    };
+    auto column = [&](int x) { return line(true, x); };
+    auto row = [&](int y) { return line(false, y); };
     auto centre = [](int from, int to, const std::function<Line(int)> &f) {
         int best = from;
         Line top = f(from);
