@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,22 @@ bool isYamlBytes(QByteArrayView line)
     if (line.isEmpty() || !QByteArrayView("kd-. ").contains(line.front())) return false;
     return isYamlLine(QString::fromUtf8(line));
 }
+
+// Unbuffered: a write that returned has put its bytes in the file, so when the disk
+// fills no byte counted as kept can still be waiting in a buffer.
+class SpoolFile : public QTemporaryFile
+{
+public:
+    SpoolFile() : QTemporaryFile(scratchTemplate(Scratch::SPOOL)) {}
+    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
+std::unique_ptr<QTemporaryFile> openSpoolFile()
+{
+    auto file = std::make_unique<SpoolFile>();
+    if (!file->openUnbuffered()) return nullptr;
+    return file;
+}
 } // namespace
 
 OutputSpool::OutputSpool() = default;
@@ -49,12 +66,13 @@ void OutputSpool::reset()
 {
     older.reset();
     olderLines = 0;
+    olderBytes = 0;
     currentLines = 0;
+    currentBytes = 0;
     if (current && !inMemory) {
         if (!current->resize(0) || !current->seek(0)) inMemory = true;
     }
     memory.clear();
-    appended = 0;
     cutLines = 0;
     cutBytes = 0;
     anyOutput = false;
@@ -68,57 +86,57 @@ void OutputSpool::append(QByteArrayView bytes)
     if (bytes.isEmpty()) return;
     anyOutput = true;
     scanLines(bytes);
-    const qint64 before = appended;
-    appended += bytes.size();
     if (!inMemory && !current) {
-        current = std::make_unique<QTemporaryFile>(scratchTemplate(Scratch::SPOOL));
-        if (!current->open()) {
-            current.reset();
-            inMemory = true;
-        }
+        current = openSpoolFile();
+        if (!current) inMemory = true;
     }
     if (!inMemory) {
-        if (writeToFiles(bytes)) return;
-        fallBackToMemory(before);
+        const qsizetype written = writeToFiles(bytes);
+        if (written == bytes.size()) return;
+        fallBackToMemory();
+        bytes = bytes.sliced(written);
     }
     memory += bytes;
     trimMemory();
 }
 
-bool OutputSpool::writeToFiles(QByteArrayView bytes)
+// How many of the bytes the files hold: all, or after a failed write (a full disk)
+// those of the parts before it. A part counts only once all of it was written.
+qsizetype OutputSpool::writeToFiles(QByteArrayView bytes)
 {
     // A file that holds half the cap is closed at a line end, or, once it holds the
     // whole cap without one, at the end of a character.
     qsizetype split = bytes.size();
-    if (current->pos() + bytes.size() >= cap / 2) {
+    if (currentBytes + bytes.size() >= cap / 2) {
         const qsizetype nl = bytes.lastIndexOf('\n');
         split = nl >= 0 ? nl + 1 : wholeCharactersEnd(bytes);
     }
     auto put = [this](QByteArrayView part) {
         if (part.isEmpty()) return true;
         if (current->write(part.data(), part.size()) != part.size()) return false;
+        currentBytes += part.size();
         currentLines += part.count('\n');
         return true;
     };
-    bool written = put(bytes.first(split));
-    if (written && current->pos() >= cap / 2 && split > 0
-        && (bytes.at(split - 1) == '\n' || current->pos() >= cap))
-        written = rotate();
-    written = written && put(bytes.sliced(split));
-    if (!written) return false;
-    if (older && older->size() + current->pos() > cap) dropOldFile();
-    return true;
+    if (!put(bytes.first(split))) return 0;
+    const bool closeFile = currentBytes >= cap / 2 && split > 0
+        && (bytes.at(split - 1) == '\n' || currentBytes >= cap);
+    if (closeFile && !rotate()) return split;
+    if (!put(bytes.sliced(split))) return split;
+    if (older && olderBytes + currentBytes > cap) dropOldFile();
+    return bytes.size();
 }
 
-// Starts a new file; the current one becomes the older, and the older one goes.
+// Starts a new file; the current one becomes the older, and the older one goes. When
+// no new file can be made, nothing changes.
 bool OutputSpool::rotate()
 {
-    if (!current->flush()) return false;
-    auto next = std::make_unique<QTemporaryFile>(scratchTemplate(Scratch::SPOOL));
-    if (!next->open()) return false;
+    auto next = openSpoolFile();
+    if (!next) return false;
     dropOldFile();
     older = std::exchange(current, std::move(next));
     olderLines = std::exchange(currentLines, 0);
+    olderBytes = std::exchange(currentBytes, 0);
     return true;
 }
 
@@ -126,27 +144,39 @@ void OutputSpool::dropOldFile()
 {
     if (!older) return;
     cutLines += olderLines;
-    cutBytes += older->size();
+    cutBytes += olderBytes;
     older.reset();
     olderLines = 0;
+    olderBytes = 0;
 }
 
 // A write failed (a full disk): from here on the kept output is held in memory. What
-// the files hold of the output before this append moves there; the append follows.
-void OutputSpool::fallBackToMemory(qint64 appendedBefore)
+// the files were counted to hold moves there, read through their own handles (no new
+// file need be opened); the bytes of the failed write past it are not kept output.
+void OutputSpool::fallBackToMemory()
 {
     inMemory = true;
-    QByteArray kept;
-    for (const auto *file : {older.get(), current.get()}) {
+    memory.clear();
+    memory.reserve(olderBytes + currentBytes);
+    qint64 lines = 0;
+    for (auto [file, size, fileLines] : {std::tuple(older.get(), olderBytes, olderLines),
+                                         std::tuple(current.get(), currentBytes, currentLines)}) {
         if (!file) continue;
-        QFile in(file->fileName());
-        if (in.open(QIODevice::ReadOnly)) kept += in.readAll();
+        const qsizetype at = memory.size();
+        memory.resize(at + size);
+        lines += fileLines;
+        if (file->seek(0) && file->read(memory.data() + at, size) == size) continue;
+        // What cannot be read back is gone: it counts as dropped, with all before it,
+        // so that the kept output is still the output's end, whole.
+        cutBytes += memory.size();
+        cutLines += lines;
+        memory.clear();
+        lines = 0;
     }
     older.reset();
     current.reset();
     olderLines = currentLines = 0;
-    kept.truncate(qMax<qint64>(0, appendedBefore - cutBytes));
-    memory = kept;
+    olderBytes = currentBytes = 0;
 }
 
 void OutputSpool::trimMemory()
@@ -225,7 +255,6 @@ QString OutputSpool::fullText()
     QByteArray kept;
     for (auto *file : {older.get(), current.get()}) {
         if (!file) continue;
-        file->flush();
         QFile in(file->fileName());
         if (!in.open(QIODevice::ReadOnly)) return QString();
         kept += in.readAll();
@@ -250,7 +279,6 @@ QString OutputSpool::write(QIODevice &out, bool yamlOnly)
     if (!inMemory && current) {
         for (auto *spooled : {older.get(), current.get()}) {
             if (!spooled) continue;
-            spooled->flush();
             auto file = std::make_unique<QFile>(spooled->fileName());
             if (!file->open(QIODevice::ReadOnly))
                 return QStringLiteral("Cannot read the output kept for saving: ")

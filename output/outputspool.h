@@ -62,27 +62,29 @@ public:
 
 private:
     QString write(QIODevice &out, bool yamlOnly);
-    bool writeToFiles(QByteArrayView bytes);
+    qsizetype writeToFiles(QByteArrayView bytes);
     bool rotate();
     void dropOldFile();
-    void fallBackToMemory(qint64 appendedBefore);
+    void fallBackToMemory();
     void trimMemory();
     void scanLines(QByteArrayView bytes);
 
     qint64 cap = defaultLimit;
     // The two files: the older one is dropped whole once both together pass the cap,
-    // so that no append ever rewrites the kept output.
+    // so that no append ever rewrites the kept output. The bytes and line feeds each
+    // holds of the kept output: a failed write may have left more bytes in the file.
     std::unique_ptr<QTemporaryFile> current;
     std::unique_ptr<QTemporaryFile> older;
     qint64 currentLines = 0;
     qint64 olderLines = 0;
+    qint64 currentBytes = 0;
+    qint64 olderBytes = 0;
     // After a write failed (a full disk), the kept output is here.
     bool inMemory = false;
     QByteArray memory;
 
-    // Bytes appended since the reset; of them, the first `cutBytes` (and `cutLines`
-    // line feeds) were dropped.
-    qint64 appended = 0;
+    // Of the output since the reset, the first `cutBytes` (and `cutLines` line feeds)
+    // were dropped.
     qint64 cutLines = 0;
     qint64 cutBytes = 0;
     bool anyOutput = false;

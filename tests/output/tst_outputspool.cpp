@@ -1,6 +1,6 @@
 // The kept output of a run without a window: bytes in arbitrary pieces, the line
 // count, YAML detection, the cap with its note, the saved log and the YAML export, on
-// disk and in memory (when no file can be written).
+// disk and in memory (when no file can be written), and a disk that fills mid-run.
 #include "output/outputspool.h"
 
 #include "output/logtext.h"
@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // Points the temporary folder at one that does not exist while it lives: no spool
@@ -40,6 +46,59 @@ QString saved(OutputSpool &spool, bool yaml)
     out.open(QIODevice::WriteOnly);
     const QString error = yaml ? spool.writeYaml(out) : spool.writeLog(out);
     return error.isEmpty() ? QString::fromUtf8(out.data()) : "<error: " + error + ">";
+}
+
+// Lowers a limit of the process while it lives. RLIMIT_FSIZE stops files from growing
+// past it, as a full disk does: a write there fails (its signal ignored), one that
+// crosses it puts the bytes before it only. RLIMIT_NOFILE at the lowest free file
+// descriptor lets no file be opened, while the open ones stay usable.
+class ResourceLimit
+{
+public:
+    ResourceLimit(int resource, qint64 value)
+        : resource(resource), oldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        set = ::getrlimit(resource, &old) == 0;
+        struct rlimit low = old;
+        low.rlim_cur = rlim_t(value);
+        set = set && ::setrlimit(resource, &low) == 0;
+    }
+    ~ResourceLimit()
+    {
+        if (set) ::setrlimit(resource, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    bool set = false;
+
+private:
+    int resource;
+    struct rlimit old = {};
+    void (*oldHandler)(int);
+};
+
+int lowestFreeDescriptor()
+{
+    const int fd = ::open("/dev/null", O_RDONLY);
+    if (fd >= 0) ::close(fd);
+    return fd;
+}
+
+QByteArray numberedLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QByteArray("line ") + QByteArray::number(i) + " 1.5 -0.0625\n";
+    return lines;
+}
+
+// Where two texts part, with the lines around it.
+QByteArray firstDifference(const QByteArray &actual, const QByteArray &expected)
+{
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at)) ++at;
+    const qsizetype from = at > 30 ? qMax<qsizetype>(0, expected.lastIndexOf('\n', at - 30)) : 0;
+    return "at byte " + QByteArray::number(at) + ": got \"" + actual.mid(from, 80)
+        + "\", expected \"" + expected.mid(from, 80) + "\"";
 }
 
 QString yamlLinesOf(const QString &text)
@@ -212,6 +271,66 @@ private Q_SLOTS:
         QVERIFY(all.endsWith(rest.toUtf8()));
         QCOMPARE(spool.droppedBytes(), all.size() - rest.toUtf8().size());
         QVERIFY(rest.endsWith("\nlast\n"));
+    }
+
+    // The disk fills mid-run (the files stop growing past `fileLimit` bytes once
+    // `fullAfter` bytes came), or no new file can be opened: every byte that came is in
+    // the saved log all the same, in order, whichever write fails; only the cap drops any.
+    void fullDiskKeepsEverything_data()
+    {
+        QTest::addColumn<qint64>("spoolLimit");
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<int>("step"); // 0: a line at a time
+        QTest::addColumn<qint64>("fullAfter");
+        QTest::addColumn<qint64>("fileLimit"); // -1: no file can be opened instead
+        const qint64 mib = 1 << 20;
+        QTest::newRow("at a line end")
+            << mib << 6000 << 0 << qint64(0) << qint64(numberedLines(3000).size());
+        QTest::newRow("inside a line") << mib << 6000 << 0 << qint64(0) << qint64(20000);
+        QTest::newRow("pieces through lines") << mib << 6000 << 1001 << qint64(0) << qint64(20000);
+        // Files of 32 KiB: no next file can be opened, or the second one fills with the
+        // first still kept, or after the cap dropped older output.
+        const qint64 small = 64 * 1024;
+        QTest::newRow("no next file") << small << 2800 << 0 << qint64(1000) << qint64(-1);
+        QTest::newRow("in the second file") << small << 2800 << 0 << qint64(40000) << qint64(2000);
+        QTest::newRow("after a cut") << small << 6000 << 1001 << qint64(100000) << qint64(2000);
+    }
+    void fullDiskKeepsEverything()
+    {
+        QFETCH(qint64, spoolLimit);
+        QFETCH(int, lineCount);
+        QFETCH(int, step);
+        QFETCH(qint64, fullAfter);
+        QFETCH(qint64, fileLimit);
+        const QByteArray all = numberedLines(lineCount);
+        OutputSpool spool;
+        spool.setLimit(spoolLimit);
+        {
+            std::unique_ptr<ResourceLimit> full;
+            for (qsizetype at = 0; at < all.size();) {
+                if (!full && at >= fullAfter) {
+                    const qint64 value = fileLimit >= 0 ? fileLimit : lowestFreeDescriptor();
+                    QVERIFY(value >= 0);
+                    full = std::make_unique<ResourceLimit>(
+                        fileLimit >= 0 ? RLIMIT_FSIZE : RLIMIT_NOFILE, value);
+                    QVERIFY(full->set);
+                }
+                const qsizetype size = step > 0 ? qMin<qsizetype>(step, all.size() - at)
+                                                : all.indexOf('\n', at) + 1 - at;
+                spool.append(QByteArrayView(all).sliced(at, size));
+                at += size;
+            }
+        }
+        QCOMPARE(spool.totalLines(), lineCount + 1);
+        QCOMPARE(spool.isCut(), all.size() > spoolLimit);
+        const QString log = saved(spool, false);
+        const QString note = spool.cutNote();
+        QVERIFY(log.startsWith(note));
+        const QByteArray rest = log.mid(note.size()).toUtf8();
+        const QByteArray expected = all.mid(spool.droppedBytes());
+        QVERIFY2(rest == expected, firstDifference(rest, expected).constData());
+        QCOMPARE(spool.droppedLines(), all.first(spool.droppedBytes()).count('\n'));
+        QCOMPARE(spool.fullText(), log);
     }
 };
 
