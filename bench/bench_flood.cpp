@@ -125,8 +125,8 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
 
 int main(int argc, char **argv)
 {
-    // The program's own memory set-up.
-    setUpAllocatorForLargeBuffers();
+    // The program's own memory set-up; VG_BENCH_PLAIN_ALLOCATOR=1 measures without it.
+    if (!qEnvironmentVariableIsSet("VG_BENCH_PLAIN_ALLOCATOR")) setUpAllocatorForLargeBuffers();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(varnokgui); // the icons live in the static library
