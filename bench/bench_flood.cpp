@@ -3,13 +3,14 @@
 // thread as the main window takes it. Baseline in the same run: the library writing
 // the same output to a file. Three rounds, the order of baseline and flood
 // alternating. Goals: the slowest tick at most 50 ms of the GUI thread's CPU time, the
-// process's resident high-water mark over the flood at most 400 MB, and the flood's
-// wall time at most 1.10 times the baseline's.
+// process's resident high-water mark over the flood at most 400 MB, the flood's CPU time
+// (all threads) at most 1.5 times the baseline's and its wall time at most 1.10 times.
 // Arguments: [lines] [characters per line] [tick in ms].
 #include "bench/benchengine.h"
 #include "bench/benchsupport.h"
 #include "bench/benchtiming.h"
-#include "core/largepages.h"
+#include "core/memorysetup.h"
+#include "engine/outputpacing.h"
 #include "output/logwindow.h"
 
 #include <QApplication>
@@ -55,15 +56,11 @@ struct Flood : Phase {
     qint64 lines = 0;
 };
 
-// What one tick of the main window does with the captured output; true when it took
-// its most, so that more may wait.
-bool takeTick(StdCapture &cap, LogWindow &log)
+// What the main window does with a part of the captured output.
+void show(LogWindow &log, std::string_view bytes, std::size_t following = 0)
 {
-    const std::string chunk = cap.getChunk(std::size_t(LogWindow::maxAppendBytes));
-    if (!chunk.empty())
-        log.appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())),
-                                 qint64(cap.waitingBytes()));
-    return qsizetype(chunk.size()) == LogWindow::maxAppendBytes;
+    log.appendCapturedOutput(QByteArrayView(bytes.data(), qsizetype(bytes.size())),
+                             qint64(following));
 }
 
 Phase runToFile(VarnokWrapper &w, const QString &path, const QString &outPath)
@@ -86,39 +83,36 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
 
     StdCapture cap;
     if (!beginBenchCapture(cap)) return out;
+    OutputPacing pacing(cap);
     const bool peakKnown = resetPeakResident();
     const double cpu0 = processCpuSecs();
     const auto t0 = Clock::now();
     VarnokRunner r;
     r.setupRun(&w, std::string(), path.toStdString(), true);
     r.start();
-    bool more = false;
     QTimer tick;
     tick.setInterval(tickMs);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double c0 = threadCpuMs();
-        more = takeTick(cap, log);
+        const OutputTake take = pacing.take();
+        if (!take.bytes.empty()) show(log, take.bytes, take.following);
         // The paint of this tick's output is part of it.
         QApplication::processEvents();
         const double ms = threadCpuMs() - c0;
         out.slowestTickMs = std::max(out.slowestTickMs, ms);
         if (ms > 50) ++out.slowTicks;
         ++out.ticks;
-        tick.setInterval(more ? 0 : tickMs);
+        tick.setInterval(take.moreWaits ? 0 : tickMs);
     });
     tick.start();
-    // After the worker's end the main window takes what waits, a tick at a time, and
-    // the rest at the end of the capture.
-    const std::size_t bound = std::size_t(LogWindow::maxAppendBytes);
-    while (!r.isFinished() || cap.waitingBytes() > bound)
+    // The end of a run as the main window sees it: after the worker's end the ticks
+    // take a backlog, then the rest of the ended capture is shown.
+    while (!r.isFinished() || pacing.backlog())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
     r.wait();
     cap.endCapture();
-    const std::string rest = cap.getCapture();
-    for (std::size_t at = 0; at < rest.size(); at += bound)
-        log.appendCapturedOutput(QByteArrayView(rest).sliced(
-            qsizetype(at), qsizetype(std::min(bound, rest.size() - at))));
+    pacing.drainEnded([&](std::string_view piece) { show(log, piece); });
     QApplication::processEvents();
     out.secs = seconds(Clock::now() - t0);
     out.cpuSecs = processCpuSecs() - cpu0;
@@ -131,9 +125,8 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
 
 int main(int argc, char **argv)
 {
-    // The program's own memory set-up; GLIBC_TUNABLES=glibc.malloc.hugetlb=0 measures
-    // without it.
-    requestLargePagesForLargeBlocks(argv);
+    // The program's own memory set-up; VG_BENCH_PLAIN_ALLOCATOR=1 measures without it.
+    if (!qEnvironmentVariableIsSet("VG_BENCH_PLAIN_ALLOCATOR")) setUpAllocatorForLargeBuffers();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(varnokgui); // the icons live in the static library
@@ -160,6 +153,7 @@ int main(int argc, char **argv)
                 benchLoadAverage().constData());
     std::printf("resident memory before the rounds: %ld MB\n", before / 1024);
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     long peakKiB = -1;
     double slowestTickMs = 0;
     long slowTicks = 0, ticks = 0;
@@ -179,6 +173,7 @@ int main(int argc, char **argv)
             }
         }
         ratios.push_back(flood.secs / file.secs);
+        cpuRatios.push_back(flood.cpuSecs / file.cpuSecs);
         peakKiB = std::max(peakKiB, flood.peakKiB);
         slowestTickMs = std::max(slowestTickMs, flood.slowestTickMs);
         slowTicks += flood.slowTicks;
@@ -197,6 +192,7 @@ int main(int argc, char **argv)
                 "(%ld of %ld ticks over 50 ms)\n",
                 slowestTickMs, slowTicks, ticks);
     std::printf("peak resident over the flood, MB (goal <= 400):       %ld\n", peakKiB / 1024);
+    std::printf("flood CPU / library to a file, median (goal <= 1.5):   %.2f\n", median(cpuRatios));
     std::printf("flood wall / library to a file, median (goal <= 1.10): %.2f\n", median(ratios));
     return 0;
 }

@@ -13,7 +13,7 @@
 // and 3,000,000 lines.
 #include "bench/benchsupport.h"
 #include "bench/benchtiming.h"
-#include "core/largepages.h"
+#include "core/memorysetup.h"
 #include "output/flagwarnings.h"
 #include "output/logwindow.h"
 
@@ -77,12 +77,14 @@ int runView(bool plain, qint64 total, int perTick, int cap)
         turn.start();
         const double cpu0 = threadCpuMs();
         if (plain) {
+            // The plain view follows the end as such a view does; the output view
+            // follows it itself.
             view->moveCursor(QTextCursor::End);
             view->insertPlainText(chunk);
+            view->moveCursor(QTextCursor::End);
         } else {
             log->appendCapturedOutput(bytes);
         }
-        view->moveCursor(QTextCursor::End);
         // The paint and the deferred summary update of this tick.
         QApplication::processEvents();
         const double cpu = threadCpuMs() - cpu0;
@@ -140,9 +142,8 @@ void print(const char *name, const Figures &f, qint64 total)
 
 int main(int argc, char **argv)
 {
-    // The program's own memory set-up; GLIBC_TUNABLES=glibc.malloc.hugetlb=0 measures
-    // without it.
-    requestLargePagesForLargeBlocks(argv);
+    // The program's own memory set-up; VG_BENCH_PLAIN_ALLOCATOR=1 measures without it.
+    if (!qEnvironmentVariableIsSet("VG_BENCH_PLAIN_ALLOCATOR")) setUpAllocatorForLargeBuffers();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(varnokgui); // the icons live in the static library

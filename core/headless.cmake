@@ -11,10 +11,10 @@ vg_headless_sources(
   fileutils.h
   imagecolors.cpp
   imagecolors.h
-  largepages.cpp
-  largepages.h
   manualurl.cpp
   manualurl.h
+  memorysetup.cpp
+  memorysetup.h
   outputsilencer.cpp
   outputsilencer.h
   settingdecls.h

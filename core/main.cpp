@@ -2,8 +2,8 @@
 #include "core/appfonts.h"
 #include "core/commandline.h"
 #include "core/fileutils.h"
-#include "core/largepages.h"
 #include "core/layoutmode.h"
+#include "core/memorysetup.h"
 #include "core/startmodes.h"
 #include "core/version.h"
 #include "mainwindow/mainwindowmode.h"
@@ -19,7 +19,7 @@
 
 int main(int argc, char **argv)
 {
-    requestLargePagesForLargeBlocks(argv);
+    setUpAllocatorForLargeBuffers();
     reopenInvalidStdStreams();
     qputenv("LC_ALL", "C.UTF-8");
     qputenv("OMP_PROC_BIND", "false");

@@ -7,6 +7,7 @@
 #include "editor/inputvariables.h"
 #include "editor/varnoksyntax.h"
 #include "engine/enginesetup.h"
+#include "engine/outputpacing.h"
 #include "engine/thermogaps.h"
 #include "engine/varnokwrapper.h"
 #include "mainwindow/runstatus.h"
@@ -111,9 +112,8 @@ public:
     void reportCaptureFailure();
     void warnHighBufferUsage();
     // Takes a tick's part of the run's captured output into the output view (dropped
-    // without one): none came, some, or a tick's most with more waiting.
-    enum class OutputTaken { None, Some, MoreWaits };
-    OutputTaken takeRunOutput();
+    // without one).
+    OutputTake takeRunOutput();
     // One tick's look at the engine: run line, live charts, slide show; true when
     // anything was new.
     bool followEngine();
@@ -169,6 +169,7 @@ public:
     bool dryRun = false;
     Highlighter *highlighter = nullptr;
     StdCapture *capture = nullptr;
+    OutputPacing outputPacing;
     QLabel *statusLabel = nullptr;
     QLabel *cpuLabel = nullptr;
     int cpuState = -1;

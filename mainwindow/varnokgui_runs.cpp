@@ -5,6 +5,7 @@
 
 #include "charts/chartwindow.h"
 #include "core/constants.h"
+#include "core/memorysetup.h"
 #include "core/messages.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
@@ -191,8 +192,8 @@ void VarnokGui::logUpdate()
     if (stopRequested && wrapper.isRunning()) wrapper.forceTimeout();
     if (pacer.statusDue()) progressBar->setValue(updateRunStatus());
 
-    const OutputTaken output = takeRunOutput();
-    bool activity = output != OutputTaken::None;
+    const OutputTake output = takeRunOutput();
+    bool activity = !output.bytes.empty();
 
     // Until the engine runs this run's input, what it publishes is an earlier input's:
     // its start resets rows and image names, and from then on they are this run's.
@@ -200,20 +201,18 @@ void VarnokGui::logUpdate()
     const int interval = pacer.next(activity);
     // While more output waits than a tick takes, the next tick comes as soon as the
     // events that wait (the user's among them) are handled.
-    if (updateTimer) updateTimer->setInterval(output == OutputTaken::MoreWaits ? 0 : interval);
+    if (updateTimer) updateTimer->setInterval(output.moreWaits ? 0 : interval);
 }
 
-VarnokGui::OutputTaken VarnokGui::takeRunOutput()
+OutputTake VarnokGui::takeRunOutput()
 {
-    // Taken even without an output view: the capture holds only so much for us. A tick
-    // takes a bounded part, so that a flood never keeps the window from the user long.
-    const std::size_t bound = std::size_t(LogWindow::maxAppendBytes);
-    const std::string chunk = capture->getChunk(bound);
-    if (chunk.empty()) return OutputTaken::None;
-    if (logWindow)
-        logWindow->appendCapturedOutput(QByteArrayView(chunk.data(), qsizetype(chunk.size())),
-                                        qint64(capture->waitingBytes()));
-    return chunk.size() < bound ? OutputTaken::Some : OutputTaken::MoreWaits;
+    // Taken even without an output view: the capture holds only so much for us.
+    OutputTake output = outputPacing.take();
+    if (logWindow && !output.bytes.empty())
+        logWindow->appendCapturedOutput(
+            QByteArrayView(output.bytes.data(), qsizetype(output.bytes.size())),
+            qint64(output.following));
+    return output;
 }
 
 bool VarnokGui::followEngine()
@@ -326,7 +325,7 @@ void VarnokGui::runDone()
     if (!runActive) return;
     // What the engine printed before its end is shown before the end: a backlog of a
     // flood is taken a tick at a time, with the user's events handled in between.
-    if (capture->waitingBytes() > std::size_t(LogWindow::maxAppendBytes)) {
+    if (outputPacing.backlog()) {
         takeRunOutput();
         QTimer::singleShot(0, this, &VarnokGui::runDone);
         return;
@@ -350,15 +349,18 @@ void VarnokGui::runDone()
     if (capture->ok && capture->total == 0) note = capture->probeRunEnd();
     capture->endCapture();
     if (logWindow) {
-        const std::string rest = capture->getCapture();
-        for (std::size_t at = 0; at < rest.size(); at += std::size_t(LogWindow::maxAppendBytes))
-            logWindow->appendCapturedOutput(QByteArrayView(rest).sliced(
-                qsizetype(at), qMin(LogWindow::maxAppendBytes, qsizetype(rest.size() - at))));
-        if (!note.empty() && rest.empty())
+        bool any = false;
+        outputPacing.drainEnded([this, &any](std::string_view piece) {
+            any = true;
+            logWindow->appendCapturedOutput(QByteArrayView(piece.data(), qsizetype(piece.size())));
+        });
+        if (!note.empty() && !any)
             logWindow->appendNote(QString("no VARNOK output was captured during this run: %1")
                                       .arg(QString::fromStdString(note)));
         logWindow->followEnd();
     }
+    // What the output's growth left freed in the heap goes back to the system.
+    releaseFreedMemory();
     // Advice about a run the user threw away would stand over what came after it.
     if (!runDiscarded) warnHighBufferUsage();
     runDiscarded = false;

@@ -37,6 +37,13 @@ bool isEngineWarningLine(QStringView line)
     return line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("WARNING"));
 }
 
+QString earlierLinesNote(qint64 lines)
+{
+    return QStringLiteral(
+               "[%1 earlier lines are not shown here; Save Log to File writes the whole output]")
+        .arg(lines);
+}
+
 bool mayBeMarkedLine(QStringView line)
 {
     if (line.isEmpty()) return false;

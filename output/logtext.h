@@ -17,6 +17,9 @@ const QRegularExpression &engineErrorUrlPattern();
 const QString &engineErrorUrlStem();
 // Whether the line starts with "ERROR" or "WARNING", as engineWarningPattern matches.
 bool isEngineWarningLine(QStringView line);
+// Characters of a line's start that tell whether it is a warning or error line: the
+// length of "WARNING", the longer of the two.
+constexpr qsizetype engineWarningStartLength = 7;
 // Whether the line may need a mark (a warning or an error-page address): the cheap
 // tests that let most engine lines skip the patterns.
 bool mayBeMarkedLine(QStringView line);
@@ -25,6 +28,9 @@ bool mayBeMarkedLine(QStringView line);
 // line feed ends the last line), and how many lines start with "ERROR" or "WARNING".
 qsizetype lastLinesStart(QByteArrayView text, int count);
 int countWarningLines(QByteArrayView text);
+
+// The output view's first line once older lines left it, without its line end.
+QString earlierLinesNote(qint64 lines);
 
 // Whether the line is one of the engine's thermodynamic YAML output lines.
 bool isYamlLine(const QString &line);

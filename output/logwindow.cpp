@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/layoutmode.h"
+#include "core/memorysetup.h"
 #include "core/messages.h"
 #include "core/openurl.h"
 #include "core/shortcutregistry.h"
@@ -12,6 +13,7 @@
 #include "core/viewhost.h"
 #include "core/windowplacement.h"
 #include "output/flagwarnings.h"
+#include "output/outputscrollbar.h"
 #include "output/shellprotocol.h"
 
 #include <QCloseEvent>
@@ -26,14 +28,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpacerItem>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QUrl>
 
@@ -55,85 +56,22 @@ QAction *makeAction(QWidget *view, const QString &text, const QString &icon)
     return action;
 }
 
-// While a run appends a few lines per tick, the range and the value change every time
-// but the handle moves a pixel only now and then; a repaint of the whole bar on every
-// change (whose fill the toolkit spreads over its thread pool) is paid for nothing.
-// The bar repaints when what it draws changes: the handle, or an end reached or left.
-// Both bars of the view are of this kind.
-class OutputScrollBar : public QScrollBar
+// Slots that the toolkit's text view and the scroll area under it keep private: no
+// public call does their work, so they are found by name, and each binding is checked
+// (LogWindow::boundToToolkit), as another version of the toolkit may lack them.
+namespace ToolkitSlots {
+// Pages or steps the view through its document when the user clicks the vertical bar.
+constexpr char verticalBarAction[] = "_q_verticalScrollbarActionTriggered(int)";
+// Shows or hides the bars and lays them out after a change of a range.
+constexpr char showOrHideScrollBars[] = "_q_showOrHideScrollBars()";
+} // namespace ToolkitSlots
+
+QMetaMethod toolkitSlot(const QObject *object, const char *signature)
 {
-public:
-    using QScrollBar::QScrollBar;
+    const int index = object->metaObject()->indexOfSlot(signature);
+    return index < 0 ? QMetaMethod() : object->metaObject()->method(index);
+}
 
-protected:
-    // An append changes the range, then the value: the look is compared once both are
-    // done, so that the passing state in between (the end left) costs no repaint. In a
-    // short output every line moves the handle: a new range is shown a few times a
-    // second, a new value (the user's, or the view following) at once.
-    void sliderChange(SliderChange change) override
-    {
-        if (!drawn.valid || (change != SliderRangeChange && change != SliderValueChange)) {
-            QScrollBar::sliderChange(change);
-            return;
-        }
-        if (change == SliderRangeChange) {
-            if (grownCheck == 0) grownCheck = startTimer(100);
-            return;
-        }
-        if (checkQueued) return;
-        checkQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this]() {
-                checkQueued = false;
-                repaintIfChanged();
-            },
-            Qt::QueuedConnection);
-    }
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() != grownCheck) {
-            QScrollBar::timerEvent(event);
-            return;
-        }
-        killTimer(std::exchange(grownCheck, 0));
-        repaintIfChanged();
-    }
-    void paintEvent(QPaintEvent *event) override
-    {
-        drawn = shown();
-        QScrollBar::paintEvent(event);
-    }
-
-private:
-    struct Look {
-        bool valid = false;
-        QRect handle;
-        bool atStart = false;
-        bool atEnd = false;
-        bool operator==(const Look &o) const
-        {
-            return valid == o.valid && handle == o.handle && atStart == o.atStart
-                && atEnd == o.atEnd;
-        }
-    };
-    Look shown() const
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return {true,
-                style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
-                                        this),
-                value() == minimum(), value() == maximum()};
-    }
-    void repaintIfChanged()
-    {
-        if (!(shown() == drawn)) update();
-    }
-    Look drawn;
-    bool checkQueued = false;
-    int grownCheck = 0;
-};
 } // namespace
 
 LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
@@ -147,24 +85,32 @@ LogWindow::LogWindow(const QString &file, ViewHost *mainwin, QWidget *parent)
     document()->setUndoRedoEnabled(false);
     // The text edit pages through the document itself on clicks beside the handle.
     setVerticalScrollBar(new OutputScrollBar(Qt::Vertical, this));
-    connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this,
-            SLOT(_q_verticalScrollbarActionTriggered(int)));
+    const QMetaMethod pageThrough = toolkitSlot(this, ToolkitSlots::verticalBarAction);
+    toolkitBound = pageThrough.isValid()
+        && connect(verticalScrollBar(), QMetaMethod::fromSignal(&QScrollBar::actionTriggered), this,
+                   pageThrough);
     setHorizontalScrollBar(new OutputScrollBar(Qt::Horizontal, this));
     // The scroll area lays out its bars again after each change of a range, which raises
     // both bars in turn and so repaints both whole whenever both are shown; an append
     // changes the vertical range every time. Only a range that starts or stops scrolling
     // changes that layout.
+    const QMetaMethod showOrHide = toolkitSlot(this, ToolkitSlots::showOrHideScrollBars);
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
-        if (!disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars())))
+        if (!showOrHide.isValid()
+            || !disconnect(bar, QMetaMethod::fromSignal(&QScrollBar::rangeChanged), this,
+                           showOrHide)) {
+            toolkitBound = false;
             continue;
+        }
         connect(bar, &QScrollBar::rangeChanged, this,
-                [this, scrolls = bar->minimum() < bar->maximum()](int min, int max) mutable {
+                [this, showOrHide, scrolls = bar->minimum() < bar->maximum()](int min,
+                                                                              int max) mutable {
                     if ((min < max) == scrolls) return;
                     scrolls = min < max;
-                    QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars",
-                                              Qt::QueuedConnection);
+                    showOrHide.invoke(this, Qt::QueuedConnection);
                 });
     }
+    if (!toolkitBound) qWarning("Output view: a private slot of the toolkit's text view is gone");
 
     summary = new QLabel(FlagWarnings::summaryText(0, 0));
     summary->setMargin(1);
@@ -242,6 +188,9 @@ void LogWindow::reset(const QString &file)
     trimmedLines = 0;
     pendingHigh.clear();
     limiter.reset();
+    // The last run's text buffers are free now: the heap keeps such memory for reuse
+    // while a run's output grows, not while it is gone.
+    releaseFreedMemory();
 }
 
 void LogWindow::appendEngineOutput(const QString &piece)
@@ -276,30 +225,40 @@ void LogWindow::appendCapturedOutput(QByteArrayView bytes, qint64 followingBytes
     // A flood's backlog: what waits behind this append fills the view by itself.
     if (followingBytes >= maxChars) start = qMax(start, bytes.lastIndexOf('\n') + 1);
     if (start > 0) {
+        // The head leaves the view at once; it ends before the line feed at start - 1.
         const QByteArrayView head = bytes.first(start - 1);
-        // The first line of the head continues the view's last one.
+        // The head's first line continues the view's last one: whether the joined line
+        // is a warning is told by the start of each, as far as "WARNING" reaches.
         const QString lastText = cursor.block().text();
         const qsizetype firstEnd = head.indexOf('\n');
         const QByteArrayView firstPart = head.first(firstEnd < 0 ? head.size() : firstEnd);
-        const QString firstLine = lastText.left(8)
-            + QString::fromUtf8(firstPart.first(qMin<qsizetype>(firstPart.size(), 8)));
+        const QString firstLine = lastText.left(engineWarningStartLength)
+            + QString::fromUtf8(firstPart.first(qMin(firstPart.size(), engineWarningStartLength)));
         int flagged = FlagWarnings::isWarningLine(firstLine) ? 1 : 0;
         if (firstEnd >= 0) flagged += countWarningLines(head.sliced(firstEnd + 1));
         if (FlagWarnings::isFlagged(cursor.block())) --flagged;
         flagWarnings->countUnshown(flagged);
-        trimmedLines += doc->blockCount() - (trimmedLines > 0 ? 1 : 0) - 1 + head.count('\n') + 1;
+        // What leaves: the view's lines but its note, the last of them joined with the
+        // head's first, and the head's lines, one more than its line feeds.
+        const qint64 viewLines = doc->blockCount() - (trimmedLines > 0 ? 1 : 0);
+        const qint64 headLines = head.count('\n') + 1;
+        trimmedLines += viewLines - 1 + headLines;
         doc->clear();
         cursor = QTextCursor(doc);
         // The shown tail starts a line: what the head left open is no part of it.
         decoder.resetState();
         limiter.reset();
         bytes = bytes.sliced(start);
-        cursor.insertText(QStringLiteral("[%1 earlier lines are not shown here; Save Log to File writes the whole output]\n")
-                              .arg(trimmedLines));
+        cursor.insertText(earlierLinesNote(trimmedLines) + QLatin1Char('\n'));
     }
     const QString shown = limiter.filter(decoder.decode(bytes));
     QTextBlock block = doc->lastBlock();
+    // In an edit block the insertion leaves the cursor's column to be found when it is
+    // asked for, instead of laying out the open last line for it at once: the paint that
+    // shows the line lays it out, after the appends of its tick.
+    cursor.beginEditBlock();
     cursor.insertText(shown);
+    cursor.endEditBlock();
     // The first line continues the view's last one; the others are new blocks, one per
     // line of the text, tested on the text itself.
     if (FlagWarnings::mayBeMarked(block.text()) || block.userState() > 0) flagWarnings->markBlock(block);
@@ -338,13 +297,43 @@ void LogWindow::followEnd()
     }
     // The vertical part of showing the cursor, as the text edit does it; its horizontal
     // part would scroll to the end of a long open last line and back on every append.
-    const QRect cursor = cursorRect();
-    const QRect shown = viewport()->rect();
-    if (cursor.top() >= shown.top() && cursor.bottom() <= shown.bottom()) return;
-    if (centerOnScroll())
-        centerCursor();
-    else
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    QScrollBar *down = verticalScrollBar();
+    const qreal lineHeight = unwrappedLineHeight();
+    if (lineHeight <= 0) {
+        // Wrapped lines differ in height: the text edit finds the end's place.
+        const QRect cursor = cursorRect();
+        if (cursor.top() >= 0 && cursor.bottom() < viewport()->height()) return;
+        if (centerOnScroll())
+            centerCursor();
+        else
+            down->setValue(down->maximum());
+        return;
+    }
+    // Every line is a block of one height: the end's place follows from its number and
+    // the first line shown, whose layout the last paint made. Neither the open last line,
+    // which the next append grows again, nor the lines in between are laid out for it.
+    const int lastLine = document()->blockCount() - 1;
+    const qreal height = viewport()->height();
+    const qreal endTop =
+        contentOffset().y() + (lastLine - firstVisibleBlock().blockNumber()) * lineHeight;
+    if (endTop >= 0 && endTop + lineHeight <= height) return;
+    // The end in the middle, as the text edit centres it: the whole lines that fit above
+    // the middle of the end's line stand above it.
+    const int top = centerOnScroll() ? lastLine - int((height - lineHeight) / (2 * lineHeight))
+                                     : down->maximum();
+    // Scrolled by its bar the text edit lays out every line it passes, to move the shown
+    // part along, though a move past a page paints it anew anyway: without updates the
+    // view only moves, and is then painted once.
+    viewport()->setUpdatesEnabled(false);
+    down->setValue(top);
+    viewport()->setUpdatesEnabled(true);
+}
+
+qreal LogWindow::unwrappedLineHeight() const
+{
+    if (lineWrapMode() != NoWrap) return 0;
+    const QTextBlock first = firstVisibleBlock();
+    return first.isValid() ? blockBoundingRect(first).height() : 0;
 }
 
 void LogWindow::appendNote(const QString &text)
@@ -371,9 +360,7 @@ void LogWindow::trimTo(int lines)
     cursor.setPosition(doc->findBlockByNumber(noteBlocks + excess).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     trimmedLines += excess;
-    const QString note =
-        QStringLiteral("[%1 earlier lines are not shown here; Save Log to File writes the whole output]")
-            .arg(trimmedLines);
+    const QString note = earlierLinesNote(trimmedLines);
     cursor.setPosition(0);
     if (noteBlocks == 0) {
         cursor.insertText(note + QLatin1Char('\n'));

@@ -36,10 +36,8 @@ public:
     // spool, from which the log is saved and the YAML data exported. `followingBytes`
     // is the output that came after this and waits: when it alone fills the view, the
     // whole lines of this append would leave at once and are only counted.
+    // Callers hand it a bounded part at a time (engine/outputpacing.h).
     void appendCapturedOutput(QByteArrayView utf8, qint64 followingBytes = 0);
-    // The most output a caller hands one append: more at once would keep the window
-    // from answering the user for long.
-    static constexpr qsizetype maxAppendBytes = qsizetype(512) << 10;
     // appendCapturedOutput for text of whole characters (a note, or output in pieces);
     // the first half of a surrogate pair at the end waits for its second half.
     void appendEngineOutput(const QString &text);
@@ -82,6 +80,8 @@ public:
     QMenu *buildContextMenu(const QPoint &pos);
 
     FlagWarnings *warnings() const { return flagWarnings; }
+    // Whether every private slot of the toolkit that the view binds to was found.
+    bool boundToToolkit() const { return toolkitBound; }
     QLabel *summaryLabel() const { return summary; }
     QString errorUrl() const { return errorPage; }
 
@@ -104,6 +104,8 @@ protected:
 private:
     QString defaultName(const QString &suffix) const;
     bool writeSpooled(const QString &name, bool yamlOnly);
+    // The height of every line where lines are not wrapped, else 0.
+    qreal unwrappedLineHeight() const;
     void trimTo(int lines);
 
     QString runFile;
@@ -129,4 +131,5 @@ private:
     qint64 trimmedLines = 0;
     LongLineLimiter limiter;
     QString pendingHigh;
+    bool toolkitBound = false;
 };

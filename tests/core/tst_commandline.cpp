@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -264,6 +265,39 @@ private Q_SLOTS:
         QVERIFY2(err.endsWith("\nOptions -j/--joined and -w/--windows cannot be combined.\n")
                      || err == "Options -j/--joined and -w/--windows cannot be combined.\n",
                  qPrintable(err));
+    }
+
+    // Started through the dynamic loader, as launchers of bundled programs start it,
+    // the program is the one that runs: it gets its arguments as they were given, a
+    // space and all, and its exit status is the one returned.
+    void startedThroughTheLoader_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "VARNOK-GUI (QT6) 3.1.1";
+        QTest::newRow("unknown option with a space")
+            << QStringList{"--no such option"} << 1 << "no such option";
+    }
+    void startedThroughTheLoader()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, printed);
+        if (!QFile::exists(program())) QSKIP("the program is not built in this configuration");
+        const QString loader = QStringLiteral("/lib64/ld-linux-x86-64.so.2");
+        if (!QFileInfo(loader).isExecutable()) QSKIP("no dynamic loader at the usual place");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+        p.setProcessEnvironment(env);
+        p.start(loader, QStringList{program()} + args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(out.contains(printed), qPrintable(out));
+        QCOMPARE(p.exitCode(), status);
     }
 
     void unknownOptionIsReported()

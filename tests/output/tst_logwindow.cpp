@@ -757,6 +757,8 @@ private Q_SLOTS:
     {
         // Set up as the main window sets it up.
         LogWindow view("in.melt", nullptr);
+        // Paging and the quiet bars rest on private slots of the toolkit's text view.
+        QVERIFY(view.boundToToolkit());
         LogWindow::setUpForRunOutput(view);
         view.resize(400, 300);
         QString lines;
@@ -793,6 +795,44 @@ private Q_SLOTS:
         QVERIFY(firstCut > 1);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(bar->value(), firstCut);
+    }
+
+    // Following the end lays out no line the view does not show: neither the open last
+    // line while it stays in view (the next append grows it again) nor the lines an
+    // append moves the view past. The end is in view after each append.
+    void followsWithoutLayingOutUnseenLines()
+    {
+        LogWindow view("in.flood", nullptr);
+        LogWindow::setUpForRunOutput(view);
+        view.resize(500, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString longLine(3000, QLatin1Char('x'));
+        auto endShown = [&]() {
+            const QRect end = view.cursorRect();
+            return end.top() >= 0 && end.bottom() < view.viewport()->height();
+        };
+        auto laidOut = [](const QTextBlock &block) { return block.layout()->lineCount() > 0; };
+
+        view.appendEngineOutput("first\nsecond\n" + longLine);
+        QVERIFY(!laidOut(view.document()->lastBlock()));
+        QVERIFY(endShown());
+        QVERIFY(view.verticalScrollBar()->value() == 0);
+        QTest::qWait(0);
+
+        // Far more lines than the view shows: the view moves to the end.
+        const int shownBefore = view.document()->blockCount();
+        view.appendEngineOutput(QString("\n" + longLine).repeated(300));
+        QVERIFY(view.verticalScrollBar()->value() > 0);
+        for (int line = shownBefore; line < shownBefore + 50; ++line)
+            QVERIFY2(!laidOut(view.document()->findBlockByNumber(line)),
+                     qPrintable(QString::number(line)));
+        QVERIFY(endShown());
+        // In the middle, as the text edit centres a cursor.
+        const QRect end = view.cursorRect();
+        QVERIFY2(
+            qAbs(end.center().y() - view.viewport()->height() / 2) <= end.height(),
+            qPrintable(QString("%1 of %2").arg(end.center().y()).arg(view.viewport()->height())));
     }
 };
 
