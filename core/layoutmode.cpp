@@ -19,6 +19,7 @@ void forceLayout(bool docked)
 bool dockedLayout()
 {
     if (forcedlayout == 0 || forcedlayout == 1) return forcedlayout == 1;
+    if (shownLayout == 0 || shownLayout == 1) return shownLayout == 1;
     return readSetting(QSettings(), Decl::DOCKED);
 }
 
@@ -30,12 +31,6 @@ void setLayoutInUse(bool docked)
 void clearLayoutInUse()
 {
     shownLayout = -1;
-}
-
-bool layoutInUse()
-{
-    if (shownLayout == 0 || shownLayout == 1) return shownLayout == 1;
-    return dockedLayout();
 }
 
 bool layoutChoiceNeedsRelaunch(bool chosen, bool stored, bool inUse)

@@ -129,6 +129,9 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
     setWindowTitle("VARNOK-GUI");
     setProgramIcon(this);
     const bool docked = dockedLayout();
+    // Recorded first: the menus, views and sizes built below and every view made later
+    // ask dockedLayout(), which must answer with this layout, whatever is stored after.
+    setLayoutInUse(docked);
 
     editor = new CodeEditor(this);
     editor->syntax = &syntax;
@@ -193,7 +196,6 @@ void VarnokGui::setupUi(QFont &guiFont, QFont &monoFont)
     resize(mainWidth, mainHeight);
 
     windowLayout = new WindowLayout(this, docked ? LayoutMode::Docked : LayoutMode::Individual);
-    setLayoutInUse(docked);
     if (docked) {
         connect(qApp, &QApplication::focusChanged, this,
                 [this](QWidget *, QWidget *now) { updateMenuBarForFocus(now); });
@@ -233,7 +235,6 @@ VarnokGui::~VarnokGui()
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     delete windowLayout;
     windowLayout = nullptr;
-    clearLayoutInUse();
     delete highlighter;
     delete capture;
     delete statusLabel;
@@ -246,6 +247,8 @@ VarnokGui::~VarnokGui()
     delete slideShow;
     delete commandWindow;
     qDeleteAll(inspectList);
+    // Last, so the views torn down above still see the layout they were built for.
+    clearLayoutInUse();
 }
 
 bool VarnokGui::eventFilter(QObject *watched, QEvent *event)

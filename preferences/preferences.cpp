@@ -81,7 +81,7 @@ void Preferences::accept()
     // the user declined, going back to the layout on screen needs none either.
     if (auto *docked = tabWidget->findChild<QRadioButton *>("layoutdocked")) {
         if (layoutChoiceNeedsRelaunch(docked->isChecked(), readSetting(*settings, Decl::DOCKED),
-                                      layoutInUse())) {
+                                      dockedLayout())) {
             needRelaunch = true;
             const QString reason = "The window layout was changed.";
             if (!relaunchReasons.contains(reason)) relaunchReasons.append(reason);

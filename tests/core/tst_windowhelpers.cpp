@@ -58,6 +58,7 @@ private Q_SLOTS:
     void cleanup()
     {
         forcedlayout = -1;
+        clearLayoutInUse();
         vgtest::clearSettings();
     }
 
@@ -78,17 +79,24 @@ private Q_SLOTS:
         QVERIFY(!QSettings().value(Keys::DOCKED).toBool()); // never written
     }
 
-    // The layout on screen is the one the main window was built with, whatever was
-    // stored since; a relaunch is needed only for a layout neither stored nor shown.
+    // Once a main window records its layout, that is the answer, whatever is stored
+    // since; a relaunch is needed only for a layout neither stored nor shown.
     void layoutInUseAndRelaunch()
     {
         QSettings().setValue(Keys::DOCKED, true);
-        QVERIFY(layoutInUse()); // no main window: the layout in force
         setLayoutInUse(false);
-        QVERIFY(!layoutInUse());
+        QVERIFY(!dockedLayout()); // not the stored layout
+        QSettings().setValue(Keys::DOCKED, false);
+        setLayoutInUse(true);
         QVERIFY(dockedLayout());
-        clearLayoutInUse();
-        QVERIFY(layoutInUse());
+        forceLayout(false); // the command line comes first
+        QVERIFY(!dockedLayout());
+        forcedlayout = -1;
+        QVERIFY(dockedLayout());
+        clearLayoutInUse(); // the main window is gone: the setting again, read anew
+        QVERIFY(!dockedLayout());
+        QSettings().setValue(Keys::DOCKED, true);
+        QVERIFY(dockedLayout());
 
         struct Case {
             bool chosen, stored, inUse, relaunch;

@@ -26,17 +26,19 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -133,6 +135,35 @@ int recordRelaunch(const char *, char *const argv[])
     for (int i = 1; argv[i]; ++i) args << QString::fromLocal8Bit(argv[i]);
     relaunches << args;
     return -1;
+}
+
+// Chooses the layout `button` in Preferences and presses OK. A relaunch it asks for is
+// declined by cancelling the question about the buffer's changes, so the buffer must
+// have some. Returns the texts of the boxes shown.
+QStringList chooseLayoutDecliningRelaunch(VarnokGui &gui, const QString &button)
+{
+    QStringList asked;
+    bool pressed = false;
+    vgtest::AutoAnswer answer;
+    answer.setHook([&](QWidget *w) {
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && w->objectName() == "preferences") {
+            if (pressed) return true;
+            pressed = true;
+            w->findChild<QRadioButton *>(button)->setChecked(true);
+            // OK from the event loop, so that its boxes are answered here too.
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+            return true;
+        }
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box) return false;
+        asked << box->text();
+        // Cancel keeps the unsaved buffer and with it the program.
+        box->button(box->text().contains("has changes") ? QMessageBox::Cancel : QMessageBox::Ok)
+            ->click();
+        return true;
+    });
+    gui.preferences();
+    return asked;
 }
 
 // Engine-related environment that each test sets anew.
@@ -1438,48 +1469,84 @@ private slots:
     {
         TestGui gui;
         gui.editor->insertPlainText("# unsaved\n");
-        QStringList asked;
-        QString choice;
-        bool pressed = false;
-        vgtest::AutoAnswer answer;
-        answer.setHook([&](QWidget *w) {
-            if (auto *dialog = qobject_cast<QDialog *>(w);
-                dialog && w->objectName() == "preferences") {
-                if (pressed) return true;
-                pressed = true;
-                w->findChild<QRadioButton *>(choice)->setChecked(true);
-                // OK from the event loop, so that its boxes are answered here too.
-                QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
-                return true;
-            }
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box) return false;
-            asked << box->text();
-            // Cancel keeps the unsaved buffer and with it the program.
-            box->button(box->text().contains("has changes") ? QMessageBox::Cancel : QMessageBox::Ok)
-                ->click();
-            return true;
-        });
-        const auto choose = [&](const QString &button) {
-            asked.clear();
-            pressed = false;
-            choice = button;
-            gui.preferences();
-            return asked.value(0);
-        };
 
-        QCOMPARE(choose("layoutdocked"), QString("The window layout was changed."));
+        QStringList asked = chooseLayoutDecliningRelaunch(gui, "layoutdocked");
+        QCOMPARE(asked.value(0), QString("The window layout was changed."));
         QCOMPARE(asked.size(), 2);
         QVERIFY(relaunches.isEmpty());
         QCOMPARE(gui.windowLayout->layoutMode(), LayoutMode::Individual);
         QCOMPARE(QSettings().value(Keys::DOCKED).toBool(), true);
 
-        QCOMPARE(choose("layoutwindows"), QString());
+        QCOMPARE(chooseLayoutDecliningRelaunch(gui, "layoutwindows"), QStringList());
         QCOMPARE(QSettings().value(Keys::DOCKED).toBool(), false);
 
-        QCOMPARE(choose("layoutdocked"), QString("The window layout was changed."));
+        asked = chooseLayoutDecliningRelaunch(gui, "layoutdocked");
+        QCOMPARE(asked.value(0), QString("The window layout was changed."));
         QVERIFY(relaunches.isEmpty());
         QCOMPARE(gui.editor->document()->isModified(), true);
+    }
+
+    // Views made after a declined relaunch take the layout on screen, not the stored
+    // one: in individual windows each is a window with its own menu bar; docked, each
+    // sits in a dock and leaves its menus to the main window.
+    void viewsFollowLayoutOnScreen_data()
+    {
+        QTest::addColumn<bool>("docked");
+        QTest::newRow("individual, combined declined") << false;
+        QTest::newRow("combined, individual declined") << true;
+    }
+    void viewsFollowLayoutOnScreen()
+    {
+        QFETCH(bool, docked);
+        const auto restoreForced = qScopeGuard([] { forceLayout(false); });
+        forcedlayout = -1;
+        qputenv("VARNOK_ENGINE_STEP_DELAY_US", "0");
+        QSettings().setValue(Keys::DOCKED, docked);
+        const QString text = work.filePath("viewed.txt");
+        writeText(text, "a text file\n");
+        TestGui gui;
+        QCOMPARE(gui.windowLayout->layoutMode(),
+                 docked ? LayoutMode::Docked : LayoutMode::Individual);
+        // Unsaved, so that the relaunch can be declined.
+        typeText(gui,
+                 vgtest::ljMeltInput(vgtest::ljMeltCube(2, "velocity all create 3.0 87287",
+                                                        "fix 1 all nve\nthermo 5\nrun 10\n")));
+
+        const QStringList asked =
+            chooseLayoutDecliningRelaunch(gui, docked ? "layoutwindows" : "layoutdocked");
+        QCOMPARE(asked.value(0), QString("The window layout was changed."));
+        QVERIFY(relaunches.isEmpty());
+        QCOMPARE(QSettings().value(Keys::DOCKED).toBool(), !docked);
+
+        vgtest::AutoAnswer unexpected;
+        gui.openCommandWindow();
+        gui.viewSlides();
+        gui.viewFile(text);
+        gui.runBuffer();
+        QTRY_VERIFY_WITH_TIMEOUT(!gui.runInProgress(), 120000);
+        QCOMPARE(unexpected.count(), 0);
+        QPointer<FileViewer> viewer;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *found = qobject_cast<FileViewer *>(w);
+                found && found->windowTitle().endsWith("viewed.txt"))
+                viewer = found;
+        const auto closeViewer = qScopeGuard([&viewer] { delete viewer; });
+
+        const QList<QWidget *> views = {gui.commandWindow, gui.logWindow, gui.chartWindow,
+                                        gui.slideShow, viewer};
+        const QStringList ownMenus = {"&File", "&Run", "&View", "&Tutorials", "&About"};
+        for (QWidget *view : views) {
+            QVERIFY(view);
+            const QByteArray name = view->metaObject()->className();
+            QStringList shownMenus;
+            for (QMenuBar *bar : view->findChildren<QMenuBar *>())
+                if (!bar->isHidden())
+                    for (QAction *action : bar->actions()) shownMenus << action->text();
+            QVERIFY2(shownMenus == (docked ? QStringList() : ownMenus),
+                     name + ": " + shownMenus.join(' ').toUtf8());
+            QVERIFY2(view->isWindow() == !docked, name);
+            QVERIFY2(bool(qobject_cast<QDockWidget *>(view->parentWidget())) == docked, name);
+        }
     }
 
     // A new window layout relaunches the program, but first asks Quit's questions: Cancel
