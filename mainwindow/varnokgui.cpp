@@ -42,8 +42,7 @@
 #include <QTextBlock>
 
 VarnokGui::VarnokGui(QWidget *parent, const QString &file, int width, int height)
-    : QMainWindow(parent), capture(new StdCapture), outputPacing(*capture), mainWidth(width),
-      mainHeight(height)
+    : QMainWindow(parent), capture(new StdCapture), mainWidth(width), mainHeight(height)
 {
     showMinimized();
     QSettings settings;

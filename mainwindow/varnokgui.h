@@ -169,7 +169,8 @@ public:
     bool dryRun = false;
     Highlighter *highlighter = nullptr;
     StdCapture *capture = nullptr;
-    OutputPacing outputPacing;
+    // How the run's output is taken from the capture in force.
+    OutputPacing outputPacing() const { return OutputPacing(*capture); }
     QLabel *statusLabel = nullptr;
     QLabel *cpuLabel = nullptr;
     int cpuState = -1;

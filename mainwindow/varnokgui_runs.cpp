@@ -207,7 +207,7 @@ void VarnokGui::logUpdate()
 OutputTake VarnokGui::takeRunOutput()
 {
     // Taken even without an output view: the capture holds only so much for us.
-    OutputTake output = outputPacing.take();
+    OutputTake output = outputPacing().take();
     if (logWindow && !output.bytes.empty())
         logWindow->appendCapturedOutput(
             QByteArrayView(output.bytes.data(), qsizetype(output.bytes.size())),
@@ -325,7 +325,7 @@ void VarnokGui::runDone()
     if (!runActive) return;
     // What the engine printed before its end is shown before the end: a backlog of a
     // flood is taken a tick at a time, with the user's events handled in between.
-    if (outputPacing.backlog()) {
+    if (outputPacing().backlog()) {
         takeRunOutput();
         QTimer::singleShot(0, this, &VarnokGui::runDone);
         return;
@@ -350,7 +350,7 @@ void VarnokGui::runDone()
     capture->endCapture();
     if (logWindow) {
         bool any = false;
-        outputPacing.drainEnded([this, &any](std::string_view piece) {
+        outputPacing().drainEnded([this, &any](std::string_view piece) {
             any = true;
             logWindow->appendCapturedOutput(QByteArrayView(piece.data(), qsizetype(piece.size())));
         });
