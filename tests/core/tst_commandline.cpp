@@ -289,13 +289,13 @@ private Q_SLOTS:
         if (!QFileInfo(loader).isExecutable()) QSKIP("no dynamic loader at the usual place");
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(name);
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
         p.setProcessEnvironment(env);
         p.start(loader, QStringList{program()} + args);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        const QString out =
+            QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
         QVERIFY2(out.contains(printed), qPrintable(out));
         QCOMPARE(p.exitCode(), status);
     }
