@@ -40,14 +40,18 @@ QString program()
     return qEnvironmentVariable("VG_BUILD_DIR") + "/varnok-gui";
 }
 
-// Runs the program as from a terminal without any display: no platform chosen.
-void runHeadless(QProcess &p, const QStringList &args)
+// Runs the program as from a terminal without any display: no platform chosen; started
+// by `launcher` (a dynamic loader) where one is named.
+void runHeadless(QProcess &p, const QStringList &args, const QString &launcher = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(name);
     p.setProcessEnvironment(env);
-    p.start(program(), args);
+    if (launcher.isEmpty())
+        p.start(program(), args);
+    else
+        p.start(launcher, QStringList{program()} + args);
 }
 } // namespace
 
@@ -288,10 +292,7 @@ private Q_SLOTS:
         const QString loader = QStringLiteral("/lib64/ld-linux-x86-64.so.2");
         if (!QFileInfo(loader).isExecutable()) QSKIP("no dynamic loader at the usual place");
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
-        p.setProcessEnvironment(env);
-        p.start(loader, QStringList{program()} + args);
+        runHeadless(p, args, loader);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         const QString out =
