@@ -1,7 +1,13 @@
 #include "core/memorysetup.h"
 
+// Any header of the C library first: it tells whether this is the GNU C library.
+#include <cstdint>
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #if defined(__has_feature)
@@ -17,16 +23,40 @@
 #define VG_TUNE_GLIBC 1
 #endif
 
+#if defined(VG_TUNE_GLIBC)
+namespace {
+// Room for a few of the view's largest buffers (its kept text and what its document
+// drops before it copies the rest).
+constexpr std::size_t heapRoom = std::size_t(128) << 20;
+constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+
+// Grows the heap by its room without touching it (no memory is used until a buffer
+// is written there) and marks the room for large pages.
+void prepareHeapRoom()
+{
+    const std::uintptr_t from =
+        (reinterpret_cast<std::uintptr_t>(sbrk(0)) + largePage - 1) & ~(largePage - 1);
+    // Through a volatile pointer, which the compiler cannot drop with the free.
+    void *volatile room = std::malloc(heapRoom);
+    std::free(room);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(largePage - 1);
+    // Where the system gives large pages always or never, this changes nothing.
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+} // namespace
+#endif
+
 void setUpAllocatorForLargeBuffers()
 {
 #if defined(VG_TUNE_GLIBC)
-    // Blocks below 32 MiB (the most the allocator takes) come from the heap instead of
-    // a mapping of their own: the view's kept text stays below it.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    // A freed buffer at the heap's top stays mapped for the next copy...
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    // ...and the heap grows in steps that hold several buffers.
-    mallopt(M_TOP_PAD, 64 << 20);
+    // Every block comes from a heap, however large: a block mapped on its own would be
+    // faulted in page by page at each use. (Threads' blocks larger than their heaps are
+    // still mapped.)
+    mallopt(M_MMAP_MAX, 0);
+    // Freed room at the heap's top stays for the next buffer, up to twice the room; the
+    // rest goes back to the system at once.
+    mallopt(M_TRIM_THRESHOLD, int(2 * heapRoom));
+    prepareHeapRoom();
 #endif
 }
 
@@ -34,5 +64,6 @@ void releaseFreedMemory()
 {
 #if defined(VG_TUNE_GLIBC)
     malloc_trim(0);
+    prepareHeapRoom();
 #endif
 }
