@@ -57,6 +57,13 @@ bool FlagWarnings::isFlagged(const QTextBlock &block)
     return block.userState() > 0 && (block.userState() & Flagged);
 }
 
+void FlagWarnings::clearMarks(QTextBlock block)
+{
+    if (!block.isValid() || block.userState() <= 0) return;
+    block.setUserState(-1);
+    block.layout()->clearFormats();
+}
+
 void FlagWarnings::reset()
 {
     nflagged = 0;

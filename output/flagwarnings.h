@@ -45,6 +45,9 @@ public:
     int flaggedCount() const { return nflagged; }
     // Whether the line was marked as warning or error when it was last marked.
     static bool isFlagged(const QTextBlock &block);
+    // Drops the marks of a block that now holds other text than the line it was marked
+    // for; the count keeps that line, as it keeps every line that left the view.
+    static void clearMarks(QTextBlock block);
 
 private:
     void scheduleSummary();

@@ -354,20 +354,17 @@ void LogWindow::trimTo(int lines)
         excess = qMax(excess, qMin(firstKept, doc->blockCount() - 1) - noteBlocks);
     }
     if (excess <= 0) return;
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    cursor.setPosition(doc->findBlockByNumber(noteBlocks).position());
-    cursor.setPosition(doc->findBlockByNumber(noteBlocks + excess).position(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
     trimmedLines += excess;
     const QString note = earlierLinesNote(trimmedLines);
-    cursor.setPosition(0);
-    if (noteBlocks == 0) {
-        cursor.insertText(note + QLatin1Char('\n'));
-    } else {
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(note);
-    }
+    // The note replaces the lines that go (and the note before, if any) up to the end of
+    // the last of them: a line break put in before the first kept line would leave that
+    // line's marks on the note's part of its block.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.setPosition(doc->findBlockByNumber(noteBlocks + excess).position() - 1,
+                       QTextCursor::KeepAnchor);
+    cursor.insertText(note);
+    FlagWarnings::clearMarks(doc->firstBlock());
     cursor.endEditBlock();
 }
 

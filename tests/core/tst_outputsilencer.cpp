@@ -1,8 +1,8 @@
 // Silencing of standard output around engine commands, and collection of toolkit
 // messages.
-#include "../engine/capturetestmain.h"
 #include "../engine/fdutil.h"
 #include "core/outputsilencer.h"
+#include "testsupport.h"
 
 #include <QSemaphore>
 #include <QtTest>
@@ -185,5 +185,5 @@ private slots:
     }
 };
 
-VG_CAPTURE_TEST_MAIN(TestOutputSilencer)
+VG_TEST_MAIN_CORE(TestOutputSilencer)
 #include "tst_outputsilencer.moc"

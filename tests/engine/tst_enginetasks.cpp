@@ -3,11 +3,11 @@
 // reports.
 #include "engine/enginetasks.h"
 
-#include "capturetestmain.h"
 #include "engine/lastthermo.h"
 #include "engine/stdcapture.h"
 #include "engine/varnokwrapper.h"
 #include "recvarnok.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -526,5 +526,5 @@ private slots:
 
 };
 
-VG_CAPTURE_TEST_MAIN(TestEngineTasks)
+VG_TEST_MAIN_CORE(TestEngineTasks)
 #include "tst_enginetasks.moc"

@@ -1,8 +1,8 @@
 // Pacing of a run's captured output: bounded takes, whether more waits, the backlog at
 // a run's end and the drain of the ended capture, over output written to the capture.
-#include "capturetestmain.h"
 #include "engine/outputpacing.h"
 #include "engine/stdcapture.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -146,5 +146,5 @@ private Q_SLOTS:
     }
 };
 
-VG_CAPTURE_TEST_MAIN(TstOutputPacing)
+VG_TEST_MAIN_CORE(TstOutputPacing)
 #include "tst_outputpacing.moc"

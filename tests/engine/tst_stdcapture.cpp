@@ -1,11 +1,11 @@
 // Capture of the process's standard output: self-test, chunked reads, the drain,
 // trimming, diagnostics, and output printed by the engine on the worker thread.
-#include "capturetestmain.h"
 #include "core/outputsilencer.h"
 #include "engine/stdcapture.h"
 #include "engine/varnokrunner.h"
 #include "engine/varnokwrapper.h"
 #include "fdutil.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -99,6 +99,20 @@ private slots:
         QVERIFY(c.endCapture());
         QCOMPARE(c.getCapture(), std::string("rest"));
         QCOMPARE(fdIdentity(STDOUT_FILENO), original);
+    }
+
+    // The test entry keeps the test log off descriptor 1: a toolkit message logged
+    // during a capture shows in the log, not among the captured bytes.
+    void testLogBesideCapture()
+    {
+        StdCapture c;
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        std::printf("before\n");
+        qInfo("a toolkit message during a capture");
+        std::printf("after\n");
+        QVERIFY(c.endCapture());
+        QCOMPARE(c.getCapture(), std::string("before\nafter"));
     }
 
     void endWithoutCapture()
@@ -591,5 +605,5 @@ private slots:
     }
 };
 
-VG_CAPTURE_TEST_MAIN(TestStdCapture)
+VG_TEST_MAIN_CORE(TestStdCapture)
 #include "tst_stdcapture.moc"

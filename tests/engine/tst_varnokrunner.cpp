@@ -1,9 +1,9 @@
 // The run worker thread against the real engine: one resultReady per run, what
 // it executes, and the "clear" sent before the thread starts.
-#include "capturetestmain.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokrunner.h"
 #include "engine/varnokwrapper.h"
+#include "testsupport.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -125,5 +125,5 @@ private slots:
     }
 };
 
-VG_CAPTURE_TEST_MAIN(TestVarnokRunner)
+VG_TEST_MAIN_CORE(TestVarnokRunner)
 #include "tst_varnokrunner.moc"

@@ -1,7 +1,7 @@
 // The wrapper against the real engine library.
-#include "capturetestmain.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -123,5 +123,5 @@ private slots:
     }
 };
 
-VG_CAPTURE_TEST_MAIN(TestVarnokWrapper)
+VG_TEST_MAIN_CORE(TestVarnokWrapper)
 #include "tst_varnokwrapper.moc"

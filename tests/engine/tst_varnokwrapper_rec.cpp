@@ -301,6 +301,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     vgtest::initTestApplication();
     TestVarnokWrapperRec tc;
-    return QTest::qExec(&tc, argc, argv);
+    return vgtest::exec(&tc, argc, argv);
 }
 #include "tst_varnokwrapper_rec.moc"

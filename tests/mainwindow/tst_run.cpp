@@ -38,7 +38,6 @@
 #include <QtTest>
 
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -192,25 +191,6 @@ bool stdoutPipeFull()
     ::close(fd);
     return full;
 }
-
-// While it lives, the toolkit's messages go to standard error instead of the test log,
-// which writes to standard output.
-class ToolkitMessagesToStderr
-{
-public:
-    ToolkitMessagesToStderr()
-        : previous(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-              std::fprintf(stderr, "%s\n", qPrintable(text));
-          }))
-    {
-    }
-    ~ToolkitMessagesToStderr() { qInstallMessageHandler(previous); }
-    ToolkitMessagesToStderr(const ToolkitMessagesToStderr &) = delete;
-    ToolkitMessagesToStderr &operator=(const ToolkitMessagesToStderr &) = delete;
-
-private:
-    QtMessageHandler previous;
-};
 
 } // namespace
 
@@ -694,8 +674,6 @@ private slots:
         QFETCH(QString, operation);
         vgtest::AutoAnswer answer(QMessageBox::Ok);
         TestGui gui;
-        // The test's log must not wait on the engine's full pipe, as the window never does.
-        const ToolkitMessagesToStderr quiet;
         // A small hold limit, reached at once.
         delete gui.capture;
         gui.capture = new StdCapture(64 * 1024);
@@ -752,7 +730,6 @@ private slots:
         qputenv("VARNOK_ENGINE_STEP_DELAY_US", "5000");
         vgtest::AutoAnswer answer(QMessageBox::Ok);
         TestGui gui;
-        const ToolkitMessagesToStderr quiet;
         delete gui.capture;
         gui.capture = new StdCapture(64 * 1024);
         const QString other = writeScript("in.other", "print OTHER\n");

@@ -514,6 +514,25 @@ private Q_SLOTS:
         QCOMPARE(view.fullText(), "only line\n");
     }
 
+    // The first trim puts the note before the kept lines: the first of them keeps its
+    // mark and its format, and the note has neither.
+    void firstTrimKeepsMarks()
+    {
+        LogWindow view("in.melt", nullptr);
+        view.setMaxLines(2);
+        view.appendEngineOutput("a\n");
+        view.appendEngineOutput("ERROR: kept\n");
+        const QTextBlock note = view.document()->firstBlock();
+        QCOMPARE(note.text(),
+                 "[1 earlier lines are not shown here; Save Log to File writes the whole output]");
+        QVERIFY(!FlagWarnings::isFlagged(note));
+        QVERIFY(note.layout()->formats().isEmpty());
+        QCOMPARE(note.next().text(), "ERROR: kept");
+        QVERIFY(FlagWarnings::isFlagged(note.next()));
+        QVERIFY(!note.next().layout()->formats().isEmpty());
+        QCOMPARE(view.warnings()->flaggedCount(), 1);
+    }
+
     // The kept output has a cap: the newest part stays, the saved log says where and
     // how much was cut, and the view and the line count are untouched.
     void spoolIsCapped()

@@ -2,12 +2,12 @@
 // picture, both repairs and their second attempt, the molecule preview, nothing left
 // behind, and nothing sent while a run is active; the centring and the preview with
 // a test double answering the engine's reads.
-#include "../engine/capturetestmain.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/rendercycle.h"
 #include "snapshot/viewerstate.h"
 #include "tests/support/ljmelt.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -340,5 +340,5 @@ private Q_SLOTS:
     }
 };
 
-VG_CAPTURE_TEST_MAIN(TstRenderCycle)
+VG_TEST_MAIN_CORE(TstRenderCycle)
 #include "tst_rendercycle.moc"

@@ -1,13 +1,13 @@
 // Gathering of the render record: element guessing, per-type diameters and the
 // bond-colour decision, on engine facts written here and on systems set up in the
 // bundled engine.
-#include "../engine/capturetestmain.h"
 #include "core/imagecolors.h"
 #include "core/outputsilencer.h"
 #include "engine/varnokwrapper.h"
 #include "snapshot/dumpimagecommand.h"
 #include "snapshot/periodictable.h"
 #include "snapshot/renderparams.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -426,5 +426,5 @@ private Q_SLOTS:
     }
 };
 
-VG_CAPTURE_TEST_MAIN(TstRenderParams)
+VG_TEST_MAIN_CORE(TstRenderParams)
 #include "tst_renderparams.moc"

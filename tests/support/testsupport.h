@@ -26,6 +26,6 @@
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return vgtest::exec(&tc, argc, argv);                                                      \
     }
 #endif

@@ -9,7 +9,11 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vgtest {
 
@@ -48,6 +52,27 @@ void initTestApplication()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testRoot() + "/config");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, testRoot() + "/config");
     clearSettings();
+}
+
+int exec(QObject *testObject, int argc, char **argv)
+{
+    // Engine runs capture descriptor 1 and engine queries silence it, for a while; a log
+    // line written meanwhile (a toolkit warning, a failure) would become part of a run's
+    // output, be lost, or wait on a pipe that the engine keeps full. The toolkit's
+    // loggers keep the stream that `stdout` names when logging starts in qInit (the C
+    // library lets it be set), so for that moment it names a copy of descriptor 1: one
+    // that shares its file position and that nothing redirects.
+    FILE *const processStdout = stdout;
+    const int logFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    FILE *const log = logFd >= 0 ? fdopen(logFd, "w") : nullptr;
+    if (logFd >= 0 && !log) ::close(logFd);
+    if (log) stdout = log;
+    QTest::qInit(testObject, argc, argv);
+    stdout = processStdout;
+    const int result = QTest::qRun();
+    // A logger that took the copy closes it, as it is not `stdout`.
+    QTest::qCleanup();
+    return result;
 }
 
 QString testRoot()

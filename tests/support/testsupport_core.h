@@ -28,6 +28,10 @@ constexpr int HANG_GUARD_MS = 60000;
 void initTestEnvironment();
 // Call right after the application object exists (VG_TEST_MAIN does both).
 void initTestApplication();
+// Runs the test object as QTest::qExec does, but with the test log on a copy of
+// standard output that captures and silences of descriptor 1 leave alone (the test
+// entries use it).
+int exec(QObject *testObject, int argc, char **argv);
 // The private folder made by initTestEnvironment().
 QString testRoot();
 // Removes every key of the (private) settings store.
@@ -124,5 +128,5 @@ QString fixturePath(const QString &sub);
         vgtest::initTestApplication();                                                             \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return vgtest::exec(&tc, argc, argv);                                                      \
     }
