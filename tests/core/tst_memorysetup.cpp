@@ -21,6 +21,7 @@
 #define VG_OWN_ALLOCATOR 1
 #endif
 
+#if !defined(VG_OWN_ALLOCATOR) && defined(__GLIBC__)
 namespace {
 
 // The mapping of /proc/self/smaps that holds the address: its name and flags.
@@ -70,6 +71,7 @@ bool largePagesOnRequest()
 }
 
 } // namespace
+#endif
 
 class TstMemorySetup : public QObject
 {
