@@ -113,6 +113,8 @@ Flood runThroughView(VarnokWrapper &w, const QString &path, int tickMs)
     r.wait();
     cap.endCapture();
     pacing.drainEnded([&](std::string_view piece) { show(log, piece); });
+    // As at the end of a run in the main window.
+    releaseFreedMemory();
     QApplication::processEvents();
     out.secs = seconds(Clock::now() - t0);
     out.cpuSecs = processCpuSecs() - cpu0;
