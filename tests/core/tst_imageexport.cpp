@@ -43,18 +43,29 @@ class TstImageExport : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
-    QStringList tempBefore;
+    // The temporary folder of this process while a test runs: other tests running beside
+    // it export pictures through the shared one.
+    std::unique_ptr<QTemporaryDir> temp;
+    QByteArray sharedTemp;
 
 private Q_SLOTS:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
-        tempBefore = leftovers(QDir::tempPath());
+        temp = std::make_unique<QTemporaryDir>();
+        sharedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp->path()));
+        QCOMPARE(QDir::tempPath(), temp->path());
     }
     void cleanup()
     {
         // No temporary picture is left behind, in the temp folder or beside the target.
-        QCOMPARE(leftovers(QDir::tempPath()), tempBefore);
+        const QStringList inTemp = leftovers(QDir::tempPath());
+        if (sharedTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", sharedTemp);
+        QCOMPARE(inTemp, QStringList());
         QCOMPARE(leftovers(dir->path()), QStringList());
     }
 
