@@ -35,9 +35,19 @@ void initTestEnvironment()
     QDir(g_root->path()).mkpath("config");
     QDir(g_root->path()).mkpath("data");
     QDir(g_root->path()).mkpath("cache");
+    QDir(g_root->path()).mkpath("tmp");
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
+    // Tests that look for files left behind in the temporary folder must see only their
+    // own process's (and its children's): other tests run beside them. Others may pass
+    // through to what is below, as through the shared one (a test acting as an ordinary
+    // user opens its files there), but not list it.
+    const QFile::Permissions passable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(g_root->path(), passable);
+    QFile::setPermissions(g_root->path() + "/tmp", passable);
+    qputenv("TMPDIR", root + "/tmp");
     // No QStandardPaths test mode: it would put every test process into the one shared
     // ~/.qttest folder, and tests running side by side would see each other's files.
 }
