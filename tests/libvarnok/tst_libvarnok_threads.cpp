@@ -8,6 +8,17 @@ namespace {
 
 int processThreads() { return (int)QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
 
+// The process's own threads, counted before any engine instance exists.
+int baselineThreads = 0;
+
+// The thread count once the workers of closed instances are gone: a joined
+// thread stays listed until the system reaps it, a moment after the join.
+int settledThreads()
+{
+    QTest::qWaitFor([] { return processThreads() == baselineThreads; }, 10000);
+    return processThreads();
+}
+
 struct Trajectory {
     QVector<QVector<double>> atoms;
     double pe = 0, press = 0, peAtoms = 0;
@@ -16,7 +27,7 @@ struct Trajectory {
 // 100 steps of a melt with pe/atom tallied, on the given number of threads
 Trajectory melt100(int threads, int *threadsAdded = nullptr)
 {
-    const int before = processThreads();
+    const int before = settledThreads();
     Engine e({"-suffix", "omp", "-pk", "omp", QByteArray::number(threads)});
     e.run(melt(5) + "compute pea all pe/atom\ncompute sum all reduce sum c_pea\nthermo_modify norm no\nrun 100 post no\n");
     Trajectory t;
@@ -47,6 +58,7 @@ class TestLibVarnokThreads : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { baselineThreads = processThreads(); }
     void threadsAgreeWithOneThread();
     void threadCountSettings();
     void largeMeltRepeatsBitForBit();
@@ -87,7 +99,7 @@ void TestLibVarnokThreads::threadCountSettings()
         QVERIFY(e.error().contains("Illegal number"));
     }
     // plain styles stay on one thread whatever was requested
-    const int before = processThreads();
+    const int before = settledThreads();
     Engine e({"-pk", "omp", "4"});
     e.run(melt(3) + "run 5 post no\n");
     VERIFY_NO_ERROR(e);
