@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 // Lines of the engine's thermodynamic YAML output.
 const QRegularExpression is_yaml(QStringLiteral(R"(^(keywords:.*$|data:$|---$|\.\.\.$|  - \[.*\]$))"),
@@ -75,6 +78,32 @@ int countWarningLines(QByteArrayView text)
         at += nl + 1;
     }
     return count;
+}
+
+void keepOutputLines(QString &piece, bool &heldReturn)
+{
+    if (std::exchange(heldReturn, false)) piece.prepend(QLatin1Char('\r'));
+    if (piece.endsWith(QLatin1Char('\r'))) {
+        piece.chop(1);
+        heldReturn = true;
+    }
+    const auto breaksLine = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c.unicode() == 0xfdd0
+            || c.unicode() == 0xfdd1;
+    };
+    if (std::none_of(piece.cbegin(), piece.cend(), breaksLine)) return;
+    QString shown;
+    shown.reserve(piece.size());
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const QChar c = piece.at(i);
+        if (!breaksLine(c))
+            shown += c;
+        else if (c != QLatin1Char('\r'))
+            shown += QChar(QChar::ReplacementCharacter);
+        else if (i + 1 == piece.size() || piece.at(i + 1) != QLatin1Char('\n'))
+            shown += QChar(0x240d); // the symbol for a carriage return
+    }
+    piece = shown;
 }
 
 bool isYamlLine(const QString &line)

@@ -31,6 +31,12 @@ int countWarningLines(QByteArrayView text);
 
 // The output view's first line once older lines left it, without its line end.
 QString earlierLinesNote(qint64 lines);
+// The text view ends a line at a carriage return, a paragraph separator or a frame mark
+// too, where the output's lines end at line feeds alone. In a piece of text to show, a
+// carriage return before a line feed goes and the others become stand-ins, so that the
+// view's lines, and its marks, are the output's. A carriage return ending the piece
+// waits in `heldReturn` until the next piece shows which kind it is.
+void keepOutputLines(QString &piece, bool &heldReturn);
 
 // Whether the line is one of the engine's thermodynamic YAML output lines.
 bool isYamlLine(const QString &line);

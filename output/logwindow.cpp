@@ -191,6 +191,7 @@ void LogWindow::reset(const QString &file)
     // The last run's text buffers are free now: the heap keeps such memory for reuse
     // while a run's output grows, not while it is gone.
     releaseFreedMemory();
+    heldReturn = false;
 }
 
 void LogWindow::appendEngineOutput(const QString &piece)
@@ -248,10 +249,12 @@ void LogWindow::appendCapturedOutput(QByteArrayView bytes, qint64 followingBytes
         // The shown tail starts a line: what the head left open is no part of it.
         decoder.resetState();
         limiter.reset();
+        heldReturn = false;
         bytes = bytes.sliced(start);
         cursor.insertText(earlierLinesNote(trimmedLines) + QLatin1Char('\n'));
     }
-    const QString shown = limiter.filter(decoder.decode(bytes));
+    QString shown = limiter.filter(decoder.decode(bytes));
+    keepOutputLines(shown, heldReturn);
     QTextBlock block = doc->lastBlock();
     // In an edit block the insertion leaves the cursor's column to be found when it is
     // asked for, instead of laying out the open last line for it at once: the paint that

@@ -132,4 +132,5 @@ private:
     LongLineLimiter limiter;
     QString pendingHigh;
     bool toolkitBound = false;
+    bool heldReturn = false; // a carriage return that ended the last append
 };

@@ -533,6 +533,45 @@ private Q_SLOTS:
         QCOMPARE(view.warnings()->flaggedCount(), 1);
     }
 
+    // The view's lines are the output's, which end at line feeds alone: what a text view
+    // would also take for a line end is shown as a stand-in, or goes before a line feed,
+    // however the output is cut into appends; a line is marked by how it starts.
+    void linesEndAtLineFeeds_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("flagged");
+        QTest::newRow("carriage return") << "a\rERROR b\n"
+                                         << QStringList{"a\u240dERROR b", ""} << 0;
+        QTest::newRow("starting a line") << "\rERROR\n" << QStringList{"\u240dERROR", ""} << 0;
+        QTest::newRow("before line feeds") << "ERROR\r\nb\r\n"
+                                           << QStringList{"ERROR", "b", ""} << 1;
+        QTest::newRow("ending the output") << "WARNING\r" << QStringList{"WARNING"} << 1;
+        QTest::newRow("paragraph separator") << "a\u2029WARNING\n"
+                                             << QStringList{"a\ufffdWARNING", ""} << 0;
+        QTest::newRow("frame marks")
+            << "\ufdd0ERROR\ufdd1x" << QStringList{"\ufffdERROR\ufffdx"} << 0;
+    }
+    void linesEndAtLineFeeds()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, shown);
+        QFETCH(int, flagged);
+        for (const int step : {1, 2, 3, 1000}) {
+            LogWindow view("in.melt", nullptr);
+            for (qsizetype at = 0; at < output.size(); at += step)
+                view.appendEngineOutput(output.mid(at, step));
+            QStringList lines;
+            for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+                lines << b.text();
+                QCOMPARE(FlagWarnings::isFlagged(b), FlagWarnings::isWarningLine(b.text()));
+            }
+            QCOMPARE(lines, shown);
+            QCOMPARE(view.warnings()->flaggedCount(), flagged);
+            QCOMPARE(view.fullText(), output);
+        }
+    }
+
     // The kept output has a cap: the newest part stays, the saved log says where and
     // how much was cut, and the view and the line count are untouched.
     void spoolIsCapped()
