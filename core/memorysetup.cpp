@@ -60,6 +60,15 @@ void setUpAllocatorForLargeBuffers()
 #endif
 }
 
+bool allocatorSetUpApplies()
+{
+#if defined(VG_TUNE_GLIBC)
+    return true;
+#else
+    return false;
+#endif
+}
+
 void releaseFreedMemory()
 {
 #if defined(VG_TUNE_GLIBC)

@@ -10,6 +10,8 @@
 // Call first in main, before other threads exist. Does nothing where the allocator is
 // not the GNU C library's (the sanitizer build has its own).
 void setUpAllocatorForLargeBuffers();
+// Whether the set-up above takes effect in this build.
+bool allocatorSetUpApplies();
 // Gives back to the system the freed memory the heap keeps for reuse, once a run's
 // output has stopped growing or was dropped, and marks the heap's room again.
 void releaseFreedMemory();

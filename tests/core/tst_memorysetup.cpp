@@ -12,16 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define VG_OWN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VG_OWN_ALLOCATOR 1
-#endif
-
-#if !defined(VG_OWN_ALLOCATOR) && defined(__GLIBC__)
 namespace {
 
 // The mapping of /proc/self/smaps that holds the address: its name and flags.
@@ -71,7 +61,6 @@ bool largePagesOnRequest()
 }
 
 } // namespace
-#endif
 
 class TstMemorySetup : public QObject
 {
@@ -80,9 +69,7 @@ class TstMemorySetup : public QObject
 private Q_SLOTS:
     void largeBuffersComeFromTheHeap()
     {
-#if defined(VG_OWN_ALLOCATOR) || !defined(__GLIBC__)
-        QSKIP("the allocator is not the C library's here");
-#else
+        if (!allocatorSetUpApplies()) QSKIP("the allocator is not the C library's here");
         setUpAllocatorForLargeBuffers();
         // As large as the output view's kept text: by default it would be mapped alone.
         const std::size_t size = std::size_t(48) << 20;
@@ -106,7 +93,6 @@ private Q_SLOTS:
         QVERIFY(next);
         if (largePagesOnRequest()) QVERIFY(mappingOf(next + size / 2).flags.contains(" hg"));
         std::free(next);
-#endif
     }
 };
 
