@@ -230,7 +230,9 @@ void LogWindow::appendCapturedOutput(QByteArrayView bytes, qint64 followingBytes
         const QByteArrayView head = bytes.first(start - 1);
         // The head's first line continues the view's last one: whether the joined line
         // is a warning is told by the start of each, as far as "WARNING" reaches.
-        const QString lastText = cursor.block().text();
+        // A carriage return held back from the last append belongs to that line.
+        const QString lastText =
+            cursor.block().text() + (heldReturn ? QStringLiteral("\r") : QString());
         const qsizetype firstEnd = head.indexOf('\n');
         const QByteArrayView firstPart = head.first(firstEnd < 0 ? head.size() : firstEnd);
         const QString firstLine = lastText.left(engineWarningStartLength)

@@ -572,6 +572,26 @@ private Q_SLOTS:
         }
     }
 
+    // A carriage return held back at an append's end still belongs to its line when the
+    // next append pushes that line out of the view at once.
+    void heldReturnBeforeACut_data()
+    {
+        QTest::addColumn<QStringList>("appends");
+        QTest::addColumn<int>("flagged");
+        QTest::newRow("return starts the line") << QStringList{"x\n\r", "ERROR\nb\n"} << 0;
+        QTest::newRow("return before a line feed") << QStringList{"x\r", "\nWARNING a\nb\n"} << 1;
+    }
+    void heldReturnBeforeACut()
+    {
+        QFETCH(QStringList, appends);
+        QFETCH(int, flagged);
+        LogWindow view("in.melt", nullptr);
+        view.setMaxLines(1);
+        for (const QString &piece : appends) view.appendEngineOutput(piece);
+        QCOMPARE(view.warnings()->flaggedCount(), flagged);
+        QCOMPARE(view.fullText(), appends.join(QString()));
+    }
+
     // The kept output has a cap: the newest part stays, the saved log says where and
     // how much was cut, and the view and the line count are untouched.
     void spoolIsCapped()
