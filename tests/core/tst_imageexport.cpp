@@ -43,29 +43,18 @@ class TstImageExport : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
-    // The temporary folder of this process while a test runs: other tests running beside
-    // it export pictures through the shared one.
-    std::unique_ptr<QTemporaryDir> temp;
-    QByteArray sharedTemp;
+    QStringList tempBefore;
 
 private Q_SLOTS:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
-        temp = std::make_unique<QTemporaryDir>();
-        sharedTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temp->path()));
-        QCOMPARE(QDir::tempPath(), temp->path());
+        tempBefore = leftovers(QDir::tempPath());
     }
     void cleanup()
     {
         // No temporary picture is left behind, in the temp folder or beside the target.
-        const QStringList inTemp = leftovers(QDir::tempPath());
-        if (sharedTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", sharedTemp);
-        QCOMPARE(inTemp, QStringList());
+        QCOMPARE(leftovers(QDir::tempPath()), tempBefore);
         QCOMPARE(leftovers(dir->path()), QStringList());
     }
 
