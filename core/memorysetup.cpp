@@ -8,6 +8,8 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstring>
 #endif
 
 #if defined(__has_feature)
@@ -43,12 +45,27 @@ void prepareHeapRoom()
     // Where the system gives large pages always or never, this changes nothing.
     if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
+
+// Whether the user set any of the allocator's settings: mallopt would override them.
+bool userSetAllocator()
+{
+    for (char **entry = environ; entry && *entry; ++entry) {
+        if (std::strncmp(*entry, "MALLOC_", 7) == 0) return true;
+        if (std::strncmp(*entry, "GLIBC_TUNABLES=", 15) == 0
+            && std::strstr(*entry, "glibc.malloc.") != nullptr)
+            return true;
+    }
+    return false;
+}
+
+bool setUp = false;
 } // namespace
 #endif
 
-void setUpAllocatorForLargeBuffers()
+bool setUpAllocatorForLargeBuffers()
 {
 #if defined(VG_TUNE_GLIBC)
+    if (userSetAllocator()) return false;
     // Every block comes from a heap, however large: a block mapped on its own would be
     // faulted in page by page at each use. (Threads' blocks larger than their heaps are
     // still mapped.)
@@ -57,6 +74,10 @@ void setUpAllocatorForLargeBuffers()
     // rest goes back to the system at once.
     mallopt(M_TRIM_THRESHOLD, int(2 * heapRoom));
     prepareHeapRoom();
+    setUp = true;
+    return true;
+#else
+    return false;
 #endif
 }
 
@@ -73,6 +94,6 @@ void releaseFreedMemory()
 {
 #if defined(VG_TUNE_GLIBC)
     malloc_trim(0);
-    prepareHeapRoom();
+    if (setUp) prepareHeapRoom();
 #endif
 }

@@ -8,10 +8,13 @@
 #pragma once
 
 // Call first in main, before other threads exist. Does nothing where the allocator is
-// not the GNU C library's (the sanitizer build has its own).
-void setUpAllocatorForLargeBuffers();
-// Whether the set-up above takes effect in this build.
+// not the GNU C library's (the sanitizer build has its own), nor where the user set
+// any of that library's malloc settings (a MALLOC_..._ variable or a glibc.malloc.
+// tunable): the allocator then stays as the user set it. Returns whether it set up.
+bool setUpAllocatorForLargeBuffers();
+// Whether the set-up above can take effect in this build.
 bool allocatorSetUpApplies();
 // Gives back to the system the freed memory the heap keeps for reuse, once a run's
-// output has stopped growing or was dropped, and marks the heap's room again.
+// output has stopped growing or was dropped, and marks the heap's room again where
+// the set-up took effect.
 void releaseFreedMemory();

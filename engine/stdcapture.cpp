@@ -129,7 +129,10 @@ std::size_t StdCapture::drainInto(std::size_t limit)
     std::size_t got = 0;
     int interrupted = 0;
     while (got < limit) {
-        const ssize_t n = ::read(pipe[0], buf.data(), READ_SIZE);
+        // Never more than the room left: bytes past the limit stay in the pipe, so that
+        // the reader holds at its limit whenever the output got there.
+        const std::size_t want = std::min<std::size_t>(READ_SIZE, limit - got);
+        const ssize_t n = ::read(pipe[0], buf.data(), want);
         if (n > 0) {
             if (held.empty() || held.back().size() + size_t(n) > HELD_BLOCK) {
                 held.emplace_back();
@@ -180,15 +183,12 @@ void StdCapture::stopReader()
 void StdCapture::readerLoop()
 {
     for (;;) {
-        pollfd fds[2] = {{pipe[0], POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        std::size_t got = 0;
         {
             std::unique_lock<std::mutex> guard(lock);
             if (stopping) return;
+            // Checked before waiting for more output too: the read that filled the
+            // buffer may have emptied the pipe, and the hold must not wait for the next
+            // write to begin.
             if (heldBytes() >= holdLimit) {
                 // The GUI thread has not taken the buffer for long: stop reading, and
                 // the engine waits once the pipe is full. That time is the figure.
@@ -199,6 +199,16 @@ void StdCapture::readerLoop()
                 holding = false;
                 if (stopping) return;
             }
+        }
+        pollfd fds[2] = {{pipe[0], POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        std::size_t got = 0;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (stopping) return;
             got = drainInto(holdLimit - std::min(holdLimit, heldBytes()));
         }
         if (got < std::size_t(pipeSize) / 2) std::this_thread::sleep_for(READER_NAP);
@@ -280,7 +290,9 @@ std::string StdCapture::getChunk(std::size_t maxBytes)
     {
         const std::lock_guard<std::mutex> guard(lock);
         // What was written before this call is part of it, however far the reader got.
-        if (heldBytes() < maxBytes) drainInto(std::size_t(pipeSize));
+        // No more than this call takes, so that what stays held is within the limit.
+        if (heldBytes() < maxBytes)
+            drainInto(std::min(std::size_t(pipeSize), maxBytes - heldBytes()));
         chunk = takeHeld(maxBytes);
     }
     taken.notify_all();

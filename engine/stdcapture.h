@@ -32,8 +32,11 @@ public:
     std::string getChunk(std::size_t maxBytes = SIZE_MAX);
     // Bytes captured and not yet taken, with those waiting in the pipe.
     std::size_t waitingBytes() const;
-    // The share (0..1) of the capture's time so far that the reader was held at its
-    // limit, the time in which the engine could not write on.
+    // The share (0..1) of the capture's time so far in which the buffer was full: it
+    // held `holdLimit` bytes not yet taken, and the reader stopped, so that the engine
+    // could write on only into what room the pipe had left. The buffer never holds
+    // more than its limit, so the figure follows what was written and taken, not how
+    // the threads happened to run.
     double getBufferUse() const;
     // End-of-run diagnosis for a run that produced no captured bytes.
     std::string probeRunEnd();
@@ -50,8 +53,8 @@ private:
     // Stops the reader thread; what it gathered stays in `held`.
     void stopReader();
     void readerLoop();
-    // Reads what waits in the pipe into `held`, at most `limit` bytes; the caller
-    // holds `lock`.
+    // Reads what waits in the pipe into `held`, at most `limit` bytes (no read asks
+    // for more than is left of them); the caller holds `lock`.
     std::size_t drainInto(std::size_t limit);
     // Bytes of `held` not yet taken, and taking up to `maxBytes` of them; the caller
     // holds `lock`.

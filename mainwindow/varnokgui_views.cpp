@@ -7,6 +7,7 @@
 #include "core/fileutils.h"
 #include "core/imagefiles.h"
 #include "core/layoutmode.h"
+#include "core/memorysetup.h"
 #include "core/messages.h"
 #include "core/settingdecls.h"
 #include "core/settings.h"
@@ -44,6 +45,9 @@ void VarnokGui::createLogWindow(QSettings &settings)
 {
     if (logWindow) {
         logWindow->reset(currentFile);
+        // The last run's text buffers are free now: the heap keeps such memory for
+        // reuse while a run's output grows, not while it is gone.
+        releaseFreedMemory();
     } else {
         logWindow = new LogWindow(currentFile, this, nullptr);
         LogWindow::setUpForRunOutput(*logWindow);

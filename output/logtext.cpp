@@ -88,8 +88,8 @@ void keepOutputLines(QString &piece, bool &heldReturn)
         heldReturn = true;
     }
     const auto breaksLine = [](QChar c) {
-        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c.unicode() == 0xfdd0
-            || c.unicode() == 0xfdd1;
+        return c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+            || c.unicode() == 0xfdd0 || c.unicode() == 0xfdd1;
     };
     if (std::none_of(piece.cbegin(), piece.cend(), breaksLine)) return;
     QString shown;
@@ -101,7 +101,7 @@ void keepOutputLines(QString &piece, bool &heldReturn)
         else if (c != QLatin1Char('\r'))
             shown += QChar(QChar::ReplacementCharacter);
         else if (i + 1 == piece.size() || piece.at(i + 1) != QLatin1Char('\n'))
-            shown += QChar(0x240d); // the symbol for a carriage return
+            shown += QChar(carriageReturnStandIn);
     }
     piece = shown;
 }

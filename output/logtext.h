@@ -31,12 +31,16 @@ int countWarningLines(QByteArrayView text);
 
 // The output view's first line once older lines left it, without its line end.
 QString earlierLinesNote(qint64 lines);
-// The text view ends a line at a carriage return, a paragraph separator or a frame mark
-// too, where the output's lines end at line feeds alone. In a piece of text to show, a
-// carriage return before a line feed goes and the others become stand-ins, so that the
-// view's lines, and its marks, are the output's. A carriage return ending the piece
-// waits in `heldReturn` until the next piece shows which kind it is.
+// The text view ends a line at a carriage return, a line or paragraph separator or a
+// frame mark too, where the output's lines end at line feeds alone. In a piece of text
+// to show, a carriage return before a line feed goes and the others become stand-ins,
+// so that the view's lines, and its marks, are the output's. A carriage return ending
+// the piece waits in `heldReturn` until the next piece shows which kind it is.
 void keepOutputLines(QString &piece, bool &heldReturn);
+// The stand-in for a carriage return that ends no line: an arrow back to the line's
+// start, which the monospace fonts the view is shown in draw (the control picture for
+// a carriage return is in none of them).
+constexpr char16_t carriageReturnStandIn = u'\u2190';
 
 // Whether the line is one of the engine's thermodynamic YAML output lines.
 bool isYamlLine(const QString &line);

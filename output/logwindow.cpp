@@ -5,7 +5,6 @@
 #include "core/constants.h"
 #include "core/fileutils.h"
 #include "core/layoutmode.h"
-#include "core/memorysetup.h"
 #include "core/messages.h"
 #include "core/openurl.h"
 #include "core/shortcutregistry.h"
@@ -188,9 +187,6 @@ void LogWindow::reset(const QString &file)
     trimmedLines = 0;
     pendingHigh.clear();
     limiter.reset();
-    // The last run's text buffers are free now: the heap keeps such memory for reuse
-    // while a run's output grows, not while it is gone.
-    releaseFreedMemory();
     heldReturn = false;
 }
 

@@ -30,8 +30,16 @@ qsizetype wholeCharactersEnd(QByteArrayView bytes)
     return lead + length <= bytes.size() ? bytes.size() : lead;
 }
 
+// A line as the output view shows it: a carriage return before its line feed is no
+// part of it.
+QByteArrayView withoutReturn(QByteArrayView line)
+{
+    return line.endsWith('\r') ? line.chopped(1) : line;
+}
+
 bool isYamlBytes(QByteArrayView line)
 {
+    line = withoutReturn(line);
     // Every YAML line starts with one of these; skip the decoding and the pattern for the rest.
     if (line.isEmpty() || !QByteArrayView("kd-. ").contains(line.front())) return false;
     return isYamlLine(QString::fromUtf8(line));
@@ -54,6 +62,101 @@ std::unique_ptr<QTemporaryFile> openSpoolFile()
 }
 } // namespace
 
+namespace {
+// A block of the memory fall-back; a read back from a file takes as much at a time.
+constexpr qsizetype spoolBlock = qsizetype(1) << 20;
+} // namespace
+
+void SpoolBlocks::clear()
+{
+    blocks.clear();
+    from = 0;
+    total = 0;
+}
+
+void SpoolBlocks::append(QByteArrayView more)
+{
+    total += more.size();
+    while (!more.isEmpty()) {
+        if (blocks.empty() || blocks.back().size() >= spoolBlock) {
+            blocks.emplace_back();
+            blocks.back().reserve(spoolBlock);
+        }
+        const qsizetype n = qMin(more.size(), spoolBlock - blocks.back().size());
+        blocks.back().append(more.first(n));
+        more = more.sliced(n);
+    }
+}
+
+void SpoolBlocks::dropFront(qint64 n)
+{
+    n = qBound<qint64>(0, n, total);
+    total -= n;
+    while (n > 0) {
+        const qsizetype inFirst = blocks.front().size() - from;
+        if (n < inFirst) {
+            from += qsizetype(n);
+            return;
+        }
+        n -= inFirst;
+        blocks.pop_front();
+        from = 0;
+    }
+}
+
+template <typename F> void SpoolBlocks::forEachBlock(F f) const
+{
+    qint64 start = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const QByteArrayView kept = QByteArrayView(blocks[i]).sliced(i == 0 ? from : 0);
+        if (!f(kept, start)) return;
+        start += kept.size();
+    }
+}
+
+char SpoolBlocks::at(qint64 i) const
+{
+    char c = 0;
+    forEachBlock([&](QByteArrayView kept, qint64 start) {
+        if (i >= start + kept.size()) return true;
+        c = kept.at(i - start);
+        return false;
+    });
+    return c;
+}
+
+qint64 SpoolBlocks::indexOf(char c, qint64 at) const
+{
+    qint64 found = -1;
+    forEachBlock([&](QByteArrayView kept, qint64 start) {
+        if (at >= start + kept.size()) return true;
+        const qsizetype in = kept.indexOf(c, qMax<qint64>(0, at - start));
+        if (in < 0) return true;
+        found = start + in;
+        return false;
+    });
+    return found;
+}
+
+qint64 SpoolBlocks::count(char c, qint64 n) const
+{
+    qint64 counted = 0;
+    forEachBlock([&](QByteArrayView kept, qint64 start) {
+        if (start >= n) return false;
+        counted += kept.first(qMin<qint64>(kept.size(), n - start)).count(c);
+        return true;
+    });
+    return counted;
+}
+
+std::deque<QByteArray> SpoolBlocks::pieces() const
+{
+    // Shared, not copied, but for a first block whose start was dropped.
+    std::deque<QByteArray> all(blocks.begin(), blocks.end());
+    if (!all.empty() && from > 0) all.front() = all.front().sliced(from);
+    return all;
+}
+
 OutputSpool::OutputSpool() = default;
 OutputSpool::~OutputSpool() = default;
 
@@ -69,10 +172,13 @@ void OutputSpool::reset()
     olderBytes = 0;
     currentLines = 0;
     currentBytes = 0;
-    if (current && !inMemory) {
-        if (!current->resize(0) || !current->seek(0)) inMemory = true;
-    }
+    // The next output goes to a file again, even after a full disk: the room may be
+    // back. A file that cannot be emptied goes; the next append makes a new one, and
+    // falls back to memory again if that fails.
+    if (current && (!current->resize(0) || !current->seek(0))) current.reset();
+    inMemory = false;
     memory.clear();
+    readBackShort = false;
     cutLines = 0;
     cutBytes = 0;
     anyOutput = false;
@@ -96,7 +202,7 @@ void OutputSpool::append(QByteArrayView bytes)
         fallBackToMemory();
         bytes = bytes.sliced(written);
     }
-    memory += bytes;
+    memory.append(bytes);
     trimMemory();
 }
 
@@ -157,20 +263,28 @@ void OutputSpool::fallBackToMemory()
 {
     inMemory = true;
     memory.clear();
-    memory.reserve(olderBytes + currentBytes);
+    qint64 bytes = 0;
     qint64 lines = 0;
     for (auto [file, size, fileLines] : {std::tuple(older.get(), olderBytes, olderLines),
                                          std::tuple(current.get(), currentBytes, currentLines)}) {
         if (!file) continue;
-        const qsizetype at = memory.size();
-        memory.resize(at + size);
+        bytes += size;
         lines += fileLines;
-        if (file->seek(0) && file->read(memory.data() + at, size) == size) continue;
-        // What cannot be read back is gone: it counts as dropped, with all before it,
+        bool whole = file->seek(0);
+        for (qint64 left = size; whole && left > 0;) {
+            const QByteArray piece = file->read(qMin<qint64>(left, spoolBlock));
+            whole = !piece.isEmpty();
+            memory.append(piece);
+            left -= piece.size();
+        }
+        if (whole) continue;
+        // What cannot be read back is gone: it counts as missing, with all before it,
         // so that the kept output is still the output's end, whole.
-        cutBytes += memory.size();
+        readBackShort = true;
+        cutBytes += bytes;
         cutLines += lines;
         memory.clear();
+        bytes = 0;
         lines = 0;
     }
     older.reset();
@@ -183,16 +297,16 @@ void OutputSpool::trimMemory()
 {
     if (memory.size() <= cap) return;
     // Down to half the cap, at a line start where there is one.
-    qsizetype cut = memory.size() - qsizetype(cap / 2);
-    const qsizetype nl = memory.indexOf('\n', cut);
+    qint64 cut = memory.size() - cap / 2;
+    const qint64 nl = memory.indexOf('\n', cut);
     if (nl >= 0) {
         cut = nl + 1;
     } else {
         while (cut < memory.size() && isContinuationByte(memory.at(cut))) ++cut;
     }
-    cutLines += QByteArrayView(memory).first(cut).count('\n');
+    cutLines += memory.count('\n', cut);
     cutBytes += cut;
-    memory.remove(0, cut);
+    memory.dropFront(cut);
 }
 
 void OutputSpool::scanLines(QByteArrayView bytes)
@@ -230,6 +344,12 @@ bool OutputSpool::yamlSeen() const
 QString OutputSpool::cutNote() const
 {
     if (!isCut()) return QString();
+    if (readBackShort)
+        return QStringLiteral("[output cut here: the first %1 lines (%2 bytes) of the output are "
+                              "missing: after a write to its temporary file failed, the output "
+                              "kept there could not be read back]\n")
+            .arg(cutLines)
+            .arg(cutBytes);
     return QStringLiteral(
                "[output cut here: the first %1 lines (%2 bytes) of the output were dropped to keep "
                "the saved output under %3 MiB]\n")
@@ -241,6 +361,13 @@ QString OutputSpool::cutNote() const
 QString OutputSpool::yamlCutComment() const
 {
     if (!yamlCut()) return QString();
+    if (readBackShort)
+        return QStringLiteral("# output cut here: the first %1 lines (%2 bytes) of the output "
+                              "are missing, as the output kept in a temporary file could not be "
+                              "read back after a write to it failed; the YAML data among them "
+                              "is missing from this file\n")
+            .arg(cutLines)
+            .arg(cutBytes);
     return QStringLiteral("# output cut here: the first %1 lines (%2 bytes) of the output were "
                           "dropped to keep the saved output under %3 MiB; the YAML data among "
                           "them is missing from this file\n")
@@ -251,7 +378,12 @@ QString OutputSpool::yamlCutComment() const
 
 QString OutputSpool::fullText()
 {
-    if (inMemory || !current) return cutNote() + QString::fromUtf8(memory);
+    if (inMemory || !current) {
+        QByteArray kept;
+        kept.reserve(memory.size());
+        for (const QByteArray &piece : memory.pieces()) kept += piece;
+        return cutNote() + QString::fromUtf8(kept);
+    }
     QByteArray kept;
     for (auto *file : {older.get(), current.get()}) {
         if (!file) continue;
@@ -286,10 +418,12 @@ QString OutputSpool::write(QIODevice &out, bool yamlOnly)
             inputs.push_back(std::move(file));
         }
     } else {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(memory);
-        buffer->open(QIODevice::ReadOnly);
-        inputs.push_back(std::move(buffer));
+        for (const QByteArray &piece : memory.pieces()) {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(piece);
+            buffer->open(QIODevice::ReadOnly);
+            inputs.push_back(std::move(buffer));
+        }
     }
     bool endsWithNewline = true;
     auto put = [&](const QByteArray &bytes) {
@@ -309,11 +443,13 @@ QString OutputSpool::write(QIODevice &out, bool yamlOnly)
             line += in->readLine();
             if (!line.endsWith('\n') && in->atEnd()) break;
             if (line.endsWith('\n')) line.chop(1);
-            if (isYamlBytes(line) && !put(line + '\n')) return out.errorString();
+            if (isYamlBytes(line) && !put(withoutReturn(line).toByteArray() + '\n'))
+                return out.errorString();
             line.clear();
         }
     }
-    if (!line.isEmpty() && isYamlBytes(line) && !put(line + '\n')) return out.errorString();
+    if (!line.isEmpty() && isYamlBytes(line) && !put(withoutReturn(line).toByteArray() + '\n'))
+        return out.errorString();
     // The saved log always ends with a line end.
     if (!yamlOnly && !endsWithNewline && !put(QByteArrayLiteral("\n"))) return out.errorString();
     return QString();

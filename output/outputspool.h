@@ -8,10 +8,39 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 class QIODevice;
 class QTemporaryFile;
+
+// Bytes kept in memory in blocks: appending never moves what is kept, and dropping
+// the start frees whole blocks, so they cost about the bytes they hold.
+class SpoolBlocks
+{
+public:
+    qint64 size() const { return total; }
+    void clear();
+    void append(QByteArrayView more);
+    // Drops the first `n` bytes.
+    void dropFront(qint64 n);
+    char at(qint64 i) const;
+    // The position of the first `c` at or after `from`, or -1.
+    qint64 indexOf(char c, qint64 from) const;
+    // How many times `c` is in the first `n` bytes.
+    qint64 count(char c, qint64 n) const;
+    // The blocks' bytes, in order.
+    std::deque<QByteArray> pieces() const;
+
+private:
+    // Calls `f` with each block's kept bytes and where they start, until it says stop.
+    template <typename F> void forEachBlock(F f) const;
+
+    std::deque<QByteArray> blocks;
+    // The first block's bytes before this were dropped.
+    qsizetype from = 0;
+    qint64 total = 0;
+};
 
 class OutputSpool
 {
@@ -79,9 +108,13 @@ private:
     qint64 olderLines = 0;
     qint64 currentBytes = 0;
     qint64 olderBytes = 0;
-    // After a write failed (a full disk), the kept output is here.
+    // After a write failed (a full disk), or when no file could be made, the kept
+    // output is here until the next reset.
     bool inMemory = false;
-    QByteArray memory;
+    SpoolBlocks memory;
+    // What the files held could not all be read back into memory: the part before the
+    // failure is missing, not dropped for the cap.
+    bool readBackShort = false;
 
     // Of the output since the reset, the first `cutBytes` (and `cutLines` line feeds)
     // were dropped.

@@ -1,11 +1,13 @@
 // The allocator's set-up for large text buffers: such a buffer comes from the heap,
 // whose room is marked for large pages where the system gives them on request, and
-// the freed memory goes back to the system when asked.
+// the freed memory goes back to the system when asked; where the user set the
+// allocator's settings, the set-up changes nothing.
 #include "core/memorysetup.h"
 
 #include "testsupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <cstdint>
@@ -60,6 +62,42 @@ bool largePagesOnRequest()
     return f.open(QIODevice::ReadOnly) && f.readAll().contains("[madvise]");
 }
 
+// Set in a copy of this program that only reports where a large block lands, after
+// the set-up ("setup") or without it ("none").
+const char *const probeVariable = "VG_MEMORY_SETUP_PROBE";
+const std::size_t largeBlock = std::size_t(48) << 20;
+
+int probe(const QByteArray &mode)
+{
+    if (mode == "setup") setUpAllocatorForLargeBuffers();
+    char *buffer = static_cast<char *>(std::malloc(largeBlock));
+    if (!buffer) return 1;
+    std::memset(buffer, 1, largeBlock);
+    const Mapping mapping = mappingOf(buffer + largeBlock / 2);
+    std::printf("%s%s\n", mapping.name.isEmpty() ? "(anonymous)" : mapping.name.constData(),
+                mapping.flags.contains(" hg") ? " hg" : "");
+    std::free(buffer);
+    return 0;
+}
+
+// What the probe reports, started with the environment's allocator settings replaced
+// by `name`=`value` (none when `name` is empty).
+QByteArray probed(const QByteArray &mode, const QString &name, const QString &value)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : env.keys())
+        if (key.startsWith("MALLOC_") || key == "GLIBC_TUNABLES") env.remove(key);
+    if (!name.isEmpty()) env.insert(name, value);
+    env.insert(probeVariable, QString::fromLatin1(mode));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        return "<probe failed: " + child.readAllStandardError() + ">";
+    return child.readAllStandardOutput().trimmed();
+}
+
 } // namespace
 
 class TstMemorySetup : public QObject
@@ -67,12 +105,41 @@ class TstMemorySetup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The user's own settings of the allocator, of each kind, are left as they are:
+    // a large block lands where it would without the set-up. Other settings, and none,
+    // let the set-up take effect.
+    void userSettingsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("setting"); // NAME=value, or none
+        QTest::addColumn<bool>("leftAlone");
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("trim threshold") << "MALLOC_TRIM_THRESHOLD_=131072" << true;
+        QTest::newRow("top pad") << "MALLOC_TOP_PAD_=0" << true;
+        QTest::newRow("arena max") << "MALLOC_ARENA_MAX=2" << true;
+        QTest::newRow("tunable") << "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072" << true;
+        QTest::newRow("among tunables")
+            << "GLIBC_TUNABLES=glibc.elision.enable=0:glibc.malloc.arena_max=2" << true;
+        QTest::newRow("other tunables") << "GLIBC_TUNABLES=glibc.elision.enable=0" << false;
+    }
+    void userSettingsLeftAlone()
+    {
+        if (!allocatorSetUpApplies()) QSKIP("the allocator is not the C library's here");
+        QFETCH(QString, setting);
+        QFETCH(bool, leftAlone);
+        const QString name = setting.section('=', 0, 0);
+        const QString value = setting.section('=', 1);
+        const QByteArray without = probed("none", name, value);
+        const QByteArray with = probed("setup", name, value);
+        QVERIFY2(!without.startsWith("<") && !with.startsWith("<"), with + " / " + without);
+        QVERIFY2((with == without) == leftAlone, with + " / " + without);
+    }
+
     void largeBuffersComeFromTheHeap()
     {
         if (!allocatorSetUpApplies()) QSKIP("the allocator is not the C library's here");
-        setUpAllocatorForLargeBuffers();
+        if (!setUpAllocatorForLargeBuffers()) QSKIP("the allocator's settings are the user's here");
         // As large as the output view's kept text: by default it would be mapped alone.
-        const std::size_t size = std::size_t(48) << 20;
+        const std::size_t size = largeBlock;
         char *buffer = static_cast<char *>(std::malloc(size));
         QVERIFY(buffer);
         std::memset(buffer, 1, size);
@@ -96,5 +163,15 @@ private Q_SLOTS:
     }
 };
 
-VG_TEST_MAIN_CORE(TstMemorySetup)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(probeVariable)) return probe(qgetenv(probeVariable));
+    vgtest::initTestEnvironment();
+    Q_INIT_RESOURCE(varnokgui);
+    QCoreApplication app(argc, argv);
+    vgtest::initTestApplication();
+    TstMemorySetup tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return vgtest::exec(&tc, argc, argv);
+}
 #include "tst_memorysetup.moc"

@@ -19,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -266,6 +267,32 @@ private slots:
         got += c.getCapture();
         QVERIFY2(use > 0.0 && use <= 1.0, QByteArray::number(use).constData());
         QVERIFY(got == small + flood);
+    }
+
+    // Output that crosses the limit in one write, after the reader took what came
+    // before: the buffer stops at its limit and the reader holds there, although the
+    // pipe emptied. The figure goes by the amounts, whenever the reader ran.
+    void holdsWhenOneWriteCrossesTheLimit()
+    {
+        const std::size_t limit = 64 * 1024;
+        StdCapture c(limit);
+        c.beginCapture();
+        QVERIFY2(c.ok, c.error.c_str());
+        const std::string first = pattern(40000);
+        const std::string second = pattern(60000);
+        writeOut(first);
+        // The pipe is empty once the reader has taken the first write (either end of a
+        // pipe tells what it holds).
+        auto inPipe = [] {
+            int n = 0;
+            return ioctl(STDOUT_FILENO, FIONREAD, &n) == 0 ? n : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(inPipe(), 0, 60000);
+        QCOMPARE(c.getBufferUse(), 0.0);
+        writeOut(second);
+        QTRY_VERIFY_WITH_TIMEOUT(c.getBufferUse() > 0.0, 60000);
+        QVERIFY(c.endCapture());
+        QVERIFY(c.getCapture() == first + second);
     }
 
     // A flood of long lines taken a bounded part at a time: no take is larger than its

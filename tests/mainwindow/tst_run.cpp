@@ -741,16 +741,27 @@ private slots:
             setBuffer(gui, longLineFlood(6000000));
         gui.editor->document()->setModified(false);
         gui.runBuffer();
+        // Started after the capture: the share of this time is less than the time held.
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         // No tick takes the output: the capture stays full for most of the run.
         gui.updateTimer->stop();
         if (ending == "end") {
             QVERIFY(waitForRunEnd(gui, 60000));
         } else {
-            // The engine waits in a write to the full pipe.
+            // The engine waits in a write to the full pipe. A stopped run is held for
+            // 3 s first: the engine's and the window's ends, slow under load, count as
+            // time not held, and the share must stay over the advice's threshold.
+            const double heldSeconds = ending == "stop" ? 3.0 : 0.0;
+            auto waited = [&] {
+                const double use = gui.capture->getBufferUse();
+                return stdoutPipeFull() && use >= 0.7
+                    && use * double(sinceStart.elapsed()) / 1000 >= heldSeconds;
+            };
             QDeadlineTimer held(60000);
-            while ((!stdoutPipeFull() || gui.capture->getBufferUse() < 0.7) && !held.hasExpired())
+            while (!waited() && !held.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const bool waited = stdoutPipeFull() && gui.capture->getBufferUse() >= 0.7;
+            const bool wasHeld = waited();
 
             OutputRescue rescue(*gui.capture);
             if (ending == "new") {
@@ -796,7 +807,7 @@ private slots:
             }
             const bool rescued = rescue.stop();
             QVERIFY(waitForRunEnd(gui, 60000));
-            QVERIFY(waited);
+            QVERIFY(wasHeld);
             QVERIFY(!rescued);
         }
         QStringList titles;

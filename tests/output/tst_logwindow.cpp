@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
@@ -542,13 +544,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("flagged");
         QTest::newRow("carriage return") << "a\rERROR b\n"
-                                         << QStringList{"a\u240dERROR b", ""} << 0;
-        QTest::newRow("starting a line") << "\rERROR\n" << QStringList{"\u240dERROR", ""} << 0;
+                                         << QStringList{"a\u2190ERROR b", ""} << 0;
+        QTest::newRow("starting a line") << "\rERROR\n" << QStringList{"\u2190ERROR", ""} << 0;
         QTest::newRow("before line feeds") << "ERROR\r\nb\r\n"
                                            << QStringList{"ERROR", "b", ""} << 1;
         QTest::newRow("ending the output") << "WARNING\r" << QStringList{"WARNING"} << 1;
         QTest::newRow("paragraph separator") << "a\u2029WARNING\n"
                                              << QStringList{"a\ufffdWARNING", ""} << 0;
+        QTest::newRow("line separator")
+            << "a\u2028WARNING\n\u2028b" << QStringList{"a\ufffdWARNING", "\ufffdb"} << 0;
         QTest::newRow("frame marks")
             << "\ufdd0ERROR\ufdd1x" << QStringList{"\ufffdERROR\ufffdx"} << 0;
     }
@@ -569,7 +573,39 @@ private Q_SLOTS:
             QCOMPARE(lines, shown);
             QCOMPARE(view.warnings()->flaggedCount(), flagged);
             QCOMPARE(view.fullText(), output);
+            // Each of the view's lines is one row when laid out, too, however wide.
+            for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+                QTextLayout layout(b.text(), view.font());
+                layout.beginLayout();
+                int rows = 0;
+                for (QTextLine row = layout.createLine(); row.isValid();
+                     row = layout.createLine()) {
+                    row.setLineWidth(1e6);
+                    ++rows;
+                }
+                layout.endLayout();
+                QCOMPARE(rows, 1);
+            }
         }
+    }
+
+    // The stand-ins are drawn by the monospace fonts the view is shown in, where they
+    // are installed: not an empty box.
+    void standInsAreDrawn()
+    {
+        const QStringList fonts{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"};
+        int checked = 0;
+        for (const QString &file : fonts) {
+            if (!QFileInfo::exists(file)) continue;
+            const QRawFont font(file, 12);
+            QVERIFY2(font.isValid(), qPrintable(file));
+            for (const char32_t c : {char32_t(carriageReturnStandIn), char32_t(0xfffd)})
+                QVERIFY2(font.supportsCharacter(c),
+                         qPrintable(file + " " + QString::number(c, 16)));
+            ++checked;
+        }
+        if (checked == 0) QSKIP("none of the monospace fonts is installed here");
     }
 
     // A carriage return held back at an append's end still belongs to its line when the
@@ -911,6 +947,16 @@ private Q_SLOTS:
         QVERIFY2(
             qAbs(end.center().y() - view.viewport()->height() / 2) <= end.height(),
             qPrintable(QString("%1 of %2").arg(end.center().y()).arg(view.viewport()->height())));
+
+        // Lines holding line separators, which a text view would break: each is still
+        // one row, and the last line ends in view.
+        QString separated;
+        for (int i = 0; i < 100; ++i)
+            separated += "\n" + QString("a\u2028").repeated(8) + "\nplain " + QString::number(i);
+        view.appendEngineOutput(separated);
+        QCoreApplication::processEvents();
+        QVERIFY(endShown());
+        QCOMPARE(view.document()->lastBlock().text(), QString("plain 99"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The kept output of a run without a window: bytes in arbitrary pieces, the line
 // count, YAML detection, the cap with its note, the saved log and the YAML export, on
-// disk and in memory (when no file can be written), and a disk that fills mid-run.
+// disk and in memory (when no file can grow), a disk that fills mid-run and the
+// room coming back.
 #include "output/outputspool.h"
 
 #include "output/logtext.h"
@@ -18,36 +19,6 @@
 #include <unistd.h>
 
 namespace {
-// Points the temporary folder at one that does not exist while it lives: no spool
-// file can be made, and the spool keeps the output in memory.
-class NoTemporaryFolder
-{
-public:
-    NoTemporaryFolder() : saved(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QDir(vgtest::testRoot()).filePath("no/such/folder").toLocal8Bit());
-    }
-    ~NoTemporaryFolder() { qputenv("TMPDIR", saved); }
-
-private:
-    QByteArray saved;
-};
-
-// Appends the text's bytes in pieces of `step` bytes, cutting through characters.
-void appendInPieces(OutputSpool &spool, const QByteArray &bytes, qsizetype step)
-{
-    for (qsizetype at = 0; at < bytes.size(); at += step)
-        spool.append(QByteArrayView(bytes).sliced(at, qMin(step, bytes.size() - at)));
-}
-
-QString saved(OutputSpool &spool, bool yaml)
-{
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    const QString error = yaml ? spool.writeYaml(out) : spool.writeLog(out);
-    return error.isEmpty() ? QString::fromUtf8(out.data()) : "<error: " + error + ">";
-}
-
 // Lowers a limit of the process while it lives. RLIMIT_FSIZE stops files from growing
 // past it, as a full disk does: a write there fails (its signal ignored), one that
 // crosses it puts the bytes before it only. RLIMIT_NOFILE at the lowest free file
@@ -76,6 +47,33 @@ private:
     void (*oldHandler)(int);
 };
 
+// No file can grow while it lives, as on a full disk from the start: every write of
+// the spool fails, and it keeps the output in memory.
+class NoRoomForFiles
+{
+public:
+    NoRoomForFiles() : limit(RLIMIT_FSIZE, 0) {}
+    bool set() const { return limit.set; }
+
+private:
+    ResourceLimit limit;
+};
+
+// Appends the text's bytes in pieces of `step` bytes, cutting through characters.
+void appendInPieces(OutputSpool &spool, const QByteArray &bytes, qsizetype step)
+{
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        spool.append(QByteArrayView(bytes).sliced(at, qMin(step, bytes.size() - at)));
+}
+
+QString saved(OutputSpool &spool, bool yaml)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    const QString error = yaml ? spool.writeYaml(out) : spool.writeLog(out);
+    return error.isEmpty() ? QString::fromUtf8(out.data()) : "<error: " + error + ">";
+}
+
 int lowestFreeDescriptor()
 {
     const int fd = ::open("/dev/null", O_RDONLY);
@@ -99,6 +97,33 @@ QByteArray firstDifference(const QByteArray &actual, const QByteArray &expected)
     const qsizetype from = at > 30 ? qMax<qsizetype>(0, expected.lastIndexOf('\n', at - 30)) : 0;
     return "at byte " + QByteArray::number(at) + ": got \"" + actual.mid(from, 80)
         + "\", expected \"" + expected.mid(from, 80) + "\"";
+}
+
+// The descriptors of the files this process holds open in the temporary folder: the
+// spool's (which may have no name there yet).
+QList<int> spoolDescriptors()
+{
+    const QByteArray folder = QDir(QDir::tempPath()).canonicalPath().toLocal8Bit() + '/';
+    QList<int> found;
+    const QStringList fds =
+        QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : fds) {
+        char target[4096];
+        const ssize_t n =
+            ::readlink(("/proc/self/fd/" + fd).toLocal8Bit().constData(), target, sizeof target);
+        if (n > 0 && QByteArrayView(target, n).startsWith(folder)) found << fd.toInt();
+    }
+    return found;
+}
+
+// A figure of /proc/self/status in KiB, -1 when there is none.
+long statusKiB(const QByteArray &key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 QString yamlLinesOf(const QString &text)
@@ -129,7 +154,8 @@ private Q_SLOTS:
     void keepsEverything()
     {
         QFETCH(bool, inMemory);
-        std::unique_ptr<NoTemporaryFolder> noFolder(inMemory ? new NoTemporaryFolder : nullptr);
+        std::unique_ptr<NoRoomForFiles> noRoom(inMemory ? new NoRoomForFiles : nullptr);
+        QVERIFY(!noRoom || noRoom->set());
         OutputSpool spool;
         QVERIFY(!spool.hasOutput());
         QCOMPARE(spool.totalLines(), 0);
@@ -169,7 +195,8 @@ private Q_SLOTS:
     void capDropsTheOldestLines()
     {
         QFETCH(bool, inMemory);
-        std::unique_ptr<NoTemporaryFolder> noFolder(inMemory ? new NoTemporaryFolder : nullptr);
+        std::unique_ptr<NoRoomForFiles> noRoom(inMemory ? new NoRoomForFiles : nullptr);
+        QVERIFY(!noRoom || noRoom->set());
         OutputSpool spool;
         const qint64 limit = 64 * 1024;
         spool.setLimit(limit);
@@ -216,7 +243,8 @@ private Q_SLOTS:
     void cutYamlExportSaysSo()
     {
         QFETCH(bool, inMemory);
-        std::unique_ptr<NoTemporaryFolder> noFolder(inMemory ? new NoTemporaryFolder : nullptr);
+        std::unique_ptr<NoRoomForFiles> noRoom(inMemory ? new NoRoomForFiles : nullptr);
+        QVERIFY(!noRoom || noRoom->set());
         OutputSpool spool;
         const qint64 limit = 8 * 1024;
         spool.setLimit(limit);
@@ -256,7 +284,8 @@ private Q_SLOTS:
     void longLineCutBetweenCharacters()
     {
         QFETCH(bool, inMemory);
-        std::unique_ptr<NoTemporaryFolder> noFolder(inMemory ? new NoTemporaryFolder : nullptr);
+        std::unique_ptr<NoRoomForFiles> noRoom(inMemory ? new NoRoomForFiles : nullptr);
+        QVERIFY(!noRoom || noRoom->set());
         OutputSpool spool;
         spool.setLimit(4096);
         QByteArray line = "x";
@@ -331,6 +360,103 @@ private Q_SLOTS:
         QVERIFY2(rest == expected, firstDifference(rest, expected).constData());
         QCOMPARE(spool.droppedLines(), all.first(spool.droppedBytes()).count('\n'));
         QCOMPARE(spool.fullText(), log);
+
+        // The room is back: the next run goes to a file again, and is kept whole.
+        spool.reset();
+        const QByteArray next = numberedLines(500);
+        appendInPieces(spool, next, 777);
+        QCOMPARE(spoolDescriptors().size(), 1);
+        QCOMPARE(saved(spool, false), QString::fromUtf8(next));
+    }
+
+    // The files' bytes cannot all be read back when the disk fills: the saved log says
+    // that the start is missing, not that the cap dropped it, and keeps the rest whole.
+    void shortReadBackSaysSo()
+    {
+        OutputSpool spool;
+        spool.setLimit(1 << 20);
+        const QByteArray before = numberedLines(100);
+        spool.append(before);
+        const QList<int> files = spoolDescriptors();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(::ftruncate(files.first(), 0) == 0);
+        const QByteArray after = "after\n---\nkeywords: ['Step']\n";
+        {
+            ResourceLimit full(RLIMIT_FSIZE, 1);
+            QVERIFY(full.set);
+            spool.append(after);
+        }
+        QCOMPARE(spool.droppedLines(), 100);
+        QCOMPARE(spool.droppedBytes(), before.size());
+        const QString note = spool.cutNote();
+        QVERIFY2(note.contains("are missing") && !note.contains("under"), qPrintable(note));
+        QCOMPARE(saved(spool, false), note + QString::fromUtf8(after));
+        QVERIFY(!spool.yamlCut());
+    }
+
+    // Lines that end in a carriage return and a line feed are the view's lines without
+    // the carriage return: their YAML is seen and exported, as clean lines.
+    void crLfYamlExported_data() { storage_data(); }
+    void crLfYamlExported()
+    {
+        QFETCH(bool, inMemory);
+        std::unique_ptr<NoRoomForFiles> noRoom(inMemory ? new NoRoomForFiles : nullptr);
+        QVERIFY(!noRoom || noRoom->set());
+        const QByteArray block =
+            "Step Temp\r\n---\r\nkeywords: ['Step', 'Temp']\r\ndata:\r\n  - [0, 1.5]\r\n...\r\n"
+            "Loop time\r\n";
+        for (const qsizetype step : {1, 2, 1000}) {
+            OutputSpool spool;
+            appendInPieces(spool, block, step);
+            QCOMPARE(saved(spool, true),
+                     QString("---\nkeywords: ['Step', 'Temp']\ndata:\n  - [0, 1.5]\n...\n"));
+            QCOMPARE(saved(spool, false), QString::fromUtf8(block));
+        }
+        // Without a keywords line, and with the open last line a YAML line.
+        OutputSpool spool;
+        spool.append("Step\r\n---\r\n");
+        QVERIFY(spool.yamlSeen());
+        spool.reset();
+        spool.append("Step\r\n...\r");
+        QVERIFY(spool.yamlSeen());
+        QCOMPARE(saved(spool, true), QString("...\n"));
+    }
+
+    // Held in memory past its cap, the output costs about the cap, not copies of it.
+    void memoryFallBackStaysNearTheCap()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps freed memory in quarantine");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("the sanitizer's allocator keeps freed memory in quarantine");
+#endif
+#endif
+        NoRoomForFiles noRoom;
+        QVERIFY(noRoom.set());
+        const qint64 cap = qint64(64) << 20;
+        const qint64 total = qint64(320) << 20;
+        QByteArray piece;
+        while (piece.size() < 64 * 1024) piece += "step 12345 1.5 -0.0625 2.75e+03 0.5\n";
+        piece.truncate(64 * 1024);
+        // Sampled after every append: the kernel's own peak misses memory the heap
+        // gave back since.
+        const long before = statusKiB("VmRSS:");
+        long peak = before;
+        {
+            OutputSpool spool;
+            spool.setLimit(cap);
+            for (qint64 done = 0; done < total; done += piece.size()) {
+                spool.append(piece);
+                peak = qMax(peak, statusKiB("VmRSS:"));
+            }
+            QVERIFY(spool.isCut());
+        }
+        QVERIFY(before > 0 && peak > 0);
+        QVERIFY2(peak - before < cap / 1024 * 5 / 4,
+                 qPrintable(QString("%1 KiB above the start for a cap of %2 KiB")
+                                .arg(peak - before)
+                                .arg(cap / 1024)));
     }
 };
 
