@@ -60,9 +60,7 @@ std::unique_ptr<QTemporaryFile> openSpoolFile()
     if (!file->openUnbuffered()) return nullptr;
     return file;
 }
-} // namespace
 
-namespace {
 // A block of the memory fall-back; a read back from a file takes as much at a time.
 constexpr qsizetype spoolBlock = qsizetype(1) << 20;
 } // namespace
