@@ -15,7 +15,8 @@ int baselineThreads = 0;
 // thread stays listed until the system reaps it, a moment after the join.
 int settledThreads()
 {
-    QTest::qWaitFor([] { return processThreads() == baselineThreads; }, 10000);
+    // The count is read after the wait, whether or not it settled in time.
+    static_cast<void>(QTest::qWaitFor([] { return processThreads() == baselineThreads; }, 10000));
     return processThreads();
 }
 
