@@ -9,7 +9,7 @@
 
 // Call first in main, before other threads exist. Does nothing where the allocator is
 // not the GNU C library's (the sanitizer build has its own), nor where the user set
-// any of that library's malloc settings (a MALLOC_..._ variable or a glibc.malloc.
+// any of that library's malloc settings (a MALLOC_... variable or a glibc.malloc.
 // tunable): the allocator then stays as the user set it. Returns whether it set up.
 bool setUpAllocatorForLargeBuffers();
 // Whether the set-up above can take effect in this build.
